@@ -136,6 +136,7 @@ void CTabStrip::OnPaint()
         dc.FillRect(&current, &theAlbum->m_patternBrush);
     current.InflateRect(1, 1, 0, 1);
     dc.RestoreDC(saved);
+    dc.SelectObject(&m_font); // the restore took the caption font back out
     // The current tab opens into the page below it.
     CPen white(PS_SOLID, 1, RGB(255, 255, 255));
     CPen* oldPen = dc.SelectObject(&white);

@@ -246,6 +246,16 @@ TEST_F(Kit, TabsFromTextWidthsAndOneNoticePerChange)
     QCoreApplication::processEvents();
     EXPECT_EQ(parent.m_changes, std::vector<WPARAM>{1});
     EXPECT_EQ(strip.GetCurrentPage(), &pages[1]);
+
+    // The current tab's dark caption stays in its own tab, in the caption font.
+    strip.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    const QImage shot = qlafx::WidgetOf(strip.m_hWnd)->grab().toImage();
+    const RECT next = strip.m_tabs[2].rect;
+    int dark = 0;
+    for (int y = next.top + 1; y < next.bottom - 1; ++y)
+        for (int x = next.left + 2; x < next.left + 5; ++x)
+            dark += qGray(shot.pixel(x, y)) < 60;
+    EXPECT_EQ(dark, 0);
     strip.DestroyWindow();
     parent.DestroyWindow();
 }
