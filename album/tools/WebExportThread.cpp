@@ -149,6 +149,7 @@ namespace {
 constexpr int kSmallSide = 640;
 constexpr int kThumbQuality = 85, kSmallQuality = 75, kDpi = 72;
 constexpr const char* kResources[] = {"folder.gif", "prev.gif", "next.gif"};
+constexpr const char* kCannotSave = "Can not save file!";
 
 struct WebPhoto {
     std::string listed;     // its path in the folder
@@ -262,7 +263,12 @@ bool WebExporter::Prepare()
     m_outRoot += "Web/";
     std::error_code error;
     fs::create_directories(m_outRoot, error);
-    bool ok = fs::is_directory(m_outRoot, error);
+    if (!fs::is_directory(m_outRoot, error) || ::access(m_outRoot.c_str(), W_OK) != 0) {
+        // Not a missing template: say which folder cannot be written.
+        m_s.AddMessage(std::string(kCannotSave) + "\n" + m_outRoot);
+        return false;
+    }
+    bool ok = true;
     for (const char* name : kResources)
         ok = ok && CopyWhole(m_s.resourceFolder + name, m_outRoot + name);
     ok = ok && m_index.Read(m_s.indexTemplate.c_str()) && m_page.Read(m_s.pageTemplate.c_str());
@@ -295,8 +301,12 @@ bool WebExporter::ExportNode(const WebExportFolder& node, int depth)
     m_index.SetValue("TITTLE", HtmlText(node.title));
     m_index.SetValue("DESCRIPTION", HtmlText(node.ExportDescription()));
     m_index.SetValue("TABLE", table);
-    if (Cancelled() || !m_index.Write((output + "index.htm").c_str()))
+    if (Cancelled())
         return false;
+    if (!m_index.Write((output + "index.htm").c_str())) {
+        m_s.AddMessage(std::string(kCannotSave) + "\n" + output + "index.htm");
+        return false;
+    }
     for (const std::string& name : ListWebFolder(source).folders) {
         if (name.empty() || name[0] == '.')
             continue;

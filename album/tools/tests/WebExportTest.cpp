@@ -275,6 +275,30 @@ TEST_F(WebExport, ReportsBrokenTemplates)
     }
 }
 
+// Write failures name the file or folder; root ignores permissions, so the
+// fixtures put a file or a folder where the other is needed.
+TEST_F(WebExport, ReportsWhatCouldNotBeSaved)
+{
+    Photo("p.jpg");
+    WriteBytes(m_scratch.Path() + "plainFile", "x");
+    fs::create_directories(m_scratch.Path() + "taken/Web/index.htm");
+    struct Case {
+        std::string destination, message;
+    } cases[] = {
+        {m_scratch.Path() + "plainFile", "Can not save file!\n" + m_scratch.Path() + "plainFile/Web/"},
+        {m_scratch.Path() + "taken", "Can not save file!\n" + m_scratch.Path() + "taken/Web/index.htm"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.destination);
+        m_posts.clear();
+        auto s = Settings(c.destination);
+        WebExportThread(*s);
+        EXPECT_EQ(s->TakeMessages(), std::vector<std::string>{c.message});
+        ASSERT_FALSE(m_posts.empty());
+        EXPECT_EQ(m_posts.back(), kWebExportDone);
+    }
+}
+
 TEST_F(WebExport, DateFilterKeepsOldPagesAndRewritesNeighbours)
 {
     for (int i = 0; i < 5; ++i)
