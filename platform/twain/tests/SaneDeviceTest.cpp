@@ -286,21 +286,32 @@ TEST_F(SourceManagerTest, FeederPagesAndCancel)
     }
 }
 
-// The test device reports its jam on the first read, while its reader thread
-// may still be allocating; its cancel stops that thread asynchronously and
-// can leave the allocator locked, so the run hangs about half the time.
-TEST_F(SourceManagerTest, AJammedPageIsAFailureWithThePaperJamCode)
-{
-    GTEST_SKIP() << "SANE's test device can deadlock when a page is cancelled as it starts";
+// A jam is scripted by a fake library (SANE's test device can deadlock when
+// its jam cancels a page as it starts): the page's first line arrives, then
+// the jam, so the partial page is dropped.
+class JammingSourceTest : public SourceManagerTest {
+protected:
+    void SetUp() override
     {
-        ASSERT_TRUE(sanetest::WriteTestConfig({"mode Color", "read-status-code \"SANE_STATUS_JAMMED\""}));
-        const Session s = Scan(false);
-        EXPECT_TRUE(s.pages.empty());
-        ASSERT_EQ(s.transfers.size(), 1u);
-        EXPECT_EQ(s.transfers[0], TWRC_FAILURE);
-        EXPECT_EQ(s.lastCondition, TWCC_PAPERJAM);
-        EXPECT_NE(s.said.find("Scanning stopped"), std::string::npos) << s.said;
+        m_parent = std::make_unique<CWnd>();
+        ASSERT_TRUE(m_parent->CreateEx(0, TestClass(), "parent", WS_POPUP, CRect(0, 0, 200, 100), nullptr, 0));
+        SetSaneLibrary(QUILLO_FAKE_SANE);
     }
+    void TearDown() override
+    {
+        SetSaneLibrary("libsane.so.1");
+        SourceManagerTest::TearDown();
+    }
+};
+
+TEST_F(JammingSourceTest, AJammedPageIsAFailureWithThePaperJamCode)
+{
+    const Session s = Scan(false);
+    EXPECT_TRUE(s.pages.empty());
+    ASSERT_EQ(s.transfers.size(), 1u);
+    EXPECT_EQ(s.transfers[0], TWRC_FAILURE);
+    EXPECT_EQ(s.lastCondition, TWCC_PAPERJAM);
+    EXPECT_EQ(s.said, "Scanning stopped: Document feeder jammed.");
 }
 
 TEST_F(SourceManagerTest, WithoutSaneTheManagerDoesNotOpen)
