@@ -396,18 +396,37 @@ __attribute__((target("avx512f,avx512bw"))) __m512i Div255Words(__m512i x)
     return _mm512_srli_epi16(_mm512_mulhi_epu16(x, _mm512_set1_epi16(static_cast<short>(0x8081))), 7);
 }
 
-// floor(num / den) of 16-bit lanes in the word layout of AdjustHsbAvx512
-// (each dword holds two pixels), through floats: num < 2^16 and den < 2^10,
-// so the rounded quotient truncates to the exact one, as in
-// DivPositiveAvx2. A lane of 0 / 0 gives 0.
-__attribute__((target("avx512f,avx512bw"))) __m512i DivWords(__m512i num, __m512i den)
+// floor(65536 / d) (65535 for 1, 0 for 0), as its low and high bytes:
+// multiplied by a 16-bit x, the high word is floor(x / d) or one less.
+struct Reciprocals {
+    alignas(64) BYTE low[256];
+    alignas(64) BYTE high[256];
+};
+constexpr Reciprocals MakeReciprocals()
 {
-    const __m512i low = _mm512_set1_epi32(0xFFFF);
-    const __m512i lo = _mm512_cvttps_epi32(_mm512_div_ps(_mm512_cvtepi32_ps(_mm512_and_si512(num, low)),
-                                                         _mm512_cvtepi32_ps(_mm512_and_si512(den, low))));
-    const __m512i hi = _mm512_cvttps_epi32(_mm512_div_ps(_mm512_cvtepi32_ps(_mm512_srli_epi32(num, 16)),
-                                                         _mm512_cvtepi32_ps(_mm512_srli_epi32(den, 16))));
-    return _mm512_mask_blend_epi16(0xAAAAAAAAu, lo, _mm512_slli_epi32(hi, 16));
+    Reciprocals r{};
+    for (int d = 1; d < 256; ++d) {
+        const int q = d == 1 ? 65535 : 65536 / d;
+        r.low[d] = static_cast<BYTE>(q & 255);
+        r.high[d] = static_cast<BYTE>(q >> 8);
+    }
+    return r;
+}
+constexpr Reciprocals kReciprocals = MakeReciprocals();
+
+// floor(x / den) of 16-bit lanes, den 1..255 (any result for 0): the
+// reciprocal's estimate, raised by one where the remainder is still den or
+// more. Both bytes of the reciprocal are looked up on den's low byte; the
+// tables' entry 0 fills the high byte of the first with 0.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"), always_inline)) inline __m512i
+DivWords(__m512i x, __m512i den, const ByteTable& low, const ByteTable& high)
+{
+    const __mmask64 upper = _mm512_movepi8_mask(den);
+    const __m512i reciprocal =
+        _mm512_or_si512(LookUp(low, den, upper), _mm512_slli_epi16(LookUp(high, den, upper), 8));
+    const __m512i q = _mm512_mulhi_epu16(x, reciprocal);
+    const __m512i rest = _mm512_sub_epi16(x, _mm512_mullo_epi16(q, den));
+    return _mm512_mask_add_epi16(q, _mm512_cmpge_epu16_mask(rest, den), q, _mm512_set1_epi16(1));
 }
 
 // Thirty-two pixels a step in 16-bit lanes: word 2j holds pixel j of the
@@ -439,6 +458,7 @@ AdjustHsbAvx512(const BYTE* s, BYTE* d, std::size_t n, const HsbAdjust& a)
     const __m512i order = _mm512_load_si512(kSectorBytes);
     const ByteTable sector = LoadByteTable(a.hueSector), fraction = LoadByteTable(a.hueFraction);
     const ByteTable saturation = LoadByteTable(a.satTable);
+    const ByteTable reciprocalLow = LoadByteTable(kReciprocals.low), reciprocalHigh = LoadByteTable(kReciprocals.high);
     const __m512i words = _mm512_set1_epi16(0xFF);
     const __m512i weight = _mm512_set1_epi16(static_cast<short>(a.lightWeight));
     const __m512i lift = _mm512_set1_epi16(static_cast<short>(a.lightLift));
@@ -455,23 +475,23 @@ AdjustHsbAvx512(const BYTE* s, BYTE* d, std::size_t n, const HsbAdjust& a)
 
         const __m512i v = _mm512_max_epu16(r, _mm512_max_epu16(g, b));
         const __m512i diff = _mm512_sub_epi16(v, _mm512_min_epu16(r, _mm512_min_epu16(g, b)));
-        // round(255 diff / v), 0 for black; then the saturation table.
-        const __m512i sat0 = DivWords(
-            _mm512_add_epi16(_mm512_mullo_epi16(diff, c255), _mm512_srli_epi16(v, 1)), v);
+        // round(255 diff / v); then the saturation table. Black gives any
+        // saturation, but its p and x are 0 whatever it is.
+        const __m512i sat0 =
+            DivWords(_mm512_add_epi16(_mm512_mullo_epi16(diff, c255), _mm512_srli_epi16(v, 1)), v, reciprocalLow, reciprocalHigh);
         const __m512i sat = LookUp(saturation, sat0, _mm512_movepi8_mask(sat0));
 
         // The hue before its wrap, plus 42: base + floor((85 num + diff) /
-        // (2 diff)) + 42 = base - 1 + floor((85 num + 87 diff) / (2 diff)),
+        // (2 diff)) + 42 = base - 1 + floor((85 num + 87 diff) / 2 / diff),
         // which is 0..255. Greys give any hue; their saturation is 0.
         const __mmask32 isR = _mm512_cmpeq_epi16_mask(v, r), isG = _mm512_cmpeq_epi16_mask(v, g);
         const __m512i num = _mm512_mask_blend_epi16(
             isR, _mm512_mask_blend_epi16(isG, _mm512_sub_epi16(r, g), _mm512_sub_epi16(b, r)), _mm512_sub_epi16(g, b));
         const __m512i base = _mm512_mask_blend_epi16(
             isR, _mm512_mask_blend_epi16(isG, _mm512_set1_epi16(169), _mm512_set1_epi16(84)), _mm512_set1_epi16(-1));
-        const __m512i hue = _mm512_add_epi16(
-            base, DivWords(_mm512_add_epi16(_mm512_mullo_epi16(num, _mm512_set1_epi16(85)),
-                                            _mm512_mullo_epi16(diff, _mm512_set1_epi16(87))),
-                           _mm512_add_epi16(diff, diff)));
+        const __m512i twice = _mm512_add_epi16(_mm512_mullo_epi16(num, _mm512_set1_epi16(85)),
+                                               _mm512_mullo_epi16(diff, _mm512_set1_epi16(87)));
+        const __m512i hue = _mm512_add_epi16(base, DivWords(_mm512_srli_epi16(twice, 1), diff, reciprocalLow, reciprocalHigh));
         const __mmask64 hueUpper = _mm512_movepi8_mask(hue);
         const __m512i fx = _mm512_and_si512(LookUp(fraction, hue, hueUpper), words);
         const __m512i sectors = LookUp(sector, hue, hueUpper);
