@@ -462,7 +462,11 @@ AdjustHsbAvx512(const BYTE* s, BYTE* d, std::size_t n, const HsbAdjust& a)
     const __m512i words = _mm512_set1_epi16(0xFF);
     const __m512i weight = _mm512_set1_epi16(static_cast<short>(a.lightWeight));
     const __m512i lift = _mm512_set1_epi16(static_cast<short>(a.lightLift));
-    const __m512i c127 = _mm512_set1_epi16(127), c255 = _mm512_set1_epi16(255);
+    const __m512i c127 = _mm512_set1_epi16(127);
+    __m512i c255 = _mm512_set1_epi16(255), c85 = _mm512_set1_epi16(85), c87 = _mm512_set1_epi16(87);
+    // Kept as multiplies: the compiler's shifts and adds for them take more
+    // vector slots than one multiply.
+    asm("" : "+v"(c255), "+v"(c85), "+v"(c87));
     auto light = [&](__m512i c) __attribute__((target("avx512f,avx512bw"))) {
         return _mm512_srli_epi16(_mm512_add_epi16(_mm512_mullo_epi16(c, weight), lift), 8);
     };
@@ -489,8 +493,8 @@ AdjustHsbAvx512(const BYTE* s, BYTE* d, std::size_t n, const HsbAdjust& a)
             isR, _mm512_mask_blend_epi16(isG, _mm512_sub_epi16(r, g), _mm512_sub_epi16(b, r)), _mm512_sub_epi16(g, b));
         const __m512i base = _mm512_mask_blend_epi16(
             isR, _mm512_mask_blend_epi16(isG, _mm512_set1_epi16(169), _mm512_set1_epi16(84)), _mm512_set1_epi16(-1));
-        const __m512i twice = _mm512_add_epi16(_mm512_mullo_epi16(num, _mm512_set1_epi16(85)),
-                                               _mm512_mullo_epi16(diff, _mm512_set1_epi16(87)));
+        const __m512i twice = _mm512_add_epi16(_mm512_mullo_epi16(num, c85),
+                                               _mm512_mullo_epi16(diff, c87));
         const __m512i hue = _mm512_add_epi16(base, DivWords(_mm512_srli_epi16(twice, 1), diff, reciprocalLow, reciprocalHigh));
         const __mmask64 hueUpper = _mm512_movepi8_mask(hue);
         const __m512i fx = _mm512_and_si512(LookUp(fraction, hue, hueUpper), words);
