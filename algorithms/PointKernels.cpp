@@ -437,7 +437,7 @@ DivWords(__m512i x, __m512i den, const ByteTable& low, const ByteTable& high)
 //   p = v - floor((w + 127) / 255) and x = v - floor((w fx + 32512) / 65025)
 // with w = v s, which is the codec's arithmetic rewritten to stay in 16 bits.
 __attribute__((target("avx512f,avx512bw,avx512vbmi"))) std::size_t
-AdjustHsbAvx512(const BYTE* s, BYTE* d, std::size_t n, const HsbAdjust& a)
+AdjustHsbAvx512(const BYTE* s, BYTE* d, std::size_t n, const HsbAdjust& a, bool stream)
 {
     const __mmask64 lowBytes = 0x5555555555555555ull, alpha = 0x8888888888888888ull;
     // Byte 4j of the channel words from pixel j of each half.
@@ -470,8 +470,9 @@ AdjustHsbAvx512(const BYTE* s, BYTE* d, std::size_t n, const HsbAdjust& a)
     auto light = [&](__m512i c) __attribute__((target("avx512f,avx512bw"))) {
         return _mm512_srli_epi16(_mm512_add_epi16(_mm512_mullo_epi16(c, weight), lift), 8);
     };
-    std::size_t i = 0;
-    for (; i + 32 <= n; i += 32) {
+    // Pixels i..i+31 into out0 and out1.
+    auto step = [&](std::size_t i, __m512i& out0, __m512i& out1) __attribute__((target("avx512f,avx512bw,avx512vbmi"),
+                                                                                 always_inline)) {
         const __m512i px0 = _mm512_loadu_si512(s + 4 * i), px1 = _mm512_loadu_si512(s + 4 * i + 64);
         const __m512i b = _mm512_maskz_permutex2var_epi8(lowBytes, px0, takeB, px1);
         const __m512i g = _mm512_maskz_permutex2var_epi8(lowBytes, px0, takeG, px1);
@@ -518,9 +519,27 @@ AdjustHsbAvx512(const BYTE* s, BYTE* d, std::size_t n, const HsbAdjust& a)
         const __m512i at0 = _mm512_add_epi8(_mm512_permutexvar_epi32(sectors, order), pixelAt);
         const __m512i at1 =
             _mm512_add_epi8(_mm512_permutexvar_epi32(_mm512_srli_epi32(sectors, 16), order), pixelAtHigh);
-        _mm512_storeu_si512(d + 4 * i, _mm512_mask_blend_epi8(alpha, _mm512_permutex2var_epi8(vp, at0, xv), px0));
-        _mm512_storeu_si512(d + 4 * i + 64,
-                            _mm512_mask_blend_epi8(alpha, _mm512_permutex2var_epi8(vp, at1, xv), px1));
+        out0 = _mm512_mask_blend_epi8(alpha, _mm512_permutex2var_epi8(vp, at0, xv), px0);
+        out1 = _mm512_mask_blend_epi8(alpha, _mm512_permutex2var_epi8(vp, at1, xv), px1);
+    };
+    std::size_t i = 0;
+    __m512i out0, out1;
+    // As in StoreSteps: past the cache from d's first 64-byte boundary.
+    if (stream && reinterpret_cast<std::uintptr_t>(d) % 4 == 0) {
+        for (; i + 32 <= n && reinterpret_cast<std::uintptr_t>(d + 4 * i) % 64 != 0; ++i)
+            AdjustHsbScalar(s, d, i, i + 1, a);
+        for (; i + 32 <= n; i += 32) {
+            step(i, out0, out1);
+            _mm512_stream_si512(reinterpret_cast<__m512i*>(d + 4 * i), out0);
+            _mm512_stream_si512(reinterpret_cast<__m512i*>(d + 4 * i + 64), out1);
+        }
+        _mm_sfence();
+        return i;
+    }
+    for (; i + 32 <= n; i += 32) {
+        step(i, out0, out1);
+        _mm512_storeu_si512(d + 4 * i, out0);
+        _mm512_storeu_si512(d + 4 * i + 64, out1);
     }
     return i;
 }
@@ -571,12 +590,12 @@ HsbAdjust::HsbAdjust(int hue, int saturation, int lightness)
     }
 }
 
-void AdjustHsb(const BYTE* s, BYTE* d, std::size_t n, const HsbAdjust& a, SimdLevel level)
+void AdjustHsb(const BYTE* s, BYTE* d, std::size_t n, const HsbAdjust& a, SimdLevel level, bool stream)
 {
     std::size_t i = 0;
 #if defined(__x86_64__)
     if (level == SimdLevel::Avx2)
-        i = imagecore::ActiveAvx512() ? AdjustHsbAvx512(s, d, n, a) : AdjustHsbAvx2(s, d, n, a);
+        i = imagecore::ActiveAvx512() ? AdjustHsbAvx512(s, d, n, a, stream) : AdjustHsbAvx2(s, d, n, a);
 #endif
     AdjustHsbScalar(s, d, i, n, a);
 }

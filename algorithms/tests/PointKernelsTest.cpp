@@ -291,16 +291,23 @@ TEST(PointKernels, LargeTargetsWrittenPastTheCacheGiveTheSameBytes)
         const ThresholdParams p{0, 120, 60, 50};
         return RunOn(fx, image, &p, false);
     };
-    std::vector<BYTE> balanced, mixed, thresholded;
+    auto hsb = [&] {
+        HueSaturationAlgorithm fx;
+        const HueSaturationParams p{20, 30, -15};
+        return RunOn(fx, image, &p, false);
+    };
+    std::vector<BYTE> balanced, mixed, thresholded, adjusted;
     {
         imagecore::ScopedSimdCeiling ceiling(SimdLevel::Scalar);
         balanced = balance();
         mixed = mix();
         thresholded = threshold();
+        adjusted = hsb();
     }
     EXPECT_TRUE(balance() == balanced) << "white balance";
     EXPECT_TRUE(mix() == mixed) << "channel mixer";
     EXPECT_TRUE(threshold() == thresholded) << "threshold";
+    EXPECT_TRUE(hsb() == adjusted) << "hue and saturation";
 }
 
 } // namespace
