@@ -471,9 +471,9 @@ AdjustHsbAvx512(const BYTE* s, BYTE* d, std::size_t n, const HsbAdjust& a, bool 
         return _mm512_srli_epi16(_mm512_add_epi16(_mm512_mullo_epi16(c, weight), lift), 8);
     };
     // Pixels i..i+31 into out0 and out1.
-    auto step = [&](std::size_t i, __m512i& out0, __m512i& out1) __attribute__((target("avx512f,avx512bw,avx512vbmi"),
-                                                                                 always_inline)) {
-        const __m512i px0 = _mm512_loadu_si512(s + 4 * i), px1 = _mm512_loadu_si512(s + 4 * i + 64);
+    auto step = [&](const BYTE* from, __m512i& out0, __m512i& out1)
+                    __attribute__((target("avx512f,avx512bw,avx512vbmi"), always_inline)) {
+        const __m512i px0 = _mm512_loadu_si512(from), px1 = _mm512_loadu_si512(from + 64);
         const __m512i b = _mm512_maskz_permutex2var_epi8(lowBytes, px0, takeB, px1);
         const __m512i g = _mm512_maskz_permutex2var_epi8(lowBytes, px0, takeG, px1);
         const __m512i r = _mm512_maskz_permutex2var_epi8(lowBytes, px0, takeR, px1);
@@ -522,26 +522,44 @@ AdjustHsbAvx512(const BYTE* s, BYTE* d, std::size_t n, const HsbAdjust& a, bool 
         out0 = _mm512_mask_blend_epi8(alpha, _mm512_permutex2var_epi8(vp, at0, xv), px0);
         out1 = _mm512_mask_blend_epi8(alpha, _mm512_permutex2var_epi8(vp, at1, xv), px1);
     };
+    // Fewer than 32 pixels through a copy, so that a row's ends take the
+    // vector path too (d may be s, so the step cannot overlap the last one).
+    auto part = [&](std::size_t i, std::size_t count)
+                    __attribute__((target("avx512f,avx512bw,avx512vbmi"), always_inline)) {
+        alignas(64) BYTE pixels[128] = {};
+        std::memcpy(pixels, s + 4 * i, 4 * count);
+        __m512i out0, out1;
+        step(pixels, out0, out1);
+        _mm512_store_si512(pixels, out0);
+        _mm512_store_si512(pixels + 64, out1);
+        std::memcpy(d + 4 * i, pixels, 4 * count);
+    };
     std::size_t i = 0;
-    __m512i out0, out1;
     // As in StoreSteps: past the cache from d's first 64-byte boundary.
     if (stream && reinterpret_cast<std::uintptr_t>(d) % 4 == 0) {
-        for (; i + 32 <= n && reinterpret_cast<std::uintptr_t>(d + 4 * i) % 64 != 0; ++i)
-            AdjustHsbScalar(s, d, i, i + 1, a);
+        const std::size_t head = (64 - reinterpret_cast<std::uintptr_t>(d) % 64) % 64 / 4;
+        if (head != 0 && head < n) {
+            part(0, head);
+            i = head;
+        }
         for (; i + 32 <= n; i += 32) {
-            step(i, out0, out1);
+            __m512i out0, out1;
+            step(s + 4 * i, out0, out1);
             _mm512_stream_si512(reinterpret_cast<__m512i*>(d + 4 * i), out0);
             _mm512_stream_si512(reinterpret_cast<__m512i*>(d + 4 * i + 64), out1);
         }
         _mm_sfence();
-        return i;
+    } else {
+        for (; i + 32 <= n; i += 32) {
+            __m512i out0, out1;
+            step(s + 4 * i, out0, out1);
+            _mm512_storeu_si512(d + 4 * i, out0);
+            _mm512_storeu_si512(d + 4 * i + 64, out1);
+        }
     }
-    for (; i + 32 <= n; i += 32) {
-        step(i, out0, out1);
-        _mm512_storeu_si512(d + 4 * i, out0);
-        _mm512_storeu_si512(d + 4 * i + 64, out1);
-    }
-    return i;
+    if (i < n)
+        part(i, n - i);
+    return n;
 }
 #pragma GCC diagnostic pop
 #endif
