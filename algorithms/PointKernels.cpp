@@ -458,7 +458,8 @@ AdjustHsbAvx512(const BYTE* s, BYTE* d, std::size_t n, const HsbAdjust& a, bool 
     const __m512i order = _mm512_load_si512(kSectorBytes);
     const ByteTable sector = LoadByteTable(a.hueSector), fraction = LoadByteTable(a.hueFraction);
     const ByteTable saturation = LoadByteTable(a.satTable);
-    const ByteTable reciprocalLow = LoadByteTable(kReciprocals.low), reciprocalHigh = LoadByteTable(kReciprocals.high);
+    const ByteTable reciprocalLow = LoadByteTable(kReciprocals.low);
+    const ByteTable reciprocalHigh = LoadByteTable(kReciprocals.high);
     const __m512i words = _mm512_set1_epi16(0xFF);
     const __m512i weight = _mm512_set1_epi16(static_cast<short>(a.lightWeight));
     const __m512i lift = _mm512_set1_epi16(static_cast<short>(a.lightLift));
@@ -482,8 +483,8 @@ AdjustHsbAvx512(const BYTE* s, BYTE* d, std::size_t n, const HsbAdjust& a, bool 
         const __m512i diff = _mm512_sub_epi16(v, _mm512_min_epu16(r, _mm512_min_epu16(g, b)));
         // round(255 diff / v); then the saturation table. Black gives any
         // saturation, but its p and x are 0 whatever it is.
-        const __m512i sat0 =
-            DivWords(_mm512_add_epi16(_mm512_mullo_epi16(diff, c255), _mm512_srli_epi16(v, 1)), v, reciprocalLow, reciprocalHigh);
+        const __m512i sat0 = DivWords(_mm512_add_epi16(_mm512_mullo_epi16(diff, c255), _mm512_srli_epi16(v, 1)), v,
+                                      reciprocalLow, reciprocalHigh);
         const __m512i sat = LookUp(saturation, sat0, _mm512_movepi8_mask(sat0));
 
         // The hue before its wrap, plus 42: base + floor((85 num + diff) /
@@ -494,9 +495,9 @@ AdjustHsbAvx512(const BYTE* s, BYTE* d, std::size_t n, const HsbAdjust& a, bool 
             isR, _mm512_mask_blend_epi16(isG, _mm512_sub_epi16(r, g), _mm512_sub_epi16(b, r)), _mm512_sub_epi16(g, b));
         const __m512i base = _mm512_mask_blend_epi16(
             isR, _mm512_mask_blend_epi16(isG, _mm512_set1_epi16(169), _mm512_set1_epi16(84)), _mm512_set1_epi16(-1));
-        const __m512i twice = _mm512_add_epi16(_mm512_mullo_epi16(num, c85),
-                                               _mm512_mullo_epi16(diff, c87));
-        const __m512i hue = _mm512_add_epi16(base, DivWords(_mm512_srli_epi16(twice, 1), diff, reciprocalLow, reciprocalHigh));
+        const __m512i twice = _mm512_add_epi16(_mm512_mullo_epi16(num, c85), _mm512_mullo_epi16(diff, c87));
+        const __m512i hue = _mm512_add_epi16(
+            base, DivWords(_mm512_srli_epi16(twice, 1), diff, reciprocalLow, reciprocalHigh));
         const __mmask64 hueUpper = _mm512_movepi8_mask(hue);
         const __m512i fx = _mm512_and_si512(LookUp(fraction, hue, hueUpper), words);
         const __m512i sectors = LookUp(sector, hue, hueUpper);

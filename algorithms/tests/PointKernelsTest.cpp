@@ -162,7 +162,7 @@ TEST(PointKernels, HsbAdjustOfRowEnds)
         std::vector<BYTE> want(n * 4 + 4);
         pointkernels::AdjustHsb(src.data(), want.data(), n, adjust, SimdLevel::Scalar);
         for (bool stream : {false, true})
-            for (std::size_t shift : {0, 1, 5, 15}) { // pixels before the row in a 64-byte aligned block
+            for (std::size_t shift : {0, 1, 5, 15}) { // pixels before the row in an aligned block
                 SCOPED_TRACE(testing::Message() << "width " << n << " stream " << stream << " shift " << shift);
                 alignas(64) static thread_local BYTE block[(1001 + 16) * 4 + 64];
                 BYTE* out = block + 4 * shift;
