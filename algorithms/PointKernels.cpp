@@ -437,7 +437,7 @@ DivWords(__m512i x, __m512i den, const ByteTable& low, const ByteTable& high)
 //   p = v - floor((w + 127) / 255) and x = v - floor((w fx + 32512) / 65025)
 // with w = v s, which is the codec's arithmetic rewritten to stay in 16 bits.
 __attribute__((target("avx512f,avx512bw,avx512vbmi"))) std::size_t
-AdjustHsbAvx512(const BYTE* s, BYTE* d, std::size_t n, const HsbAdjust& a, bool stream)
+AdjustHsbAvx512(const BYTE* s, BYTE* d, std::size_t n, const HsbAdjust& a)
 {
     const __mmask64 lowBytes = 0x5555555555555555ull, alpha = 0x8888888888888888ull;
     // Byte 4j of the channel words from pixel j of each half.
@@ -523,7 +523,7 @@ AdjustHsbAvx512(const BYTE* s, BYTE* d, std::size_t n, const HsbAdjust& a, bool 
         out0 = _mm512_mask_blend_epi8(alpha, _mm512_permutex2var_epi8(vp, at0, xv), px0);
         out1 = _mm512_mask_blend_epi8(alpha, _mm512_permutex2var_epi8(vp, at1, xv), px1);
     };
-    // Fewer than 32 pixels through a copy, so that a row's ends take the
+    // Fewer than 32 pixels through a copy, so that a row's end takes the
     // vector path too (d may be s, so the step cannot overlap the last one).
     auto part = [&](std::size_t i, std::size_t count)
                     __attribute__((target("avx512f,avx512bw,avx512vbmi"), always_inline)) {
@@ -535,28 +535,14 @@ AdjustHsbAvx512(const BYTE* s, BYTE* d, std::size_t n, const HsbAdjust& a, bool 
         _mm512_store_si512(pixels + 64, out1);
         std::memcpy(d + 4 * i, pixels, 4 * count);
     };
+    // Regular stores: this loop is slow enough that stores past the cache
+    // stall it more than the cached ones cost in reads.
     std::size_t i = 0;
-    // As in StoreSteps: past the cache from d's first 64-byte boundary.
-    if (stream && reinterpret_cast<std::uintptr_t>(d) % 4 == 0) {
-        const std::size_t head = (64 - reinterpret_cast<std::uintptr_t>(d) % 64) % 64 / 4;
-        if (head != 0 && head < n) {
-            part(0, head);
-            i = head;
-        }
-        for (; i + 32 <= n; i += 32) {
-            __m512i out0, out1;
-            step(s + 4 * i, out0, out1);
-            _mm512_stream_si512(reinterpret_cast<__m512i*>(d + 4 * i), out0);
-            _mm512_stream_si512(reinterpret_cast<__m512i*>(d + 4 * i + 64), out1);
-        }
-        _mm_sfence();
-    } else {
-        for (; i + 32 <= n; i += 32) {
-            __m512i out0, out1;
-            step(s + 4 * i, out0, out1);
-            _mm512_storeu_si512(d + 4 * i, out0);
-            _mm512_storeu_si512(d + 4 * i + 64, out1);
-        }
+    for (; i + 32 <= n; i += 32) {
+        __m512i out0, out1;
+        step(s + 4 * i, out0, out1);
+        _mm512_storeu_si512(d + 4 * i, out0);
+        _mm512_storeu_si512(d + 4 * i + 64, out1);
     }
     if (i < n)
         part(i, n - i);
@@ -609,12 +595,12 @@ HsbAdjust::HsbAdjust(int hue, int saturation, int lightness)
     }
 }
 
-void AdjustHsb(const BYTE* s, BYTE* d, std::size_t n, const HsbAdjust& a, SimdLevel level, bool stream)
+void AdjustHsb(const BYTE* s, BYTE* d, std::size_t n, const HsbAdjust& a, SimdLevel level)
 {
     std::size_t i = 0;
 #if defined(__x86_64__)
     if (level == SimdLevel::Avx2)
-        i = imagecore::ActiveAvx512() ? AdjustHsbAvx512(s, d, n, a, stream) : AdjustHsbAvx2(s, d, n, a);
+        i = imagecore::ActiveAvx512() ? AdjustHsbAvx512(s, d, n, a) : AdjustHsbAvx2(s, d, n, a);
 #endif
     AdjustHsbScalar(s, d, i, n, a);
 }

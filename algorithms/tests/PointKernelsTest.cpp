@@ -149,9 +149,9 @@ TEST(PointKernels, HsbAdjustOfEveryColour)
     }
 }
 
-// A row's first and last pixels, short rows, targets at every alignment
-// (streamed or not) and rows adjusted in place: the same bytes as the scalar
-// path, and nothing written past the row.
+// A row's last pixels, short rows, targets at several alignments and rows
+// adjusted in place: the same bytes as the scalar path, and nothing written
+// outside the row.
 TEST(PointKernels, HsbAdjustOfRowEnds)
 {
     if (!Runs(SimdLevel::Avx2))
@@ -161,20 +161,19 @@ TEST(PointKernels, HsbAdjustOfRowEnds)
         const std::vector<BYTE> src = RandomBytes(n * 4 + 4, unsigned(n) + 3);
         std::vector<BYTE> want(n * 4 + 4);
         pointkernels::AdjustHsb(src.data(), want.data(), n, adjust, SimdLevel::Scalar);
-        for (bool stream : {false, true})
-            for (std::size_t shift : {0, 1, 5, 15}) { // pixels before the row in an aligned block
-                SCOPED_TRACE(testing::Message() << "width " << n << " stream " << stream << " shift " << shift);
-                alignas(64) static thread_local BYTE block[(1001 + 16) * 4 + 64];
-                BYTE* out = block + 4 * shift;
-                std::memset(block, 0xAB, sizeof block);
-                pointkernels::AdjustHsb(src.data(), out, n, adjust, SimdLevel::Avx2, stream);
-                EXPECT_EQ(std::memcmp(out, want.data(), n * 4), 0);
-                EXPECT_EQ(out[n * 4], 0xAB) << "wrote past the row";
-                EXPECT_TRUE(shift == 0 || block[4 * shift - 1] == 0xAB) << "wrote before the row";
-                std::memcpy(out, src.data(), n * 4);
-                pointkernels::AdjustHsb(out, out, n, adjust, SimdLevel::Avx2, stream);
-                EXPECT_EQ(std::memcmp(out, want.data(), n * 4), 0) << "in place";
-            }
+        for (std::size_t shift : {0, 1, 5, 15}) { // pixels before the row in an aligned block
+            SCOPED_TRACE(testing::Message() << "width " << n << " shift " << shift);
+            alignas(64) static thread_local BYTE block[(1001 + 16) * 4 + 64];
+            BYTE* out = block + 4 * shift;
+            std::memset(block, 0xAB, sizeof block);
+            pointkernels::AdjustHsb(src.data(), out, n, adjust, SimdLevel::Avx2);
+            EXPECT_EQ(std::memcmp(out, want.data(), n * 4), 0);
+            EXPECT_EQ(out[n * 4], 0xAB) << "wrote past the row";
+            EXPECT_TRUE(shift == 0 || block[4 * shift - 1] == 0xAB) << "wrote before the row";
+            std::memcpy(out, src.data(), n * 4);
+            pointkernels::AdjustHsb(out, out, n, adjust, SimdLevel::Avx2);
+            EXPECT_EQ(std::memcmp(out, want.data(), n * 4), 0) << "in place";
+        }
     }
 }
 
@@ -320,23 +319,16 @@ TEST(PointKernels, LargeTargetsWrittenPastTheCacheGiveTheSameBytes)
         const ThresholdParams p{0, 120, 60, 50};
         return RunOn(fx, image, &p, false);
     };
-    auto hsb = [&] {
-        HueSaturationAlgorithm fx;
-        const HueSaturationParams p{20, 30, -15};
-        return RunOn(fx, image, &p, false);
-    };
-    std::vector<BYTE> balanced, mixed, thresholded, adjusted;
+    std::vector<BYTE> balanced, mixed, thresholded;
     {
         imagecore::ScopedSimdCeiling ceiling(SimdLevel::Scalar);
         balanced = balance();
         mixed = mix();
         thresholded = threshold();
-        adjusted = hsb();
     }
     EXPECT_TRUE(balance() == balanced) << "white balance";
     EXPECT_TRUE(mix() == mixed) << "channel mixer";
     EXPECT_TRUE(threshold() == thresholded) << "threshold";
-    EXPECT_TRUE(hsb() == adjusted) << "hue and saturation";
 }
 
 } // namespace
