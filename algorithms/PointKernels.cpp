@@ -436,7 +436,7 @@ DivWords(__m512i x, __m512i den, const ByteTable& low, const ByteTable& high)
 // (HsbAdjust::hueSector, hueFraction); the two channels other than v are
 //   p = v - floor((w + 127) / 255) and x = v - floor((w fx + 32512) / 65025)
 // with w = v s, which is the codec's arithmetic rewritten to stay in 16 bits.
-__attribute__((target("avx512f,avx512bw,avx512vbmi"))) std::size_t
+__attribute__((target("avx512f,avx512bw,avx512vbmi,prfchw"))) std::size_t
 AdjustHsbAvx512(const BYTE* s, BYTE* d, std::size_t n, const HsbAdjust& a)
 {
     const __mmask64 lowBytes = 0x5555555555555555ull, alpha = 0x8888888888888888ull;
@@ -536,9 +536,16 @@ AdjustHsbAvx512(const BYTE* s, BYTE* d, std::size_t n, const HsbAdjust& a)
         std::memcpy(d + 4 * i, pixels, 4 * count);
     };
     // Regular stores: this loop is slow enough that stores past the cache
-    // stall it more than the cached ones cost in reads.
+    // stall it more than the cached ones cost in reads. Both rows are
+    // fetched ahead, the target for writing, so that the misses overlap the
+    // arithmetic.
+    constexpr std::size_t kAhead = 2048; // bytes; 1 to 4 KB do alike
     std::size_t i = 0;
     for (; i + 32 <= n; i += 32) {
+        for (std::size_t line = 0; line < 128; line += 64) {
+            __builtin_prefetch(s + 4 * i + kAhead + line, 0, 3);
+            __builtin_prefetch(d + 4 * i + kAhead + line, 1, 3);
+        }
         __m512i out0, out1;
         step(s + 4 * i, out0, out1);
         _mm512_storeu_si512(d + 4 * i, out0);
