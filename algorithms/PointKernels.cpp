@@ -294,6 +294,17 @@ alignas(32) constexpr std::uint32_t kSectorOrder[8] = {
     SectorOrder(P, X, V), SectorOrder(P, V, X), SectorOrder(X, V, P), SectorOrder(V, X, P),
     SectorOrder(V, P, X), SectorOrder(X, P, V), SectorOrder(V, V, V), SectorOrder(V, V, V)};
 
+// The same orders as byte offsets into v | p << 8 (0, 1) and x (64) for a
+// two-register byte permute; sixteen entries for a dword permute.
+constexpr std::uint32_t SectorBytes(int b, int g, int r)
+{
+    constexpr int at[3] = {0, 1, 64};
+    return std::uint32_t(at[b]) | std::uint32_t(at[g]) << 8 | std::uint32_t(at[r]) << 16;
+}
+alignas(64) constexpr std::uint32_t kSectorBytes[16] = {
+    SectorBytes(P, X, V), SectorBytes(P, V, X), SectorBytes(X, V, P), SectorBytes(V, X, P),
+    SectorBytes(V, P, X), SectorBytes(X, P, V)};
+
 __attribute__((target("avx2"))) std::size_t AdjustHsbAvx2(const BYTE* s, BYTE* d, std::size_t n, const HsbAdjust& a)
 {
     const __m256i zero = _mm256_setzero_si256(), low = _mm256_set1_epi32(255);
@@ -379,97 +390,170 @@ __attribute__((target("avx2"))) std::size_t AdjustHsbAvx2(const BYTE* s, BYTE* d
 #pragma GCC diagnostic ignored "-Wuninitialized"
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 
-// The AVX2 helpers and loop below on sixteen pixels a step, with blends by
-// mask registers.
-__attribute__((target("avx512f,avx512bw"))) __m512i Div255Avx512(__m512i x)
+// floor(x / 255) of 16-bit lanes, exact for every x.
+__attribute__((target("avx512f,avx512bw"))) __m512i Div255Words(__m512i x)
 {
-    return _mm512_srli_epi32(_mm512_add_epi32(_mm512_add_epi32(x, _mm512_set1_epi32(1)), _mm512_srli_epi32(x, 8)), 8);
+    return _mm512_srli_epi16(_mm512_mulhi_epu16(x, _mm512_set1_epi16(static_cast<short>(0x8081))), 7);
 }
 
-__attribute__((target("avx512f,avx512bw"))) __m512i Div65025Avx512(__m512i x)
+// floor(65536 / d) (65535 for 1, 0 for 0), as its low and high bytes:
+// multiplied by a 16-bit x, the high word is floor(x / d) or one less.
+struct Reciprocals {
+    alignas(64) BYTE low[256];
+    alignas(64) BYTE high[256];
+};
+constexpr Reciprocals MakeReciprocals()
 {
-    const __m512i m = _mm512_set1_epi32(67636241);
-    const __m512i even = _mm512_srli_epi64(_mm512_mul_epu32(x, m), 42);
-    const __m512i odd = _mm512_slli_epi64(_mm512_srli_epi64(_mm512_mul_epu32(_mm512_srli_epi64(x, 32), m), 42), 32);
-    return _mm512_or_si512(even, odd);
+    Reciprocals r{};
+    for (int d = 1; d < 256; ++d) {
+        const int q = d == 1 ? 65535 : 65536 / d;
+        r.low[d] = static_cast<BYTE>(q & 255);
+        r.high[d] = static_cast<BYTE>(q >> 8);
+    }
+    return r;
+}
+constexpr Reciprocals kReciprocals = MakeReciprocals();
+
+// floor(x / den) of 16-bit lanes, den 1..255 (any result for 0): the
+// reciprocal's estimate, raised by one where the remainder is still den or
+// more. Both bytes of the reciprocal are looked up on den's low byte; the
+// tables' entry 0 fills the high byte of the first with 0.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"), always_inline)) inline __m512i
+DivWords(__m512i x, __m512i den, const ByteTable& low, const ByteTable& high)
+{
+    const __mmask64 upper = _mm512_movepi8_mask(den);
+    const __m512i reciprocal =
+        _mm512_or_si512(LookUp(low, den, upper), _mm512_slli_epi16(LookUp(high, den, upper), 8));
+    const __m512i q = _mm512_mulhi_epu16(x, reciprocal);
+    const __m512i rest = _mm512_sub_epi16(x, _mm512_mullo_epi16(q, den));
+    return _mm512_mask_add_epi16(q, _mm512_cmpge_epu16_mask(rest, den), q, _mm512_set1_epi16(1));
 }
 
-__attribute__((target("avx512f,avx512bw"))) __m512i FloorDivAvx512(__m512i num, __m512i den)
+// Thirty-two pixels a step in 16-bit lanes: word 2j holds pixel j of the
+// first sixteen, word 2j + 1 pixel j of the second, so that a dword's low
+// word is one output pixel's. The hue turn, the wrap and the sector and
+// fraction of the way back come from byte tables on the hue before its wrap
+// (HsbAdjust::hueSector, hueFraction); the two channels other than v are
+//   p = v - floor((w + 127) / 255) and x = v - floor((w fx + 32512) / 65025)
+// with w = v s, which is the codec's arithmetic rewritten to stay in 16 bits.
+__attribute__((target("avx512f,avx512bw,avx512vbmi,prfchw"))) std::size_t
+AdjustHsbAvx512(const BYTE* s, BYTE* d, std::size_t n, const HsbAdjust& a)
 {
-    return _mm512_cvttps_epi32(_mm512_roundscale_ps(_mm512_div_ps(_mm512_cvtepi32_ps(num), _mm512_cvtepi32_ps(den)),
-                                                    _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC));
-}
-
-__attribute__((target("avx512f,avx512bw"))) __m512i DivPositiveAvx512(__m512i num, __m512i den)
-{
-    return _mm512_cvttps_epi32(_mm512_div_ps(_mm512_cvtepi32_ps(num), _mm512_cvtepi32_ps(den)));
-}
-
-__attribute__((target("avx512f,avx512bw"))) std::size_t AdjustHsbAvx512(const BYTE* s, BYTE* d, std::size_t n,
-                                                                         const HsbAdjust& a)
-{
-    const __m512i zero = _mm512_setzero_si512(), low = _mm512_set1_epi32(255);
-    const __m512i alphaMask = _mm512_set1_epi32(static_cast<int>(kAlpha));
-    const __m512i takeB =
-        _mm512_broadcast_i32x4(_mm_setr_epi8(0, -1, -1, -1, 4, -1, -1, -1, 8, -1, -1, -1, 12, -1, -1, -1));
-    const __m512i takeG = _mm512_add_epi8(takeB, _mm512_set1_epi32(1));
-    const __m512i takeR = _mm512_add_epi8(takeB, _mm512_set1_epi32(2));
-    const __m512i laneBytes = _mm512_broadcast_i32x4(_mm_setr_epi32(0, 0x04040404, 0x08080808, 0x0C0C0C0C));
-    const __m512i order = _mm512_broadcast_i64x4(_mm256_load_si256(reinterpret_cast<const __m256i*>(kSectorOrder)));
-    const __m512i hueTurn = _mm512_set1_epi32(a.hueTurn), satFactor = _mm512_set1_epi32(a.satFactor);
+    const __mmask64 lowBytes = 0x5555555555555555ull, alpha = 0x8888888888888888ull;
+    // Byte 4j of the channel words from pixel j of each half.
+    alignas(64) BYTE take[64];
+    for (int j = 0; j < 16; ++j) {
+        take[4 * j] = static_cast<BYTE>(4 * j);
+        take[4 * j + 2] = static_cast<BYTE>(64 + 4 * j);
+        take[4 * j + 1] = take[4 * j + 3] = 0;
+    }
+    const __m512i takeB = _mm512_load_si512(take);
+    const __m512i takeG = _mm512_add_epi8(takeB, _mm512_set1_epi8(1));
+    const __m512i takeR = _mm512_add_epi8(takeB, _mm512_set1_epi8(2));
+    // Where output pixel j's bytes are found in v | p << 8 (first 64 bytes)
+    // and x (next 64): its word, plus the sector's choice.
+    const __m512i pixelAt = _mm512_mullo_epi32(
+        _mm512_setr_epi32(0, 4, 8, 12, 16, 20, 24, 28, 32, 36, 40, 44, 48, 52, 56, 60), _mm512_set1_epi32(0x010101));
+    const __m512i pixelAtHigh = _mm512_add_epi32(pixelAt, _mm512_set1_epi32(0x020202));
+    const __m512i order = _mm512_load_si512(kSectorBytes);
+    const ByteTable sector = LoadByteTable(a.hueSector), fraction = LoadByteTable(a.hueFraction);
+    const ByteTable saturation = LoadByteTable(a.satTable);
+    const ByteTable reciprocalLow = LoadByteTable(kReciprocals.low);
+    const ByteTable reciprocalHigh = LoadByteTable(kReciprocals.high);
+    const __m512i words = _mm512_set1_epi16(0xFF);
     const __m512i weight = _mm512_set1_epi16(static_cast<short>(a.lightWeight));
     const __m512i lift = _mm512_set1_epi16(static_cast<short>(a.lightLift));
-    std::size_t i = 0;
-    for (; i + 16 <= n; i += 16) {
-        const __m512i px = _mm512_loadu_si512(s + 4 * i);
-        const __m512i b = _mm512_shuffle_epi8(px, takeB);
-        const __m512i g = _mm512_shuffle_epi8(px, takeG);
-        const __m512i r = _mm512_shuffle_epi8(px, takeR);
+    const __m512i c127 = _mm512_set1_epi16(127);
+    __m512i c255 = _mm512_set1_epi16(255), c85 = _mm512_set1_epi16(85), c87 = _mm512_set1_epi16(87);
+    // Kept as multiplies: the compiler's shifts and adds for them take more
+    // vector slots than one multiply.
+    asm("" : "+v"(c255), "+v"(c85), "+v"(c87));
+    auto light = [&](__m512i c) __attribute__((target("avx512f,avx512bw"))) {
+        return _mm512_srli_epi16(_mm512_add_epi16(_mm512_mullo_epi16(c, weight), lift), 8);
+    };
+    // Pixels i..i+31 into out0 and out1.
+    auto step = [&](const BYTE* from, __m512i& out0, __m512i& out1)
+                    __attribute__((target("avx512f,avx512bw,avx512vbmi"), always_inline)) {
+        const __m512i px0 = _mm512_loadu_si512(from), px1 = _mm512_loadu_si512(from + 64);
+        const __m512i b = _mm512_maskz_permutex2var_epi8(lowBytes, px0, takeB, px1);
+        const __m512i g = _mm512_maskz_permutex2var_epi8(lowBytes, px0, takeG, px1);
+        const __m512i r = _mm512_maskz_permutex2var_epi8(lowBytes, px0, takeR, px1);
 
-        const __m512i v = _mm512_max_epi32(r, _mm512_max_epi32(g, b));
-        const __m512i diff = _mm512_sub_epi32(v, _mm512_min_epi32(r, _mm512_min_epi32(g, b)));
-        __m512i sat = DivPositiveAvx512(
-            _mm512_add_epi32(_mm512_sub_epi32(_mm512_slli_epi32(diff, 8), diff), _mm512_srli_epi32(v, 1)), v);
-        sat = _mm512_maskz_mov_epi32(_mm512_cmpneq_epi32_mask(diff, zero), sat);
-        const __mmask16 isR = _mm512_cmpeq_epi32_mask(v, r), isG = _mm512_cmpeq_epi32_mask(v, g);
-        const __m512i num = _mm512_mask_blend_epi32(
-            isR, _mm512_mask_blend_epi32(isG, _mm512_sub_epi32(r, g), _mm512_sub_epi32(b, r)), _mm512_sub_epi32(g, b));
-        const __m512i base = _mm512_mask_blend_epi32(
-            isR, _mm512_mask_blend_epi32(isG, _mm512_set1_epi32(170), _mm512_set1_epi32(85)), zero);
-        __m512i hue = _mm512_add_epi32(
-            base, FloorDivAvx512(_mm512_add_epi32(_mm512_mullo_epi32(num, _mm512_set1_epi32(85)), diff),
-                                 _mm512_add_epi32(diff, diff)));
-        hue = _mm512_mask_add_epi32(hue, _mm512_cmplt_epi32_mask(hue, zero), hue, low);
-        hue = _mm512_mask_sub_epi32(hue, _mm512_cmpge_epi32_mask(hue, low), hue, low);
+        const __m512i v = _mm512_max_epu16(r, _mm512_max_epu16(g, b));
+        const __m512i diff = _mm512_sub_epi16(v, _mm512_min_epu16(r, _mm512_min_epu16(g, b)));
+        // round(255 diff / v); then the saturation table. Black gives any
+        // saturation, but its p and x are 0 whatever it is.
+        const __m512i sat0 = DivWords(_mm512_add_epi16(_mm512_mullo_epi16(diff, c255), _mm512_srli_epi16(v, 1)), v,
+                                      reciprocalLow, reciprocalHigh);
+        const __m512i sat = LookUp(saturation, sat0, _mm512_movepi8_mask(sat0));
 
-        hue = _mm512_and_si512(_mm512_add_epi32(hue, hueTurn), low);
-        hue = _mm512_maskz_mov_epi32(_mm512_cmpneq_epi32_mask(hue, low), hue);
-        sat = _mm512_min_epi32(low, _mm512_srli_epi32(_mm512_mullo_epi32(sat, satFactor), 7));
+        // The hue before its wrap, plus 42: base + floor((85 num + diff) /
+        // (2 diff)) + 42 = base - 1 + floor((85 num + 87 diff) / 2 / diff),
+        // which is 0..255. Greys give any hue; their saturation is 0.
+        const __mmask32 isR = _mm512_cmpeq_epi16_mask(v, r), isG = _mm512_cmpeq_epi16_mask(v, g);
+        const __m512i num = _mm512_mask_blend_epi16(
+            isR, _mm512_mask_blend_epi16(isG, _mm512_sub_epi16(r, g), _mm512_sub_epi16(b, r)), _mm512_sub_epi16(g, b));
+        const __m512i base = _mm512_mask_blend_epi16(
+            isR, _mm512_mask_blend_epi16(isG, _mm512_set1_epi16(169), _mm512_set1_epi16(84)), _mm512_set1_epi16(-1));
+        const __m512i twice = _mm512_add_epi16(_mm512_mullo_epi16(num, c85), _mm512_mullo_epi16(diff, c87));
+        const __m512i hue = _mm512_add_epi16(
+            base, DivWords(_mm512_srli_epi16(twice, 1), diff, reciprocalLow, reciprocalHigh));
+        const __mmask64 hueUpper = _mm512_movepi8_mask(hue);
+        const __m512i fx = _mm512_and_si512(LookUp(fraction, hue, hueUpper), words);
+        const __m512i sectors = LookUp(sector, hue, hueUpper);
 
-        const __m512i h6 = _mm512_mullo_epi32(hue, _mm512_set1_epi32(6));
-        const __m512i sector = Div255Avx512(h6);
-        const __m512i f = _mm512_sub_epi32(h6, _mm512_sub_epi32(_mm512_slli_epi32(sector, 8), sector));
-        const __mmask16 odd = _mm512_test_epi32_mask(sector, _mm512_set1_epi32(1));
-        const __m512i fx = _mm512_mask_blend_epi32(odd, _mm512_sub_epi32(low, f), f);
-        constexpr int k = 255 * 255;
-        const __m512i pv =
-            Div255Avx512(_mm512_add_epi32(_mm512_mullo_epi32(v, _mm512_sub_epi32(low, sat)), _mm512_set1_epi32(127)));
-        const __m512i xv = Div65025Avx512(_mm512_add_epi32(
-            _mm512_mullo_epi32(v, _mm512_sub_epi32(_mm512_set1_epi32(k), _mm512_mullo_epi32(sat, fx))),
-            _mm512_set1_epi32(k / 2)));
-        const __m512i word = _mm512_or_si512(_mm512_or_si512(v, _mm512_slli_epi32(pv, 8)), _mm512_slli_epi32(xv, 16));
-        const __m512i pick = _mm512_add_epi8(_mm512_permutexvar_epi32(sector, order), laneBytes);
-        __m512i out = _mm512_shuffle_epi8(word, pick);
+        const __m512i w = _mm512_mullo_epi16(v, sat); // below 2^16
+        const __m512i wHigh = Div255Words(w), wLow = _mm512_sub_epi16(w, _mm512_mullo_epi16(wHigh, c255));
+        __m512i pv = _mm512_sub_epi16(v, Div255Words(_mm512_add_epi16(w, c127)));
+        // floor((w fx + 32512) / 255) = wHigh fx + 127 + floor((wLow fx + 127) / 255)
+        const __m512i y = _mm512_add_epi16(
+            _mm512_add_epi16(_mm512_mullo_epi16(wHigh, fx), c127),
+            Div255Words(_mm512_add_epi16(_mm512_mullo_epi16(wLow, fx), c127)));
+        __m512i xv = _mm512_sub_epi16(v, Div255Words(y));
+        __m512i vv = v;
         if (a.light) {
-            const __m512i lo = _mm512_unpacklo_epi8(out, zero), hi = _mm512_unpackhi_epi8(out, zero);
-            out = _mm512_packus_epi16(
-                _mm512_srli_epi16(_mm512_add_epi16(_mm512_mullo_epi16(lo, weight), lift), 8),
-                _mm512_srli_epi16(_mm512_add_epi16(_mm512_mullo_epi16(hi, weight), lift), 8));
-            out = _mm512_andnot_si512(alphaMask, out);
+            vv = light(vv);
+            pv = light(pv);
+            xv = light(xv);
         }
-        _mm512_storeu_si512(d + 4 * i, _mm512_or_si512(out, _mm512_and_si512(px, alphaMask)));
+        const __m512i vp = _mm512_or_si512(vv, _mm512_slli_epi16(pv, 8));
+        const __m512i at0 = _mm512_add_epi8(_mm512_permutexvar_epi32(sectors, order), pixelAt);
+        const __m512i at1 =
+            _mm512_add_epi8(_mm512_permutexvar_epi32(_mm512_srli_epi32(sectors, 16), order), pixelAtHigh);
+        out0 = _mm512_mask_blend_epi8(alpha, _mm512_permutex2var_epi8(vp, at0, xv), px0);
+        out1 = _mm512_mask_blend_epi8(alpha, _mm512_permutex2var_epi8(vp, at1, xv), px1);
+    };
+    // Fewer than 32 pixels through a copy, so that a row's end takes the
+    // vector path too (d may be s, so the step cannot overlap the last one).
+    auto part = [&](std::size_t i, std::size_t count)
+                    __attribute__((target("avx512f,avx512bw,avx512vbmi"), always_inline)) {
+        alignas(64) BYTE pixels[128] = {};
+        std::memcpy(pixels, s + 4 * i, 4 * count);
+        __m512i out0, out1;
+        step(pixels, out0, out1);
+        _mm512_store_si512(pixels, out0);
+        _mm512_store_si512(pixels + 64, out1);
+        std::memcpy(d + 4 * i, pixels, 4 * count);
+    };
+    // Regular stores: this loop is slow enough that stores past the cache
+    // stall it more than the cached ones cost in reads. Both rows are
+    // fetched ahead, the target for writing, so that the misses overlap the
+    // arithmetic.
+    constexpr std::size_t kAhead = 2048; // bytes; 1 to 4 KB do alike
+    std::size_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+        for (std::size_t line = 0; line < 128; line += 64) {
+            __builtin_prefetch(s + 4 * i + kAhead + line, 0, 3);
+            __builtin_prefetch(d + 4 * i + kAhead + line, 1, 3);
+        }
+        __m512i out0, out1;
+        step(s + 4 * i, out0, out1);
+        _mm512_storeu_si512(d + 4 * i, out0);
+        _mm512_storeu_si512(d + 4 * i + 64, out1);
     }
-    return i;
+    if (i < n)
+        part(i, n - i);
+    return n;
 }
 #pragma GCC diagnostic pop
 #endif
@@ -505,6 +589,17 @@ HsbAdjust::HsbAdjust(int hue, int saturation, int lightness)
     // (1 + s / 128) i is exact in doubles, so the integer form truncates alike.
     for (int i = 0; i < 256; ++i)
         satTable[i] = static_cast<BYTE>(std::min(255, satFactor * i / 128));
+    // As qlcodec::HsbToRgbPixel splits the turned hue.
+    for (int i = 0; i < 256; ++i) {
+        int h = i - 42;
+        h += h < 0 ? 255 : (h >= 255 ? -255 : 0);
+        h = (h + hueTurn) & 255;
+        if (h == 255)
+            h = 0;
+        const int sector = h * 6 / 255, f = h * 6 - sector * 255;
+        hueSector[i] = static_cast<BYTE>(sector);
+        hueFraction[i] = static_cast<BYTE>(sector % 2 ? f : 255 - f);
+    }
 }
 
 void AdjustHsb(const BYTE* s, BYTE* d, std::size_t n, const HsbAdjust& a, SimdLevel level)

@@ -57,12 +57,17 @@ struct HsbAdjust {
     int lightWeight;
     int lightLift; // each channel becomes (v * lightWeight + lightLift) >> 8 unless lightness is 0
     bool light;
-    BYTE satTable[256];
+    alignas(64) BYTE satTable[256];
+    // By the hue before its wrap plus 42 (0..255): the sector (0..5) and the
+    // fraction the back-conversion weighs s by (f in odd sectors, 255 - f in
+    // even ones), after the turn.
+    alignas(64) BYTE hueSector[256];
+    alignas(64) BYTE hueFraction[256];
 };
 
 // n pixels at s, converted to HSB, adjusted and converted back, into d (d
 // may be s); alpha is kept. At the AVX2 level with imagecore::ActiveAvx512(),
-// sixteen pixels a step.
+// thirty-two pixels a step.
 void AdjustHsb(const BYTE* s, BYTE* d, std::size_t n, const HsbAdjust& a,
                imagecore::SimdLevel level = imagecore::ActiveSimdLevel());
 

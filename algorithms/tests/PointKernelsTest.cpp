@@ -149,6 +149,34 @@ TEST(PointKernels, HsbAdjustOfEveryColour)
     }
 }
 
+// A row's last pixels, short rows, targets at several alignments and rows
+// adjusted in place: the same bytes as the scalar path, and nothing written
+// outside the row.
+TEST(PointKernels, HsbAdjustOfRowEnds)
+{
+    if (!Runs(SimdLevel::Avx2))
+        GTEST_SKIP() << "no AVX2 here";
+    const pointkernels::HsbAdjust adjust(20, 30, -15);
+    for (std::size_t n : kWidths) {
+        const std::vector<BYTE> src = RandomBytes(n * 4 + 4, unsigned(n) + 3);
+        std::vector<BYTE> want(n * 4 + 4);
+        pointkernels::AdjustHsb(src.data(), want.data(), n, adjust, SimdLevel::Scalar);
+        for (std::size_t shift : {0, 1, 5, 15}) { // pixels before the row in an aligned block
+            SCOPED_TRACE(testing::Message() << "width " << n << " shift " << shift);
+            alignas(64) static thread_local BYTE block[(1001 + 16) * 4 + 64];
+            BYTE* out = block + 4 * shift;
+            std::memset(block, 0xAB, sizeof block);
+            pointkernels::AdjustHsb(src.data(), out, n, adjust, SimdLevel::Avx2);
+            EXPECT_EQ(std::memcmp(out, want.data(), n * 4), 0);
+            EXPECT_EQ(out[n * 4], 0xAB) << "wrote past the row";
+            EXPECT_TRUE(shift == 0 || block[4 * shift - 1] == 0xAB) << "wrote before the row";
+            std::memcpy(out, src.data(), n * 4);
+            pointkernels::AdjustHsb(out, out, n, adjust, SimdLevel::Avx2);
+            EXPECT_EQ(std::memcmp(out, want.data(), n * 4), 0) << "in place";
+        }
+    }
+}
+
 // The effects that use the kernels give the same image at every level, on
 // a random image whose width is not a multiple of the vector.
 void RandomImage(CQLImage& image, int w, int h, unsigned seed)
