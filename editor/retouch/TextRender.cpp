@@ -1,12 +1,15 @@
 #include "editor/retouch/TextRender.h"
 
 #include "algorithms/RotateFlipAlgorithm.h"
+#include "imagecore/ParallelFor.h"
 #include "platform/afx/WinGdi.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <emmintrin.h>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -107,28 +110,57 @@ void ReduceBandBy4(const BYTE* bits, int w, int rows, CQLImage* target, int targ
     }
 }
 
+// What a band's drawing did.
+enum class BandResult { Failed, Empty, Drawn };
+
 // The reduced picture of a w4 x h4 drawing made band by band: draw gets
-// the DC, cleared to black, and the drawing row at the band's top.
-using BandDraw = std::function<bool(HDC dc, int top)>;
-bool DrawReduced(int w4, int h4, const BandDraw& draw, CQLImage* reduced)
+// the DC, cleared to black, and the drawing row at the band's top; done,
+// when given, gets each band's reduced rows [first, end) as they are
+// finished. Every core takes the next band not yet taken, on a canvas of
+// its own; a band keeps its rows and its drawing calls whoever draws it,
+// so the result is the same on any number of cores.
+using BandDraw = std::function<BandResult(HDC dc, int top)>;
+using BandDone = std::function<void(int first, int end)>;
+bool DrawReduced(int w4, int h4, const BandDraw& draw, CQLImage* reduced, const BandDone& done = {})
 {
     w4 = RoundUp4(std::max(1, w4));
     h4 = RoundUp4(std::max(1, h4));
-    if (static_cast<long long>(w4 / kScale) * (h4 / kScale) > kMaxObjectPixels)
+    if (static_cast<long long>(w4 / kScale) * (h4 / kScale) > kMaxObjectPixels ||
+        static_cast<long long>(w4) * std::min(kBandRows, h4) > kMaxBandPixels)
         return false;
-    DibCanvas canvas(w4, std::min(kBandRows, h4));
-    if (!canvas.Ok() || reduced->Create(static_cast<UINT>(w4 / kScale), static_cast<UINT>(h4 / kScale)) != 0)
+    if (reduced->Create(static_cast<UINT>(w4 / kScale), static_cast<UINT>(h4 / kScale)) != 0)
         return false;
-    for (int top = 0; top < h4; top += kBandRows) {
-        const int rows = std::min(kBandRows, h4 - top);
-        // The DIB's own bits: clearing them needs no raster operation.
-        std::memset(canvas.bits, 0, static_cast<size_t>(w4) * rows * 4);
-        if (!draw(canvas.dc, top))
-            return false;
-        GdiFlush();
-        ReduceBandBy4(canvas.bits, w4, rows, reduced, top / kScale);
-    }
-    return true;
+    const int bands = (h4 + kBandRows - 1) / kBandRows;
+    const int workers = static_cast<int>(std::min<std::size_t>(imagecore::ThreadCount(), bands));
+    std::atomic<int> next{0};
+    std::atomic<bool> ok{true};
+    imagecore::ParallelFor(0, workers, imagecore::kParallelMinWork, [&](int, int) {
+        std::optional<DibCanvas> canvas;  // made when this core takes its first band
+        for (int band = next++; band < bands && ok.load(std::memory_order_relaxed); band = next++) {
+            if (!canvas && !canvas.emplace(w4, std::min(kBandRows, h4)).Ok()) {
+                ok = false;
+                return;
+            }
+            const int top = band * kBandRows;
+            const int rows = std::min(kBandRows, h4 - top);
+            // The DIB's own bits: clearing them needs no raster operation.
+            std::memset(canvas->bits, 0, static_cast<size_t>(w4) * rows * 4);
+            const BandResult drawn = draw(canvas->dc, top);
+            GdiFlush();
+            if (drawn == BandResult::Failed) {
+                ok = false;
+                return;
+            }
+            const int first = top / kScale, end = first + rows / kScale;
+            if (drawn == BandResult::Drawn)
+                ReduceBandBy4(canvas->bits, w4, rows, reduced, first);
+            else
+                std::memset(reduced->GetBuffer(0, first), 0, static_cast<size_t>(w4 / kScale) * (end - first) * 4);
+            if (done)
+                done(first, end);
+        }
+    });
+    return ok;
 }
 
 HFONT MakeFont(const TextStyle& style)
@@ -140,7 +172,8 @@ HFONT MakeFont(const TextStyle& style)
 }
 
 // The text block, drawn white on black at four times the size and reduced.
-bool DrawTextBlock(const TextStyle& style, const std::string& text, CQLImage* reduced, SIZE* drawnSize)
+bool DrawTextBlock(const TextStyle& style, const std::string& text, CQLImage* reduced, SIZE* drawnSize,
+                   const BandDone& done = {})
 {
     const std::vector<std::string> lines = SplitTextLines(text);
     HFONT font = MakeFont(style);
@@ -171,27 +204,27 @@ bool DrawTextBlock(const TextStyle& style, const std::string& text, CQLImage* re
         HGDIOBJ oldFont = SelectObject(dc, font);
         SetTextColor(dc, RGB(255, 255, 255));
         SetBkMode(dc, TRANSPARENT);
-        bool drawn = true;
-        for (size_t i = 0; i < lines.size() && drawn; ++i) {
+        BandResult result = BandResult::Empty;
+        for (size_t i = 0; i < lines.size() && result != BandResult::Failed; ++i) {
             const POINT at = layout.origins[i];
             if (lines[i].empty() || at.y + extents[i].cy <= top || at.y >= top + kBandRows)
                 continue;
-            drawn = TextOut(dc, at.x, at.y - top, lines[i].c_str(), static_cast<int>(lines[i].size())) != FALSE;
+            result = TextOut(dc, at.x, at.y - top, lines[i].c_str(), static_cast<int>(lines[i].size()))
+                         ? BandResult::Drawn
+                         : BandResult::Failed;
         }
         SelectObject(dc, oldFont);
-        return drawn;
+        return result;
     };
-    ok = ok && DrawReduced(layout.width, layout.height, draw, reduced);
+    ok = ok && DrawReduced(layout.width, layout.height, draw, reduced, done);
     DeleteObject(font);
     return ok;
 }
 
 // The balloon's coverage, drawn white on black at four times the size and
-// reduced; text is the reduced text block, set into it.
-bool DrawBalloon(const TextStyle& style, SIZE block, CQLImage* shape, POINT* textAt)
+// reduced; done colours each band's rows as they are finished.
+bool DrawBalloon(const TextStyle& style, const BalloonGeometry& g, CQLImage* shape, const BandDone& done)
 {
-    const BalloonGeometry g = ComputeBalloon(block.cx, block.cy, style.balloonShape, style.balloonTail);
-    *textAt = POINT{g.textOrigin.x / kScale, g.textOrigin.y / kScale};
     const BandDraw draw = [&](HDC dc, int top) {
         HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
         HPEN outline = CreatePen(PS_SOLID, 1, style.balloonShape == 3 ? RGB(0, 0, 0) : RGB(255, 255, 255));
@@ -216,30 +249,58 @@ bool DrawBalloon(const TextStyle& style, SIZE block, CQLImage* shape, POINT* tex
         SelectObject(dc, oldBrush);
         DeleteObject(outline);
         DeleteObject(white);
-        return true;
+        return BandResult::Drawn;
     };
-    return DrawReduced(g.width, g.imageHeight, draw, shape);
+    return DrawReduced(g.width, g.imageHeight, draw, shape, done);
 }
 
 // Balloon colour at the shape's coverage, blended toward the text colour by
-// the text's coverage; the text colour's alpha is not used.
-void ColourBalloon(CQLImage* image, const CQLImage& text, POINT textAt, COLORREF balloon, const BYTE colour[4])
+// the text's coverage; the text colour's alpha is not used. Rows [first, end).
+void ColourBalloonRows(CQLImage* image, const CQLImage& text, POINT textAt, COLORREF balloon, const BYTE colour[4],
+                       int first, int end)
 {
     const int fill[3] = {GetBValue(balloon), GetGValue(balloon), GetRValue(balloon)};
+    BYTE blend[3][256];  // by the text's coverage
+    for (int c = 0; c < 3; ++c)
+        for (int t = 0; t < 256; ++t)
+            blend[c][t] = static_cast<BYTE>(fill[c] + (colour[c] - fill[c]) * t / 255);
     UINT w = 0, h = 0, tw = 0, th = 0;
     image->GetSize(&w, &h);
     text.GetSize(&tw, &th);
-    for (UINT y = 0; y < h; ++y) {
-        BYTE* p = image->GetBuffer(0, static_cast<int>(y));
-        const int ty = static_cast<int>(y) - textAt.y;
+    // The columns the text covers, the same on every row.
+    const int textLeft = std::clamp(static_cast<int>(textAt.x), 0, static_cast<int>(w));
+    const int textRight = std::clamp(static_cast<int>(textAt.x + static_cast<LONG>(tw)), textLeft, static_cast<int>(w));
+    for (int y = first; y < end; ++y) {
+        BYTE* p = image->GetBuffer(0, y);
+        const int ty = y - textAt.y;
+        const bool textRow = ty >= 0 && ty < static_cast<int>(th) && textLeft < textRight;
+        const BYTE* t = textRow ? text.GetBuffer(textLeft - textAt.x, ty) + 1 : nullptr;  // green
+        for (int x = 0; x < static_cast<int>(w); ++x, p += 4) {
+            const int coverage = textRow && x >= textLeft && x < textRight ? t[4 * (x - textLeft)] : 0;
+            p[3] = p[0];  // the shape's coverage
+            p[0] = blend[0][coverage];
+            p[1] = blend[1][coverage];
+            p[2] = blend[2][coverage];
+        }
+    }
+}
+
+// ColourText on rows [first, end).
+void ColourTextRows(CQLImage* image, const BYTE colour[4], int first, int end)
+{
+    UINT w = 0, h = 0;
+    image->GetSize(&w, &h);
+    BYTE alpha[256];  // by the grey
+    for (int grey = 0; grey < 256; ++grey)
+        alpha[grey] = static_cast<BYTE>(grey * colour[3] / 255);
+    for (int y = first; y < end; ++y) {
+        BYTE* p = image->GetBuffer(0, y);
         for (UINT x = 0; x < w; ++x, p += 4) {
-            const int tx = static_cast<int>(x) - textAt.x;
-            const bool inText = tx >= 0 && ty >= 0 && tx < static_cast<int>(tw) && ty < static_cast<int>(th);
-            const int t = inText ? text.GetBuffer(tx, ty)[1] : 0;
-            const int shape = p[0];
-            for (int c = 0; c < 3; ++c)
-                p[c] = static_cast<BYTE>(fill[c] + (colour[c] - fill[c]) * t / 255);
-            p[3] = static_cast<BYTE>(shape);
+            const int grey = (6 * p[1] + 3 * p[2] + p[0]) / 10;
+            p[0] = colour[0];
+            p[1] = colour[1];
+            p[2] = colour[2];
+            p[3] = alpha[grey];
         }
     }
 }
@@ -301,14 +362,7 @@ void ColourText(CQLImage* image, const BYTE colour[4])
 {
     UINT w = 0, h = 0;
     image->GetSize(&w, &h);
-    BYTE* p = image->GetBuffer(0, 0);
-    for (size_t i = 0, n = static_cast<size_t>(w) * h; i < n; ++i, p += 4) {
-        const int grey = (6 * p[1] + 3 * p[2] + p[0]) / 10;
-        p[0] = colour[0];
-        p[1] = colour[1];
-        p[2] = colour[2];
-        p[3] = static_cast<BYTE>(grey * colour[3] / 255);
-    }
+    imagecore::ParallelFor(0, static_cast<int>(h), w, [&](int first, int end) { ColourTextRows(image, colour, first, end); });
 }
 
 BalloonGeometry ComputeBalloon(int w, int h, int shape, int tail)
@@ -338,11 +392,17 @@ BalloonGeometry ComputeBalloon(int w, int h, int shape, int tail)
 
 BOOL RenderTextObject(const TextStyle& style, const std::string& text, CQLImage* object, int* objectKind)
 {
+    const bool balloon = style.balloonShape >= 0 && style.balloonShape <= 3;
     CQLImage reduced;
     SIZE block{};
-    if (!DrawTextBlock(style, text, &reduced, &block))
+    // Plain text is coloured band by band as it is reduced: colouring takes
+    // each pixel alone, so it may come before the turn.
+    BandDone colour;
+    if (!balloon)
+        colour = [&](int first, int end) { ColourTextRows(&reduced, style.colour, first, end); };
+    if (!DrawTextBlock(style, text, &reduced, &block, colour))
         return FALSE;
-    if (style.balloonShape < 0 || style.balloonShape > 3) {
+    if (!balloon) {
         if (style.vertical) {
             CQLImage turned;
             RotateFlipAlgorithm rotate;
@@ -352,17 +412,19 @@ BOOL RenderTextObject(const TextStyle& style, const std::string& text, CQLImage*
                 return FALSE;
             reduced = std::move(turned);
         }
-        ColourText(&reduced, style.colour);
         *object = std::move(reduced);
         *objectKind = 1;
         return TRUE;
     }
-    CQLImage balloon;
-    POINT textAt{};
-    if (!DrawBalloon(style, block, &balloon, &textAt))
+    const BalloonGeometry g = ComputeBalloon(block.cx, block.cy, style.balloonShape, style.balloonTail);
+    const POINT textAt{g.textOrigin.x / kScale, g.textOrigin.y / kScale};
+    CQLImage shape;
+    const BandDone colourBalloon = [&](int first, int end) {
+        ColourBalloonRows(&shape, reduced, textAt, style.balloonColour, style.colour, first, end);
+    };
+    if (!DrawBalloon(style, g, &shape, colourBalloon))
         return FALSE;
-    ColourBalloon(&balloon, reduced, textAt, style.balloonColour, style.colour);
-    *object = std::move(balloon);
+    *object = std::move(shape);
     *objectKind = 0;
     return TRUE;
 }
