@@ -17,6 +17,10 @@ constexpr int kScale = 4;
 // Drawing at four times the size runs in bands of this many rows, each
 // reduced as soon as it is drawn: the whole drawing never exists at once.
 constexpr int kBandRows = 128;
+// Text is drawn into each band in clips this wide: the antialiasing
+// rasterizer's work per row grows with the square of the edges it meets, and
+// a clip changes only which pixels are written, never their values.
+constexpr int kTextClipColumns = 1024;
 // Above this many pixels in one band, or in the reduced object, nothing is drawn.
 constexpr long long kMaxBandPixels = 1LL << 24;
 constexpr long long kMaxObjectPixels = 1LL << 26;
@@ -200,6 +204,7 @@ bool DrawTextBlock(const TextStyle& style, const std::string& text, CQLImage* re
     }
     const TextBlockLayout layout = LayoutTextBlock(extents, empty, style.alignment, style.size * kScale);
     *drawnSize = SIZE{layout.width, layout.height};
+    const int canvasWidth = RoundUp4(std::max(1, layout.width));
     const BandDraw draw = [&](HDC dc, int top) {
         HGDIOBJ oldFont = SelectObject(dc, font);
         SetTextColor(dc, RGB(255, 255, 255));
@@ -209,9 +214,15 @@ bool DrawTextBlock(const TextStyle& style, const std::string& text, CQLImage* re
             const POINT at = layout.origins[i];
             if (lines[i].empty() || at.y + extents[i].cy <= top || at.y >= top + kBandRows)
                 continue;
-            result = TextOut(dc, at.x, at.y - top, lines[i].c_str(), static_cast<int>(lines[i].size()))
-                         ? BandResult::Drawn
-                         : BandResult::Failed;
+            // Every clip of the canvas: ink may reach beyond the line's extent.
+            for (int left = 0; left < canvasWidth && result != BandResult::Failed; left += kTextClipColumns) {
+                const int saved = SaveDC(dc);
+                IntersectClipRect(dc, left, 0, left + kTextClipColumns, kBandRows);
+                result = TextOut(dc, at.x, at.y - top, lines[i].c_str(), static_cast<int>(lines[i].size()))
+                             ? BandResult::Drawn
+                             : BandResult::Failed;
+                RestoreDC(dc, saved);
+            }
         }
         SelectObject(dc, oldFont);
         return result;
