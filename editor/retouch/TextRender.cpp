@@ -5,11 +5,14 @@
 #include "platform/afx/WinGdi.h"
 
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <cstring>
 #include <emmintrin.h>
 #include <functional>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -17,10 +20,9 @@ constexpr int kScale = 4;
 // Drawing at four times the size runs in bands of this many rows, each
 // reduced as soon as it is drawn: the whole drawing never exists at once.
 constexpr int kBandRows = 128;
-// Text is drawn into each band in clips this wide: the antialiasing
-// rasterizer's work per row grows with the square of the edges it meets, and
-// a clip changes only which pixels are written, never their values.
-constexpr int kTextClipColumns = 1024;
+// Bands are drawn in clips this wide: the antialiasing rasterizer's work
+// per row grows with the square of the edges it meets.
+constexpr int kClipColumns = 1024;
 // Above this many pixels in one band, or in the reduced object, nothing is drawn.
 constexpr long long kMaxBandPixels = 1LL << 24;
 constexpr long long kMaxObjectPixels = 1LL << 26;
@@ -114,6 +116,29 @@ void ReduceBandBy4(const BYTE* bits, int w, int rows, CQLImage* target, int targ
     }
 }
 
+// The 4 x 4 means of squares [from, to) of the four rows at row, each row
+// stride bytes on, into out (a whole square per output pixel).
+void ReduceSquares(const BYTE* row, std::size_t stride, int from, int to, BYTE* out)
+{
+    for (int i = from; i < to; ++i) {
+        const BYTE* p = row + 16 * static_cast<std::size_t>(i);
+        __m128i acc = GreenSums(p);
+        for (int r = 1; r < 4; ++r)
+            acc = _mm_add_epi64(acc, GreenSums(p + r * stride));
+        const int sum = _mm_cvtsi128_si32(_mm_add_epi64(acc, _mm_unpackhi_epi64(acc, acc)));
+        std::memset(out + 4 * i, sum / 16, 4);
+    }
+}
+
+// Which 4 x 4 squares of one row of squares are drawn: the others are
+// known without drawing, white in [whiteFrom, whiteTo) and black elsewhere.
+struct SquareRow {
+    int whiteFrom = 0, whiteTo = 0;
+    int runs = 0;
+    int drawn[4][2]{};  // [from, to) of squares, in order, not overlapping
+};
+using SquarePlan = std::function<void(int squareRow, SquareRow* row)>;
+
 // What a band's drawing did.
 enum class BandResult { Failed, Empty, Drawn };
 
@@ -125,7 +150,93 @@ enum class BandResult { Failed, Empty, Drawn };
 // so the result is the same on any number of cores.
 using BandDraw = std::function<BandResult(HDC dc, int top)>;
 using BandDone = std::function<void(int first, int end)>;
-bool DrawReduced(int w4, int h4, const BandDraw& draw, CQLImage* reduced, const BandDone& done = {})
+
+// A band drawn whole, a clip of kClipColumns at a time: each clip is
+// cleared, drawn and reduced while it is in the cache. A clip changes which
+// pixels are written, never their values.
+BandResult DrawWholeBand(const DibCanvas& canvas, const BandDraw& draw, int top, int rows, CQLImage* reduced)
+{
+    const std::size_t stride = static_cast<std::size_t>(canvas.width) * 4;
+    const int first = top / kScale;
+    BandResult drawn = BandResult::Empty;
+    for (int left = 0; left < canvas.width; left += kClipColumns) {
+        const int right = std::min(canvas.width, left + kClipColumns);
+        // The DIB's own bits: clearing them needs no raster operation.
+        for (int y = 0; y < rows; ++y)
+            std::memset(canvas.bits + y * stride + 4 * static_cast<std::size_t>(left), 0,
+                        4 * static_cast<std::size_t>(right - left));
+        const int saved = SaveDC(canvas.dc);
+        IntersectClipRect(canvas.dc, left, 0, right, rows);
+        drawn = draw(canvas.dc, top);
+        GdiFlush();
+        RestoreDC(canvas.dc, saved);
+        if (drawn != BandResult::Drawn)
+            break;
+        for (int g = 0; g < rows / kScale; ++g)
+            ReduceSquares(canvas.bits + kScale * g * stride, stride, left / kScale, right / kScale,
+                          reduced->GetBuffer(0, first + g));
+    }
+    if (drawn == BandResult::Empty)
+        std::memset(reduced->GetBuffer(0, first), 0, static_cast<size_t>(canvas.width / kScale) * (rows / kScale) * 4);
+    return drawn;
+}
+
+// A band where the plan names the squares to draw: the drawing is clipped
+// to them, which changes which pixels are written and not their values.
+BandResult DrawPlannedBand(const DibCanvas& canvas, const BandDraw& draw, const SquarePlan& plan, int top, int rows,
+                           CQLImage* reduced)
+{
+    const int squares = canvas.width / kScale;
+    const std::size_t stride = static_cast<std::size_t>(canvas.width) * 4;
+    std::vector<SquareRow> plans(static_cast<std::size_t>(rows / kScale));
+    HRGN clip = CreateRectRgn(0, 0, 0, 0);
+    HRGN part = CreateRectRgn(0, 0, 0, 0);
+    bool any = false;
+    for (int g = 0; g < static_cast<int>(plans.size()); ++g) {
+        SquareRow& row = plans[static_cast<std::size_t>(g)];
+        plan(top / kScale + g, &row);
+        BYTE* out = reduced->GetBuffer(0, top / kScale + g);
+        std::memset(out, 0, static_cast<std::size_t>(squares) * 4);
+        if (row.whiteTo > row.whiteFrom)
+            std::memset(out + 4 * row.whiteFrom, 255, static_cast<std::size_t>(row.whiteTo - row.whiteFrom) * 4);
+        for (int r = 0; r < row.runs; ++r) {
+            const int x0 = kScale * row.drawn[r][0], x1 = kScale * row.drawn[r][1];
+            for (int y = kScale * g; y < kScale * (g + 1); ++y)
+                std::memset(canvas.bits + y * stride + 4 * static_cast<std::size_t>(x0), 0,
+                            static_cast<std::size_t>(x1 - x0) * 4);
+            SetRectRgn(part, x0, kScale * g, x1, kScale * (g + 1));
+            CombineRgn(clip, clip, part, RGN_OR);
+            any = true;
+        }
+    }
+    BandResult drawn = BandResult::Empty;
+    if (any) {
+        // The band's corners keep the clip's bounds those of the whole band,
+        // so that outlines are cut where they would be without the clip.
+        SetRectRgn(part, 0, 0, 1, 1);
+        CombineRgn(clip, clip, part, RGN_OR);
+        SetRectRgn(part, canvas.width - 1, rows - 1, canvas.width, rows);
+        CombineRgn(clip, clip, part, RGN_OR);
+        SelectClipRgn(canvas.dc, clip);
+        drawn = draw(canvas.dc, top);
+        GdiFlush();
+        SelectClipRgn(canvas.dc, nullptr);
+    }
+    DeleteObject(part);
+    DeleteObject(clip);
+    if (drawn != BandResult::Drawn)
+        return drawn;
+    for (int g = 0; g < static_cast<int>(plans.size()); ++g) {
+        const SquareRow& row = plans[static_cast<std::size_t>(g)];
+        for (int r = 0; r < row.runs; ++r)
+            ReduceSquares(canvas.bits + kScale * g * stride, stride, row.drawn[r][0], row.drawn[r][1],
+                          reduced->GetBuffer(0, top / kScale + g));
+    }
+    return drawn;
+}
+
+bool DrawReduced(int w4, int h4, const BandDraw& draw, CQLImage* reduced, const BandDone& done = {},
+                 const SquarePlan& plan = {})
 {
     w4 = RoundUp4(std::max(1, w4));
     h4 = RoundUp4(std::max(1, h4));
@@ -147,19 +258,13 @@ bool DrawReduced(int w4, int h4, const BandDraw& draw, CQLImage* reduced, const 
             }
             const int top = band * kBandRows;
             const int rows = std::min(kBandRows, h4 - top);
-            // The DIB's own bits: clearing them needs no raster operation.
-            std::memset(canvas->bits, 0, static_cast<size_t>(w4) * rows * 4);
-            const BandResult drawn = draw(canvas->dc, top);
-            GdiFlush();
+            const int first = top / kScale, end = first + rows / kScale;
+            const BandResult drawn =
+                plan ? DrawPlannedBand(*canvas, draw, plan, top, rows, reduced) : DrawWholeBand(*canvas, draw, top, rows, reduced);
             if (drawn == BandResult::Failed) {
                 ok = false;
                 return;
             }
-            const int first = top / kScale, end = first + rows / kScale;
-            if (drawn == BandResult::Drawn)
-                ReduceBandBy4(canvas->bits, w4, rows, reduced, first);
-            else
-                std::memset(reduced->GetBuffer(0, first), 0, static_cast<size_t>(w4 / kScale) * (end - first) * 4);
             if (done)
                 done(first, end);
         }
@@ -204,7 +309,6 @@ bool DrawTextBlock(const TextStyle& style, const std::string& text, CQLImage* re
     }
     const TextBlockLayout layout = LayoutTextBlock(extents, empty, style.alignment, style.size * kScale);
     *drawnSize = SIZE{layout.width, layout.height};
-    const int canvasWidth = RoundUp4(std::max(1, layout.width));
     const BandDraw draw = [&](HDC dc, int top) {
         HGDIOBJ oldFont = SelectObject(dc, font);
         SetTextColor(dc, RGB(255, 255, 255));
@@ -214,15 +318,9 @@ bool DrawTextBlock(const TextStyle& style, const std::string& text, CQLImage* re
             const POINT at = layout.origins[i];
             if (lines[i].empty() || at.y + extents[i].cy <= top || at.y >= top + kBandRows)
                 continue;
-            // Every clip of the canvas: ink may reach beyond the line's extent.
-            for (int left = 0; left < canvasWidth && result != BandResult::Failed; left += kTextClipColumns) {
-                const int saved = SaveDC(dc);
-                IntersectClipRect(dc, left, 0, left + kTextClipColumns, kBandRows);
-                result = TextOut(dc, at.x, at.y - top, lines[i].c_str(), static_cast<int>(lines[i].size()))
-                             ? BandResult::Drawn
-                             : BandResult::Failed;
-                RestoreDC(dc, saved);
-            }
+            result = TextOut(dc, at.x, at.y - top, lines[i].c_str(), static_cast<int>(lines[i].size()))
+                         ? BandResult::Drawn
+                         : BandResult::Failed;
         }
         SelectObject(dc, oldFont);
         return result;
@@ -230,6 +328,165 @@ bool DrawTextBlock(const TextStyle& style, const std::string& text, CQLImage* re
     ok = ok && DrawReduced(layout.width, layout.height, draw, reduced, done);
     DeleteObject(font);
     return ok;
+}
+
+// A convex part of the balloon as its outline is meant: a box, an oval in a
+// box, a box with rounded corners, or a triangle.
+struct ConvexPart {
+    enum Kind { Box, Oval, RoundBox, Triangle } kind = Box;
+    double left = 0, top = 0, right = 0, bottom = 0;  // the box; for a triangle its bounds
+    double radius = 0;                                // RoundBox: the corners' radius
+    POINT corner[3]{};                                // Triangle
+
+    static ConvexPart FromRect(Kind kind, const RECT& r, double radius = 0)
+    {
+        ConvexPart part;
+        part.kind = kind;
+        part.left = r.left;
+        part.top = r.top;
+        part.right = r.right;
+        part.bottom = r.bottom;
+        part.radius = std::min({radius, (part.right - part.left) / 2, (part.bottom - part.top) / 2});
+        return part;
+    }
+    static ConvexPart FromTriangle(const POINT (&p)[3])
+    {
+        ConvexPart part;
+        part.kind = Triangle;
+        std::copy(p, p + 3, part.corner);
+        part.left = std::min({p[0].x, p[1].x, p[2].x});
+        part.right = std::max({p[0].x, p[1].x, p[2].x});
+        part.top = std::min({p[0].y, p[1].y, p[2].y});
+        part.bottom = std::max({p[0].y, p[1].y, p[2].y});
+        return part;
+    }
+
+    // The part's extent [*l, *r] on the line at height y; false off it.
+    bool Span(double y, double* l, double* r) const
+    {
+        if (y < top || y > bottom)
+            return false;
+        double inset = 0;
+        if (kind == Oval) {
+            const double a = (right - left) / 2, b = (bottom - top) / 2, d = b > 0 ? (y - (top + b)) / b : 0;
+            inset = a - a * std::sqrt(std::max(0.0, 1 - d * d));
+        } else if (kind == RoundBox && radius > 0) {
+            const double into = std::max({0.0, top + radius - y, y - (bottom - radius)}) / radius;
+            inset = radius - radius * std::sqrt(std::max(0.0, 1 - into * into));
+        } else if (kind == Triangle) {
+            double lo = right, hi = left;
+            for (int i = 0; i < 3; ++i) {
+                const POINT a = corner[i], b = corner[(i + 1) % 3];
+                if (y < std::min(a.y, b.y) || y > std::max(a.y, b.y))
+                    continue;
+                const double x = a.y == b.y ? a.x : a.x + (b.x - a.x) * (y - a.y) / (b.y - a.y);
+                const double x2 = a.y == b.y ? b.x : x;
+                lo = std::min({lo, x, x2});
+                hi = std::max({hi, x, x2});
+            }
+            *l = lo;
+            *r = hi;
+            return lo <= hi;
+        }
+        *l = left + inset;
+        *r = right - inset;
+        return true;
+    }
+
+    // What the part may reach on lines [y0, y1], widened by margin; false
+    // when it reaches none of them. A convex part is widest at an end of the
+    // range or at a row where it is widest overall.
+    bool Reach(double y0, double y1, double margin, double* l, double* r) const
+    {
+        double rows[5] = {y0, y1, (top + bottom) / 2, 0, 0};
+        int count = 3;
+        if (kind == Triangle) {
+            rows[2] = corner[0].y;
+            rows[3] = corner[1].y;
+            rows[4] = corner[2].y;
+            count = 5;
+        }
+        bool any = false;
+        for (int i = 0; i < count; ++i) {
+            double a = 0, b = 0;
+            if (rows[i] < y0 || rows[i] > y1 || !Span(rows[i], &a, &b))
+                continue;
+            *l = any ? std::min(*l, a) : a;
+            *r = any ? std::max(*r, b) : b;
+            any = true;
+        }
+        if (!any && y0 <= top && y1 >= bottom)  // wholly inside the range
+            any = Span(top, l, r);
+        *l -= margin;
+        *r += margin;
+        return any;
+    }
+
+    // Where the part covers every line of [y0, y1] with margin to spare.
+    bool Inside(double y0, double y1, double margin, double* l, double* r) const
+    {
+        double a0 = 0, b0 = 0, a1 = 0, b1 = 0;
+        if (!Span(y0, &a0, &b0) || !Span(y1, &a1, &b1))
+            return false;
+        *l = std::max(a0, a1) + margin;
+        *r = std::min(b0, b1) - margin;
+        return *l < *r;
+    }
+};
+
+// The balloon's squares that need drawing. Lines that are margin away from
+// every outline are known: white well inside the body, black well outside
+// everything. The margin is many times what the drawing's curves and pixel
+// centres can stray from the outlines they are meant to follow.
+SquarePlan PlanBalloon(const TextStyle& style, const BalloonGeometry& g)
+{
+    const int shapeKind = style.balloonShape;
+    ConvexPart body = ConvexPart::FromRect(shapeKind == 0   ? ConvexPart::Box
+                                           : shapeKind == 1 ? ConvexPart::RoundBox
+                                                            : ConvexPart::Oval,
+                                           g.body, g.corner / 2.0);
+    const ConvexPart tail =
+        shapeKind == 3 ? ConvexPart::FromRect(ConvexPart::Oval, g.tailEllipse) : ConvexPart::FromTriangle(g.tail);
+    const double margin = 8 + std::max(g.width, g.imageHeight) / 256.0;
+    const int squares = RoundUp4(std::max(1, g.width)) / kScale;
+    return [=](int squareRow, SquareRow* row) {
+        const double y0 = kScale * squareRow - margin, y1 = kScale * (squareRow + 1) + margin;
+        double l = 0, r = 0;
+        if (body.Inside(y0, y1, margin, &l, &r)) {
+            row->whiteFrom = std::clamp(static_cast<int>(std::ceil(l / kScale)), 0, squares);
+            row->whiteTo = std::clamp(static_cast<int>(std::floor(r / kScale)), row->whiteFrom, squares);
+        }
+        // Squares reached by a part, less the white ones, in order and merged.
+        std::pair<int, int> pieces[4];
+        int count = 0;
+        auto add = [&](int from, int to) {
+            from = std::clamp(from, 0, squares);
+            to = std::clamp(to, from, squares);
+            if (from < to)
+                pieces[count++] = {from, to};
+        };
+        const bool white = row->whiteFrom < row->whiteTo;
+        for (const ConvexPart* part : {&body, &tail}) {
+            if (!part->Reach(y0, y1, margin, &l, &r))
+                continue;
+            const int from = static_cast<int>(std::floor(l / kScale));
+            const int to = static_cast<int>(std::floor(r / kScale)) + 1;
+            add(from, white ? std::min(to, row->whiteFrom) : to);
+            if (white)
+                add(std::max(from, row->whiteTo), to);
+        }
+        for (int i = 1; i < count; ++i)  // at most four
+            for (int j = i; j > 0 && pieces[j] < pieces[j - 1]; --j)
+                std::swap(pieces[j], pieces[j - 1]);
+        for (int i = 0; i < count; ++i) {
+            if (row->runs > 0 && pieces[i].first <= row->drawn[row->runs - 1][1]) {
+                row->drawn[row->runs - 1][1] = std::max(row->drawn[row->runs - 1][1], pieces[i].second);
+                continue;
+            }
+            row->drawn[row->runs][0] = pieces[i].first;
+            row->drawn[row->runs++][1] = pieces[i].second;
+        }
+    };
 }
 
 // The balloon's coverage, drawn white on black at four times the size and
@@ -262,7 +519,7 @@ bool DrawBalloon(const TextStyle& style, const BalloonGeometry& g, CQLImage* sha
         DeleteObject(white);
         return BandResult::Drawn;
     };
-    return DrawReduced(g.width, g.imageHeight, draw, shape, done);
+    return DrawReduced(g.width, g.imageHeight, draw, shape, done, PlanBalloon(style, g));
 }
 
 // Balloon colour at the shape's coverage, blended toward the text colour by
