@@ -2,6 +2,8 @@
 // balloon's geometry, and whole renders through the layer's fonts.
 #include "editor/retouch/TextRender.h"
 
+#include "imagecore/ParallelFor.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -190,6 +192,40 @@ TEST(TextObjectTest, PlainTextCarriesItsCoverageInAlpha)
     ASSERT_TRUE(RenderTextObject(style, "\r\n\r\n", &upright, &kind));
     upright.GetSize(&uw, &uh);
     EXPECT_EQ(uw, 1u);
+}
+
+// The bands drawn, reduced and coloured on all cores give the bytes of the
+// bands done one after another on one thread: plain, upright and in every
+// balloon shape.
+TEST(TextObjectTest, BandsOnAllCoresMatchOneThread)
+{
+    const struct {
+        int shape;
+        bool vertical;
+        int alignment;
+    } cases[] = {{-1, false, 0}, {-1, true, 1}, {0, false, 2}, {1, false, 0}, {2, false, 1}, {3, false, 0}};
+    for (const auto& c : cases) {
+        TextStyle style;
+        style.size = 60;
+        style.balloonShape = c.shape;
+        style.balloonTail = (c.shape + 4) % 4;
+        style.vertical = c.vertical;
+        style.alignment = c.alignment;
+        style.italic = c.shape == 1;
+        style.colour[3] = 200;
+        const std::string text = "Quillo\r\nEvening lamps over the harbour\n\nWg";
+        CQLImage one, all;
+        int kindOne = -1, kindAll = -1;
+        {
+            const imagecore::ScopedSingleThread single;
+            ASSERT_TRUE(RenderTextObject(style, text, &one, &kindOne));
+        }
+        ASSERT_TRUE(RenderTextObject(style, text, &all, &kindAll));
+        EXPECT_EQ(kindOne, kindAll);
+        ASSERT_EQ(one.GetAreaByteSize(), all.GetAreaByteSize()) << "shape " << c.shape;
+        EXPECT_EQ(std::memcmp(one.GetBuffer(0, 0), all.GetBuffer(0, 0), one.GetAreaByteSize()), 0)
+            << "shape " << c.shape << " vertical " << c.vertical;
+    }
 }
 
 TEST(TextObjectTest, BalloonIsOpaqueAroundTheTextAndClearOutside)
