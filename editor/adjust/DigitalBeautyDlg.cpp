@@ -214,6 +214,9 @@ constexpr __mmask64 kBlueBytes = 0x1111111111111111ull;
 constexpr __mmask64 kGreenRedBytes = 0x6666666666666666ull;
 constexpr __mmask32 kBlueGreenWords = 0x55555555u;
 constexpr __mmask32 kRedAlphaWords = 0xAAAAAAAAu;
+// Bytes of the target (and of the photo where it is needed) asked for ahead
+// of use: left to the processor, a row of one core waits on memory.
+constexpr int kReadAhead = 4096;
 
 __attribute__((target("avx512f,avx512bw"), always_inline)) inline __m512i Div255Avx512(__m512i x)
 {
@@ -235,11 +238,13 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) int BrightenVbmi(const BY
     const __m512i low = _mm512_set1_epi16(0xFF), one = _mm512_set1_epi16(1);
     int x = 0;
     for (; x + 16 <= n; x += 16) {
+        _mm_prefetch(reinterpret_cast<const char*>(d + 4 * x + kReadAhead), _MM_HINT_T0);
         const __m512i dp = _mm512_loadu_si512(d + 4 * x);
         const __m512i m = _mm512_shuffle_epi8(dp, spread);
         const __mmask32 works = _mm512_cmpgt_epu16_mask(m, one);
         if (!works)
             continue;
+        _mm_prefetch(reinterpret_cast<const char*>(s + 4 * x + kReadAhead), _MM_HINT_T0);
         const __m512i sp = _mm512_loadu_si512(s + 4 * x);
         const __m512i h = _mm512_srli_epi16(m, 1);
         const __m512i diff = LookUp(curve, sp);
@@ -259,6 +264,7 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) int PinkVbmi(BYTE* d, int
     const __m512i low = _mm512_set1_epi16(0xFF), ceiling = _mm512_set1_epi16(254);
     int x = 0;
     for (; x + 16 <= n; x += 16) {
+        _mm_prefetch(reinterpret_cast<const char*>(d + 4 * x + kReadAhead), _MM_HINT_T0);
         const __m512i dp = _mm512_loadu_si512(d + 4 * x);
         if (!_mm512_test_epi8_mask(dp, alpha))
             continue;
