@@ -49,18 +49,15 @@ struct Steps {
     alignas(64) BYTE curve[256];  // G[v] - v
     alignas(64) BYTE up[256];     // Up[v] - v
     alignas(64) BYTE down[256];   // v - Down[v]
-    // The same as words, for gathers.
-    int curveWord[256], upWord[256], downWord[256];
+    int curveWord[256];  // curve as words, for gathers
     Steps()
     {
         for (int i = 0; i < 256; ++i) {
             const int k = 3825 - 15 * i;
             curveWord[i] = static_cast<int>(std::pow(i / 255.0, 0.65) * 255) - i;
-            upWord[i] = std::min(255, i + 15 * i / 255) - i;
-            downWord[i] = i - std::max(0, i - k / 255);
             curve[i] = static_cast<BYTE>(curveWord[i]);
-            up[i] = static_cast<BYTE>(upWord[i]);
-            down[i] = static_cast<BYTE>(downWord[i]);
+            up[i] = static_cast<BYTE>(std::min(255, i + 15 * i / 255) - i);
+            down[i] = static_cast<BYTE>(i - std::max(0, i - k / 255));
         }
     }
 };
@@ -133,14 +130,30 @@ __attribute__((target("avx2"))) __m256i MixAvx2(__m256i v, __m256i w, __m256i d,
     return _mm256_packus_epi16(low, high);
 }
 
-// The differences of blue, green and red of eight pixels, alpha 0.
-__attribute__((target("avx2"))) __m256i GatherAvx2(__m256i px, const int* blue, const int* greenRed)
+// The brightening differences of blue, green and red of eight pixels, alpha 0.
+__attribute__((target("avx2"))) __m256i CurveAvx2(__m256i px, const int* curve)
 {
     const __m256i low = _mm256_set1_epi32(255);
-    const __m256i b = _mm256_i32gather_epi32(blue, _mm256_and_si256(px, low), 4);
-    const __m256i g = _mm256_i32gather_epi32(greenRed, _mm256_and_si256(_mm256_srli_epi32(px, 8), low), 4);
-    const __m256i r = _mm256_i32gather_epi32(greenRed, _mm256_and_si256(_mm256_srli_epi32(px, 16), low), 4);
+    const __m256i b = _mm256_i32gather_epi32(curve, _mm256_and_si256(px, low), 4);
+    const __m256i g = _mm256_i32gather_epi32(curve, _mm256_and_si256(_mm256_srli_epi32(px, 8), low), 4);
+    const __m256i r = _mm256_i32gather_epi32(curve, _mm256_and_si256(_mm256_srli_epi32(px, 16), low), 4);
     return _mm256_or_si256(b, _mm256_or_si256(_mm256_slli_epi32(g, 8), _mm256_slli_epi32(r, 16)));
+}
+
+// The pinking differences without gathers: Up[v] - v = min(255 - v, v / 17)
+// and v - Down[v] = min(v, (255 - v) / 17), as 15 v / 255 = v / 17 and
+// (3825 - 15 v) / 255 = (255 - v) / 17. Alpha 0.
+__attribute__((target("avx2"))) __m256i PinkDiffAvx2(__m256i px)
+{
+    // v for blue, 255 - v for green and red; the other side of each min is 255 - x.
+    const __m256i x = _mm256_xor_si256(px, _mm256_set1_epi32(0x00FFFF00));
+    // floor(y / 17) == (y * 3856) >> 16 for every byte y.
+    const __m256i by17 = _mm256_set1_epi16(3856), high = _mm256_set1_epi16(static_cast<short>(0xFF00));
+    const __m256i even = _mm256_mulhi_epu16(_mm256_andnot_si256(high, x), by17);
+    const __m256i odd = _mm256_and_si256(_mm256_mulhi_epu16(_mm256_and_si256(x, high), by17), high);
+    const __m256i q = _mm256_or_si256(even, odd);
+    return _mm256_and_si256(_mm256_min_epu8(q, _mm256_xor_si256(x, _mm256_set1_epi8(-1))),
+                            _mm256_set1_epi32(0x00FFFFFF));
 }
 
 // A mask of 0 or 1 leaves a brightened pixel as it is, and a mask of 0 a
@@ -160,13 +173,13 @@ __attribute__((target("avx2"))) int BrightenAvx2(const BYTE* s, BYTE* d, int n, 
             continue;
         const __m256i sp = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 4 * x));
         const __m256i h = _mm256_and_si256(_mm256_srli_epi16(m, 1), halfMask);
-        const __m256i mixed = MixAvx2(sp, h, GatherAvx2(sp, t.curveWord, t.curveWord), false);
+        const __m256i mixed = MixAvx2(sp, h, CurveAvx2(sp, t.curveWord), false);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 4 * x), _mm256_blendv_epi8(dp, mixed, works));
     }
     return x;
 }
 
-__attribute__((target("avx2"))) int PinkAvx2(BYTE* d, int n, const Steps& t)
+__attribute__((target("avx2"))) int PinkAvx2(BYTE* d, int n)
 {
     const __m256i spread = _mm256_setr_epi32(kSpread0, kSpread1, kSpread2, kSpread3, kSpread0, kSpread1, kSpread2,
                                              kSpread3);
@@ -178,7 +191,7 @@ __attribute__((target("avx2"))) int PinkAvx2(BYTE* d, int n, const Steps& t)
             continue;
         const __m256i m = _mm256_shuffle_epi8(dp, spread);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 4 * x),
-                            MixAvx2(dp, m, GatherAvx2(dp, t.upWord, t.downWord), true));
+                            MixAvx2(dp, m, PinkDiffAvx2(dp), true));
     }
     return x;
 }
@@ -309,7 +322,7 @@ RowFn PinkRow()
     if (imagecore::ActiveSimdLevel() == imagecore::SimdLevel::Avx2) {
         if (imagecore::ActiveAvx512())
             return [](const BYTE*, BYTE* d, int n, const Steps& t) { PinkScalar(d, PinkVbmi(d, n, t), n, t); };
-        return [](const BYTE*, BYTE* d, int n, const Steps& t) { PinkScalar(d, PinkAvx2(d, n, t), n, t); };
+        return [](const BYTE*, BYTE* d, int n, const Steps& t) { PinkScalar(d, PinkAvx2(d, n), n, t); };
     }
 #endif
     return [](const BYTE*, BYTE* d, int n, const Steps& t) { PinkScalar(d, 0, n, t); };
