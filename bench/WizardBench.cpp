@@ -1,6 +1,7 @@
 // Digital Beauty's skin-tone step on a 24-megapixel photo: the five jobs as
-// the dialog chains them, and its brightening and pinking routines each
-// beside the copy floor (the same rows copied on all cores).
+// the dialog chains them, and its brightening and pinking routines (also on
+// the AVX2 path) each beside the copy floor (the same rows copied on all
+// cores).
 #include "BenchSupport.h"
 
 #include "algorithms/SkinMaskAlgorithm.h"
@@ -8,6 +9,7 @@
 #include "editor/adjust/DigitalBeautyDlg.h"
 #include "imagecore/ParallelFor.h"
 #include "imagecore/QLImage.h"
+#include "imagecore/Simd.h"
 
 #include <cstring>
 
@@ -66,7 +68,9 @@ void BM_DigitalBeautyStep2(benchmark::State& state)
     }
 }
 
-void BM_Brighten(benchmark::State& state)
+// Brightening from the photo into a target holding the mask: each run
+// starts from the mask, as the routine hands the photo's alpha on.
+void Brighten(benchmark::State& state)
 {
     CQLImage* photo = const_cast<CQLImage*>(&SyntheticPhoto());
     CQLImage target;
@@ -74,7 +78,6 @@ void BM_Brighten(benchmark::State& state)
     FilterHost host;
     host.SetImages(photo, &target);
     for (auto _ : state) {
-        // The routine hands the photo's alpha on: each run starts from the mask.
         state.PauseTiming();
         CopyRows(MaskedPhoto(), &target);
         state.ResumeTiming();
@@ -83,20 +86,43 @@ void BM_Brighten(benchmark::State& state)
     }
 }
 
-void BM_Pink(benchmark::State& state)
+// Pinking in place: each run starts from the same pixels.
+void Pink(benchmark::State& state)
 {
     CQLImage target;
     target.DuplicateFrom(&MaskedPhoto());
     FilterHost host;
     host.SetImages(&target, &target);
     for (auto _ : state) {
-        // In place: each run starts from the same pixels.
         state.PauseTiming();
         CopyRows(MaskedPhoto(), &target);
         state.ResumeTiming();
         if (host.Apply(reinterpret_cast<void*>(&digitalbeauty::Pink)) != 0)
             state.SkipWithError("pink failed");
     }
+}
+
+void BM_Brighten(benchmark::State& state)
+{
+    Brighten(state);
+}
+
+void BM_Pink(benchmark::State& state)
+{
+    Pink(state);
+}
+
+// The same on processors without AVX-512 byte permutes.
+void BM_BrightenAvx2(benchmark::State& state)
+{
+    const imagecore::ScopedSimdCeiling ceiling(imagecore::SimdLevel::Avx2);
+    Brighten(state);
+}
+
+void BM_PinkAvx2(benchmark::State& state)
+{
+    const imagecore::ScopedSimdCeiling ceiling(imagecore::SimdLevel::Avx2);
+    Pink(state);
 }
 
 // The floor: every row of the photo copied into a target on all cores.
@@ -115,4 +141,6 @@ void BM_CopyFloor(benchmark::State& state)
 BENCHMARK(BM_DigitalBeautyStep2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Brighten)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Pink)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BrightenAvx2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PinkAvx2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CopyFloor)->Unit(benchmark::kMillisecond)->UseRealTime();

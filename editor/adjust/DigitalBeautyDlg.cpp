@@ -10,16 +10,22 @@
 #include "editor/ui/AlgorithmThread.h"
 #include "editor/ui/SkinDrawing.h"
 #include "imagecore/ParallelFor.h"
+#include "imagecore/Simd.h"
 #include "platform/afx/CommCtrl.h"
 #include "platform/afx/MessageBox.h"
 #include "platform/afx/MsgMap.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <iterator>
 #include <cmath>
 #include <cstring>
 #include <thread>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -31,46 +37,301 @@ constexpr int kTextUnexpected = 137;
 constexpr const char* kVariantNames[3] = {"More bright", "More pink", "More bright and more pink"};
 constexpr UINT kIconWindow = 228;
 constexpr COLORREF kPictureColour = RGB(64, 64, 64);
-constexpr int kBands = 100;
+constexpr long long kProgressPixels = 1000;
 
-// The routines' per-pixel arithmetic for every weight and value, so that a
-// pixel costs three look-ups: Bright[h][s] = (G[s] * h + (255 - h) * s) / 255
-// with G[i] = pow(i / 255, 0.65) * 255; Down[m][v] and Up[m][v] mix v with
-// its pinked value by m / 255.
-struct Tables {
-    BYTE bright[128][256];
-    BYTE down[256][256];
-    BYTE up[256][256];
-    Tables()
+// Every result is (255 v + w d) / 255 or (255 v - w d) / 255 for a value v,
+// a weight w and a difference d looked up by v, all 0..255, so that the
+// numerator stays within 0..65025 and fits a 16-bit lane:
+// brightening (G[v] h + (255 - h) v) / 255 adds h (G[v] - v), G[v] =
+// pow(v / 255, 0.65) * 255 never below v; pinking's Down[v] mix takes away
+// m (v - Down[v]) and its Up[v] mix adds m (Up[v] - v).
+struct Steps {
+    alignas(64) BYTE curve[256];  // G[v] - v
+    alignas(64) BYTE up[256];     // Up[v] - v
+    alignas(64) BYTE down[256];   // v - Down[v]
+    int curveWord[256];  // curve as words, for gathers
+    Steps()
     {
-        int curve[256], lower[256], raise[256];
         for (int i = 0; i < 256; ++i) {
-            curve[i] = static_cast<int>(std::pow(i / 255.0, 0.65) * 255);
             const int k = 3825 - 15 * i;
-            raise[i] = std::min(255, i + 15 * i / 255);
-            lower[i] = std::max(0, i - k / 255);
+            curveWord[i] = static_cast<int>(std::pow(i / 255.0, 0.65) * 255) - i;
+            curve[i] = static_cast<BYTE>(curveWord[i]);
+            up[i] = static_cast<BYTE>(std::min(255, i + 15 * i / 255) - i);
+            down[i] = static_cast<BYTE>(i - std::max(0, i - k / 255));
         }
-        for (int h = 0; h < 128; ++h)
-            for (int v = 0; v < 256; ++v)
-                bright[h][v] = static_cast<BYTE>((curve[v] * h + (255 - h) * v) / 255);
-        for (int m = 0; m < 256; ++m)
-            for (int v = 0; v < 256; ++v) {
-                down[m][v] = static_cast<BYTE>((m * lower[v] + v * (255 - m)) / 255);
-                up[m][v] = static_cast<BYTE>(((255 - m) * v + m * raise[v]) / 255);
-            }
     }
 };
 
-const Tables& MixTables()
+const Steps& MixSteps()
 {
-    static const Tables* tables = new Tables;
-    return *tables;
+    static const Steps* steps = new Steps;
+    return *steps;
 }
 
-// Runs fn(s, t) on every pixel in bands of rows, the rows of a band on all
-// cores, with the progress after each band (never fewer than 1000 pixels).
-template <class PixelFn>
-int ForEachPixel(FilterHost* host, PixelFn fn)
+BYTE Mix(int v, int w, int d)
+{
+    return static_cast<BYTE>((255 * v + w * d) / 255);
+}
+
+// Each routine's pixels from x on; the vector paths leave the last few here.
+void BrightenScalar(const BYTE* s, BYTE* d, int x, int n, const Steps& t)
+{
+    for (s += 4 * x, d += 4 * x; x < n; ++x, s += 4, d += 4) {
+        const int m = d[3];
+        if (m <= 1)
+            continue;
+        const int h = m / 2;
+        d[0] = Mix(s[0], h, t.curve[s[0]]);
+        d[1] = Mix(s[1], h, t.curve[s[1]]);
+        d[2] = Mix(s[2], h, t.curve[s[2]]);
+        d[3] = s[3];
+    }
+}
+
+void PinkScalar(BYTE* d, int x, int n, const Steps& t)
+{
+    for (d += 4 * x; x < n; ++x, d += 4) {
+        const int m = d[3];
+        d[0] = Mix(d[0], m, t.up[d[0]]);
+        d[1] = Mix(d[1], -m, t.down[d[1]]);
+        d[2] = Mix(d[2], -m, t.down[d[2]]);
+    }
+}
+
+#if defined(__x86_64__)
+
+// Words of the unpacked pixels (B, G, R, A twice a lane) where green and red
+// take the difference away.
+constexpr int kMinusWords = 0x66;
+// floor(x / 255) == (x * 0x8081) >> 23 for every 16-bit x.
+constexpr short kDiv255 = static_cast<short>(0x8081);
+
+// Byte shuffles that put each pixel's alpha into all four of its bytes.
+constexpr int kSpread0 = 0x03030303, kSpread1 = 0x07070707, kSpread2 = 0x0B0B0B0B, kSpread3 = 0x0F0F0F0F;
+
+__attribute__((target("avx2"))) __m256i MixHalfAvx2(__m256i v, __m256i w, __m256i d, bool minus)
+{
+    const __m256i base = _mm256_sub_epi16(_mm256_slli_epi16(v, 8), v);
+    const __m256i product = _mm256_mullo_epi16(w, d);
+    __m256i x = _mm256_add_epi16(base, product);
+    if (minus)
+        x = _mm256_blend_epi16(x, _mm256_sub_epi16(base, product), kMinusWords);
+    return _mm256_srli_epi16(_mm256_mulhi_epu16(x, _mm256_set1_epi16(kDiv255)), 7);
+}
+
+// Mix of every byte; with minus, green and red take the difference away.
+__attribute__((target("avx2"))) __m256i MixAvx2(__m256i v, __m256i w, __m256i d, bool minus)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i low = MixHalfAvx2(_mm256_unpacklo_epi8(v, zero), _mm256_unpacklo_epi8(w, zero),
+                                    _mm256_unpacklo_epi8(d, zero), minus);
+    const __m256i high = MixHalfAvx2(_mm256_unpackhi_epi8(v, zero), _mm256_unpackhi_epi8(w, zero),
+                                     _mm256_unpackhi_epi8(d, zero), minus);
+    return _mm256_packus_epi16(low, high);
+}
+
+// The brightening differences of blue, green and red of eight pixels, alpha 0.
+__attribute__((target("avx2"))) __m256i CurveAvx2(__m256i px, const int* curve)
+{
+    const __m256i low = _mm256_set1_epi32(255);
+    const __m256i b = _mm256_i32gather_epi32(curve, _mm256_and_si256(px, low), 4);
+    const __m256i g = _mm256_i32gather_epi32(curve, _mm256_and_si256(_mm256_srli_epi32(px, 8), low), 4);
+    const __m256i r = _mm256_i32gather_epi32(curve, _mm256_and_si256(_mm256_srli_epi32(px, 16), low), 4);
+    return _mm256_or_si256(b, _mm256_or_si256(_mm256_slli_epi32(g, 8), _mm256_slli_epi32(r, 16)));
+}
+
+// The pinking differences without gathers: Up[v] - v = min(255 - v, v / 17)
+// and v - Down[v] = min(v, (255 - v) / 17), as 15 v / 255 = v / 17 and
+// (3825 - 15 v) / 255 = (255 - v) / 17. Alpha 0.
+__attribute__((target("avx2"))) __m256i PinkDiffAvx2(__m256i px)
+{
+    // v for blue, 255 - v for green and red; the other side of each min is 255 - x.
+    const __m256i x = _mm256_xor_si256(px, _mm256_set1_epi32(0x00FFFF00));
+    // floor(y / 17) == (y * 3856) >> 16 for every byte y.
+    const __m256i by17 = _mm256_set1_epi16(3856), high = _mm256_set1_epi16(static_cast<short>(0xFF00));
+    const __m256i even = _mm256_mulhi_epu16(_mm256_andnot_si256(high, x), by17);
+    const __m256i odd = _mm256_and_si256(_mm256_mulhi_epu16(_mm256_and_si256(x, high), by17), high);
+    const __m256i q = _mm256_or_si256(even, odd);
+    return _mm256_and_si256(_mm256_min_epu8(q, _mm256_xor_si256(x, _mm256_set1_epi8(-1))),
+                            _mm256_set1_epi32(0x00FFFFFF));
+}
+
+// A mask of 0 or 1 leaves a brightened pixel as it is, and a mask of 0 a
+// pinked one: steps without such a pixel are neither computed nor stored,
+// which spares the memory traffic outside the skin.
+__attribute__((target("avx2"))) int BrightenAvx2(const BYTE* s, BYTE* d, int n, const Steps& t)
+{
+    const __m256i spread = _mm256_setr_epi32(kSpread0, kSpread1, kSpread2, kSpread3, kSpread0, kSpread1, kSpread2,
+                                             kSpread3);
+    const __m256i halfMask = _mm256_set1_epi8(0x7F), two = _mm256_set1_epi8(2);
+    int x = 0;
+    for (; x + 8 <= n; x += 8) {
+        const __m256i dp = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + 4 * x));
+        const __m256i m = _mm256_shuffle_epi8(dp, spread);
+        const __m256i works = _mm256_cmpeq_epi8(_mm256_max_epu8(m, two), m);
+        if (_mm256_testz_si256(works, works))
+            continue;
+        const __m256i sp = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 4 * x));
+        const __m256i h = _mm256_and_si256(_mm256_srli_epi16(m, 1), halfMask);
+        const __m256i mixed = MixAvx2(sp, h, CurveAvx2(sp, t.curveWord), false);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 4 * x), _mm256_blendv_epi8(dp, mixed, works));
+    }
+    return x;
+}
+
+__attribute__((target("avx2"))) int PinkAvx2(BYTE* d, int n)
+{
+    const __m256i spread = _mm256_setr_epi32(kSpread0, kSpread1, kSpread2, kSpread3, kSpread0, kSpread1, kSpread2,
+                                             kSpread3);
+    const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    int x = 0;
+    for (; x + 8 <= n; x += 8) {
+        const __m256i dp = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + 4 * x));
+        if (_mm256_testz_si256(dp, alpha))
+            continue;
+        const __m256i m = _mm256_shuffle_epi8(dp, spread);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 4 * x),
+                            MixAvx2(dp, m, PinkDiffAvx2(dp), true));
+    }
+    return x;
+}
+
+// A 256-byte table in four registers.
+struct ByteTable {
+    __m512i q0, q1, q2, q3;
+};
+
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) ByteTable LoadByteTable(const BYTE* t)
+{
+    return {_mm512_load_si512(t), _mm512_load_si512(t + 64), _mm512_load_si512(t + 128), _mm512_load_si512(t + 192)};
+}
+
+// 64 bytes looked up at once: a byte permute on each half of the table, the
+// byte's bit 7 picks the half.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"), always_inline)) inline __m512i LookUp(const ByteTable& t,
+                                                                                            __m512i index)
+{
+    return _mm512_mask_blend_epi8(_mm512_movepi8_mask(index), _mm512_permutex2var_epi8(t.q0, index, t.q1),
+                                  _mm512_permutex2var_epi8(t.q2, index, t.q3));
+}
+
+// The AVX-512 paths add floor(w d / 255) to v, or take ceil(w d / 255)
+// away, the same as the mixes because 255 v is a multiple of 255, and work
+// on the even and the odd bytes in 16-bit lanes without unpacking: both
+// bytes of a lane belong to one pixel and so share its weight.
+
+// Each pixel's alpha as a 16-bit word in both of its words.
+constexpr int kWordSpread0 = static_cast<int>(0x80038003u), kWordSpread1 = static_cast<int>(0x80078007u),
+              kWordSpread2 = static_cast<int>(0x800B800Bu), kWordSpread3 = static_cast<int>(0x800F800Fu);
+constexpr __mmask64 kBlueBytes = 0x1111111111111111ull;
+constexpr __mmask64 kGreenRedBytes = 0x6666666666666666ull;
+constexpr __mmask32 kBlueGreenWords = 0x55555555u;
+constexpr __mmask32 kRedAlphaWords = 0xAAAAAAAAu;
+// Bytes of the target (and of the photo where it is needed) asked for ahead
+// of use: left to the processor, a row of one core waits on memory.
+constexpr int kReadAhead = 4096;
+
+__attribute__((target("avx512f,avx512bw"), always_inline)) inline __m512i Div255Avx512(__m512i x)
+{
+    return _mm512_srli_epi16(_mm512_mulhi_epu16(x, _mm512_set1_epi16(kDiv255)), 7);
+}
+
+// floor((even + round) / 255) into the even bytes and floor((odd + round)
+// / 255) into the odd ones; every quotient is below 256.
+__attribute__((target("avx512f,avx512bw"), always_inline)) inline __m512i Quotients(__m512i even, __m512i odd)
+{
+    return _mm512_or_si512(Div255Avx512(even), _mm512_slli_epi16(Div255Avx512(odd), 8));
+}
+
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) int BrightenVbmi(const BYTE* s, BYTE* d, int n,
+                                                                         const Steps& t)
+{
+    const ByteTable curve = LoadByteTable(t.curve);
+    const __m512i spread = _mm512_setr4_epi32(kWordSpread0, kWordSpread1, kWordSpread2, kWordSpread3);
+    const __m512i low = _mm512_set1_epi16(0xFF), one = _mm512_set1_epi16(1);
+    int x = 0;
+    for (; x + 16 <= n; x += 16) {
+        _mm_prefetch(reinterpret_cast<const char*>(d + 4 * x + kReadAhead), _MM_HINT_T0);
+        const __m512i dp = _mm512_loadu_si512(d + 4 * x);
+        const __m512i m = _mm512_shuffle_epi8(dp, spread);
+        const __mmask32 works = _mm512_cmpgt_epu16_mask(m, one);
+        if (!works)
+            continue;
+        _mm_prefetch(reinterpret_cast<const char*>(s + 4 * x + kReadAhead), _MM_HINT_T0);
+        const __m512i sp = _mm512_loadu_si512(s + 4 * x);
+        const __m512i h = _mm512_srli_epi16(m, 1);
+        const __m512i diff = LookUp(curve, sp);
+        // Alpha gains nothing, so that it is the source's.
+        const __m512i even = _mm512_mullo_epi16(h, _mm512_and_si512(diff, low));
+        const __m512i odd = _mm512_maskz_mullo_epi16(kBlueGreenWords, h, _mm512_srli_epi16(diff, 8));
+        _mm512_storeu_si512(d + 4 * x, _mm512_mask_blend_epi16(works, dp, _mm512_add_epi8(sp, Quotients(even, odd))));
+    }
+    return x;
+}
+
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) int PinkVbmi(BYTE* d, int n, const Steps& t)
+{
+    const ByteTable up = LoadByteTable(t.up), down = LoadByteTable(t.down);
+    const __m512i spread = _mm512_setr4_epi32(kWordSpread0, kWordSpread1, kWordSpread2, kWordSpread3);
+    const __m512i alpha = _mm512_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m512i low = _mm512_set1_epi16(0xFF), ceiling = _mm512_set1_epi16(254);
+    int x = 0;
+    for (; x + 16 <= n; x += 16) {
+        _mm_prefetch(reinterpret_cast<const char*>(d + 4 * x + kReadAhead), _MM_HINT_T0);
+        const __m512i dp = _mm512_loadu_si512(d + 4 * x);
+        if (!_mm512_test_epi8_mask(dp, alpha))
+            continue;
+        const __m512i m = _mm512_shuffle_epi8(dp, spread);
+        const __m512i diff = _mm512_mask_blend_epi8(kBlueBytes, LookUp(down, dp), LookUp(up, dp));
+        // Blue rounds down, green and red up; alpha stays.
+        __m512i even = _mm512_mullo_epi16(m, _mm512_and_si512(diff, low));
+        even = _mm512_mask_add_epi16(even, kRedAlphaWords, even, ceiling);
+        const __m512i odd = _mm512_add_epi16(_mm512_maskz_mullo_epi16(kBlueGreenWords, m, _mm512_srli_epi16(diff, 8)),
+                                             ceiling);
+        const __m512i q = Quotients(even, odd);
+        _mm512_storeu_si512(d + 4 * x, _mm512_mask_sub_epi8(_mm512_add_epi8(dp, q), kGreenRedBytes, dp, q));
+    }
+    return x;
+}
+
+#endif
+
+// One row of n pixels from s into d (the same row for pinking), on the
+// best path the processor and the ceiling allow.
+using RowFn = void (*)(const BYTE* s, BYTE* d, int n, const Steps& t);
+
+RowFn BrightenRow()
+{
+#if defined(__x86_64__)
+    if (imagecore::ActiveSimdLevel() == imagecore::SimdLevel::Avx2) {
+        if (imagecore::ActiveAvx512())
+            return [](const BYTE* s, BYTE* d, int n, const Steps& t) {
+                BrightenScalar(s, d, BrightenVbmi(s, d, n, t), n, t);
+            };
+        return [](const BYTE* s, BYTE* d, int n, const Steps& t) {
+            BrightenScalar(s, d, BrightenAvx2(s, d, n, t), n, t);
+        };
+    }
+#endif
+    return [](const BYTE* s, BYTE* d, int n, const Steps& t) { BrightenScalar(s, d, 0, n, t); };
+}
+
+RowFn PinkRow()
+{
+#if defined(__x86_64__)
+    if (imagecore::ActiveSimdLevel() == imagecore::SimdLevel::Avx2) {
+        if (imagecore::ActiveAvx512())
+            return [](const BYTE*, BYTE* d, int n, const Steps& t) { PinkScalar(d, PinkVbmi(d, n, t), n, t); };
+        return [](const BYTE*, BYTE* d, int n, const Steps& t) { PinkScalar(d, PinkAvx2(d, n), n, t); };
+    }
+#endif
+    return [](const BYTE*, BYTE* d, int n, const Steps& t) { PinkScalar(d, 0, n, t); };
+}
+
+// Runs row on every row of the host's images on all cores. Only the calling
+// thread may report progress (the algorithm thread's callback is its own):
+// it reports the rows every thread has done, at least 1000 pixels apart.
+int ForEachRow(FilterHost* host, RowFn row)
 {
     const CQLImage* source = host->GetSource();
     CQLImage* target = host->GetTarget();
@@ -80,19 +341,25 @@ int ForEachPixel(FilterHost* host, PixelFn fn)
     if (s.cx != t.cx || s.cy != t.cy || s.cx <= 0 || s.cy <= 0)
         return E_FAIL;
     const int w = static_cast<int>(s.cx), h = static_cast<int>(s.cy);
-    const int bands = std::clamp(static_cast<int>(static_cast<long long>(w) * h / 1000), 1, kBands);
-    for (int band = 0; band < bands; ++band) {
-        const int from = h * band / bands, to = h * (band + 1) / bands;
-        imagecore::ParallelFor(from, to, static_cast<std::size_t>(w) * 4, [&](int r0, int r1) {
-            for (int r = r0; r < r1; ++r) {
-                const BYTE* sp = source->GetBuffer(0, r);
-                BYTE* tp = target->GetBuffer(0, r);
-                for (int x = 0; x < w; ++x, sp += 4, tp += 4)
-                    fn(sp, tp);
+    const Steps& steps = MixSteps();
+    const std::thread::id caller = std::this_thread::get_id();
+    std::atomic<int> rowsDone{0};
+    int reportedRows = 0, reportedPercent = 0;
+    imagecore::ParallelFor(0, h, static_cast<std::size_t>(w) * 4, [&](int r0, int r1) {
+        const bool reports = std::this_thread::get_id() == caller;
+        for (int r = r0; r < r1; ++r) {
+            row(source->GetBuffer(0, r), target->GetBuffer(0, r), w, steps);
+            const int done = rowsDone.fetch_add(1, std::memory_order_relaxed) + 1;
+            if (!reports || static_cast<long long>(done - reportedRows) * w < kProgressPixels)
+                continue;
+            const int percent = static_cast<int>(static_cast<long long>(done) * 100 / h);
+            if (percent > reportedPercent) {
+                reportedRows = done;
+                reportedPercent = percent;
+                host->Progress(percent);
             }
-        });
-        host->Progress((band + 1) * 100 / bands);
-    }
+        }
+    });
     host->Progress(100);
     return 0;
 }
@@ -103,29 +370,13 @@ namespace digitalbeauty {
 
 int Brighten(void*, FilterHost* host)
 {
-    const Tables& t = MixTables();
-    return ForEachPixel(host, [&t](const BYTE* s, BYTE* d) {
-        const int m = d[3];
-        if (m <= 1)
-            return;
-        const BYTE* mix = t.bright[m / 2];
-        d[0] = mix[s[0]];
-        d[1] = mix[s[1]];
-        d[2] = mix[s[2]];
-        d[3] = s[3];
-    });
+    return ForEachRow(host, BrightenRow());
 }
 
 int Pink(void*, FilterHost* host)
 {
     // In place: the source is the target.
-    const Tables& t = MixTables();
-    return ForEachPixel(host, [&t](const BYTE*, BYTE* d) {
-        const int m = d[3];
-        d[2] = t.down[m][d[2]];
-        d[1] = t.down[m][d[1]];
-        d[0] = t.up[m][d[0]];
-    });
+    return ForEachRow(host, PinkRow());
 }
 
 }  // namespace digitalbeauty

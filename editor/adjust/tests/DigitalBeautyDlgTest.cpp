@@ -7,11 +7,17 @@
 #include "editor/retouch/ClickEditDlg.h"
 #include "editor/retouch/SkinEffectDlg.h"
 #include "editor/shell/PhotoDocument.h"
+#include "editor/retouch/PictureSize.h"
 #include "editor/ui/AlgorithmThread.h"
+#include "imagecore/Simd.h"
 #include "platform/afx/QtBridge.h"
 
 #include <QWidget>
 
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -84,6 +90,132 @@ TEST(DigitalBeautyRoutines, ImagesOfAnotherSizeFail)
     FilterHost host;
     host.SetImages(&source, &target);
     EXPECT_EQ(host.Apply(reinterpret_cast<void*>(&digitalbeauty::Brighten)), E_FAIL);
+}
+
+// The routines' formulas as written, one pixel at a time.
+CPixel BrightenedPixel(CPixel s, CPixel t)
+{
+    if (t.a <= 1)
+        return t;
+    const int h = t.a / 2;
+    auto mix = [h](int v) {
+        const int g = static_cast<int>(std::pow(v / 255.0, 0.65) * 255);
+        return static_cast<BYTE>((g * h + (255 - h) * v) / 255);
+    };
+    return CPixel{mix(s.b), mix(s.g), mix(s.r), s.a};
+}
+
+CPixel PinkedPixel(CPixel t)
+{
+    const int m = t.a;
+    auto down = [m](int v) {
+        const int lowered = std::max(0, v - (3825 - 15 * v) / 255);
+        return static_cast<BYTE>((m * lowered + v * (255 - m)) / 255);
+    };
+    const int raised = std::min(255, t.b + 15 * t.b / 255);
+    return CPixel{static_cast<BYTE>(((255 - m) * t.b + m * raised) / 255), down(t.g), down(t.r), t.a};
+}
+
+// Runs both routines on source and target copies and compares every pixel
+// with the formulas, on each vector path the processor has.
+void ExpectFormulas(const CQLImage& source, const CQLImage& target)
+{
+    const SIZE size = PictureSize(target);
+    for (const auto level : {imagecore::SimdLevel::Scalar, imagecore::SimdLevel::Avx2,
+                             static_cast<imagecore::SimdLevel>(static_cast<int>(imagecore::SimdLevel::Avx2) + 1)}) {
+        imagecore::ScopedSimdCeiling ceiling(level);
+        SCOPED_TRACE(testing::Message() << "width " << size.cx << " ceiling " << static_cast<int>(level)
+                                        << " byte tables " << imagecore::ActiveAvx512());
+        CQLImage bright, pink;
+        ASSERT_TRUE(bright.DuplicateFrom(&target) && pink.DuplicateFrom(&target));
+        FilterHost host;
+        host.SetImages(const_cast<CQLImage*>(&source), &bright);
+        ASSERT_EQ(host.Apply(reinterpret_cast<void*>(&digitalbeauty::Brighten)), 0);
+        host.SetImages(&pink, &pink);
+        ASSERT_EQ(host.Apply(reinterpret_cast<void*>(&digitalbeauty::Pink)), 0);
+        int wrong = 0;
+        for (int y = 0; y < size.cy; ++y)
+            for (int x = 0; x < size.cx && wrong < 5; ++x) {
+                const CPixel s = source.GetPixel2(x, y), t = target.GetPixel2(x, y);
+                const CPixel b = bright.GetPixel2(x, y), p = pink.GetPixel2(x, y);
+                const CPixel wb = BrightenedPixel(s, t), wp = PinkedPixel(t);
+                const bool brightOk = b.b == wb.b && b.g == wb.g && b.r == wb.r && b.a == wb.a;
+                const bool pinkOk = p.b == wp.b && p.g == wp.g && p.r == wp.r && p.a == wp.a;
+                wrong += !brightOk || !pinkOk;
+                EXPECT_TRUE(brightOk) << "brighten at " << x << "," << y << " source " << int(s.b) << "," << int(s.g)
+                                      << "," << int(s.r) << " mask " << int(t.a) << " gave " << int(b.b) << ","
+                                      << int(b.g) << "," << int(b.r) << "," << int(b.a);
+                EXPECT_TRUE(pinkOk) << "pink at " << x << "," << y << " value " << int(t.b) << "," << int(t.g) << ","
+                                    << int(t.r) << " mask " << int(t.a) << " gave " << int(p.b) << "," << int(p.g)
+                                    << "," << int(p.r);
+            }
+    }
+}
+
+TEST(DigitalBeautyRoutines, EveryMaskAndValueFollowsTheFormulas)
+{
+    // Row m has mask m; across a row each channel takes every value, each
+    // channel shifted so that a mix-up of channels shows.
+    constexpr int kWidth = 259;
+    CQLImage source, target;
+    shelltest::MakeImage(&source, kWidth, 256, [](int x, int y) {
+        return CPixel{static_cast<BYTE>(x), static_cast<BYTE>(x + 85), static_cast<BYTE>(x + 170),
+                      static_cast<BYTE>(x * 7 + y)};
+    });
+    shelltest::MakeImage(&target, kWidth, 256, [](int x, int y) {
+        return CPixel{static_cast<BYTE>(x + 170), static_cast<BYTE>(x), static_cast<BYTE>(x + 85),
+                      static_cast<BYTE>(y)};
+    });
+    ExpectFormulas(source, target);
+}
+
+TEST(DigitalBeautyRoutines, RandomImagesOfOddWidthsFollowTheFormulas)
+{
+    // Masks of 0 and 1 in runs as well, where the vector paths skip.
+    for (const int width : {1, 7, 15, 17, 31, 33, 63, 65, 1001}) {
+        std::mt19937 rng(static_cast<unsigned>(width));
+        auto random = [&rng](int x, int) {
+            const unsigned v = rng();
+            const BYTE a = (x / 40) % 3 == 0 ? static_cast<BYTE>(v >> 24 & 1) : static_cast<BYTE>(v >> 24);
+            return CPixel{static_cast<BYTE>(v), static_cast<BYTE>(v >> 8), static_cast<BYTE>(v >> 16), a};
+        };
+        CQLImage source, target;
+        shelltest::MakeImage(&source, width, 9, random);
+        shelltest::MakeImage(&target, width, 9, random);
+        ExpectFormulas(source, target);
+    }
+}
+
+// What the routines report, as a FilterHost on the algorithm thread sends it.
+std::vector<int> g_progress;
+
+int RecordProgress(int code, int value)
+{
+    if (code == 1)
+        g_progress.push_back(value);
+    return 0;
+}
+
+TEST(DigitalBeautyRoutines, ProgressRisesWhileTheRowsAreDoneAndEndsAtOneHundred)
+{
+    CQLImage source, target;
+    shelltest::MakeImage(&source, 1500, 1000, [](int x, int y) {
+        return CPixel{static_cast<BYTE>(x), static_cast<BYTE>(y), 90, 255};
+    });
+    target.DuplicateFrom(&source);
+    for (FilterHost::Function fn : {&digitalbeauty::Brighten, &digitalbeauty::Pink}) {
+        FilterHost host;
+        host.SetCallback(&RecordProgress);
+        host.Progress(0);  // no value is left over from an earlier run on this thread
+        g_progress.clear();
+        host.SetImages(&source, &target);
+        ASSERT_EQ(host.Apply(reinterpret_cast<void*>(fn)), 0);
+        ASSERT_GE(g_progress.size(), 2u);
+        EXPECT_TRUE(std::is_sorted(g_progress.begin(), g_progress.end(), std::less_equal<int>()));
+        EXPECT_GT(g_progress.front(), 0);
+        EXPECT_EQ(g_progress.back(), 100);
+    }
+    g_progress.clear();
 }
 
 // A job that always fails, standing in for the skin mask.
