@@ -28,14 +28,15 @@ struct Span {
     int begin = 0, end = 0;
 };
 std::vector<Span> g_spans;
-long g_spanPixels = 0;
+// The span pixels of the rows above each row, and of all at the end.
+std::vector<long> g_spanSums;
 
 const BlendStampFunction g_blend = ChooseBlendStamp();
 
 void FindSpans()
 {
     g_spans.assign(static_cast<std::size_t>(g_stamp.height), Span{});
-    g_spanPixels = 0;
+    g_spanSums.assign(static_cast<std::size_t>(g_stamp.height) + 1, 0);
     for (int i = 0; i < g_stamp.height; ++i) {
         const BYTE* row = g_stamp.pixels + static_cast<long>(i) * g_stamp.stride;
         Span& span = g_spans[static_cast<std::size_t>(i)];
@@ -46,7 +47,7 @@ void FindSpans()
                 span.end = j + 1;
             }
         }
-        g_spanPixels += span.end - span.begin;
+        g_spanSums[static_cast<std::size_t>(i) + 1] = g_spanSums[static_cast<std::size_t>(i)] + span.end - span.begin;
     }
 }
 
@@ -124,6 +125,28 @@ void PickUpOutsideRows(const ImageDesc& image, POINT corner)
     }
 }
 
+// Cuts the stamp's rows into `bands` runs of about the same span pixels, as
+// the middle rows of a round brush are the longest; runs of equal rows where
+// that would leave a band of fewer than minRows rows.
+std::vector<int> CutBands(int bands, int minRows)
+{
+    const int h = g_stamp.height;
+    std::vector<int> cuts(static_cast<std::size_t>(bands) + 1, h);
+    cuts[0] = 0;
+    for (int b = 1; b < bands; ++b)
+        cuts[static_cast<std::size_t>(b)] = static_cast<int>(
+            std::lower_bound(g_spanSums.begin(), g_spanSums.end() - 1, g_spanSums.back() * b / bands) -
+            g_spanSums.begin());
+    for (int b = 0; b < bands; ++b) {
+        if (cuts[static_cast<std::size_t>(b) + 1] - cuts[static_cast<std::size_t>(b)] < minRows) {
+            for (int e = 1; e < bands; ++e)
+                cuts[static_cast<std::size_t>(e)] = h * e / bands;
+            break;
+        }
+    }
+    return cuts;
+}
+
 struct alignas(64) Progress {
     std::atomic<int> dabs{0};
 };
@@ -168,17 +191,17 @@ void LayDabs(const ImageDesc& image, const std::vector<POINT>& corners)
             reach = std::max(reach, std::abs(corners[k].y - corners[k - 1].y));
     }
     const bool down = corners.back().y > corners.front().y;
-    const std::size_t work = static_cast<std::size_t>(n) * static_cast<std::size_t>(g_spanPixels);
+    const std::size_t work = static_cast<std::size_t>(n) * static_cast<std::size_t>(g_spanSums.back());
     int bands = 1;
-    if (inside && work >= imagecore::kParallelMinWork) {
-        constexpr int kMinBandRows = 8;
-        bands = std::clamp(h / std::max(kMinBandRows, 2 * reach), 1, static_cast<int>(imagecore::ThreadCount()));
-    }
+    const int minRows = std::max(8, 2 * reach);
+    if (inside && work >= imagecore::kParallelMinWork)
+        bands = std::clamp(h / minRows, 1, static_cast<int>(imagecore::ThreadCount()));
+    const std::vector<int> cuts = CutBands(bands, minRows);
     const std::unique_ptr<Progress[]> done(new Progress[static_cast<std::size_t>(bands)]);
     imagecore::ParallelFor(0, bands, work / static_cast<std::size_t>(bands), [&](int c0, int c1) {
         for (int c = c0; c < c1; ++c) {
             const int band = down ? bands - 1 - c : c;
-            const int i0 = h * band / bands, i1 = h * (band + 1) / bands;
+            const int i0 = cuts[static_cast<std::size_t>(band)], i1 = cuts[static_cast<std::size_t>(band) + 1];
             for (int k = 0; k < n; ++k) {
                 if (c > 0 && reach > 0)
                     AwaitDabs(done[c - 1], k);
