@@ -166,17 +166,17 @@ void AwaitDabs(const Progress& other, int dabs)
 
 // Lays the dabs of a move in order, each picked up again where it lies.
 //
-// The stamp is cut into bands of rows, one per thread, each taking all the
+// The stamp is cut into bands of rows, one per thread, each laying all the
 // dabs. A dab's stamp row i reads and writes image row top + i and stamp row
-// i only. When the dabs move down by at most `reach` rows each, row top + i
-// was last written one dab before by stamp row i + reach at most; so a band
-// needs the band below it one dab ahead, and the band below never writes
-// rows this band has still to read. Bands of at least 2 · reach rows keep
-// every such row within the next band. Hence the bands run in order from the
-// bottom (from the top for moves up), each waiting only for the one before
-// it; run one after the other, in that order, they give the same bytes.
-// Dabs reaching past the top or bottom need rows of other bands to repeat:
-// those moves take one band.
+// i only. While the dabs move down (by at most `reach` rows each), the image
+// rows a band reads were last written by lower stamp rows in earlier dabs,
+// and later dabs of the bands below write lower image rows only. So a band
+// may lay dab k once the band below has laid dab k - 1; bands of at least
+// 2 * reach rows make that wait enough for rows two bands down as well. The
+// bands start from the bottom (from the top for moves up), each waiting only
+// for the one before it; laid one after the other in that order they give
+// the same bytes. Dabs reaching past the top or bottom repeat rows of other
+// bands: those moves take one band.
 void LayDabs(const ImageDesc& image, const std::vector<POINT>& corners)
 {
     if (!image.pixels || image.width <= 0 || image.height <= 0 || corners.empty())
