@@ -5,6 +5,7 @@
 #include "BenchSupport.h"
 
 #include "editor/shell/PaintToolHost.h"
+#include "imagecore/ParallelFor.h"
 #include "imagecore/QLImage.h"
 #include "platform/win/Library.h"
 
@@ -82,6 +83,25 @@ void BM_TintMove(benchmark::State& state) { Move(state, "QuilloTint"); }
 void BM_StampMove(benchmark::State& state) { Move(state, "QuilloStamp"); }
 void BM_SketchMove(benchmark::State& state) { Move(state, "QuilloSketch"); }
 
+// The smudge shares a move's rows out over the editor's threads: its cost
+// on one.
+void BM_StampMoveOneThread(benchmark::State& state)
+{
+    imagecore::ScopedSingleThread one;
+    Move(state, "QuilloStamp");
+}
+
+// The editor's stroke mask of the same segment: the smudge asks for it only as
+// a gate, so its time is a floor under the smudge move.
+void BM_StrokeStampGate(benchmark::State& state)
+{
+    g_brush.size = static_cast<int32_t>(state.range(0));
+    ImageDesc mask{};
+    POINT origin{};
+    for (auto _ : state)
+        benchmark::DoNotOptimize(StrokeStamp(&g_brush, 1000, 600, 1100, 600, &mask, &origin));
+}
+
 void BM_QPainterStroke(benchmark::State& state)
 {
     CQLImage& canvas = Canvas();
@@ -101,7 +121,9 @@ void BM_QPainterStroke(benchmark::State& state)
 #define SIZES ->Arg(64)->Arg(256)->Arg(512)->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_TintMove) SIZES;
 BENCHMARK(BM_StampMove) SIZES;
+BENCHMARK(BM_StampMoveOneThread) SIZES;
 BENCHMARK(BM_SketchMove) SIZES;
+BENCHMARK(BM_StrokeStampGate) SIZES;
 BENCHMARK(BM_QPainterStroke) SIZES;
 
 } // namespace

@@ -4,7 +4,9 @@
 #include "editor/shell/PluginHost.h"
 #include "imagecore/QLImage.h"
 #include "imagecore/XImage.h"
+#include "imagecore/ParallelFor.h"
 #include "platform/afx/WinUser.h"
+#include "plugins/paint/StampBlend.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +14,8 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <random>
 #include <string>
 
 namespace {
@@ -79,6 +83,14 @@ protected:
     int Down(int x, int y, int flags = MK_LBUTTON) { return m_record.OnLButtonDown(flags, x, y); }
     int Move(int x, int y, int flags = MK_LBUTTON) { return m_record.OnMouseMove(flags, x, y); }
     int Up(int x, int y) { return m_record.OnLButtonUp(0, x, y); }
+    // A press at the first point, moves to the others, the release's answer.
+    int Stroke(const std::vector<POINT>& points)
+    {
+        Down(points.front().x, points.front().y);
+        for (const POINT& p : points)
+            Move(p.x, p.y);
+        return Up(points.back().x, points.back().y);
+    }
 
     std::unique_ptr<PluginModule> m_module;
     PaintToolRecord m_record{};
@@ -331,6 +343,204 @@ TEST_F(PaintTool, ColourAndDecolour)
     Move(1, 1, MK_LBUTTON | MK_CONTROL);
     EXPECT_EQ(At(1, 1), red);
     Up(1, 1);
+}
+
+
+// Every blend kernel the processor runs gives the plain loop's bytes, on runs
+// of every length around the vector widths and on all alphas.
+TEST(SmudgeBlend, KernelsMatchThePlainLoop)
+{
+    std::vector<std::pair<const char*, painttool::BlendStampFunction>> kernels;
+#ifdef __x86_64__
+    kernels.emplace_back("sse2", painttool::BlendStampSse2);
+    if (imagecore::CpuSimdLevel() == imagecore::SimdLevel::Avx2)
+        kernels.emplace_back("avx2", painttool::BlendStampAvx2);
+    if (__builtin_cpu_supports("avx512bw"))
+        kernels.emplace_back("avx512", painttool::BlendStampAvx512);
+#endif
+    std::mt19937 random(7);
+    for (const auto& [name, kernel] : kernels) {
+        SCOPED_TRACE(name);
+        for (int n = 0; n <= 40; ++n) {
+            // A guard pixel after the run must stay as it was.
+            std::vector<BYTE> s((n + 1) * 4), d((n + 1) * 4);
+            for (std::size_t k = 0; k < s.size(); ++k) {
+                s[k] = BYTE(random());
+                d[k] = BYTE(random());
+            }
+            for (int k = 0; k < n; k += 3)
+                s[k * 4 + 3] = BYTE(k % 2 ? 255 : 0);
+            auto s0 = s, d0 = d;
+            painttool::BlendStampScalar(s0.data(), d0.data(), n);
+            kernel(s.data(), d.data(), n);
+            EXPECT_EQ(s, s0) << n;
+            EXPECT_EQ(d, d0) << n;
+        }
+    }
+}
+
+// The smudge as first written, one plain pass per dab over the whole stamp:
+// what the tool's moves must give byte for byte.
+class SmudgeReference {
+public:
+    SmudgeReference(std::vector<BYTE>& pixels, int width, int height, BrushSettings& brush)
+        : m_pixels(pixels), m_width(width), m_height(height), m_brush(brush)
+    {
+    }
+    void Down(int x, int y)
+    {
+        for (std::size_t k = 3; k < m_pixels.size(); k += 4)
+            m_pixels[k] = 0;
+        m_last = POINT{x, y};
+        m_drawing = true;
+        m_painted = false;
+        m_haveStamp = false;
+        PickUp(x, y);
+    }
+    void Move(int x, int y)
+    {
+        if (!m_drawing || (x == m_last.x && y == m_last.y))
+            return;
+        ImageDesc mask{};
+        POINT origin{};
+        if (StrokeStamp(&m_brush, m_last.x, m_last.y, x, y, &mask, &origin) == 0 &&
+            (m_haveStamp || PickUp(m_last.x, m_last.y))) {
+            const long long dx = x - m_last.x, dy = y - m_last.y;
+            int steps = int(std::sqrt(double(dx * dx + dy * dy)) * 0.6666666666666666);
+            steps = std::max(steps, 1);
+            const POINT start = m_last;
+            for (int k = 0; k < steps; ++k) {
+                const int cx = start.x + int(k * dx / steps), cy = start.y + int(k * dy / steps);
+                Dab(cx, cy);
+                PickUp(cx, cy);
+            }
+            m_painted = true;
+        }
+        m_last = POINT{x, y};
+    }
+    int Up()
+    {
+        m_drawing = false;
+        m_haveStamp = false;
+        return m_painted ? 0 : 1;
+    }
+
+private:
+    bool PickUp(int cx, int cy)
+    {
+        if (!m_haveStamp) {
+            if (MakeBrush(&m_desc, &m_brush) != 0)
+                return false;
+            m_stamp.assign(m_desc.pixels, m_desc.pixels + std::size_t(m_desc.stride) * m_desc.height);
+            m_haveStamp = true;
+        }
+        const int w = m_desc.width, h = m_desc.height;
+        for (int i = 0; i < h; ++i) {
+            for (int j = 0; j < w; ++j) {
+                const int x = std::clamp(cx + j - w / 2, 0, m_width - 1), y = std::clamp(cy + i - h / 2, 0, m_height - 1);
+                std::copy_n(&m_pixels[(std::size_t(y) * m_width + x) * 4], 3, &m_stamp[(std::size_t(i) * w + j) * 4]);
+            }
+        }
+        return true;
+    }
+    void Dab(int cx, int cy)
+    {
+        const int w = m_desc.width, h = m_desc.height;
+        for (int i = 0; i < h; ++i) {
+            for (int j = 0; j < w; ++j) {
+                const int x = cx + j - w / 2, y = cy + i - h / 2;
+                const BYTE* s = &m_stamp[(std::size_t(i) * w + j) * 4];
+                if (s[3] == 0 || x < 0 || y < 0 || x >= m_width || y >= m_height)
+                    continue;
+                BYTE* d = &m_pixels[(std::size_t(y) * m_width + x) * 4];
+                for (int c = 0; c < 3; ++c)
+                    d[c] = BYTE((s[c] * s[3] + d[c] * (255 - s[3])) / 255);
+            }
+        }
+    }
+
+    std::vector<BYTE>& m_pixels;
+    int m_width, m_height;
+    BrushSettings& m_brush;
+    ImageDesc m_desc{};
+    std::vector<BYTE> m_stamp;
+    bool m_haveStamp = false, m_drawing = false, m_painted = false;
+    POINT m_last{0, 0};
+};
+
+// A press at the first point, moves to the others, the release's answer.
+// The tool's stroke and the reference's must not interleave: the tool's
+// stamp lives in the editor's brush, which MakeBrush makes anew.
+int ReferenceStroke(SmudgeReference& reference, const std::vector<POINT>& points)
+{
+    reference.Down(points.front().x, points.front().y);
+    for (const POINT& p : points)
+        reference.Move(p.x, p.y);
+    return reference.Up();
+}
+
+// Random strokes of every brush, direction and reach, over the borders and
+// far past them, long enough to be shared out over threads: the tool gives
+// the reference's bytes, on the pool and on one thread.
+TEST_F(PaintTool, SmudgeMatchesThePlainRoutine)
+{
+    Load("QuilloStamp");
+    constexpr int kWidth = 420, kHeight = 330;
+    const int sizes[] = {1, 2, 3, 8, 17, 40, 64, 121, 200, 250};
+    const int reaches[] = {0, 1, 2, 3, 6, 40, 90, 700};
+    for (const bool oneThread : {false, true}) {
+        SCOPED_TRACE(oneThread ? "one thread" : "pool");
+        std::optional<imagecore::ScopedSingleThread> single;
+        if (oneThread)
+            single.emplace();
+        std::mt19937 random(oneThread ? 11 : 5);
+        auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+        Fill(kWidth, kHeight, [&](int, int) { return Bgr{pick(0, 255), pick(0, 255), pick(0, 255)}; });
+        std::vector<BYTE> expected(m_image.GetBuffer(0, 0), m_image.GetBuffer(0, 0) + kWidth * kHeight * 4);
+        SmudgeReference reference(expected, kWidth, kHeight, m_brush);
+        for (int stroke = 0; stroke < 24; ++stroke) {
+            m_brush = BrushSettings{sizes[stroke % std::size(sizes)], pick(0, 100), pick(0, 100)};
+            std::vector<POINT> points{{pick(-30, kWidth + 30), pick(-30, kHeight + 30)}};
+            for (int move = 0; move < 4; ++move) {
+                const int reach = reaches[pick(0, int(std::size(reaches)) - 1)];
+                points.push_back(POINT{points.back().x + pick(-reach, reach), points.back().y + pick(-reach, reach)});
+            }
+            SCOPED_TRACE(testing::Message() << "stroke " << stroke << " brush " << m_brush.size);
+            EXPECT_EQ(Stroke(points), ReferenceStroke(reference, points));
+            ASSERT_TRUE(std::equal(expected.begin(), expected.end(), m_image.GetBuffer(0, 0)));
+        }
+    }
+}
+
+// Moves through the middle with a big brush, straight and slanted, up and
+// down: the cases where the rows are shared out over threads.
+TEST_F(PaintTool, SmudgeMatchesThePlainRoutineInWideMoves)
+{
+    Load("QuilloStamp");
+    constexpr int kWidth = 600, kHeight = 500;
+    struct Case {
+        int size, x0, y0;
+        std::vector<POINT> moves;
+    };
+    const Case cases[] = {
+        {160, 150, 250, {{250, 250}, {330, 250}}},            // across
+        {160, 150, 200, {{250, 240}, {330, 300}, {360, 330}}}, // down and slanted
+        {200, 400, 300, {{300, 210}, {200, 200}}},             // up
+        {240, 300, 130, {{303, 370}}},                         // straight down
+        {200, 300, 350, {{260, 140}, {262, 141}}},             // up, then a step
+    };
+    std::mt19937 random(3);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "brush " << c.size << " from " << c.x0 << "," << c.y0);
+        Fill(kWidth, kHeight, [&](int x, int y) { return Bgr{int(random() & 255), (x * 7) & 255, (y * 3) & 255}; });
+        std::vector<BYTE> expected(m_image.GetBuffer(0, 0), m_image.GetBuffer(0, 0) + kWidth * kHeight * 4);
+        SmudgeReference reference(expected, kWidth, kHeight, m_brush);
+        m_brush = BrushSettings{c.size, 40, 90};
+        std::vector<POINT> points{{c.x0, c.y0}};
+        points.insert(points.end(), c.moves.begin(), c.moves.end());
+        EXPECT_EQ(Stroke(points), ReferenceStroke(reference, points));
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), m_image.GetBuffer(0, 0)));
+    }
 }
 
 } // namespace
