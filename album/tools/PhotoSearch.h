@@ -1,6 +1,6 @@
 // The album's photo search without its thread: the criteria block, one hit,
 // the tests one file goes through, and the walk that does one file or one
-// folder per step. The walk owns its queues, the open folder's entries and
+// folder per step (a large folder over several short steps). The walk owns its queues, the open folder's entries and
 // the hits; other threads only hand it a new search, ask it to stop, and
 // read the hits and the latest path under its mutex.
 #pragma once
