@@ -44,6 +44,8 @@ std::string distinctPhoto(const std::string& folder, int k, int side)
     f.exposureTime = 1.0 / (30 + k);
     f.isoSpeed = static_cast<short>(100 * (1 + k % 4));
     f.flash = 0;
+    f.focalLength = (k % 7 + 1) * 15;
+    f.subjectDistance = 0.5 * (1 + k % 20);
     std::snprintf(f.dateTime, sizeof f.dateTime, "2004:%02d:%02d 10:20:30", 1 + k % 12, 1 + k % 28);
     exif.WriteToFile(FALSE, path.c_str(), TRUE);
     return path;

@@ -1,6 +1,7 @@
 // A folder tree of many small camera JPEGs for the album's folder-walking
 // benchmarks (search, EXIF statistics): hard links to a few distinct photos,
-// each with EXIF (model, F-number, exposure time, ISO, date).
+// each with EXIF (model, F-number, exposure time, ISO, focal length, subject
+// distance, date).
 #pragma once
 
 #include <string>
@@ -14,7 +15,8 @@ struct PhotoTreeShape {
 };
 
 // Made once per shape under BenchFolder(); returns the tree's root with a
-// trailing '/'. Photo i is "<root>dNN/pNNNNN.jpg"; distinct photo k has model
+// trailing '/'. Photo i is "<root>dNN/pNNNNN.jpg" with NN = i % folders, a
+// link to distinct photo i % distinct; distinct photo k has model
 // "Camera k" (k < distinct / 2 are "Canon ..." models), F-number 2.8 for
 // even k and 5.6 for odd k.
 const std::string& PhotoTree(const PhotoTreeShape& shape);

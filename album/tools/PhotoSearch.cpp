@@ -6,10 +6,13 @@
 #include "platform/win/FileOps.h"
 #include "platform/win/Timing.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 
@@ -333,9 +336,94 @@ bool BuildFolderSheet(const std::string& folder, CQLImage& target)
     return made;
 }
 
+// One record of the folder's property file: its values decoded as the
+// folder cache's reader decodes them; its thumbnail stays in the file until a
+// tone test or a hit needs it (most files of a search need neither).
+struct PhotoSearch::StoredEntry {
+    PhotoFileInfo info;
+    std::uint64_t at = 0;   // the record's offset in the property file
+    std::uint32_t size = 0; // its bytes, length word included
+    bool hasThumb = false;
+};
+
+namespace {
+
+std::uint32_t le32(const BYTE* p)
+{
+    return p[0] | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
+}
+
+bool readAt(int fd, std::uint64_t at, void* into, std::size_t size)
+{
+    auto* p = static_cast<BYTE*>(into);
+    while (size > 0) {
+        const ssize_t n = ::pread(fd, p, size, static_cast<off_t>(at));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        at += static_cast<std::uint64_t>(n);
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// The record at the given offset of a property file of fileSize bytes. Stops
+// where the folder cache's reader stops: a short or refused record, or a
+// thumbnail block whose frame is wrong; only the packed pixels are checked
+// later, when they are unpacked. Reads the record's head, not its pixels.
+template <class Entry>
+bool readStoredEntry(int fd, std::uint64_t at, std::uint64_t fileSize, Entry& out)
+{
+    constexpr std::size_t kHead = 2 + kPhotoFileInfoSize + 12;
+    BYTE head[kHead];
+    if (at + 2 > fileSize || !readAt(fd, at, head, 2))
+        return false;
+    const std::size_t length = head[0] | std::size_t{head[1]} << 8;
+    if (length < kPhotoFileInfoSize || length > kMaxRecordLength || at + 2 + length > fileSize)
+        return false;
+    const std::size_t headSize = std::min(kHead, 2 + length);
+    if (!readAt(fd, at + 2, head + 2, headSize - 2) || !out.info.Decode(head + 2))
+        return false;
+    out.at = at;
+    out.size = static_cast<std::uint32_t>(2 + length);
+    out.hasThumb = false;
+    const BYTE* block = head + 2 + kPhotoFileInfoSize;
+    const std::size_t size = length - kPhotoFileInfoSize;
+    if (size == 0)
+        return true;
+    if (size < 8)
+        return false;
+    const std::uint32_t w = le32(block), h = le32(block + 4);
+    if (w == 0 || h == 0)
+        return true;
+    if (w > kMaxThumbSide || h > kMaxThumbSide || size < 12 || le32(block + 8) > size - 12)
+        return false;
+    out.hasThumb = true;
+    return true;
+}
+
+// The record's thumbnail through the folder cache's own reader.
+bool unpackThumb(const std::string& record, CQLImage& thumb)
+{
+    thumb.Free();
+    FILE* file = fmemopen(const_cast<char*>(record.data()), record.size(), "rb");
+    if (!file)
+        return false;
+    PhotoEntry entry;
+    const bool ok = entry.Serialize(file, 1) && entry.m_thumb.GetAreaByteSize();
+    std::fclose(file);
+    if (ok)
+        thumb = std::move(entry.m_thumb);
+    return ok;
+}
+
+} // namespace
+
 PhotoSearch::PhotoSearch() : m_codec(std::make_unique<CQLImageCodec>()) {}
 
-PhotoSearch::~PhotoSearch() = default;
+PhotoSearch::~PhotoSearch() { CloseFolder(); }
 
 void PhotoSearch::Start(SearchCriteria criteria, std::vector<std::string> folders)
 {
@@ -359,11 +447,52 @@ void PhotoSearch::Stop()
     m_running.store(false);
 }
 
+// Kept open while the folder's files are tested: a hit's thumbnail is read
+// from it. The folder cache replaces the file by renaming a new one over
+// it, so the records read stay the ones this descriptor reads.
+void PhotoSearch::OpenPropertyFile()
+{
+    const std::string path = m_folder + kPropertyFileName;
+    m_propertyFd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (m_propertyFd >= 0 && (::fstat(m_propertyFd, &st) != 0 || !S_ISREG(st.st_mode))) {
+        ::close(m_propertyFd);
+        m_propertyFd = -1;
+    }
+    m_propertySize = m_propertyFd >= 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+    m_recordAt = 0;
+    m_readingRecords = m_propertyFd >= 0;
+}
+
+bool PhotoSearch::ReadRecord(const StoredEntry& entry, std::string& record) const
+{
+    record.resize(entry.size);
+    if (m_propertyFd >= 0 && readAt(m_propertyFd, entry.at, record.data(), record.size()))
+        return true;
+    record.clear();
+    return false;
+}
+
+void PhotoSearch::CloseFolder()
+{
+    m_readingFolder = false;
+    m_readingRecords = false;
+    if (m_propertyFd >= 0)
+        ::close(m_propertyFd);
+    m_propertyFd = -1;
+    if (m_find)
+        FindClose(m_find);
+    m_find = nullptr;
+    m_listed = false;
+    m_entries.clear();
+    m_entryIndex.clear();
+}
+
 void PhotoSearch::Clear()
 {
     m_files.clear();
     m_folders.clear();
-    m_entries.clear();
+    CloseFolder();
     m_folder.clear();
 }
 
@@ -392,7 +521,9 @@ bool PhotoSearch::Step(const Notify& notify)
     if (!m_running.load() || m_endPosted)
         return false;
     m_busy.store(true);
-    if (!m_files.empty())
+    if (m_readingFolder)
+        ContinueFolder(notify);
+    else if (!m_files.empty())
         NextFile(notify);
     else
         NextFolder(notify);
@@ -416,7 +547,7 @@ void PhotoSearch::NextFolder(const Notify& notify)
 {
     if (m_folders.empty()) {
         m_endPosted = true;
-        m_entries.clear();
+        CloseFolder();
         notify(2, 0);
         return;
     }
@@ -424,34 +555,74 @@ void PhotoSearch::NextFolder(const Notify& notify)
     m_folders.pop_back();
     if (m_folder.empty() || m_folder.back() != '/')
         m_folder += '/';
-    m_entries.clear();
-    LoadPropertyRecords(m_folder + kPropertyFileName, m_entries);
-    SetLatest(m_folder);
-    notify(0, 0);
-    WIN32_FIND_DATA data{};
-    const HANDLE find = FindFirstFile((m_folder + "*.*").c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE)
-        return;
-    do {
+    CloseFolder();
+    OpenPropertyFile();
+    m_readingFolder = true;
+    ContinueFolder(notify);
+}
+
+// Reads the property file's records, then lists the folder, until the step's
+// time is up: a folder of thousands of photos must not keep a stop or a
+// preview waiting.
+void PhotoSearch::ContinueFolder(const Notify& notify)
+{
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point due = Clock::now() + m_folderBudget;
+    ++m_folderSteps;
+    while (m_readingRecords) {
+        StoredEntry entry;
+        if (!readStoredEntry(m_propertyFd, m_recordAt, m_propertySize, entry)) {
+            m_readingRecords = false;
+            break;
+        }
+        m_recordAt += entry.size;
+        m_entryIndex.emplace(entry.info.szFileName, m_entries.size());
+        m_entries.push_back(entry);
+        if (Clock::now() >= due)
+            return;
+    }
+    if (!m_listed) {
+        m_listed = true;
+        SetLatest(m_folder);
+        notify(0, 0);
+        const HANDLE find = FindFirstFile((m_folder + "*.*").c_str(), &m_found);
+        m_find = find == INVALID_HANDLE_VALUE ? nullptr : find;
+    }
+    while (m_find) {
         if (m_stopRequest.load())
             break;
-        const std::string name = data.cFileName;
-        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        const std::string name = m_found.cFileName;
+        if (m_found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
             if (name != "." && name != ".." && isRealFolder(m_folder + name))
                 m_folders.push_back(m_folder + name + '/');
-        } else if (CQLImageCodec::GetFileType((m_folder + name).c_str()) != QL_FILE_UNKNOWN) {
+        } else if (CQLImageCodec::GetFileType(name.c_str()) != QL_FILE_UNKNOWN) {
+            // Typed by its name, as the folder cache lists a folder: the
+            // listing opens no file.
             m_files.push_back(name);
         }
-    } while (FindNextFile(find, &data));
-    FindClose(find);
+        if (!FindNextFile(m_find, &m_found))
+            break;
+        if (Clock::now() >= due)
+            return;
+    }
+    if (m_find)
+        FindClose(m_find);
+    m_find = nullptr;
+    m_readingFolder = false;
 }
 
 void PhotoSearch::NextFile(const Notify& notify)
 {
-    const std::string name = m_files.back();
+    const std::string name = std::move(m_files.back());
     m_files.pop_back();
-    auto result = std::make_unique<SearchResult>();
-    if (!TestFile(name, *result))
+    // A miss leaves its result for the next file.
+    if (!m_scratch)
+        m_scratch = std::make_unique<SearchResult>();
+    else {
+        m_scratch->thumb.Free();
+        m_scratch->packedThumb.clear();
+    }
+    if (!TestFile(name, *m_scratch))
         return;
     int index = -1;
     bool reached = false;
@@ -459,7 +630,7 @@ void PhotoSearch::NextFile(const Notify& notify)
         std::lock_guard lock(m_mutex);
         if (m_walkGeneration != m_generation)
             return; // a new search started during the test
-        m_results.push_back(std::move(result));
+        m_results.push_back(std::move(m_scratch));
         index = static_cast<int>(m_results.size()) - 1;
         reached = static_cast<int>(m_results.size()) >= m_criteria.stopCount;
     }
@@ -468,12 +639,10 @@ void PhotoSearch::NextFile(const Notify& notify)
     notify(1, index);
 }
 
-const PhotoEntry* PhotoSearch::FindEntry(const std::string& name) const
+const PhotoSearch::StoredEntry* PhotoSearch::FindEntry(const std::string& name) const
 {
-    for (const auto& entry : m_entries)
-        if (name == entry->m_info.szFileName)
-            return entry.get();
-    return nullptr;
+    const auto it = m_entryIndex.find(name);
+    return it == m_entryIndex.end() ? nullptr : &m_entries[it->second];
 }
 
 bool PhotoSearch::TestFile(const std::string& name, SearchResult& result)
@@ -481,20 +650,34 @@ bool PhotoSearch::TestFile(const std::string& name, SearchResult& result)
     const SearchCriteria& c = m_criteria;
     const std::string path = m_folder + name;
     SetLatest(path);
-    const PhotoEntry* entry = FindEntry(name);
+    const StoredEntry* entry = FindEntry(name);
     if (c.visitedTest && !entry)
         return false;
-    const DWORD type = CQLImageCodec::GetFileType(path.c_str());
+    // The file's content decides its type; a file the property file keeps
+    // is not opened unless a test needs its type.
+    DWORD type = QL_FILE_UNKNOWN;
+    if (!entry || c.fileFormat || c.tagKeywords.GetCount() > 0) {
+        type = CQLImageCodec::GetFileType(path.c_str());
+        if (type == QL_FILE_UNKNOWN)
+            return false;
+    }
     if (c.fileFormat && !formatMatches(c.fileFormat, type))
         return false;
     if (!c.nameKeywords.empty() && !containsAll(name, c.nameKeywords))
         return false;
+    // The file's EXIF, read at most once for the tag and the EXIF tests.
+    ExifInfo exif;
+    int exifRead = -1;
+    const auto readExif = [&] {
+        if (exifRead < 0)
+            exifRead = exif.ReadFromFile(path.c_str());
+        return exifRead != 0;
+    };
     if (c.tagKeywords.GetCount() > 0) {
         if (type != QL_FILE_JPEG)
             return false;
-        ExifInfo exif;
         CTagSet tags;
-        if (exif.ReadFromFile(path.c_str()))
+        if (readExif())
             tags.Parse(exif.GetPrivateText());
         for (int i = 0; i < c.tagKeywords.GetCount(); ++i)
             if (tags.Find(c.tagKeywords.GetAt(i)) < 0)
@@ -504,12 +687,11 @@ bool PhotoSearch::TestFile(const std::string& name, SearchResult& result)
     ExposureFacts facts;
     SYSTEMTIME exifTaken{};
     if (entry) {
-        hasExif = EntryHasExif(entry->m_info);
-        facts = FactsOf(entry->m_info);
+        hasExif = EntryHasExif(entry->info);
+        facts = FactsOf(entry->info);
     } else if (type == QL_FILE_JPEG || type == QL_FILE_TIFF) {
-        ExifInfo exif;
         // A file whose reading found no camera field has no EXIF.
-        hasExif = exif.ReadFromFile(path.c_str()) != 0 && exif.GetFields().hasExif;
+        hasExif = readExif() && exif.GetFields().hasExif;
         if (hasExif) {
             facts = FactsOf(exif.GetFields());
             exifTaken = ParseExifDateTime(exif.GetFields().dateTime);
@@ -521,8 +703,8 @@ bool PhotoSearch::TestFile(const std::string& name, SearchResult& result)
             date = fileDate(path, false);
         else if (c.timeSource == 2)
             date = fileDate(path, true);
-        else if (entry && entry->m_info.stDateTaken.wYear)
-            date = dateOf(entry->m_info.stDateTaken);
+        else if (entry && entry->info.stDateTaken.wYear)
+            date = dateOf(entry->info.stDateTaken);
         else if (exifTaken.wYear)
             date = dateOf(exifTaken);
         else
@@ -531,15 +713,15 @@ bool PhotoSearch::TestFile(const std::string& name, SearchResult& result)
             return false;
     }
     if (c.sizeTest) {
-        const DWORD kb = (entry ? static_cast<DWORD>(entry->m_info.nFileSize) : fileSizeLow(path)) / 1024;
+        const DWORD kb = (entry ? static_cast<DWORD>(entry->info.nFileSize) : fileSizeLow(path)) / 1024;
         if (kb < c.sizeFrom || kb > c.sizeTo)
             return false;
     }
     if (c.widthTest || c.heightTest || c.aspect != 0) {
         int w = 0, h = 0;
-        if (entry && entry->m_info.nWidth) {
-            w = entry->m_info.nWidth;
-            h = entry->m_info.nHeight;
+        if (entry && entry->info.nWidth) {
+            w = entry->info.nWidth;
+            h = entry->info.nHeight;
         } else {
             CQLImageCodec::GetFileShape(path.c_str(), &w, &h);
         }
@@ -554,8 +736,12 @@ bool PhotoSearch::TestFile(const std::string& name, SearchResult& result)
         if (c.aspect == -2.0f && w < h)
             return false;
     }
+    // The entry's thumbnail, once unpacked; it becomes the hit's.
+    CQLImage stored;
     if (ToneTestWanted(c)) {
-        const CQLImage* thumb = entry && entry->m_thumb.GetAreaByteSize() ? &entry->m_thumb : nullptr;
+        const CQLImage* thumb = nullptr;
+        if (entry && entry->hasThumb && ReadRecord(*entry, m_record) && unpackThumb(m_record, stored))
+            thumb = &stored;
         if (!thumb) {
             int w = 0, h = 0;
             if (!m_codec->CreateThumbnail(path.c_str(), &result.thumb, kSearchThumbSize, &w, &h, 0))
@@ -573,9 +759,10 @@ bool PhotoSearch::TestFile(const std::string& name, SearchResult& result)
     result.name = name;
     if (!result.thumb.GetAreaByteSize()) {
         // The entry's thumbnail is the same picture at the same size.
-        if (entry && entry->m_thumb.GetAreaByteSize())
-            result.thumb.DuplicateFrom(&entry->m_thumb);
-        else {
+        if (stored.GetAreaByteSize())
+            result.thumb = std::move(stored);
+        else if (entry && entry->hasThumb && ReadRecord(*entry, result.packedThumb)) {
+        } else {
             int w = 0, h = 0;
             m_codec->CreateThumbnail(path.c_str(), &result.thumb, kSearchThumbSize, &w, &h, 0);
         }
@@ -591,7 +778,8 @@ int PhotoSearch::GetResultCount() const
 
 bool PhotoSearch::GetResult(int index, std::string* path, std::string* name, CQLImage* thumb) const
 {
-    std::lock_guard lock(m_mutex);
+    std::string packed;
+    std::unique_lock lock(m_mutex);
     if (index < 0 || index >= static_cast<int>(m_results.size()))
         return false;
     const SearchResult& r = *m_results[static_cast<std::size_t>(index)];
@@ -603,7 +791,12 @@ bool PhotoSearch::GetResult(int index, std::string* path, std::string* name, CQL
         thumb->Free();
         if (r.thumb.GetAreaByteSize())
             thumb->DuplicateFrom(&r.thumb);
+        else
+            packed = r.packedThumb;
     }
+    lock.unlock();
+    if (thumb && !packed.empty())
+        unpackThumb(packed, *thumb);
     return true;
 }
 

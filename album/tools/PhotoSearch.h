@@ -1,6 +1,6 @@
 // The album's photo search without its thread: the criteria block, one hit,
 // the tests one file goes through, and the walk that does one file or one
-// folder per step. The walk owns its queues, the open folder's entries and
+// folder per step (a large folder over several short steps). The walk owns its queues, the open folder's entries and
 // the hits; other threads only hand it a new search, ask it to stop, and
 // read the hits and the latest path under its mutex.
 #pragma once
@@ -8,15 +8,18 @@
 #include "album/shell/PhotoEntry.h"
 #include "album/shell/TagSet.h"
 #include "imagecore/QLImage.h"
+#include "platform/win/FileFind.h"
 #include "platform/win/WinTypes.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class CQLImageCodec;
@@ -70,6 +73,10 @@ struct SearchResult {
     std::string path;
     std::string name;
     CQLImage thumb; // at most 100 pixels on the long side; may be empty
+    // The hit's property file record while its thumbnail is still packed:
+    // unpacked when the hit is read, so that misses and unread hits cost
+    // no unpacking.
+    std::string packedThumb;
 };
 
 // What the EXIF bar asks of the search thread.
@@ -155,21 +162,31 @@ public:
     std::vector<std::string> ResultPaths() const;
     std::string LatestPath() const;
 
-    // One file of the current folder against the criteria (the walk's thread).
-    bool TestFile(const std::string& name, SearchResult& result);
+    // The walk's thread: how long one step may go on reading a folder's
+    // property file and listing the folder before it yields; a large folder
+    // takes several steps. At least one record or one name is done a step.
+    void SetFolderStepBudget(std::chrono::microseconds budget) { m_folderBudget = budget; }
 
     // What the walk is doing, for its own thread and the tests.
     const std::string& CurrentFolder() const { return m_folder; }
     std::size_t QueuedFiles() const { return m_files.size(); }
+    // Steps so far that read or listed a folder.
+    std::uint64_t FolderSteps() const { return m_folderSteps; }
 
 private:
     struct Pending;
+    struct StoredEntry;
     void TakePending();
     void Clear();
+    void OpenPropertyFile();
+    bool ReadRecord(const StoredEntry& entry, std::string& record) const;
+    void CloseFolder();
     void NextFolder(const Notify& notify);
+    void ContinueFolder(const Notify& notify);
     void NextFile(const Notify& notify);
+    bool TestFile(const std::string& name, SearchResult& result);
     void SetLatest(const std::string& path);
-    const PhotoEntry* FindEntry(const std::string& name) const;
+    const StoredEntry* FindEntry(const std::string& name) const;
 
     mutable std::mutex m_mutex;
     std::unique_ptr<Pending> m_pending;                 // under m_mutex
@@ -186,8 +203,22 @@ private:
     std::deque<std::string> m_folders;
     std::deque<std::string> m_files;
     std::string m_folder;
-    PhotoEntries m_entries;
+    // The open folder while it is read and listed over several steps.
+    bool m_readingFolder = false;
+    int m_propertyFd = -1; // the folder's property file, open until the next folder
+    std::uint64_t m_propertySize = 0;
+    std::uint64_t m_recordAt = 0;
+    bool m_readingRecords = false;
+    std::string m_record; // a record read for its thumbnail
+    HANDLE m_find = nullptr; // the listing; nullptr before it starts or once it ends
+    bool m_listed = false;
+    WIN32_FIND_DATA m_found{};
+    std::vector<StoredEntry> m_entries;
+    std::unordered_map<std::string, std::size_t> m_entryIndex; // name to its first entry
+    std::unique_ptr<SearchResult> m_scratch;                  // the result of the next file
     std::unique_ptr<CQLImageCodec> m_codec;
+    std::chrono::microseconds m_folderBudget{5000};
+    std::uint64_t m_folderSteps = 0;
     bool m_endPosted = false;
 };
 

@@ -208,6 +208,7 @@ void CSearchDlg::ClearHits()
     m_list.DeleteAllItems();
     m_thumbs.clear();
     m_paths.clear();
+    m_hits.clear();
     GetDlgItem(kGoTo)->EnableWindow(FALSE);
 }
 
@@ -224,16 +225,30 @@ LRESULT CSearchDlg::OnSearchNotice(WPARAM wParam, LPARAM lParam)
 
 void CSearchDlg::AddHit(int index)
 {
-    auto thumb = std::make_unique<CQLImage>();
     std::string path, name;
-    if (!m_thread.Search().GetResult(index, &path, &name, thumb.get()))
+    if (!m_thread.Search().GetResult(index, &path, &name, nullptr))
         return;
+    // The thumbnail is taken when its cell is first drawn: hits scrolled past
+    // during a fast search are never unpacked.
+    auto thumb = std::make_unique<CQLImage>();
     const int item = m_list.AddItem(name.c_str(), thumb.get());
     m_list.SetItemData(item, static_cast<DWORD_PTR>(m_paths.size()));
     m_thumbs.push_back(std::move(thumb));
     m_paths.push_back(path);
+    m_hits.push_back({index, false});
     m_list.EnsureVisible(item);
     m_list.Invalidate();
+}
+
+void CSearchDlg::TakeHitThumb(int item)
+{
+    if (item < 0 || item >= m_list.GetItemCount())
+        return;
+    const auto at = static_cast<std::size_t>(m_list.GetItemData(item));
+    if (at >= m_hits.size() || m_hits[at].thumbTaken)
+        return;
+    m_hits[at].thumbTaken = true;
+    m_thread.Search().GetResult(m_hits[at].index, nullptr, nullptr, m_thumbs[at].get());
 }
 
 std::string CSearchDlg::HitPath(int index) const

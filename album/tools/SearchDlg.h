@@ -45,6 +45,8 @@ public:
     std::string HitPath(int index) const;
     std::vector<std::string> SelectedHitPaths() const;
     void OpenHit(int index);
+    // Fills the item's thumbnail from its hit the first time it is asked.
+    void TakeHitThumb(int item);
     void ShowHitMenu(CPoint screen);
     // The clipboard copy of the selected hits; false when nothing went there.
     bool CopySelected();
@@ -87,6 +89,11 @@ private:
     bool m_searching = false;
     std::vector<std::unique_ptr<CQLImage>> m_thumbs;
     std::vector<std::string> m_paths;
+    struct Hit {
+        int index; // in the search thread's results
+        bool thumbTaken;
+    };
+    std::vector<Hit> m_hits; // beside m_paths
     std::string m_openPath;
     HICON m_icon = nullptr;
 };

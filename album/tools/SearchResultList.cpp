@@ -14,6 +14,15 @@ void CSearchResultList::OpenItem(int index)
         m_pDialog->OpenHit(index);
 }
 
+void CSearchResultList::DrawThumbnailCell(int index, CDC* dc)
+{
+    const RECT cell = GetItemRect(index);
+    CRect shown;
+    if (m_pDialog && shown.IntersectRect(&cell, &Geometry().area))
+        m_pDialog->TakeHitThumb(index);
+    CThumbListCtrl::DrawThumbnailCell(index, dc);
+}
+
 void CSearchResultList::OnRButtonDown(UINT, CPoint point)
 {
     if (!m_pDialog || m_pDialog->IsSearching())

@@ -14,6 +14,8 @@ public:
     CSearchDlg* m_pDialog = nullptr;
 
     void OpenItem(int index) override;
+    // A cell in view takes its hit's thumbnail before it is drawn.
+    void DrawThumbnailCell(int index, CDC* dc) override;
 
 protected:
     afx_msg void OnRButtonDown(UINT flags, CPoint point);

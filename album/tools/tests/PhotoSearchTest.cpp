@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <utility>
@@ -416,6 +418,83 @@ TEST_F(PhotoSearchWalk, StopInTheMiddleOfAFolder)
     m_search.Start(SearchCriteria{}, {m_root.Path()});
     Walk(m_search);
     EXPECT_EQ(m_search.GetResultCount(), 5);
+}
+
+TEST_F(PhotoSearchWalk, EntryThumbnailIsUnpackedForToneAndHit)
+{
+    PhotoEntries entries;
+    auto e = std::make_unique<PhotoEntry>();
+    std::strcpy(e->m_info.szFileName, "plain.jpg");
+    e->m_thumb = Thumb(kBlack, 100, kBlack);
+    entries.push_back(std::move(e));
+    ASSERT_TRUE(SavePropertyRecords(m_root.Path() + kPropertyFileName, entries));
+    // The stored picture decides the tone, not the file's.
+    EXPECT_EQ(Run([](auto& c) { c.tone = 2, c.visitedTest = 8; }), Names_{});
+    EXPECT_EQ(Run([](auto& c) { c.tone = 1, c.visitedTest = 8; }), (Names_{"plain.jpg"}));
+    // Without a tone test the hit keeps its record packed until it is read.
+    for (int tone : {1, 0}) {
+        Run([tone](auto& c) { c.tone = BYTE(tone), c.visitedTest = 8; });
+        CQLImage thumb;
+        ASSERT_TRUE(m_search.GetResult(0, nullptr, nullptr, &thumb));
+        UINT w = 0, h = 0;
+        thumb.GetSize(&w, &h);
+        ASSERT_EQ(w, 10u) << tone;
+        EXPECT_EQ(thumb.GetBuffer(5, 5)[1], 0) << tone;
+        EXPECT_EQ(thumb.GetBuffer(5, 5)[3], 255) << tone;
+    }
+}
+
+TEST_F(PhotoSearchWalk, ReadingStopsAtADamagedRecord)
+{
+    PhotoEntries entries;
+    for (const char* name : {"plain.jpg", "canon_a.jpg", "nikon_b.jpg"}) {
+        auto e = std::make_unique<PhotoEntry>();
+        std::strcpy(e->m_info.szFileName, name);
+        entries.push_back(std::move(e));
+    }
+    const std::string path = m_root.Path() + kPropertyFileName;
+    std::string bytes = entries[0]->EncodeRecord();
+    std::string second = entries[1]->EncodeRecord();
+    second[2 + 648] = 0; // its marker
+    bytes += second + entries[2]->EncodeRecord();
+    shelftest::WriteBytes(path, bytes);
+    EXPECT_EQ(Run([](auto& c) { c.visitedTest = 8; }), (Names_{"plain.jpg"}));
+    // A record cut short ends the file too.
+    bytes = entries[0]->EncodeRecord() + entries[1]->EncodeRecord();
+    shelftest::WriteBytes(path, bytes.substr(0, bytes.size() - 3));
+    EXPECT_EQ(Run([](auto& c) { c.visitedTest = 8; }), (Names_{"plain.jpg"}));
+}
+
+TEST_F(PhotoSearchWalk, ListingTypesNamesAndTheTestReadsContent)
+{
+    std::filesystem::copy_file(m_root.Path() + "plain.jpg", m_root.Path() + "photo.dat");
+    shelftest::WriteBytes(m_root.Path() + "fake.jpg", "not a picture");
+    EXPECT_EQ(Run([](auto& c) { c.nameKeywords = {"a"}; }),
+              (Names_{"canon_a.jpg", "canon_sub.jpg", "drawing.png", "plain.jpg"}));
+}
+
+TEST_F(PhotoSearchWalk, LargeFolderIsReadOverSeveralSteps)
+{
+    WriteEntries();
+    const Names_ whole = Run([](auto& c) { c.visitedTest = 0; });
+    const std::uint64_t wholeSteps = m_search.FolderSteps();
+    // With no time for a step, one record or one name a step.
+    m_search.SetFolderStepBudget(std::chrono::microseconds(0));
+    EXPECT_EQ(Run([](auto& c) { c.visitedTest = 0; }), whole);
+    // The root's record and its seven names, the sub-folder's one name.
+    EXPECT_GE(m_search.FolderSteps() - wholeSteps, 1u + 7u + 1u);
+    EXPECT_EQ(Run([](auto& c) { c.visitedTest = 8; }), (Names_{"plain.jpg"}));
+
+    // A stop between two steps of one folder ends the walk there.
+    m_search.Start(SearchCriteria{}, {m_root.Path()});
+    std::vector<Notice> notices;
+    const auto notify = [&](WPARAM w, LPARAM l) { notices.emplace_back(w, l); };
+    ASSERT_TRUE(m_search.Step(notify));
+    ASSERT_TRUE(m_search.Step(notify));
+    m_search.Stop();
+    EXPECT_FALSE(m_search.Step(notify));
+    EXPECT_EQ(m_search.QueuedFiles(), 0u);
+    EXPECT_EQ(m_search.GetResultCount(), 0);
 }
 
 TEST_F(PhotoSearchWalk, LinkedFoldersAreNotWalked)
