@@ -63,6 +63,9 @@ int ShowTip(const char* page, const char* caption, int showCheck)
     static CTipsDlg* kept = nullptr;
     if (!kept && main && main->m_hWnd) {
         kept = new CTipsDlg(main);
+        // It lives hidden for the program's life: a backdrop it showed would
+        // never be taken down and would cover the main window.
+        kept->m_wantBackdrop = 0;
         if (!kept->Create(CTipsDlg::kTemplate, main))
             kept->m_hWnd = nullptr;
     }

@@ -108,14 +108,18 @@ BOOL CViewPhotoDlg::OnInitDialog()
         UINT id;
         UINT bitmap;
         int slot;
+        const char* caption;  // the wide buttons show their picture beside it
     };
     const Button buttons[] = {
-        {&m_editButton, kEdit, 169, 0},       {&m_previousButton, kPrevious, 153, 1}, {&m_nextButton, kNext, 154, 2},
-        {&m_deleteButton, kDelete, 162, 3},   {&m_wallpaperButton, kWallpaper, 172, 4},
+        {&m_editButton, kEdit, 169, 0, "Edit/Enhance"},
+        {&m_previousButton, kPrevious, 153, 1, nullptr},
+        {&m_nextButton, kNext, 154, 2, nullptr},
+        {&m_deleteButton, kDelete, 162, 3, "Delete"},
+        {&m_wallpaperButton, kWallpaper, 172, 4, "Set as wallpaper"},
     };
     for (const Button& b : buttons) {
-        b.button->Create("", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON | BS_BITMAP, RECT{0, 0, 32, 28}, this,
-                         b.id);
+        const DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON | (b.caption ? 0 : BS_BITMAP);
+        b.button->Create(b.caption ? b.caption : "", style, RECT{0, 0, 32, 28}, this, b.id);
         if (m_bitmaps[b.slot].LoadBitmap(b.bitmap))
             b.button->SetBitmap(static_cast<HBITMAP>(m_bitmaps[b.slot].GetSafeHandle()));
     }

@@ -13,6 +13,8 @@
 #include <QStyleOptionFrame>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace qlafx {
 namespace {
 
@@ -79,36 +81,98 @@ UINT TextFormat(DWORD style, bool pushLike)
     return fmt;
 }
 
+// The picture set by BM_SETIMAGE: the bitmap, else the icon.
+struct Picture {
+    HBITMAP bitmap = nullptr;
+    HICON icon = nullptr;
+    int width = 0, height = 0;
+};
+
+Picture PictureOf(const ButtonState& st, bool bitmap, bool icon)
+{
+    Picture pic;
+    if (bitmap && st.bitmap) {
+        BITMAP bm{};
+        GetObject(st.bitmap, sizeof bm, &bm);
+        pic.bitmap = st.bitmap;
+        pic.width = bm.bmWidth;
+        pic.height = bm.bmHeight;
+    } else if (icon && st.icon) {
+        POINT hot{};
+        const QImage img = IconImage(st.icon, &hot);
+        pic.icon = st.icon;
+        pic.width = img.isNull() ? 32 : img.width();
+        pic.height = img.isNull() ? 32 : img.height();
+    }
+    return pic;
+}
+
+void DrawPicture(HDC dc, const Picture& pic, int x, int y)
+{
+    if (pic.icon) {
+        DrawIconEx(dc, x, y, pic.icon, pic.width, pic.height, 0, nullptr, DI_NORMAL);
+        return;
+    }
+    HDC mem = CreateCompatibleDC(dc);
+    HGDIOBJ old = SelectObject(mem, pic.bitmap);
+    BitBlt(dc, x, y, pic.width, pic.height, mem, 0, 0, SRCCOPY);
+    SelectObject(mem, old);
+    DeleteDC(mem);
+}
+
+void DrawCaption(HWND hwnd, HDC dc, const std::string& text, RECT rc, UINT format)
+{
+    HGDIOBJ oldFont = SelectObject(dc, ControlFont(hwnd));
+    SetBkMode(dc, TRANSPARENT);
+    if (!IsWindowEnabled(hwnd))
+        SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
+    DrawText(dc, text.c_str(), static_cast<int>(text.size()), &rc, format);
+    SelectObject(dc, oldFont);
+}
+
+// A push button given a picture without BS_BITMAP / BS_ICON shows the
+// picture and then its caption side by side, placed as one block and kept
+// inside the face so the bevel stays whole.
+void DrawPictureAndCaption(HWND hwnd, HDC dc, const Picture& pic, RECT rc, RECT face, DWORD style)
+{
+    constexpr int kGap = 4;
+    const std::string text = WindowTextOf(hwnd);
+    SIZE ext{};
+    if (!text.empty()) {
+        HGDIOBJ oldFont = SelectObject(dc, ControlFont(hwnd));
+        GetTextExtentPoint32(dc, text.c_str(), static_cast<int>(text.size()), &ext);
+        SelectObject(dc, oldFont);
+    }
+    const int textWidth = text.empty() ? 0 : kGap + static_cast<int>(ext.cx);
+    const int block = pic.width + textWidth;
+    int left = (rc.left + rc.right - block) / 2;
+    if ((style & BS_CENTER) == BS_LEFT)
+        left = rc.left;
+    else if ((style & BS_CENTER) == BS_RIGHT)
+        left = rc.right - block;
+    left = std::max(left, static_cast<int>(rc.left));
+
+    const int saved = SaveDC(dc);
+    IntersectClipRect(dc, face.left, face.top, face.right, face.bottom);
+    DrawPicture(dc, pic, left, (rc.top + rc.bottom - pic.height) / 2);
+    RestoreDC(dc, saved);
+    if (text.empty())
+        return;
+    RECT caption = rc;
+    caption.left = std::min(left + pic.width + kGap, static_cast<int>(rc.right));
+    UINT format = TextFormat(style, true) & ~(DT_CENTER | DT_RIGHT);
+    DrawCaption(hwnd, dc, text, caption, format | DT_LEFT | DT_END_ELLIPSIS);
+}
+
 // The label: a bitmap or icon with BS_BITMAP / BS_ICON, else the text.
 void DrawLabel(HWND hwnd, HDC dc, const ButtonState& st, RECT rc, DWORD style, bool pushLike)
 {
-    const bool enabled = IsWindowEnabled(hwnd);
-    if ((style & BS_BITMAP) && st.bitmap) {
-        BITMAP bm{};
-        GetObject(st.bitmap, sizeof bm, &bm);
-        HDC mem = CreateCompatibleDC(dc);
-        HGDIOBJ old = SelectObject(mem, st.bitmap);
-        BitBlt(dc, (rc.left + rc.right - bm.bmWidth) / 2, (rc.top + rc.bottom - bm.bmHeight) / 2, bm.bmWidth,
-               bm.bmHeight, mem, 0, 0, SRCCOPY);
-        SelectObject(mem, old);
-        DeleteDC(mem);
+    const Picture only = PictureOf(st, (style & BS_BITMAP) != 0, (style & BS_ICON) != 0);
+    if (only.bitmap || only.icon) {
+        DrawPicture(dc, only, (rc.left + rc.right - only.width) / 2, (rc.top + rc.bottom - only.height) / 2);
         return;
     }
-    if ((style & BS_ICON) && st.icon) {
-        POINT hot{};
-        const QImage img = IconImage(st.icon, &hot);
-        const int w = img.isNull() ? 32 : img.width();
-        const int h = img.isNull() ? 32 : img.height();
-        DrawIconEx(dc, (rc.left + rc.right - w) / 2, (rc.top + rc.bottom - h) / 2, st.icon, w, h, 0, nullptr, DI_NORMAL);
-        return;
-    }
-    const std::string text = WindowTextOf(hwnd);
-    HGDIOBJ oldFont = SelectObject(dc, ControlFont(hwnd));
-    SetBkMode(dc, TRANSPARENT);
-    if (!enabled)
-        SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
-    DrawText(dc, text.c_str(), static_cast<int>(text.size()), &rc, TextFormat(style, pushLike));
-    SelectObject(dc, oldFont);
+    DrawCaption(hwnd, dc, WindowTextOf(hwnd), rc, TextFormat(style, pushLike));
 }
 
 // A style option for the control's widget: its palette and direction, the
@@ -152,7 +216,11 @@ void DrawPushFace(HWND hwnd, HDC dc, const ButtonState& st, DWORD style, HBRUSH 
     InflateRect(&label, -2, -1);
     if (sunken)
         OffsetRect(&label, 1, 1);
-    DrawLabel(hwnd, dc, st, label, style, true);
+    const Picture beside = (style & (BS_BITMAP | BS_ICON)) ? Picture{} : PictureOf(st, true, true);
+    if (beside.bitmap || beside.icon)
+        DrawPictureAndCaption(hwnd, dc, beside, label, inner, style);
+    else
+        DrawLabel(hwnd, dc, st, label, style, true);
     if (st.focus) {
         RECT focus = inner;
         InflateRect(&focus, -2, -2);

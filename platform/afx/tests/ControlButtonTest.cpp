@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
+#include <string>
+
 using ctltest::ControlTest;
 using ctltest::PixelOf;
 
@@ -301,6 +305,107 @@ TEST_F(ControlTest, StandardButtonsShowTheirStatesThroughTheStyle)
         }
         DestroyWindow(button);
     }
+}
+
+}  // namespace
+
+namespace {
+
+constexpr COLORREF kPictureColour = RGB(20, 160, 40);
+
+HBITMAP SolidBitmap(int w, int h)
+{
+    HDC screen = ::GetDC(nullptr);
+    HBITMAP bmp = CreateCompatibleBitmap(screen, w, h);
+    ::ReleaseDC(nullptr, screen);
+    HDC mem = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(mem, bmp);
+    RECT all{0, 0, w, h};
+    HBRUSH brush = CreateSolidBrush(kPictureColour);
+    FillRect(mem, &all, brush);
+    SelectObject(mem, old);
+    DeleteDC(mem);
+    DeleteObject(brush);
+    return bmp;
+}
+
+// Columns holding the picture's colour and the caption's (the parent's
+// text colour, anti-aliased) in the control's surface.
+struct Found {
+    int pictureLeft = INT_MAX, pictureRight = -1, pictureTop = INT_MAX;
+    int textLeft = INT_MAX, textRight = -1;
+};
+
+Found Scan(const QImage& img)
+{
+    Found f;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const QRgb p = img.pixel(x, y);
+            if (RGB(qRed(p), qGreen(p), qBlue(p)) == kPictureColour) {
+                f.pictureLeft = std::min(f.pictureLeft, x);
+                f.pictureRight = std::max(f.pictureRight, x);
+                f.pictureTop = std::min(f.pictureTop, y);
+            } else if (qRed(p) > 180 && qGreen(p) < 120 && qBlue(p) > 180) {
+                f.textLeft = std::min(f.textLeft, x);
+                f.textRight = std::max(f.textRight, x);
+            }
+        }
+    return f;
+}
+
+// A push button with a picture set by BM_SETIMAGE and a caption shows both,
+// picture first, the pair centred; BS_BITMAP keeps the picture alone; a
+// picture taller than the face stays inside the bevel.
+TEST_F(ControlTest, PushButtonShowsItsPictureBesideTheCaption)
+{
+    const struct {
+        const char* name;
+        DWORD style;
+        const char* caption;
+        int pictureHeight;
+        bool picture, text;
+        const char* place;  // where the block sits: "centre", "left"
+    } cases[] = {
+        {"picture and caption", BS_PUSHBUTTON, "Delete", 16, true, true, "centre"},
+        {"default button", BS_DEFPUSHBUTTON, "Delete", 16, true, true, "centre"},
+        {"left aligned", BS_PUSHBUTTON | BS_LEFT, "Delete", 16, true, true, "left"},
+        {"picture only by style", BS_PUSHBUTTON | BS_BITMAP, "Delete", 16, true, false, "centre"},
+        {"no caption", BS_PUSHBUTTON, "", 16, true, false, "centre"},
+        {"tall picture", BS_PUSHBUTTON, "Delete", 40, true, true, "centre"},
+    };
+    for (const auto& c : cases) {
+        HWND button = ctltest::MakeControl(m_parent, "Button", c.caption, c.style, 11, {0, 0, 148, 30});
+        ASSERT_NE(button, nullptr) << c.name;
+        HBITMAP bmp = SolidBitmap(16, c.pictureHeight);
+        SendMessage(button, BM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(bmp));
+        const Found f = Scan(ctltest::SurfaceAfterPaint(button));
+        EXPECT_EQ(f.pictureRight >= 0, c.picture) << c.name;
+        EXPECT_EQ(f.textRight >= 0, c.text) << c.name;
+        if (c.picture && c.text) {
+            EXPECT_LT(f.pictureRight, f.textLeft) << c.name << ": the picture comes first";
+            EXPECT_GE(f.textLeft - f.pictureRight, 2) << c.name;
+        }
+        const int blockRight = c.text ? f.textRight : f.pictureRight;
+        if (std::string(c.place) == "centre") {
+            EXPECT_NEAR((f.pictureLeft + blockRight) / 2, 74, 4) << c.name;
+        } else {
+            EXPECT_LE(f.pictureLeft, 8) << c.name;
+        }
+        EXPECT_GE(f.pictureTop, 3) << c.name << ": the bevel stays whole";
+        DestroyWindow(button);
+        DeleteObject(bmp);
+    }
+}
+
+TEST_F(ControlTest, PushButtonWithoutPictureDrawsItsCaptionCentred)
+{
+    HWND button = ctltest::MakeControl(m_parent, "Button", "Delete", BS_PUSHBUTTON, 12, {0, 0, 148, 30});
+    const Found f = Scan(ctltest::SurfaceAfterPaint(button));
+    EXPECT_EQ(f.pictureRight, -1);
+    ASSERT_GE(f.textRight, 0);
+    EXPECT_NEAR((f.textLeft + f.textRight) / 2, 74, 3);
+    DestroyWindow(button);
 }
 
 }  // namespace
