@@ -340,8 +340,9 @@ TEST_F(PhotoList, TickBoxAndDrag)
             QMouseEvent move(QEvent::MouseMove, Widget()->mapFromGlobal(at), at, Qt::NoButton, Qt::LeftButton,
                              Qt::NoModifier);
             QCoreApplication::sendEvent(Widget(), &move);
-            if (at.x() == cursor.x + 10)
+            if (at.x() == cursor.x + 10) {
                 EXPECT_EQ(drags, 0) << "inside the square";
+            }
         }
     });
     m_list.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(Centre(2).x, Centre(2).y));

@@ -126,8 +126,9 @@ TEST_F(Frame, GrabWithTheEditMenu)
     qlafx::SetPopupMenuHook([&](HMENU, QMenu* menu) {
         menu->adjustSize();
         for (QAction* action : menu->actions())
-            if (action->text().contains("Copy") || action->data().toUInt() == 57634)
+            if (action->text().contains("Copy") || action->data().toUInt() == 57634) {
                 EXPECT_FALSE(action->isEnabled());
+            }
         QPainter painter(&picture);
         painter.drawImage(44, 24, menu->grab().toImage());
         ++shown;
