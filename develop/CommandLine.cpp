@@ -1,6 +1,7 @@
 #include "develop/CommandLine.h"
 
 #include <cstring>
+#include <vector>
 
 namespace develop {
 
@@ -42,15 +43,11 @@ std::string* OptionSlot(CommandLineValues& values, const std::string& token)
     return nullptr;
 }
 
-} // namespace
-
-CommandLineValues ParseCommandLine(const char* line)
+CommandLineValues TakeOptions(const std::vector<std::string>& tokens)
 {
     CommandLineValues values;
-    const char* p = line ? line : "";
-    std::string token;
     std::string* pending = nullptr;
-    while (NextToken(p, token)) {
+    for (const std::string& token : tokens) {
         if (pending) {
             *pending = token;
             pending = nullptr;
@@ -59,6 +56,27 @@ CommandLineValues ParseCommandLine(const char* line)
         }
     }
     return values;
+}
+
+} // namespace
+
+CommandLineValues ParseCommandLine(const char* line)
+{
+    std::vector<std::string> tokens;
+    const char* p = line ? line : "";
+    std::string token;
+    while (NextToken(p, token))
+        tokens.push_back(token);
+    return TakeOptions(tokens);
+}
+
+CommandLineValues ParseArguments(int argc, const char* const* argv)
+{
+    std::vector<std::string> tokens;
+    for (int i = 1; i < argc && argv; ++i)
+        if (argv[i])
+            tokens.emplace_back(argv[i]);
+    return TakeOptions(tokens);
 }
 
 } // namespace develop

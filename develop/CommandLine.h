@@ -18,5 +18,9 @@ struct CommandLineValues {
 // closing quote ends parsing and is dropped. An option (exact case) takes the
 // next token whatever it is; the last value wins; values keep any length.
 CommandLineValues ParseCommandLine(const char* line);
+// The same options from the argument vector as the starter gave it: each
+// argument is one token, so a path with blanks stays whole (the joined line
+// has lost its quotes).
+CommandLineValues ParseArguments(int argc, const char* const* argv);
 
 } // namespace develop

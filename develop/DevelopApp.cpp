@@ -17,7 +17,8 @@ DevelopApp::DevelopApp() : CWinApp("QuilloDevelop") {}
 
 BOOL DevelopApp::InitInstance()
 {
-    State().commandLine = ParseCommandLine(m_lpCmdLine ? m_lpCmdLine : "");
+    State().commandLine =
+        m_argv ? ParseArguments(m_argc, m_argv) : ParseCommandLine(m_lpCmdLine ? m_lpCmdLine : "");
     const CommandLineValues& options = State().commandLine;
     // The editor and the album wait for their own copy's result; only a
     // plain start hands over to a running one.

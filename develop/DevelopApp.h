@@ -12,6 +12,9 @@ public:
     BOOL InitInstance() override;
 
     int m_exitCode = 0;
+    // The program's own arguments, when main has them; else the joined line.
+    int m_argc = 0;
+    const char* const* m_argv = nullptr;
 };
 
 } // namespace develop

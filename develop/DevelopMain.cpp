@@ -6,6 +6,8 @@ int main(int argc, char** argv)
 {
     develop::Texts();
     develop::DevelopApp app;
+    app.m_argc = argc;
+    app.m_argv = argv;
     qlafx::RunApp(argc, argv);
     return app.m_exitCode;
 }

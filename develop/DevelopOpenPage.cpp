@@ -77,7 +77,11 @@ void DevelopOpenPage::Refresh(bool toScreen)
 void DevelopOpenPage::OnEnter()
 {
     DevelopPage::OnEnter();
-    if (m_view.Mode() != 0)
+    // A thumbnail opened before the step first shows (a file given with -i)
+    // stays; anything else gives way to the logo.
+    UINT w = 0, h = 0;
+    m_thumbnail.GetSize(&w, &h);
+    if (m_view.Mode() != 0 && !(w && h))
         m_view.LoadPicture(Skin().Path("logo.bmp").c_str());
     m_bar.SetPercent(0);
     // A file still chosen (back from a later step) can be loaded again.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -46,6 +47,27 @@ TEST_P(CommandLineTest, Parses)
 
 INSTANTIATE_TEST_SUITE_P(Lines, CommandLineTest, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+// Arguments as a starter passes them: a path with blanks is one argument.
+TEST(CommandLine, ArgumentsKeepBlanksInsideValues)
+{
+    const struct {
+        std::vector<const char*> argv;
+        develop::CommandLineValues expected;
+    } cases[] = {
+        {{"QuilloDevelop", "-i", "/home/a/My Photos/raw 1.dng", "-o", "/tmp/q/raw 1.jpg"},
+         {"/home/a/My Photos/raw 1.dng", "/tmp/q/raw 1.jpg", "", ""}},
+        {{"QuilloDevelop", "-f", " lead and trail "}, {"", "", "", " lead and trail "}},
+        {{"QuilloDevelop", "\"-i\"", "x.cr2", "-o"}, {}},
+        {{"QuilloDevelop"}, {}},
+    };
+    for (const auto& c : cases) {
+        const develop::CommandLineValues v = develop::ParseArguments(static_cast<int>(c.argv.size()), c.argv.data());
+        EXPECT_EQ(v.input, c.expected.input);
+        EXPECT_EQ(v.output, c.expected.output);
+        EXPECT_EQ(v.folder, c.expected.folder);
+    }
+}
 
 TEST(CommandLine, NullLineGivesNoValues)
 {

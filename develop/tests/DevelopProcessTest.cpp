@@ -89,14 +89,18 @@ TEST_F(DevelopProcessTest, InputToOutputThroughThreeNexts)
 {
     RawTestDng dng;
     dng.previewWidth = 32;
-    const std::string raw = (dir_ / "shot.dng").string();
-    ASSERT_TRUE(WriteRawTestDng(raw, dng));
+    fs::create_directories(dir_ / "My Photos");
     struct Case {
+        const char* raw;
         const char* out;
         bool written;
     };
-    for (const Case& c : {Case{"out.jpg", true}, Case{"out.tif", false}}) {
+    // A path with blanks is one argument all the way through.
+    for (const Case& c : {Case{"shot.dng", "out.jpg", true}, Case{"shot.dng", "out.tif", false},
+                          Case{"My Photos/raw 1.dng", "My Photos/raw 1.jpg", true}}) {
         SCOPED_TRACE(c.out);
+        const std::string raw = (dir_ / c.raw).string();
+        ASSERT_TRUE(fs::exists(raw) || WriteRawTestDng(raw, dng));
         const std::string out = (dir_ / c.out).string();
         const pid_t pid = Start(kProgram, "-i", raw.c_str(), "-o", out.c_str());
         ASSERT_GT(pid, 0);

@@ -10,6 +10,7 @@
 #include "RawTestFiles.h"
 #include "editor/shell/ExifInfo.h"
 #include "platform/afx/MessageBox.h"
+#include "platform/afx/QtBridge.h"
 #include "platform/afx/WinApp.h"
 #include "platform/codec/QLImageCodec.h"
 #include "platform/win/ProgramFolder.h"
@@ -255,6 +256,24 @@ TEST_F(DevelopWizardTest, OpenFileByThumbnailResult)
         }
         EXPECT_EQ(dlg_->m_openPage.m_view.Mode(), c.kind == 0 ? 2 : 0);
     }
+}
+
+// A file given with -i is opened while the wizard is made, before its first
+// step shows: the shown step must still paint the preview.
+TEST_F(DevelopWizardTest, CommandLineFileShowsItsPreviewOnTheFirstStep)
+{
+    State().commandLine.input = SceneDng("start.dng", true, 48);
+    Open();
+    Pump(100);
+    DevelopPreviewView& view = dlg_->m_openPage.m_view;
+    ASSERT_EQ(view.Mode(), 2);
+    const QImage* surface = qlafx::SurfaceOfWindow(view.m_hWnd);
+    ASSERT_TRUE(surface && !surface->isNull());
+    // The scene is bluish-red at the centre: neither the surface's first
+    // white nor the view's grey margin.
+    const QRgb centre = surface->pixel(surface->width() / 2, surface->height() / 2);
+    EXPECT_NE(centre & 0xFFFFFFu, 0xFFFFFFu);
+    EXPECT_NE(centre & 0xFFFFFFu, 0x404040u);
 }
 
 TEST_F(DevelopWizardTest, BestOnlyForAThreeColourMosaic)

@@ -9,6 +9,9 @@
 #include "platform/win/Folders.h"
 #include "platform/win/Process.h"
 
+#include <QApplication>
+#include <QWidget>
+
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -65,6 +68,15 @@ BOOL CopyReplacing(const std::string& from, const std::string& to)
     return TRUE;
 }
 
+// The window thread sleeps while a sibling runs. A popup still open then
+// (the open dialog's list of completed names) would keep the pointer and the
+// keyboard grabbed, and the sibling's window would get no input at all.
+void ClosePopups()
+{
+    while (QWidget* popup = QApplication::activePopupWidget())
+        popup->hide();
+}
+
 }  // namespace
 
 BOOL CMainFrame::HasSibling(const char* name)
@@ -75,6 +87,7 @@ BOOL CMainFrame::HasSibling(const char* name)
 int CMainFrame::RunSibling(const char* name, const char* arg1, const char* arg2, const char* arg3, const char* arg4)
 {
     const std::string path = ProgramFolder() + name;
+    ClosePopups();
     ShowWindow(SW_HIDE);
     const std::intptr_t code = _spawnl(_P_WAIT, path.c_str(), name, arg1, arg2, arg3, arg4, nullptr);
     ShowWindow(SW_SHOW);

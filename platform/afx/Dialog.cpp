@@ -390,6 +390,10 @@ HWND GetNextDlgTabItem(HWND hDlg, HWND hCtl, BOOL bPrevious)
 
 HWND GetNextDlgGroupItem(HWND hDlg, HWND hCtl, BOOL bPrevious)
 {
+    // A control of a nested page (a sheet's page) has its group among the
+    // page's own children.
+    if (hCtl && IsChild(hDlg, hCtl))
+        hDlg = GetParent(hCtl);
     const std::vector<HWND> items = qlafx::Children(hDlg);
     const int n = static_cast<int>(items.size());
     int at = 0;

@@ -16,14 +16,17 @@
 
 namespace {
 
-constexpr UINT kPageA = 9101, kPageB = 9102, kPageC = 9103;
-constexpr UINT kEditA = 1001;
+constexpr UINT kPageA = 9101, kPageB = 9102, kPageC = 9103, kPageRadios = 9104;
+constexpr UINT kEditA = 1001, kRadioA = 1002, kRadioB = 1003;
 
 const qlafx::DialogTemplate kPages[] = {
     {kPageA, WS_CHILD | DS_SETFONT, 0, 0, 0, 200, 100, "Alpha", "MS Shell Dlg", 8,
      {{"Edit", "", kEditA, 7, 7, 80, 14, WS_VISIBLE | WS_TABSTOP | WS_BORDER}}},
     {kPageB, WS_CHILD | DS_SETFONT, 0, 0, 0, 220, 90, "Beta", "MS Shell Dlg", 8, {}},
     {kPageC, WS_POPUP | WS_CAPTION | DS_SETFONT, 0, 0, 0, 180, 120, "Gamma", "MS Shell Dlg", 8, {}},
+    {kPageRadios, WS_CHILD | DS_SETFONT, 0, 0, 0, 200, 100, "Radios", "MS Shell Dlg", 8,
+     {{"Button", "One", kRadioA, 7, 7, 80, 10, WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_AUTORADIOBUTTON},
+      {"Button", "Two", kRadioB, 7, 20, 80, 10, WS_VISIBLE | BS_AUTORADIOBUTTON}}},
 };
 const qlafx::ResourceTable kTable{.dialogs = kPages};
 qlafx::ResourceRegistrar kRegister(kTable);
@@ -351,6 +354,33 @@ TEST(TabbedSheet, TabKeyOrderRunsThroughTheShownPage)
         // A hidden page's controls are out of the order.
         s.SetActivePage(1);
         EXPECT_NE(::GetNextDlgTabItem(s, ok, TRUE), edit);
+    });
+}
+
+TEST(WizardSheet, ArrowKeysMoveThroughThePagesRadioGroup)
+{
+    std::vector<std::string> log;
+    LogPage page(kPageRadios, &log);
+    CPropertySheet sheet("Wizard");
+    sheet.AddPage(&page);
+    sheet.SetWizardMode();
+    RunSheet(sheet, [&](CPropertySheet& s) {
+        HWND one = ::GetDlgItem(page, kRadioA), two = ::GetDlgItem(page, kRadioB);
+        ::SendMessage(one, BM_SETCHECK, BST_CHECKED, 0);
+        ::SetFocus(one);
+        // The sheet's dialog manager sees the key first, as in its modal loop.
+        const struct {
+            HWND from;
+            WPARAM key;
+            HWND to;
+        } cases[] = {{one, VK_DOWN, two}, {two, VK_UP, one}, {one, VK_RIGHT, two}, {two, VK_DOWN, one}};
+        for (const auto& c : cases) {
+            MSG msg{c.from, WM_KEYDOWN, c.key, 0, 0, {0, 0}};
+            EXPECT_TRUE(s.PreTranslateMessage(&msg));
+            EXPECT_EQ(::GetFocus(), c.to);
+            EXPECT_EQ(::SendMessage(c.to, BM_GETCHECK, 0, 0), BST_CHECKED);
+            EXPECT_EQ(::SendMessage(c.from, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+        }
     });
 }
 
