@@ -60,9 +60,16 @@ const std::string& NamesFolder()
     return folder;
 }
 
+double CpuSeconds(const rusage& u)
+{
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
 struct ChildRun {
     bool ok = false;
     double seconds = 0;
+    double cpuSeconds = 0; // user and system
     long peakKb = 0;
 };
 
@@ -87,6 +94,7 @@ ChildRun ConvertInFreshProcess(int count, const std::string& out)
         return run;
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     run.peakKb = usage.ru_maxrss;
+    run.cpuSeconds = CpuSeconds(usage);
     run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return run;
 }
@@ -133,8 +141,9 @@ void BM_BatchConverter(benchmark::State& state)
     fs::remove_all(out);
     state.counters["peak_rss_kb"] = static_cast<double>(run.peakKb);
     state.counters["ms_per_file"] = run.seconds * 1000.0 / count;
-    std::printf("BatchConverter, %d files: peak resident %ld kB, %.1f ms a file\n", count, run.peakKb,
-                run.seconds * 1000.0 / count);
+    state.counters["cpu_ms_per_file"] = run.cpuSeconds * 1000.0 / count;
+    std::printf("BatchConverter, %d files: peak resident %ld kB, %.1f ms a file (CPU %.1f ms)\n", count, run.peakKb,
+                run.seconds * 1000.0 / count, run.cpuSeconds * 1000.0 / count);
 }
 BENCHMARK(BM_BatchConverter)->Arg(100)->Arg(kNames)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
@@ -160,10 +169,15 @@ void BM_Peer_DcrawEmuCjpeg(benchmark::State& state)
         state.SkipWithError("cjpeg is not installed");
         return;
     }
+    rusage before{}, after{};
+    ::getrusage(RUSAGE_CHILDREN, &before);
     const auto start = std::chrono::steady_clock::now();
     RunPeer(state, "dcraw_emu >/dev/null 2>&1; sh " + file);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    state.counters["ms_per_file"] = seconds * 1000.0 / count / static_cast<double>(state.iterations());
+    ::getrusage(RUSAGE_CHILDREN, &after);
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["ms_per_file"] = seconds * 1000.0 / count / runs;
+    state.counters["cpu_ms_per_file"] = (CpuSeconds(after) - CpuSeconds(before)) * 1000.0 / count / runs;
     fs::remove_all(out);
 }
 BENCHMARK(BM_Peer_DcrawEmuCjpeg)->Arg(100)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);

@@ -5,9 +5,11 @@
 #include "platform/codec/QLImageCodec.h"
 #include "platform/raw/RawParser.h"
 #include "platform/win/FileOps.h"
+#include "platform/win/FileReplace.h"
 
 #include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <malloc.h>
 #include <unistd.h>
@@ -79,6 +81,7 @@ void BatchConverter::Run()
     parser.Close();
     m_image.Free();
     m_image8.Free();
+    std::string().swap(m_stream);
 }
 
 const char* BatchConverter::ConvertRow(int row, const BatchEntry& entry)
@@ -119,6 +122,42 @@ const char* BatchConverter::ConvertRow(int row, const BatchEntry& entry)
     return Save(entry, row);
 }
 
+namespace {
+
+// The whole stream into a new file, synced so that its later name never
+// stands for a part of it. false leaves no file.
+bool WriteNewFile(const std::string& path, const std::string& bytes)
+{
+    ::unlink(path.c_str()); // a leftover of a process that had our id
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    bool ok = qlwin::WriteAllTo(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    if (!ok)
+        ::unlink(path.c_str());
+    return ok;
+}
+
+} // namespace
+
+// The JPEG is encoded in memory and given its shooting data there, so that
+// it is written once.
+bool BatchConverter::WriteJpeg(const std::string& temp, CRawParser& parser)
+{
+    CQLImageCodec codec;
+    BYTE* encoded = nullptr;
+    DWORD length = 0;
+    if (!codec.SaveToJpegMem(&encoded, &length, &m_image8, 199)) // 72 dpi
+        return false;
+    m_stream.assign(reinterpret_cast<const char*>(encoded), length);
+    delete[] encoded;
+    parser.AddExifToJpeg(m_stream);
+    const bool ok = WriteNewFile(temp, m_stream);
+    m_stream.clear();
+    return ok;
+}
+
 const char* BatchConverter::Save(const BatchEntry& entry, int row)
 {
     // Encoded and given its shooting data under a temporary name, so that
@@ -126,19 +165,20 @@ const char* BatchConverter::Save(const BatchEntry& entry, int row)
     const std::string ext = m_settings.jpeg ? ".jpg" : ".tif";
     const std::string temp =
         m_settings.folder + ".ql-batch" + std::to_string(::getpid()) + "-" + std::to_string(row) + ext;
-    CQLImageCodec codec;
-    const int saved = m_settings.jpeg ? codec.SaveJpegFile(temp.c_str(), &m_image8, 199, 72)
-                                      : codec.SaveFile(temp.c_str(), &m_image8);
-    if (!saved) {
-        ::DeleteFile(temp.c_str());
-        return "errsave";
-    }
-    Stage(row, entry, 95, "saving", 95);
     CRawParser parser;
-    if (m_settings.jpeg)
-        parser.AddExifToJpeg(temp.c_str());
-    else
+    if (m_settings.jpeg) {
+        if (!WriteJpeg(temp, parser))
+            return "errsave";
+        Stage(row, entry, 95, "saving", 95);
+    } else {
+        CQLImageCodec codec;
+        if (!codec.SaveFile(temp.c_str(), &m_image8)) {
+            ::DeleteFile(temp.c_str());
+            return "errsave";
+        }
+        Stage(row, entry, 95, "saving", 95);
         parser.AddExifToTiff(temp.c_str());
+    }
     // Never over an existing file: a name taken meanwhile gets the next number.
     const std::string stem = Stem(entry.name);
     for (int attempt = 0; attempt < 1000; ++attempt) {

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+class CRawParser;
+
 namespace develop {
 
 struct BatchEntry {
@@ -59,6 +61,7 @@ private:
     // The result text's key.
     const char* ConvertRow(int row, const BatchEntry& entry);
     const char* Save(const BatchEntry& entry, int row);
+    bool WriteJpeg(const std::string& temp, CRawParser& parser);
     bool Cancelled() const { return m_cancel.load() != 0; }
     void Stage(int row, const BatchEntry& entry, int batchStep, const char* key, int percent);
 
@@ -68,6 +71,7 @@ private:
     // Kept between files of one size, freed at the end.
     C16BitBitmap m_image;
     CQLImage m_image8;
+    std::string m_stream; // the JPEG being saved
 };
 
 } // namespace develop

@@ -6,6 +6,7 @@
 #include "RawTestFiles.h"
 #include "editor/shell/ExifInfo.h"
 #include "platform/codec/QLImageCodec.h"
+#include "platform/raw/RawParser.h"
 
 #include <gtest/gtest.h>
 
@@ -238,6 +239,33 @@ TEST_F(BatchConverterTest, NothingIsOverwritten)
     kept >> content;
     EXPECT_EQ(content, "keep");
     EXPECT_EQ(CQLImageCodec::GetFileType((out_ + "x_2.jpg").c_str()), static_cast<DWORD>(QL_FILE_JPEG));
+}
+
+// The batch gives its JPEGs their shooting data in memory: the bytes must be
+// those of the shooting data added to the written file.
+TEST_F(BatchConverterTest, ShootingDataInMemoryMatchesTheFileWay)
+{
+    const BatchEntry raw = Dng("shot.dng", true);
+    CRawParser parser;
+    ASSERT_EQ(parser.LoadCCDDataOnly(raw.path.c_str(), nullptr), 1);
+    parser.Close();
+    CQLImage image;
+    ASSERT_EQ(image.Create(40, 30), 0);
+    CQLImageCodec codec;
+    BYTE* encoded = nullptr;
+    DWORD length = 0;
+    ASSERT_TRUE(codec.SaveToJpegMem(&encoded, &length, &image, 199));
+    std::string memory(reinterpret_cast<const char*>(encoded), length);
+    delete[] encoded;
+    const std::string path = out_ + "file.jpg";
+    std::ofstream(path, std::ios::binary) << memory;
+    ASSERT_EQ(parser.AddExifToJpeg(path.c_str()), 1);
+    ASSERT_EQ(parser.AddExifToJpeg(memory), 1);
+    std::ifstream file(path, std::ios::binary);
+    EXPECT_TRUE(memory == std::string((std::istreambuf_iterator<char>(file)), {}));
+    std::string notJpeg = "not a picture";
+    EXPECT_EQ(parser.AddExifToJpeg(notJpeg), 0);
+    EXPECT_EQ(notJpeg, "not a picture");
 }
 
 TEST(FreeOutputPath, NumbersBeforeTheExtension)

@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -167,6 +168,34 @@ TEST_F(DevelopProcessTest, FolderStartAsksForFilesAndCancelEnds)
     qlafx::PostToOtherProcess(wnd, kNotify, (1u << 16) + 8198, 0);
     EXPECT_EQ(Wait(pid, false, 30000), 0);
     EXPECT_TRUE(fs::is_empty(dir_ / "out"));
+}
+
+// -f with the add-files dialog answered by two DNGs: both are converted into
+// the folder and the program ends by itself.
+TEST_F(DevelopProcessTest, FolderStartConvertsTheChosenFilesAndEnds)
+{
+    fs::create_directories(dir_ / "in");
+    fs::create_directories(dir_ / "out");
+    std::string answers;
+    for (const char* name : {"a.dng", "b.dng"}) {
+        const std::string path = (dir_ / "in" / name).string();
+        ASSERT_TRUE(WriteRawTestDng(path, RawTestDng{}));
+        answers += path + "\n";
+    }
+    const fs::path answerFile = dir_ / "answers.txt";
+    std::ofstream(answerFile) << answers;
+    setenv("QUILLO_TEST_FILE_DIALOG", answerFile.c_str(), 1);
+    const pid_t pid = Start(kProgram, "-f", (dir_ / "out").c_str());
+    unsetenv("QUILLO_TEST_FILE_DIALOG");
+    ASSERT_GT(pid, 0);
+    // Go! is the page's Next.
+    EXPECT_EQ(Wait(pid, true, 120000), 0);
+    for (const char* name : {"a.jpg", "b.jpg"}) {
+        const std::string out = (dir_ / "out" / name).string();
+        ExifInfo exif;
+        ASSERT_EQ(exif.ReadFromFile(out.c_str()), 1) << name;
+        EXPECT_STREQ(exif.GetFields().model, "Sensor One");
+    }
 }
 
 } // namespace

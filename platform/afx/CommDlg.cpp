@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -51,6 +52,22 @@ std::string NameOf(const std::string& path)
 {
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A test that starts a program as another process cannot reach its modal
+// hook: it names a file of answers (one path a line, none for Cancel) in
+// QUILLO_TEST_FILE_DIALOG, and every file dialog takes them without showing.
+bool AnswerFromFile(std::vector<std::string>& paths)
+{
+    const char* file = std::getenv("QUILLO_TEST_FILE_DIALOG");
+    if (!file || !*file)
+        return false;
+    paths.clear();
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty())
+            paths.push_back(line);
+    return true;
 }
 
 std::string CurrentFolder()
@@ -436,6 +453,7 @@ bool CFileDialog::TakeChoice(const std::string& folder, const std::vector<std::s
 int CFileDialog::DoModal()
 {
     const bool multi = m_ofn.Flags & OFN_ALLOWMULTISELECT;
+    bool answeredFromFile = false;
     for (;;) {
         g_lastError = 0;
         m_answer.clear();
@@ -444,7 +462,15 @@ int CFileDialog::DoModal()
         m_selection.clear();
         BuildTemplate();
         m_lpDialogTemplate = &m_tmpl;
-        const int result = CCommonDialog::DoModal();
+        int result;
+        if (answeredFromFile)
+            return IDCANCEL; // a refused answer is not given again
+        if (AnswerFromFile(m_answer)) {
+            answeredFromFile = true;
+            result = m_answer.empty() ? IDCANCEL : IDOK;
+        } else {
+            result = CCommonDialog::DoModal();
+        }
         const char* title = m_tmpl.caption;
         if (result != IDOK)
             return IDCANCEL;

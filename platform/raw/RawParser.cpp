@@ -247,14 +247,39 @@ int CRawParser::AddExifToTiff(const char* path)
     return AddExif(path);
 }
 
+namespace {
+
+void FillExif(Exiv2::ExifData& exif, const ShootingData& d)
+{
+    exif["Exif.Image.Make"] = std::string(d.make);
+    exif["Exif.Image.Model"] = std::string(d.model);
+    if (d.dateTime[0]) {
+        exif["Exif.Image.DateTime"] = std::string(d.dateTime);
+        exif["Exif.Photo.DateTimeOriginal"] = std::string(d.dateTime);
+    }
+    if (d.exposure > 0)
+        exif["Exif.Photo.ExposureTime"] = Exiv2::floatToRationalCast(d.exposure);
+    if (d.fNumber > 0)
+        exif["Exif.Photo.FNumber"] = Exiv2::floatToRationalCast(d.fNumber);
+    if (d.focalLength > 0)
+        exif["Exif.Photo.FocalLength"] = Exiv2::floatToRationalCast(d.focalLength);
+    if (d.iso > 0)
+        exif["Exif.Photo.ISOSpeedRatings"] = static_cast<uint16_t>(d.iso);
+    exif["Exif.Photo.Flash"] = static_cast<uint16_t>(d.flash);
+}
+
+ShootingData LastShootingData()
+{
+    LibraryState& s = State();
+    std::lock_guard lock(s.mutex);
+    return s.shot;
+}
+
+} // namespace
+
 int CRawParser::AddExif(const char* path)
 {
-    ShootingData d;
-    {
-        LibraryState& s = State();
-        std::lock_guard lock(s.mutex);
-        d = s.shot;
-    }
+    const ShootingData d = LastShootingData();
     if (!path || !d.make[0])
         return 0;
     try {
@@ -262,23 +287,36 @@ int CRawParser::AddExif(const char* path)
         if (!image.get())
             return 0;
         image->readMetadata();
-        Exiv2::ExifData& exif = image->exifData();
-        exif["Exif.Image.Make"] = std::string(d.make);
-        exif["Exif.Image.Model"] = std::string(d.model);
-        if (d.dateTime[0]) {
-            exif["Exif.Image.DateTime"] = std::string(d.dateTime);
-            exif["Exif.Photo.DateTimeOriginal"] = std::string(d.dateTime);
-        }
-        if (d.exposure > 0)
-            exif["Exif.Photo.ExposureTime"] = Exiv2::floatToRationalCast(d.exposure);
-        if (d.fNumber > 0)
-            exif["Exif.Photo.FNumber"] = Exiv2::floatToRationalCast(d.fNumber);
-        if (d.focalLength > 0)
-            exif["Exif.Photo.FocalLength"] = Exiv2::floatToRationalCast(d.focalLength);
-        if (d.iso > 0)
-            exif["Exif.Photo.ISOSpeedRatings"] = static_cast<uint16_t>(d.iso);
-        exif["Exif.Photo.Flash"] = static_cast<uint16_t>(d.flash);
+        FillExif(image->exifData(), d);
         image->writeMetadata();
+        return 1;
+    } catch (...) {
+        return 0;
+    }
+}
+
+int CRawParser::AddExifToJpeg(std::string& bytes)
+{
+    const ShootingData d = LastShootingData();
+    if (bytes.empty() || !d.make[0])
+        return 0;
+    try {
+        Exiv2::Image::AutoPtr image =
+            Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(bytes.data()), static_cast<long>(bytes.size()));
+        if (!image.get() || image->imageType() != Exiv2::ImageType::jpeg)
+            return 0;
+        image->readMetadata();
+        FillExif(image->exifData(), d);
+        image->writeMetadata();
+        Exiv2::BasicIo& io = image->io();
+        if (io.open() != 0)
+            return 0;
+        std::string out(static_cast<std::size_t>(io.size()), '\0');
+        const long read = io.read(reinterpret_cast<Exiv2::byte*>(out.data()), static_cast<long>(out.size()));
+        io.close();
+        if (read != static_cast<long>(out.size()))
+            return 0;
+        bytes.swap(out);
         return 1;
     } catch (...) {
         return 0;

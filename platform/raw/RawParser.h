@@ -7,6 +7,8 @@
 
 #include "platform/win/WinTypes.h"
 
+#include <string>
+
 class C16BitBitmap;
 class CQLImage;
 
@@ -45,6 +47,9 @@ public:
     // 1 on success.
     int AddExifToJpeg(const char* path);
     int AddExifToTiff(const char* path);
+    // The same into a JPEG stream in memory, before it is written: bytes
+    // are replaced by the stream carrying the shooting data. 1 on success.
+    int AddExifToJpeg(std::string& bytes);
 
     // Filled by LoadCCDDataOnly.
     int m_nWhiteBalance = 0; // as SetAutoBalance
