@@ -1,5 +1,6 @@
 #include "editor/shell/PaintToolHost.h"
 
+#include "imagecore/ParallelFor.h"
 #include "imagecore/QLImage.h"
 #include "platform/afx/WinGdi.h"
 
@@ -139,22 +140,25 @@ int StrokeStamp(BrushSettings* brush, int x1, int y1, int x2, int y2, ImageDesc*
     const int opacity = brush->opacity;
     auto& pixels = thePaintToolHost.stampPixels;
     pixels.resize(static_cast<size_t>(width * height * 4));
-    for (int row = 0; row < height; ++row) {
-        BYTE* line = pixels.data() + static_cast<size_t>(row) * width * 4;
-        for (int col = 0; col < width; ++col) {
-            const double d = SegmentDistance(rect.left + col, rect.top + row, x1, y1, x2, y2);
-            int f;
-            if (d < r - soft)
-                f = 255;
-            else if (d >= r)
-                f = 0; // also the hard edge itself, where soft is 0
-            else
-                f = static_cast<int>((r - d) * 255 / soft);
-            BYTE* p = line + col * 4;
-            p[0] = p[1] = p[2] = static_cast<BYTE>(f);
-            p[3] = static_cast<BYTE>(f * opacity / 100);
+    // Rows are independent: the same mask on any number of cores.
+    imagecore::ParallelFor(0, static_cast<int>(height), static_cast<std::size_t>(width) * 8, [&](int begin, int end) {
+        for (int row = begin; row < end; ++row) {
+            BYTE* line = pixels.data() + static_cast<size_t>(row) * width * 4;
+            for (int col = 0; col < width; ++col) {
+                const double d = SegmentDistance(rect.left + col, rect.top + row, x1, y1, x2, y2);
+                int f;
+                if (d < r - soft)
+                    f = 255;
+                else if (d >= r)
+                    f = 0; // also the hard edge itself, where soft is 0
+                else
+                    f = static_cast<int>((r - d) * 255 / soft);
+                BYTE* p = line + col * 4;
+                p[0] = p[1] = p[2] = static_cast<BYTE>(f);
+                p[3] = static_cast<BYTE>(f * opacity / 100);
+            }
         }
-    }
+    });
     *out = DescribePixels(pixels, static_cast<int>(width), static_cast<int>(height));
     if (origin)
         *origin = POINT{rect.left, rect.top};
