@@ -7,8 +7,11 @@
 #include <functional>
 #include <string>
 
+class CQLImage;
 class QPainter;
 
+// The picture's pixels in out, with its alpha or every pixel opaque.
+bool ToQLImage(const QImage& picture, bool keepAlpha, CQLImage* out);
 // As a PNG with straight alpha; makes the folder first.
 bool SavePng(const QImage& picture, const std::string& path);
 // As a 32-bit BMP through the image core, every pixel opaque; makes the

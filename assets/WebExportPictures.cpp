@@ -1,5 +1,7 @@
 #include "WebExportPictures.h"
 
+#include "PictureFiles.h"
+
 #include "imagecore/QLImage.h"
 #include "platform/codec/QLImageCodec.h"
 
@@ -18,16 +20,9 @@ constexpr int kSide = 48;
 // the transparent colour.
 bool SaveGif(const QImage& picture, const std::string& path)
 {
-    const QImage src = picture.convertToFormat(QImage::Format_ARGB32);
     CQLImage out;
-    if (out.Create(static_cast<UINT>(src.width()), static_cast<UINT>(src.height())) != 0)
+    if (!ToQLImage(picture, true, &out))
         return false;
-    for (int y = 0; y < src.height(); ++y)
-        for (int x = 0; x < src.width(); ++x) {
-            const QRgb c = src.pixel(x, y);
-            out.PutPixel(x, y, CPixel{static_cast<BYTE>(qBlue(c)), static_cast<BYTE>(qGreen(c)),
-                                      static_cast<BYTE>(qRed(c)), static_cast<BYTE>(qAlpha(c))});
-        }
     CQLImageCodec codec;
     return codec.SaveFile(path.c_str(), &out) != 0;
 }
