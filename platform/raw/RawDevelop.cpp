@@ -117,6 +117,17 @@ bool IsMosaic(const LibRaw& raw)
 
 bool CopyDeveloped(LibRaw& raw, C16BitBitmap& out)
 {
+    // Three 16-bit channels are our own pixel's layout, blue first: the
+    // library writes them straight into the bitmap, sparing a picture-sized
+    // buffer and a second pass over it.
+    int fw = 0, fh = 0, fc = 0, fb = 0;
+    raw.get_mem_image_format(&fw, &fh, &fc, &fb);
+    static_assert(sizeof(C16BitPixel) == 6);
+    if (fc == 3 && fb == 16 && fw > 0 && fh > 0) {
+        if (!out.Fit(fw, fh))
+            return false;
+        return raw.copy_mem_image(out.GetBuffer(0, 0), fw * static_cast<int>(sizeof(C16BitPixel)), 1) == LIBRAW_SUCCESS;
+    }
     int err = 0;
     libraw_processed_image_t* image = raw.dcraw_make_mem_image(&err);
     const std::unique_ptr<libraw_processed_image_t, void (*)(libraw_processed_image_t*)> owned(
