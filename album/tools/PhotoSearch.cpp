@@ -1,6 +1,7 @@
 #include "album/tools/PhotoSearch.h"
 
 #include "editor/shell/ExifInfo.h"
+#include "imagecore/ParallelFor.h"
 #include "platform/codec/QLImageCodec.h"
 #include "platform/win/FileFind.h"
 #include "platform/win/FileOps.h"
@@ -421,9 +422,37 @@ bool unpackThumb(const std::string& record, CQLImage& thumb)
 
 } // namespace
 
-PhotoSearch::PhotoSearch() : m_codec(std::make_unique<CQLImageCodec>()) {}
+// One queued file: what its test needs, and its outcome once tested.
+struct PhotoSearch::Ahead {
+    enum State { Queued, Testing, Tested };
+    std::string name;
+    std::string path;
+    const StoredEntry* entry = nullptr;
+    SearchResult result;
+    bool match = false;
+    bool shared = false; // worth handing to a tester; else the walk tests it
+    State state = Queued;
+};
 
-PhotoSearch::~PhotoSearch() { CloseFolder(); }
+// What one thread needs to test files.
+struct PhotoSearch::Scratch {
+    CQLImageCodec codec;
+    std::string record; // a record read for its thumbnail
+};
+
+PhotoSearch::PhotoSearch() : m_scratch(std::make_unique<Scratch>()) {}
+
+PhotoSearch::~PhotoSearch()
+{
+    CloseFolder();
+    {
+        std::lock_guard lock(m_aheadMutex);
+        m_quit = true;
+    }
+    m_aheadWake.notify_all();
+    for (std::thread& t : m_testers)
+        t.join();
+}
 
 void PhotoSearch::Start(SearchCriteria criteria, std::vector<std::string> folders)
 {
@@ -475,6 +504,7 @@ bool PhotoSearch::ReadRecord(const StoredEntry& entry, std::string& record) cons
 
 void PhotoSearch::CloseFolder()
 {
+    DropAhead();
     m_readingFolder = false;
     m_readingRecords = false;
     if (m_propertyFd >= 0)
@@ -499,17 +529,18 @@ void PhotoSearch::Clear()
 void PhotoSearch::TakePending()
 {
     std::unique_ptr<Pending> pending;
+    bool stop = false;
     {
         std::lock_guard lock(m_mutex);
-        if (m_stopRequest.exchange(false))
-            Clear();
+        stop = m_stopRequest.exchange(false);
         pending = std::move(m_pending);
         if (pending)
             m_walkGeneration = m_generation;
     }
+    if (stop || pending)
+        Clear();
     if (!pending)
         return;
-    Clear();
     m_criteria = std::move(pending->criteria);
     m_folders.assign(pending->folders.begin(), pending->folders.end());
     m_endPosted = false;
@@ -523,7 +554,7 @@ bool PhotoSearch::Step(const Notify& notify)
     m_busy.store(true);
     if (m_readingFolder)
         ContinueFolder(notify);
-    else if (!m_files.empty())
+    else if (!m_files.empty() || !m_ahead.empty()) // only the walk changes m_ahead
         NextFile(notify);
     else
         NextFolder(notify);
@@ -613,16 +644,25 @@ void PhotoSearch::ContinueFolder(const Notify& notify)
 
 void PhotoSearch::NextFile(const Notify& notify)
 {
-    const std::string name = std::move(m_files.back());
-    m_files.pop_back();
-    // A miss leaves its result for the next file.
-    if (!m_scratch)
-        m_scratch = std::make_unique<SearchResult>();
-    else {
-        m_scratch->thumb.Free();
-        m_scratch->packedThumb.clear();
+    FillAhead();
+    std::unique_ptr<Ahead> file;
+    {
+        std::unique_lock lock(m_aheadMutex);
+        Ahead& front = *m_ahead.front();
+        if (front.state == Ahead::Queued) {
+            front.state = Ahead::Testing;
+            lock.unlock();
+            front.match = TestFile(front, front.result, *m_scratch);
+            lock.lock();
+            front.state = Ahead::Tested;
+        } else {
+            WaitForTesters(lock, [&] { return front.state == Ahead::Tested; });
+        }
+        file = std::move(m_ahead.front());
+        m_ahead.pop_front();
     }
-    if (!TestFile(name, *m_scratch))
+    SetLatest(file->path);
+    if (!file->match)
         return;
     int index = -1;
     bool reached = false;
@@ -630,7 +670,7 @@ void PhotoSearch::NextFile(const Notify& notify)
         std::lock_guard lock(m_mutex);
         if (m_walkGeneration != m_generation)
             return; // a new search started during the test
-        m_results.push_back(std::move(m_scratch));
+        m_results.push_back(std::make_unique<SearchResult>(std::move(file->result)));
         index = static_cast<int>(m_results.size()) - 1;
         reached = static_cast<int>(m_results.size()) >= m_criteria.stopCount;
     }
@@ -639,18 +679,104 @@ void PhotoSearch::NextFile(const Notify& notify)
     notify(1, index);
 }
 
+// Whether a file's test opens the file or unpacks a thumbnail: only then
+// does handing it to another core save more than the hand-over costs.
+bool PhotoSearch::WorthSharing(const StoredEntry* entry) const
+{
+    return !entry || !entry->hasThumb || ToneTestWanted(m_criteria);
+}
+
+// Queues the next files (last listed first), starting the testers on first
+// use: one fewer than the cores, as the walk tests too.
+void PhotoSearch::FillAhead()
+{
+    if (m_testers.empty()) {
+        const std::size_t cores = imagecore::ThreadCount();
+        for (std::size_t i = 1; i < cores; ++i)
+            m_testers.emplace_back([this] { RunTester(); });
+    }
+    const std::size_t depth = 2 * m_testers.size() + 1;
+    int shared = 0;
+    {
+        std::lock_guard lock(m_aheadMutex);
+        while (m_ahead.size() < depth && !m_files.empty()) {
+            auto file = std::make_unique<Ahead>();
+            file->name = std::move(m_files.back());
+            m_files.pop_back();
+            file->path = m_folder + file->name;
+            file->entry = FindEntry(file->name);
+            file->shared = WorthSharing(file->entry);
+            shared += file->shared;
+            m_ahead.push_back(std::move(file));
+        }
+    }
+    for (int i = 0; i < shared; ++i)
+        m_aheadWake.notify_one();
+}
+
+template <class Ready>
+void PhotoSearch::WaitForTesters(std::unique_lock<std::mutex>& lock, Ready ready)
+{
+    m_walkWaits = true;
+    m_aheadDone.wait(lock, ready);
+    m_walkWaits = false;
+}
+
+// Forgets the files ahead once no tester is inside one of them.
+void PhotoSearch::DropAhead()
+{
+    std::unique_lock lock(m_aheadMutex);
+    WaitForTesters(lock, [this] {
+        return std::none_of(m_ahead.begin(), m_ahead.end(), [](const auto& f) { return f->state == Ahead::Testing; });
+    });
+    m_ahead.clear();
+}
+
+void PhotoSearch::RunTester()
+{
+    Scratch scratch;
+    std::unique_lock lock(m_aheadMutex);
+    for (;;) {
+        Ahead* file = nullptr;
+        m_aheadWake.wait(lock, [&] {
+            for (const auto& f : m_ahead)
+                if (f->shared && f->state == Ahead::Queued) {
+                    file = f.get();
+                    return true;
+                }
+            return m_quit;
+        });
+        if (!file)
+            return;
+        file->state = Ahead::Testing;
+        lock.unlock();
+        file->match = TestFile(*file, file->result, scratch);
+        lock.lock();
+        file->state = Ahead::Tested;
+        if (m_walkWaits)
+            m_aheadDone.notify_one();
+    }
+}
+
+std::size_t PhotoSearch::QueuedFiles() const
+{
+    std::lock_guard lock(m_aheadMutex);
+    return m_files.size() + m_ahead.size();
+}
+
 const PhotoSearch::StoredEntry* PhotoSearch::FindEntry(const std::string& name) const
 {
     const auto it = m_entryIndex.find(name);
     return it == m_entryIndex.end() ? nullptr : &m_entries[it->second];
 }
 
-bool PhotoSearch::TestFile(const std::string& name, SearchResult& result)
+// Runs on any tester: reads only what stays fixed while files are ahead.
+bool PhotoSearch::TestFile(const Ahead& file, SearchResult& result, Scratch& scratch) const
 {
     const SearchCriteria& c = m_criteria;
-    const std::string path = m_folder + name;
-    SetLatest(path);
-    const StoredEntry* entry = FindEntry(name);
+    const std::string& name = file.name;
+    const std::string& path = file.path;
+    const StoredEntry* entry = file.entry;
     if (c.visitedTest && !entry)
         return false;
     // The file's content decides its type; a file the property file keeps
@@ -740,16 +866,16 @@ bool PhotoSearch::TestFile(const std::string& name, SearchResult& result)
     CQLImage stored;
     if (ToneTestWanted(c)) {
         const CQLImage* thumb = nullptr;
-        if (entry && entry->hasThumb && ReadRecord(*entry, m_record) && unpackThumb(m_record, stored))
+        if (entry && entry->hasThumb && ReadRecord(*entry, scratch.record) && unpackThumb(scratch.record, stored))
             thumb = &stored;
         if (!thumb) {
             int w = 0, h = 0;
-            if (!m_codec->CreateThumbnail(path.c_str(), &result.thumb, kSearchThumbSize, &w, &h, 0))
+            if (!scratch.codec.CreateThumbnail(path.c_str(), &result.thumb, kSearchThumbSize, &w, &h, 0))
                 return false;
             thumb = &result.thumb;
         }
         ToneStats stats;
-        MeasureTone(*thumb, *m_codec, stats);
+        MeasureTone(*thumb, scratch.codec, stats);
         if (!ToneMatches(c, stats))
             return false;
     }
@@ -764,7 +890,7 @@ bool PhotoSearch::TestFile(const std::string& name, SearchResult& result)
         else if (entry && entry->hasThumb && ReadRecord(*entry, result.packedThumb)) {
         } else {
             int w = 0, h = 0;
-            m_codec->CreateThumbnail(path.c_str(), &result.thumb, kSearchThumbSize, &w, &h, 0);
+            scratch.codec.CreateThumbnail(path.c_str(), &result.thumb, kSearchThumbSize, &w, &h, 0);
         }
     }
     return true;

@@ -13,12 +13,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -169,13 +171,16 @@ public:
 
     // What the walk is doing, for its own thread and the tests.
     const std::string& CurrentFolder() const { return m_folder; }
-    std::size_t QueuedFiles() const { return m_files.size(); }
+    // Files of the folder whose step has not come yet.
+    std::size_t QueuedFiles() const;
     // Steps so far that read or listed a folder.
     std::uint64_t FolderSteps() const { return m_folderSteps; }
 
 private:
     struct Pending;
     struct StoredEntry;
+    struct Ahead;
+    struct Scratch;
     void TakePending();
     void Clear();
     void OpenPropertyFile();
@@ -184,7 +189,13 @@ private:
     void NextFolder(const Notify& notify);
     void ContinueFolder(const Notify& notify);
     void NextFile(const Notify& notify);
-    bool TestFile(const std::string& name, SearchResult& result);
+    bool WorthSharing(const StoredEntry* entry) const;
+    void FillAhead();
+    template <class Ready>
+    void WaitForTesters(std::unique_lock<std::mutex>& lock, Ready ready);
+    void DropAhead();
+    void RunTester();
+    bool TestFile(const Ahead& file, SearchResult& result, Scratch& scratch) const;
     void SetLatest(const std::string& path);
     const StoredEntry* FindEntry(const std::string& name) const;
 
@@ -209,14 +220,24 @@ private:
     std::uint64_t m_propertySize = 0;
     std::uint64_t m_recordAt = 0;
     bool m_readingRecords = false;
-    std::string m_record; // a record read for its thumbnail
     HANDLE m_find = nullptr; // the listing; nullptr before it starts or once it ends
     bool m_listed = false;
     WIN32_FIND_DATA m_found{};
     std::vector<StoredEntry> m_entries;
     std::unordered_map<std::string, std::size_t> m_entryIndex; // name to its first entry
-    std::unique_ptr<SearchResult> m_scratch;                  // the result of the next file
-    std::unique_ptr<CQLImageCodec> m_codec;
+    std::unique_ptr<Scratch> m_scratch; // the walk's own, for a file it tests itself
+
+    // The next files of the folder are tested on the other cores ahead of
+    // their steps; each step still takes one file's outcome, in queue order.
+    // The walk changes the folder, its entries and the criteria only when no
+    // file is ahead.
+    mutable std::mutex m_aheadMutex;
+    std::condition_variable m_aheadWake; // a file was queued ahead, or the testers quit
+    std::condition_variable m_aheadDone; // a file's test ended
+    std::deque<std::unique_ptr<Ahead>> m_ahead; // under m_aheadMutex
+    bool m_quit = false;                        // under m_aheadMutex
+    bool m_walkWaits = false;                   // under m_aheadMutex
+    std::vector<std::thread> m_testers;
     std::chrono::microseconds m_folderBudget{5000};
     std::uint64_t m_folderSteps = 0;
     bool m_endPosted = false;

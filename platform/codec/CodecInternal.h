@@ -98,7 +98,8 @@ private:
     std::size_t m_blockSize = 0;
 };
 
-// A file mapped read-only: only the pages a decoder touches are read.
+// A file mapped read-only: only the pages a decoder touches are read. A
+// small file is read whole instead.
 class MappedFile {
 public:
     MappedFile() = default;
@@ -112,8 +113,12 @@ public:
     std::size_t Size() const { return m_size; }
 
 private:
+    // Files up to this size are read into memory rather than mapped.
+    static constexpr ULONGLONG kReadWhole = 256 * 1024;
+    void Release();
     BYTE* m_data = nullptr;
     std::size_t m_size = 0;
+    bool m_owned = false; // m_data came from malloc, not mmap
 };
 
 // Pictures handed over row by row as they are decoded, so a thumbnail never

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <new>
 
 #include <fcntl.h>
@@ -111,24 +112,44 @@ std::size_t FileReader::ReadAt(ULONGLONG offset, void* out, std::size_t n)
     return done;
 }
 
-MappedFile::~MappedFile()
+MappedFile::~MappedFile() { Release(); }
+
+void MappedFile::Release()
 {
-    if (m_data)
+    if (m_owned)
+        std::free(m_data);
+    else if (m_data)
         ::munmap(m_data, m_size);
+    m_data = nullptr;
+    m_size = 0;
+    m_owned = false;
 }
 
 bool MappedFile::Open(const char* path)
 {
-    if (m_data)
-        ::munmap(m_data, m_size);
-    m_data = nullptr;
-    m_size = 0;
+    Release();
     ULONGLONG size = 0;
     const int fd = OpenRegular(path, size);
     if (fd < 0)
         return false;
     bool ok = true;
-    if (size > 0) {
+    if (size > 0 && size <= kReadWhole) {
+        // A small file is read: a mapping's page faults and the unmapping,
+        // which stops every core the process runs on, cost more.
+        m_data = static_cast<BYTE*>(std::malloc(static_cast<std::size_t>(size)));
+        m_owned = m_data != nullptr;
+        std::size_t done = 0;
+        while (m_data && done < size) {
+            const ssize_t k = ::pread(fd, m_data + done, static_cast<std::size_t>(size) - done, static_cast<off_t>(done));
+            if (k < 0 && errno == EINTR)
+                continue;
+            if (k <= 0)
+                break;
+            done += static_cast<std::size_t>(k);
+        }
+        m_size = done;
+        ok = m_data && done == size;
+    } else if (size > 0) {
         void* p = ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ, MAP_PRIVATE, fd, 0);
         ok = p != MAP_FAILED;
         if (ok) {
@@ -137,6 +158,8 @@ bool MappedFile::Open(const char* path)
         }
     }
     ::close(fd);
+    if (!ok)
+        Release();
     return ok;
 }
 

@@ -497,6 +497,52 @@ TEST_F(PhotoSearchWalk, LargeFolderIsReadOverSeveralSteps)
     EXPECT_EQ(m_search.GetResultCount(), 0);
 }
 
+// More files than other cores test ahead of the walk: the hits keep the
+// walk's order (last listed first), and a stop drops what was tested ahead.
+TEST_F(PhotoSearchWalk, FilesTestedAheadKeepTheWalksOrder)
+{
+    const std::string many = m_root.Path() + "many/";
+    shelftest::MakeFolder(many);
+    std::vector<std::string> canons, nikons;
+    for (int i = 0; i < 64; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "f%02d.jpg", i);
+        const bool canon = i % 3 != 0;
+        std::filesystem::copy_file(m_root.Path() + (canon ? "canon_a.jpg" : "nikon_b.jpg"), many + name);
+        (canon ? canons : nikons).insert((canon ? canons : nikons).begin(), name);
+    }
+    const auto hits = [this] {
+        std::vector<std::string> names;
+        for (int i = 0; i < m_search.GetResultCount(); ++i) {
+            std::string name;
+            m_search.GetResult(i, nullptr, &name, nullptr);
+            names.push_back(name);
+        }
+        return names;
+    };
+    const auto search = [&](const char* model) {
+        SearchCriteria c;
+        c.modelKeywords = {model};
+        c.stopCount = 512;
+        m_search.Start(std::move(c), {many});
+    };
+    search("canon");
+    Walk(m_search);
+    EXPECT_EQ(hits(), canons);
+
+    // Stopped a few files in, then searched again for the others.
+    search("canon");
+    const auto ignore = [](WPARAM, LPARAM) {};
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE(m_search.Step(ignore));
+    m_search.Stop();
+    EXPECT_FALSE(m_search.Step(ignore));
+    EXPECT_EQ(m_search.QueuedFiles(), 0u);
+    search("nikon");
+    Walk(m_search);
+    EXPECT_EQ(hits(), nikons);
+}
+
 TEST_F(PhotoSearchWalk, LinkedFoldersAreNotWalked)
 {
     shelftest::ScratchFolder other;
