@@ -119,22 +119,16 @@ void appendThumbBlock(std::string& out, const CQLImage& thumb)
 bool readThumbBlock(const BYTE* p, std::size_t size, CQLImage& thumb)
 {
     thumb.Free();
-    if (size == 0)
+    ThumbFrame frame;
+    if (!ReadThumbFrame(p, size, frame))
+        return false;
+    const std::uint32_t w = frame.width, h = frame.height;
+    if (w == 0)
         return true;
-    if (size < 8)
-        return false;
-    const std::uint32_t w = get32(p), h = get32(p + 4);
-    if (w == 0 || h == 0)
-        return true;
-    if (w > kMaxThumbSide || h > kMaxThumbSide || size < 12)
-        return false;
-    const std::uint32_t n = get32(p + 8);
-    if (n > size - 12)
-        return false;
     const std::size_t expected = std::size_t{w} * h * 2;
     std::vector<BYTE> packed(expected);
     uLongf got = expected;
-    if (uncompress(packed.data(), &got, p + 12, n) != Z_OK || got != expected)
+    if (uncompress(packed.data(), &got, p + 12, frame.packedSize) != Z_OK || got != expected)
         return false;
     if (thumb.Create(w, h) != 0)
         return false;
@@ -150,6 +144,22 @@ bool readThumbBlock(const BYTE* p, std::size_t size, CQLImage& thumb)
 }
 
 } // namespace
+
+bool ReadThumbFrame(const BYTE* p, std::size_t size, ThumbFrame& frame)
+{
+    frame = ThumbFrame{};
+    if (size == 0)
+        return true;
+    if (size < 8)
+        return false;
+    const std::uint32_t w = get32(p), h = get32(p + 4);
+    if (w == 0 || h == 0)
+        return true;
+    if (w > kMaxThumbSide || h > kMaxThumbSide || size < 12 || get32(p + 8) > size - 12)
+        return false;
+    frame = {w, h, get32(p + 8)};
+    return true;
+}
 
 void PhotoFileInfo::Encode(BYTE out[kPhotoFileInfoSize]) const
 {

@@ -73,6 +73,16 @@ public:
 
 using PhotoEntries = std::vector<std::unique_ptr<PhotoEntry>>;
 
+// The frame of a record's thumbnail block: the size bytes after the
+// information block, read from the first min(size, 12) of them at p. False
+// refuses the record; a width of 0 means the record has no thumbnail.
+struct ThumbFrame {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::uint32_t packedSize = 0; // the compressed pixels after the 12 bytes
+};
+bool ReadThumbFrame(const BYTE* p, std::size_t size, ThumbFrame& frame);
+
 // Appends the file's records up to the first that fails to read; returns
 // how many were appended. A missing file appends none.
 int ReadPropertyRecords(FILE* file, PhotoEntries& entries);

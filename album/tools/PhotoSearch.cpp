@@ -349,11 +349,6 @@ struct PhotoSearch::StoredEntry {
 
 namespace {
 
-std::uint32_t le32(const BYTE* p)
-{
-    return p[0] | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
-}
-
 bool readAt(int fd, std::uint64_t at, void* into, std::size_t size)
 {
     auto* p = static_cast<BYTE*>(into);
@@ -389,19 +384,10 @@ bool readStoredEntry(int fd, std::uint64_t at, std::uint64_t fileSize, Entry& ou
         return false;
     out.at = at;
     out.size = static_cast<std::uint32_t>(2 + length);
-    out.hasThumb = false;
-    const BYTE* block = head + 2 + kPhotoFileInfoSize;
-    const std::size_t size = length - kPhotoFileInfoSize;
-    if (size == 0)
-        return true;
-    if (size < 8)
+    ThumbFrame frame;
+    if (!ReadThumbFrame(head + 2 + kPhotoFileInfoSize, length - kPhotoFileInfoSize, frame))
         return false;
-    const std::uint32_t w = le32(block), h = le32(block + 4);
-    if (w == 0 || h == 0)
-        return true;
-    if (w > kMaxThumbSide || h > kMaxThumbSide || size < 12 || le32(block + 8) > size - 12)
-        return false;
-    out.hasThumb = true;
+    out.hasThumb = frame.width != 0;
     return true;
 }
 

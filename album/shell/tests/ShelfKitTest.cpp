@@ -97,8 +97,9 @@ TEST_F(Kit, ButtonSTFaceIsTheThirdOfItsState)
         button.Invalidate();
         const QImage surface = skintest::SurfaceOf(button.m_hWnd);
         EXPECT_EQ(BgrAt(surface, 30, 12), bands[c.third]) << c.name;
-        if (!c.hover)
+        if (!c.hover) {
             EXPECT_EQ(BgrAt(surface, 0, 12), (Bgr{200, 200, 200})) << c.name << ": the idle frame";
+        }
     }
     button.DestroyWindow();
 }
