@@ -146,8 +146,12 @@ int AlbumScanner::IsAllComplete()
 
 void AlbumScanner::SetNotifyList(IAnalyseNotify* list)
 {
-    if (m_pThread)
-        m_pThread->m_pNotify = list;
+    if (!m_pThread)
+        return;
+    // The thread calls the list only while it holds the mutex: once this
+    // returns, a list that is going away is called no more.
+    std::lock_guard lock(m_pThread->m_mutex);
+    m_pThread->m_pNotify = list;
 }
 
 void AlbumScanner::SetNotifyWindow(HWND hwnd)

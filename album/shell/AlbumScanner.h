@@ -32,6 +32,8 @@ public:
     int Rescan();
     void RebuildThumbnail(PhotoEntry* entry);
     int IsAllComplete();
+    // Not while holding the thread's mutex; the old list is no longer
+    // called once it returns.
     void SetNotifyList(IAnalyseNotify* list);
     // A folder that became ready before there was a window is announced now.
     void SetNotifyWindow(HWND hwnd);

@@ -128,7 +128,15 @@ std::vector<CExifBar::Column> CExifBar::HistogramColumns(const BYTE histogram[25
 
 CExifBar::CExifBar(CSearchThread* thread) : m_pThread(thread ? thread : &SearchThread()) {}
 
-CExifBar::~CExifBar() = default;
+CExifBar::~CExifBar()
+{
+    // A window still here gets its WM_DESTROY while this is a bar; the id is
+    // withdrawn in any case, so that the thread never fills a freed preview.
+    if (m_hWnd)
+        DestroyWindow();
+    m_current->store(0);
+    FreePreview();
+}
 
 int CExifBar::OnCreate(LPCREATESTRUCT cs)
 {
@@ -158,7 +166,7 @@ void CExifBar::OnDestroy()
 {
     if (AfxGetApp())
         AfxGetApp()->WriteProfileInt("Interface", "qlaExifBarShowMode", m_mode);
-    m_current.store(0);
+    m_current->store(0);
     FreePreview();
     CWnd::OnDestroy();
 }
@@ -196,7 +204,7 @@ void CExifBar::ShowPhoto(const PhotoEntry* entry)
 {
     if (entry != m_pEntry) {
         m_pEntry = entry;
-        m_current.store(reinterpret_cast<LPARAM>(entry));
+        m_current->store(reinterpret_cast<LPARAM>(entry));
         FreePreview();
         m_tags.clear();
     }
@@ -235,7 +243,7 @@ void CExifBar::RequestPreview()
     request.path = m_isFolder ? EntryPath() + "/" : EntryPath();
     request.wnd = m_hWnd;
     request.target = &m_preview;
-    request.current = &m_current;
+    request.current = m_current;
     m_pThread->RequestPreview(request, m_isFolder ? 3 : 2);
 }
 

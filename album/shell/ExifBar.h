@@ -11,6 +11,7 @@
 #include "platform/afx/Wnd.h"
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -60,7 +61,9 @@ public:
     std::string m_tags;
     CQLImage m_preview;           // filled by the search thread under its preview lock
     bool m_previewReady = false;
-    std::atomic<LPARAM> m_current{0}; // the request id the thread checks
+    // The request id the thread checks, under its preview lock, before it
+    // fills m_preview; 0 once the bar is going.
+    std::shared_ptr<std::atomic<LPARAM>> m_current = std::make_shared<std::atomic<LPARAM>>(0);
 
 protected:
     afx_msg int OnCreate(LPCREATESTRUCT cs);

@@ -33,6 +33,7 @@ IMPLEMENT_DYNCREATE(CMainFrame, CFrameWnd)
 BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
     ON_WM_CREATE()
     ON_WM_CLOSE()
+    ON_WM_DESTROY()
     ON_WM_GETMINMAXINFO()
     ON_WM_MENUCHAR()
     ON_MESSAGE(WM_SELECT_FOLDER, OnSelectFolder)
@@ -182,6 +183,20 @@ void CMainFrame::OnClose()
     app->WriteProfileInt("Interface", "qlaFullScr", theAlbum->m_bFullScreen);
     app->WriteProfileInt("Interface", "qlaAnimateView", theAlbum->m_bAnimateView);
     CFrameWnd::OnClose();
+}
+
+// However the window goes (its close sequence or a plain destroy), the
+// scanner outlives it: its thread must be done with the photo list and the
+// window before they are freed.
+void CMainFrame::OnDestroy()
+{
+    if (theAlbum) {
+        theAlbum->m_scanner.SetNotifyList(nullptr);
+        theAlbum->m_scanner.SetNotifyWindow(nullptr);
+        if (theAlbum->m_pHint == &m_hint)
+            theAlbum->m_pHint = nullptr;
+    }
+    CFrameWnd::OnDestroy();
 }
 
 void CMainFrame::OnGetMinMaxInfo(MINMAXINFO* info)

@@ -87,7 +87,9 @@ struct PreviewRequest {
     std::string path;
     HWND wnd = nullptr;
     CQLImage* target = nullptr;
-    const std::atomic<LPARAM>* current = nullptr; // the bar's current request id
+    // The bar's current request id; shared, as the thread may read it after
+    // the bar is gone.
+    std::shared_ptr<const std::atomic<LPARAM>> current;
 };
 
 // The exposure values the EXIF tests read, from an entry or from the file.

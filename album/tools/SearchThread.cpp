@@ -65,16 +65,24 @@ void CSearchThread::RunPreview(int kind)
         request = *m_request;
         m_request.reset();
     }
-    if (m_search.IsRunning() || !request.target || !request.current || request.current->load() != request.id)
+    if (m_search.IsRunning() || !request.target || !request.current)
         return;
+    // The bar withdraws its id, then takes this lock, before it goes: under
+    // the lock, a matching id means the bar is still there.
+    const auto wanted = [&] { return request.current->load() == request.id; };
     m_previewBusy.store(true);
+    {
+        std::lock_guard lock(m_previewMutex);
+        if (!wanted()) {
+            m_previewBusy.store(false);
+            return;
+        }
+        if (kind == 2)
+            request.target->Free();
+    }
     CQLImage image;
     bool made = false;
     if (kind == 2) {
-        {
-            std::lock_guard lock(m_previewMutex);
-            request.target->Free();
-        }
         CQLImageCodec codec;
         made = codec.LoadFile(request.path.c_str(), &image) != 0;
     } else {
@@ -82,7 +90,7 @@ void CSearchThread::RunPreview(int kind)
     }
     if (made) {
         std::lock_guard lock(m_previewMutex);
-        made = request.target->DuplicateFrom(&image) != 0;
+        made = wanted() && request.target->DuplicateFrom(&image) != 0;
     }
     m_previewBusy.store(false);
     if (made)

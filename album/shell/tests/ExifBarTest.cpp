@@ -5,6 +5,7 @@
 
 #include "album/shell/AnalyseWork.h"
 #include "album/shell/tests/ShelfKitTestSupport.h"
+#include "album/shell/tests/ShelfTestSupport.h"
 #include "album/tools/SearchThread.h"
 #include "platform/afx/QtBridge.h"
 #include "platform/afx/tests/WndTestSupport.h"
@@ -190,6 +191,36 @@ TEST_F(ExifBarWindow, PropertiesOfACameraPhoto)
     m_bar->ShowPhoto(nullptr);
     EXPECT_EQ(m_bar->m_list.GetItemCount(), 0);
 }
+
+// The bar may go while the search thread, which outlives it, still loads its
+// preview: the thread never reads or fills the freed bar.
+class ExifBarPreviewGone : public ExifBarWindow, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ExifBarPreviewGone, TheThreadLeavesTheBarAlone)
+{
+    shelftest::ScratchFolder scratch;
+    CQLImage large; // big enough that its decode outlasts the bar
+    ASSERT_EQ(large.Create(4000, 3000), 0);
+    for (int y = 0; y < 3000; ++y)
+        std::memset(large.GetBuffer(0, y), y & 0xFF, 4000 * 4);
+    ASSERT_NE(CQLImageCodec().SaveFile((scratch.Path() + "large.jpg").c_str(), &large), 0);
+    MakeBar();
+    m_bar->SendMessage(WM_TABSTRIP_CHANGED, 1, 0);
+    PhotoEntry entry;
+    std::strcpy(entry.m_info.szFileName, "large.jpg");
+    m_bar->m_folder = scratch.Path();
+    m_bar->ShowPhoto(&entry);
+    const bool whileDecoding = GetParam();
+    if (whileDecoding)
+        PumpUntil([&] { return m_thread.IsBusy() || m_bar->m_previewReady; });
+    m_bar.reset();
+    // The thread takes its messages in order: once it has quit, the load is over.
+    m_thread.PostThreadMessage(WM_QUIT, 0, 0);
+    EXPECT_EQ(WaitForSingleObject(m_thread.m_hThread, 20000), WAIT_OBJECT_0);
+}
+
+// Before the thread takes the request, and while it decodes.
+INSTANTIATE_TEST_SUITE_P(Both, ExifBarPreviewGone, ::testing::Bool());
 
 TEST_F(ExifBarWindow, PreviewPageModeInProfileAndOldReplyDropped)
 {

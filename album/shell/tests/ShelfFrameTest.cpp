@@ -47,6 +47,8 @@ protected:
     }
 
     shelf::CMainFrame* m_frame = nullptr;
+    // A folder the scanner opens; it outlives the scanner, as the projects do.
+    shelf::FolderNode m_root;
 };
 
 TEST_F(Frame, StartsMaximisedWithItsMenuAndMinimumSize)
@@ -100,6 +102,35 @@ TEST_F(Frame, CloseWritesLastVisitAndTheInterfaceKeys)
     EXPECT_NE(profile.find("LastVisit=" + expected), std::string::npos) << profile;
     for (const char* key : {"qlaEXIF=1", "qlaTREE=1", "ShowAllFixedDisk=1", "qlaFullScr=0", "qlaAnimateView=1"})
         EXPECT_NE(profile.find(key), std::string::npos) << key << "\n" << profile;
+    fs::remove_all(folder);
+}
+
+// The scanner is the album's and outlives the window: a window destroyed
+// without its close sequence, while a pass runs, is out of the thread's reach
+// first, and the pass still ends with the folder's property file.
+TEST_F(Frame, DestroyedWhileItsScannerIsBusy)
+{
+    const fs::path folder = fs::temp_directory_path() / ("shelf-busy-" + std::to_string(getpid()));
+    fs::create_directories(folder / "many");
+    CQLImage photo;
+    ASSERT_EQ(photo.Create(320, 240), 0);
+    for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < 320; ++x)
+            photo.PutPixel(x, y, CPixel{BYTE(x), BYTE(y), BYTE(x + y), 255});
+    CQLImageCodec codec;
+    for (int i = 0; i < 120; ++i)
+        ASSERT_NE(codec.SaveFile((folder / "many" / ("p" + std::to_string(i) + ".jpg")).c_str(), &photo), 0);
+    ASSERT_EQ(m_root.ScanSubfolders(folder.string() + "/", 1), 1);
+    shelf::AlbumScanner& scanner = m_globals->m_scanner;
+    ASSERT_EQ(scanner.OpenFolder(m_root.m_children.at(0).get()), 1);
+    m_frame->DestroyWindow();
+    m_frame = nullptr;
+    EXPECT_EQ(scanner.GetThread()->m_pNotify.load(), nullptr);
+    EXPECT_EQ(m_globals->m_pHint, nullptr);
+    scanner.GetThread()->WaitIdle();
+    EXPECT_TRUE(scanner.IsAllComplete());
+    EXPECT_TRUE(fs::exists(folder / "many" / shelf::kPropertyFileName));
+    scanner.CloseFolder();
     fs::remove_all(folder);
 }
 

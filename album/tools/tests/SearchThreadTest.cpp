@@ -85,13 +85,13 @@ TEST_F(SearchThreadTest, StopEndsTheWalk)
 TEST_F(SearchThreadTest, PreviewLoadAndOldRequestDropped)
 {
     CQLImage target;
-    std::atomic<LPARAM> current{7};
+    auto current = std::make_shared<std::atomic<LPARAM>>(7);
     shelf::PreviewRequest request;
     request.id = 7;
     request.path = folder.Path() + "photo0.jpg";
     request.wnd = wnd.m_hWnd;
     request.target = &target;
-    request.current = &current;
+    request.current = current;
     worker.RequestPreview(request, 2);
     ASSERT_TRUE(PumpUntil([&] { return Got({2, 7}); }));
     worker.LockPreview();
@@ -105,7 +105,7 @@ TEST_F(SearchThreadTest, PreviewLoadAndOldRequestDropped)
     EXPECT_FALSE(Got({2, 8}));
 
     // A folder without a property file gives no sheet.
-    current = 9;
+    current->store(9);
     request.id = 9;
     request.path = folder.Path();
     worker.RequestPreview(request, 3);

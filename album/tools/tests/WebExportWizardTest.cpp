@@ -93,6 +93,9 @@ protected:
     shelftest::ScratchFolder m_scratch;
     std::string m_album;
     std::vector<std::string> m_messages;
+    // A folder the scanner opens: like the album's projects, it outlives the
+    // scanner, which TearDown shuts down while it may still be busy on it.
+    FolderNode m_root;
 };
 
 } // namespace
@@ -307,9 +310,8 @@ TEST_F(WebWizard, TheFramesCommandOpensItOnTheCurrentFolder)
     auto* frame = new CMainFrame;
     ASSERT_TRUE(frame->LoadFrame(128, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE));
     EXPECT_FALSE(frame->IsCommandEnabled(32809)) << "no folder open";
-    FolderNode root;
-    ASSERT_EQ(root.ScanSubfolders(m_scratch.Path(), 1), 1);
-    ASSERT_EQ(m_globals->m_scanner.OpenFolder(root.m_children.at(0).get()), 1);
+    ASSERT_EQ(m_root.ScanSubfolders(m_scratch.Path(), 1), 1);
+    ASSERT_EQ(m_globals->m_scanner.OpenFolder(m_root.m_children.at(0).get()), 1);
     EXPECT_TRUE(frame->IsCommandEnabled(32809));
     std::string destination, title, copyright;
     int visitor = -1;
