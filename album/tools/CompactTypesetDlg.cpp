@@ -17,15 +17,21 @@ BEGIN_MESSAGE_MAP(CCompactTypesetDlg, CSkinDialog)
     ON_BN_CLICKED(1005, OnBrowse)
     ON_WM_PAINT()
     ON_MESSAGE(WM_TYPESET_DONE, OnDone)
+    ON_MESSAGE(WM_TYPESET_LOADED, OnLoaded)
 END_MESSAGE_MAP()
 
 CCompactTypesetDlg::CCompactTypesetDlg(const char* photoPath, const char* folder, CWnd* parent)
-    : CSkinDialog(kTemplate, parent), m_photoPath(photoPath ? photoPath : ""), m_folder(folder ? folder : "")
+    : CSkinDialog(kTemplate, parent), m_photoPath(photoPath ? photoPath : ""), m_folder(folder ? folder : ""),
+      m_decode([](const char* path, CQLImage* image) { return CQLImageCodec().LoadFile(path, image); })
 {
 }
 
 CCompactTypesetDlg::~CCompactTypesetDlg()
 {
+    // A read still running when the dialog was closed ends here; its message
+    // to the gone window is dropped.
+    if (m_loader.joinable())
+        m_loader.join();
     if (m_worker.joinable())
         m_worker.join();
 }
@@ -33,8 +39,10 @@ CCompactTypesetDlg::~CCompactTypesetDlg()
 BOOL CCompactTypesetDlg::OnInitDialog()
 {
     CSkinDialog::OnInitDialog();
-    CQLImageCodec codec;
-    if (m_photoPath.empty() || !codec.LoadFile(m_photoPath.c_str(), &m_photo)) {
+    // The header tells a missing or foreign file at once; the whole photo
+    // takes long and is read on a worker.
+    int width = 0, height = 0;
+    if (m_photoPath.empty() || !CQLImageCodec::GetFileShape(m_photoPath.c_str(), &width, &height)) {
         EndDialog(IDCANCEL);
         return TRUE;
     }
@@ -42,8 +50,28 @@ BOOL CCompactTypesetDlg::OnInitDialog()
         SendDlgItemMessage(1147, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(TypesetModeOf(mode).text));
     m_ratio = 1;
     UpdateData(FALSE);
+    GetDlgItem(IDOK)->EnableWindow(FALSE);
+    const HWND window = m_hWnd;
+    m_loader = std::thread([this, window] {
+        const bool read = m_decode(m_photoPath.c_str(), &m_photo) != 0;
+        ::PostMessage(window, WM_TYPESET_LOADED, read ? 1 : 0, 0);
+    });
     Invalidate();
     return TRUE;
+}
+
+LRESULT CCompactTypesetDlg::OnLoaded(WPARAM wParam, LPARAM)
+{
+    if (m_loader.joinable())
+        m_loader.join();
+    // A photo that cannot be read closes the dialog without a word, as a
+    // missing one does.
+    if (!wParam) {
+        EndDialog(IDCANCEL);
+        return 0;
+    }
+    GetDlgItem(IDOK)->EnableWindow(TRUE);
+    return 0;
 }
 
 void CCompactTypesetDlg::DoDataExchange(CDataExchange* pDX)
@@ -93,7 +121,7 @@ void CCompactTypesetDlg::OnPaint()
 
 void CCompactTypesetDlg::OnOK()
 {
-    if (m_worker.joinable() || !UpdateData(TRUE))
+    if (m_loader.joinable() || m_worker.joinable() || !UpdateData(TRUE))
         return;
     for (UINT id : {static_cast<UINT>(IDOK), static_cast<UINT>(IDCANCEL), 1005u, 1147u})
         GetDlgItem(id)->EnableWindow(FALSE);
@@ -105,7 +133,7 @@ void CCompactTypesetDlg::OnOK()
     m_worker = std::thread([this, window, mode, crop, folder] {
         CQLImageCodec codec;
         CQLImage sheet;
-        const bool loaded = m_photo.GetAreaByteSize() != 0 || codec.LoadFile(m_photoPath.c_str(), &m_photo);
+        const bool loaded = m_photo.GetAreaByteSize() != 0 || m_decode(m_photoPath.c_str(), &m_photo) != 0;
         bool saved = loaded && MakeTypesetCell(m_photo, mode, crop, m_cell, m_turned) &&
                      ComposeTypesetSheet(mode, m_cell, m_turned, sheet);
         if (saved) {

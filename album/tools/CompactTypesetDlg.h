@@ -1,6 +1,6 @@
 // "3R/4R Compact Typeset": the selected photo as a sheet of small copies,
-// saved as a JPEG at 300 dpi in a folder. Cell and sheet are made on a
-// worker thread.
+// saved as a JPEG at 300 dpi in a folder. The photo is read, and cell and
+// sheet are made, on worker threads.
 #pragma once
 
 #include "album/shell/SkinDialog.h"
@@ -15,7 +15,10 @@ namespace shelf {
 class CCompactTypesetDlg : public CSkinDialog {
 public:
     static constexpr UINT kTemplate = 230;
-    static constexpr UINT WM_TYPESET_DONE = WM_APP + 230; // wParam 1 when the sheet was saved
+    static constexpr UINT WM_TYPESET_DONE = WM_APP + 230;   // wParam 1 when the sheet was saved
+    static constexpr UINT WM_TYPESET_LOADED = WM_APP + 231; // wParam 1 when the photo was read
+    // Reads a photo whole; non-zero on success. The codec's LoadFile by default.
+    using Decoder = std::function<int(const char* path, CQLImage* image)>;
 
     CCompactTypesetDlg(const char* photoPath, const char* folder, CWnd* parent = nullptr);
     ~CCompactTypesetDlg() override;
@@ -35,15 +38,22 @@ public:
     std::string m_savedPath;
     // Called after a sheet was saved: the album rescans its folder.
     std::function<void()> m_rescan;
+    // Set before DoModal; runs on the worker threads.
+    Decoder m_decode;
+
+    // The photo is still being read: OK waits for it.
+    bool IsLoading() const { return m_loader.joinable(); }
 
 protected:
     afx_msg void OnModeChange();
     afx_msg void OnBrowse();
     afx_msg void OnPaint();
     afx_msg LRESULT OnDone(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnLoaded(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 
 private:
+    std::thread m_loader;
     std::thread m_worker;
 };
 

@@ -5,6 +5,7 @@
 #include "album/tools/EditExifDlg.h"
 #include "album/tools/ExifStatsDlg.h"
 #include "album/tools/TagsDlg.h"
+#include "album/tools/tests/PrintTestPhotos.h"
 #include "editor/shell/tests/ExifTestSupport.h"
 #include "platform/afx/CommCtrl.h"
 #include "platform/afx/CommDlg.h"
@@ -18,8 +19,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <future>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -74,6 +79,50 @@ template <class Done> void PumpUntil(Done done)
 {
     while (!done())
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
+// Holds a photo read until opened; opens itself when it goes, so that a
+// failed check never leaves a worker waiting. Its decoders share its state,
+// so a read that outlives it is safe.
+class ReadGate {
+public:
+    ~ReadGate() { Open(); }
+    void Open()
+    {
+        if (!m_state->done.exchange(true))
+            m_state->open.set_value();
+    }
+    // A decoder that waits for the gate, then reads the file or fails. A
+    // gate never opened (the window thread waiting for the read) is told
+    // by Starved() after a long while instead of hanging the test.
+    CCompactTypesetDlg::Decoder Decoder(bool fail)
+    {
+        return [state = m_state, fail](const char* path, CQLImage* image) {
+            if (state->opened.wait_for(std::chrono::minutes(1)) != std::future_status::ready)
+                state->starved = true;
+            ++state->reads;
+            return fail ? 0 : CQLImageCodec().LoadFile(path, image);
+        };
+    }
+    int Reads() const { return m_state->reads; }
+    bool Starved() const { return m_state->starved; }
+
+private:
+    struct State {
+        std::promise<void> open;
+        std::shared_future<void> opened = open.get_future().share();
+        std::atomic<bool> done{false}, starved{false};
+        std::atomic<int> reads{0};
+    };
+    std::shared_ptr<State> m_state = std::make_shared<State>();
+};
+
+// The colour of a client pixel of the window's surface, 0xRRGGBB.
+DWORD SurfacePixel(CWnd* window, int x, int y)
+{
+    QCoreApplication::processEvents();
+    const QImage* surface = qlafx::SurfaceOfWindow(window->m_hWnd);
+    return surface ? surface->pixel(x, y) & 0xFFFFFFu : 0u;
 }
 
 std::string TagsOf(const std::string& path)
@@ -355,6 +404,7 @@ TEST_F(ToolDialogs, CompactTypesetSavesASheet)
         EXPECT_EQ(window->SendDlgItemMessage(1147, CB_GETCURSEL), 2);
         EXPECT_EQ(window->SendDlgItemMessage(1155, BM_GETCHECK), BST_CHECKED);
         EXPECT_EQ(Text(window, 1004), m_scratch.Path());
+        PumpUntil([&] { return !dialog.IsLoading(); });
         grabbed = Grab(window, "compact_typeset");
         window->SendMessage(WM_COMMAND, IDOK);
         return qlafx::kModalRun;
@@ -367,6 +417,86 @@ TEST_F(ToolDialogs, CompactTypesetSavesASheet)
     int w = 0, h = 0;
     ASSERT_TRUE(CQLImageCodec::GetFileShape(dialog.m_savedPath.c_str(), &w, &h));
     EXPECT_EQ(std::make_pair(w, h), std::make_pair(1800, 1200));
+}
+
+TEST_F(ToolDialogs, CompactTypesetReadsThePhotoOffTheWindowThread)
+{
+    const std::string photo = m_scratch.Path() + "red.jpg";
+    ASSERT_TRUE(printtest::WritePhoto(photo, 300, 200, printtest::Colour(200, 40, 40)));
+    CCompactTypesetDlg dialog(photo.c_str(), m_scratch.Path().c_str());
+    ReadGate gate;
+    dialog.m_decode = gate.Decoder(false);
+    int boxes = 0;
+    qlafx::SetModalHook([&](CWnd* window, const char*, const char*, UINT) {
+        if (!window) {
+            ++boxes;
+            return IDOK;
+        }
+        // The dialog is up and paints its preview while the read waits.
+        EXPECT_TRUE(dialog.IsLoading());
+        EXPECT_FALSE(window->GetDlgItem(IDOK)->IsWindowEnabled());
+        CRect preview;
+        window->GetDlgItem(1077)->GetWindowRect(&preview);
+        window->ScreenToClient(&preview);
+        EXPECT_EQ(SurfacePixel(window, preview.left + 2, preview.top + 2), 0x808080u);
+        EXPECT_EQ(SurfacePixel(window, preview.CenterPoint().x, preview.CenterPoint().y), 0xFFFFFFu);
+        Grab(window, "compact_typeset_reading");
+        // Enter before the photo is there does nothing.
+        window->SendMessage(WM_COMMAND, IDOK);
+        EXPECT_TRUE(dialog.m_savedPath.empty());
+        gate.Open();
+        PumpUntil([&] { return !dialog.IsLoading(); });
+        EXPECT_TRUE(window->GetDlgItem(IDOK)->IsWindowEnabled());
+        EXPECT_NE(dialog.m_photo.GetAreaByteSize(), 0u);
+        window->SendMessage(WM_COMMAND, IDOK);
+        return qlafx::kModalRun;
+    });
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_FALSE(gate.Starved()) << "the dialog waited for the read before it was shown";
+    EXPECT_EQ(boxes, 0);
+    EXPECT_EQ(gate.Reads(), 1) << "the sheet is made from the photo already read";
+    EXPECT_TRUE(fs::exists(dialog.m_savedPath)) << dialog.m_savedPath;
+}
+
+TEST_F(ToolDialogs, CompactTypesetEndsCleanlyWhileOrAfterReading)
+{
+    const struct {
+        const char* name;
+        bool failRead;
+        bool closeWhileReading;
+    } cases[] = {
+        {"closed while the photo is read", false, true},
+        {"a photo whose header reads but whose pixels do not", true, false},
+    };
+    const std::string photo = m_scratch.Path() + "red.jpg";
+    ASSERT_TRUE(printtest::WritePhoto(photo, 300, 200, printtest::Colour(200, 40, 40)));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReadGate gate;
+        int boxes = 0;
+        {
+            CCompactTypesetDlg dialog(photo.c_str(), m_scratch.Path().c_str());
+            dialog.m_decode = gate.Decoder(c.failRead);
+            qlafx::SetModalHook([&](CWnd* window, const char*, const char*, UINT) {
+                if (!window) {
+                    ++boxes;
+                    return IDOK;
+                }
+                if (c.closeWhileReading)
+                    return IDCANCEL;
+                gate.Open();
+                return qlafx::kModalRun;
+            });
+            EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+            gate.Open();
+        }
+        // The late message of a read outlived by its dialog goes nowhere.
+        qlafx::ProcessPendingEvents();
+        EXPECT_EQ(gate.Reads(), 1);
+        EXPECT_EQ(boxes, 0) << "closes without a word, as for a missing photo";
+        EXPECT_EQ(std::distance(fs::directory_iterator(m_scratch.Path()), fs::directory_iterator()), 1)
+            << "nothing is written";
+    }
 }
 
 TEST_F(ToolDialogs, CompactTypesetClosesWithoutAPhoto)
