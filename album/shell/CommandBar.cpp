@@ -20,7 +20,7 @@
 
 #include <cstdio>
 #include <cstring>
-#include <future>
+#include <thread>
 #include <unistd.h>
 
 namespace shelf {
@@ -30,6 +30,7 @@ BEGIN_MESSAGE_MAP(CCommandBar, CWnd)
     ON_WM_SIZE()
     ON_WM_ERASEBKGND()
     ON_MESSAGE(WM_THUMBLIST_NOTIFY, OnThumbListNotify)
+    ON_MESSAGE(WM_WALLPAPER_REFUSED, OnWallpaperRefused)
 END_MESSAGE_MAP()
 
 namespace {
@@ -524,6 +525,26 @@ void CCommandBar::SlideShow()
 
 void CCommandBar::SetWallpaper() { SetPhotoAsWallpaper(SelectedPath(), this); }
 
+LRESULT CCommandBar::OnWallpaperRefused(WPARAM, LPARAM)
+{
+    SayWallpaperRefused();
+    return 0;
+}
+
+namespace {
+
+// One wallpaper is made at a time; the program waits for it at exit.
+struct WallpaperWorker {
+    std::thread thread;
+    ~WallpaperWorker()
+    {
+        if (thread.joinable())
+            thread.join();
+    }
+};
+
+} // namespace
+
 void SetPhotoAsWallpaper(const std::string& photo, CWnd* owner)
 {
     if (photo.empty())
@@ -531,21 +552,28 @@ void SetPhotoAsWallpaper(const std::string& photo, CWnd* owner)
     // The desktop's size.
     const CRect desktop(0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN));
     const std::string target = qlwin::UserDataFolder() + "Quillo Wallpaper.bmp";
-    owner->BeginWaitCursor();
-    // The decoding and scaling of the whole photo run off the window's thread.
-    const bool written = std::async(std::launch::async, [&] {
-                             CQLImageCodec codec;
-                             CQLImage image, scaled;
-                             return codec.LoadFile(photo.c_str(), &image) &&
-                                    codec.Resample(&image, &scaled, desktop.Width(), desktop.Height(), 1) &&
-                                    codec.SaveFile(target.c_str(), &scaled);
-                         }).get();
-    owner->EndWaitCursor();
-    if (!written)
-        return;
-    if (!::SystemParametersInfo(SPI_SETDESKWALLPAPER, 0, const_cast<char*>(target.c_str()),
-                                SPIF_UPDATEINIFILE | SPIF_SENDCHANGE))
-        AfxMessageBox("Can not set desktop wallpaper!");
+    const HWND notify = owner ? owner->m_hWnd : nullptr;
+    static WallpaperWorker worker;
+    if (worker.thread.joinable())
+        worker.thread.join();
+    // Reading and scaling a whole photo, and the desktop's own tool, run off
+    // the window's thread; a photo that cannot be read sets nothing.
+    worker.thread = std::thread([photo, target, desktop, notify] {
+        CQLImageCodec codec;
+        CQLImage image, scaled;
+        if (!codec.LoadFile(photo.c_str(), &image) ||
+            !codec.Resample(&image, &scaled, desktop.Width(), desktop.Height(), 1) ||
+            !codec.SaveFile(target.c_str(), &scaled))
+            return;
+        image.Free();
+        scaled.Free();
+        if (!::SystemParametersInfo(SPI_SETDESKWALLPAPER, 0, const_cast<char*>(target.c_str()),
+                                    SPIF_UPDATEINIFILE | SPIF_SENDCHANGE) &&
+            notify)
+            ::PostMessage(notify, WM_WALLPAPER_REFUSED, 0, 0);
+    });
 }
+
+void SayWallpaperRefused() { AfxMessageBox("Can not set desktop wallpaper!"); }
 
 } // namespace shelf

@@ -72,6 +72,7 @@ BEGIN_MESSAGE_MAP(CViewPhotoDlg, CSkinDialog)
     ON_WM_SETCURSOR()
     ON_WM_GETMINMAXINFO()
     ON_MESSAGE(WM_ANALYSIS_READY, OnAnalysisReady)
+    ON_MESSAGE(WM_WALLPAPER_REFUSED, OnWallpaperRefused)
 END_MESSAGE_MAP()
 
 CViewPhotoDlg::CViewPhotoDlg(PhotoPreloadCache::Decoder decoder)
@@ -284,6 +285,12 @@ void CViewPhotoDlg::SetAsWallpaper()
 {
     if (!m_paths.empty())
         SetPhotoAsWallpaper(m_paths[static_cast<std::size_t>(m_index)], this);
+}
+
+LRESULT CViewPhotoDlg::OnWallpaperRefused(WPARAM, LPARAM)
+{
+    SayWallpaperRefused();
+    return 0;
 }
 
 void CViewPhotoDlg::DeletePhoto()

@@ -124,6 +124,7 @@ protected:
     afx_msg BOOL OnSetCursor(CWnd* wnd, UINT hitTest, UINT message);
     afx_msg void OnGetMinMaxInfo(MINMAXINFO* info);
     afx_msg LRESULT OnAnalysisReady(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnWallpaperRefused(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -141,8 +142,12 @@ private:
     BOOL m_analysisWait = FALSE;
 };
 
-// Sets a photo as the desktop wallpaper with owner holding the wait cursor
-// and the error message (the command bar's routine).
+// Sets a photo as the desktop wallpaper (the command bar's routine). The
+// photo is read, scaled and handed to the desktop on a worker; when the
+// desktop refuses it, owner (if still there) gets WM_WALLPAPER_REFUSED and
+// says so.
+inline constexpr UINT WM_WALLPAPER_REFUSED = WM_APP + 232;
 void SetPhotoAsWallpaper(const std::string& photo, CWnd* owner);
+void SayWallpaperRefused();
 
 } // namespace shelf

@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <mutex>
 
 using namespace shelf;
 namespace fs = std::filesystem;
@@ -612,17 +613,35 @@ TEST_F(AlbumWindow, WallpaperGoesToTheUsersDataFolder)
     Open();
     Select("Beach");
     setenv("XDG_DATA_HOME", (m_scratch.Path() + "data").c_str(), 1);
-    std::string set;
-    qlwin::SetWallpaperHook([&](const char* path) {
-        set = path;
-        return TRUE;
-    });
-    Bar().m_list.SelectItem(0, 0);
-    m_frame->SendMessage(WM_COMMAND, 32793);
-    qlwin::SetWallpaperHook({});
-    unsetenv("XDG_DATA_HOME");
     const std::string expected = m_scratch.Path() + "data/quillo/Quillo Wallpaper.bmp";
-    EXPECT_EQ(set, expected);
+    std::string said;
+    qlafx::SetModalHook([&](CWnd*, const char*, const char* text, UINT) {
+        said = text ? text : "";
+        return IDOK;
+    });
+    // The desktop takes the picture, then refuses it.
+    for (const BOOL accept : {TRUE, FALSE}) {
+        std::mutex mutex;
+        std::string set;
+        qlwin::SetWallpaperHook([&](const char* path) {
+            std::lock_guard lock(mutex);
+            set = path;
+            return accept;
+        });
+        said.clear();
+        Bar().m_list.SelectItem(0, 0);
+        // Made on a worker: the command returns at once and the window goes on.
+        m_frame->SendMessage(WM_COMMAND, 32793);
+        EXPECT_TRUE(PumpUntil([&] {
+            std::lock_guard lock(mutex);
+            return !set.empty();
+        }));
+        PumpUntil([&] { return !said.empty(); }, accept ? 200 : 5000);
+        qlwin::SetWallpaperHook({});
+        EXPECT_EQ(set, expected);
+        EXPECT_EQ(said, accept ? "" : "Can not set desktop wallpaper!");
+    }
+    unsetenv("XDG_DATA_HOME");
     int w = 0, h = 0;
     EXPECT_EQ(CQLImageCodec::GetFileShape(expected.c_str(), &w, &h), 1);
     EXPECT_EQ(w, ::GetSystemMetrics(SM_CXSCREEN));
