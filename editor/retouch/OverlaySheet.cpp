@@ -363,7 +363,8 @@ void COverlaySheet::RenderText(const TextStyle& style, const std::string& text, 
 int COverlaySheet::RenderTextJob(void* param, FilterHost*)
 {
     auto* job = static_cast<TextJob*>(param);
-    return RenderTextObject(job->style, job->text, &job->object, &job->kind) ? 0 : static_cast<int>(E_FAIL);
+    return RenderTextObject(job->style, job->text, &job->object, &job->kind, &job->canvases) ? 0
+                                                                                              : static_cast<int>(E_FAIL);
 }
 
 void COverlaySheet::StartTextJob()

@@ -113,6 +113,7 @@ private:
         std::string text;
         CQLImage object;
         int kind = 0;
+        TextCanvases canvases;  // kept from one drawing to the next while the sheet lives
     };
     TextJob m_textJob;
     FilterHost m_textHost;

@@ -32,15 +32,17 @@ int RoundUp4(int v)
     return (v + kScale - 1) / kScale * kScale;
 }
 
-// A memory DC drawing into a 32-bit top-down DIB of w x h.
-class DibCanvas {
+// Above this many bytes a band bitmap or a reduced text is not kept from
+// one render to the next: it would hold that much on every core while the
+// tool is open, for the rare largest objects.
+constexpr std::size_t kMaxKeptBytes = std::size_t{32} << 20;
+
+// A 32-bit top-down DIB section of w x h that bands are drawn into.
+class BandBitmap {
 public:
-    DibCanvas(int w, int h) : width(w), height(h)
+    BandBitmap(int w, int h) : width(w), height(h)
     {
         if (w <= 0 || h <= 0 || static_cast<long long>(w) * h > kMaxBandPixels)
-            return;
-        dc = CreateCompatibleDC(nullptr);
-        if (!dc)
             return;
         BITMAPINFO info{};
         info.bmiHeader.biSize = sizeof info.bmiHeader;
@@ -49,32 +51,58 @@ public:
         info.bmiHeader.biPlanes = 1;
         info.bmiHeader.biBitCount = 32;
         void* b = nullptr;
-        bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &b, nullptr, 0);
-        if (!bitmap || !b)
-            return;
-        bits = static_cast<BYTE*>(b);
-        old = SelectObject(dc, bitmap);
+        bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &b, nullptr, 0);
+        if (bitmap && b)
+            bits = static_cast<BYTE*>(b);
+    }
+    ~BandBitmap()
+    {
+        if (bitmap)
+            DeleteObject(bitmap);
+    }
+    BandBitmap(const BandBitmap&) = delete;
+    BandBitmap& operator=(const BandBitmap&) = delete;
+
+    bool Ok() const { return bits != nullptr; }
+    std::size_t Bytes() const { return static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4; }
+
+    HBITMAP bitmap = nullptr;
+    int width, height;
+    BYTE* bits = nullptr;
+};
+
+// Each core's band bitmap of one drawing, by the core's place in the loop.
+using BandBitmaps = std::vector<std::unique_ptr<BandBitmap>>;
+
+// A memory DC on a band bitmap for one render. Only the bitmap is kept
+// between renders, never the DC: a DC remembers the font it last drew with
+// by the font's handle, which the next render's new font may be given, and
+// builds that font for the thread that drew.
+class DibCanvas {
+public:
+    explicit DibCanvas(const BandBitmap& target) : width(target.width), height(target.height), bits(target.bits)
+    {
+        dc = CreateCompatibleDC(nullptr);
+        if (dc && target.Ok())
+            old = SelectObject(dc, target.bitmap);
     }
     ~DibCanvas()
     {
         if (old)
             SelectObject(dc, old);
-        if (bitmap)
-            DeleteObject(bitmap);
         if (dc)
             DeleteDC(dc);
     }
     DibCanvas(const DibCanvas&) = delete;
     DibCanvas& operator=(const DibCanvas&) = delete;
 
-    bool Ok() const { return bits != nullptr; }
+    bool Ok() const { return old != nullptr; }
 
     HDC dc = nullptr;
     int width, height;
-    BYTE* bits = nullptr;
+    BYTE* bits;
 
 private:
-    HBITMAP bitmap = nullptr;
     HGDIOBJ old = nullptr;
 };
 
@@ -235,7 +263,9 @@ BandResult DrawPlannedBand(const DibCanvas& canvas, const BandDraw& draw, const 
     return drawn;
 }
 
-bool DrawReduced(int w4, int h4, const BandDraw& draw, CQLImage* reduced, const BandDone& done = {},
+// kept, when given, holds the band bitmaps of the last drawing of this kind:
+// those of this drawing's size are drawn into again, the others replaced.
+bool DrawReduced(int w4, int h4, const BandDraw& draw, CQLImage* reduced, BandBitmaps* kept, const BandDone& done = {},
                  const SquarePlan& plan = {})
 {
     w4 = RoundUp4(std::max(1, w4));
@@ -246,15 +276,28 @@ bool DrawReduced(int w4, int h4, const BandDraw& draw, CQLImage* reduced, const 
     if (reduced->Create(static_cast<UINT>(w4 / kScale), static_cast<UINT>(h4 / kScale)) != 0)
         return false;
     const int bands = (h4 + kBandRows - 1) / kBandRows;
+    const int bandRows = std::min(kBandRows, h4);
     const int workers = static_cast<int>(std::min<std::size_t>(imagecore::ThreadCount(), bands));
+    BandBitmaps made;
+    BandBitmaps& bitmaps = kept ? *kept : made;
+    if (bitmaps.size() < static_cast<std::size_t>(workers))
+        bitmaps.resize(static_cast<std::size_t>(workers));
     std::atomic<int> next{0};
     std::atomic<bool> ok{true};
-    imagecore::ParallelFor(0, workers, imagecore::kParallelMinWork, [&](int, int) {
+    // One loop index a core: each chunk is one worker and its bitmap.
+    imagecore::ParallelFor(0, workers, imagecore::kParallelMinWork, [&](int worker, int) {
+        std::unique_ptr<BandBitmap>& bitmap = bitmaps[static_cast<std::size_t>(worker)];
         std::optional<DibCanvas> canvas;  // made when this core takes its first band
         for (int band = next++; band < bands && ok.load(std::memory_order_relaxed); band = next++) {
-            if (!canvas && !canvas.emplace(w4, std::min(kBandRows, h4)).Ok()) {
-                ok = false;
-                return;
+            if (!canvas) {
+                if (!bitmap || bitmap->width != w4 || bitmap->height != bandRows) {
+                    bitmap.reset();  // the old one goes before the new one comes
+                    bitmap = std::make_unique<BandBitmap>(w4, bandRows);
+                }
+                if (!canvas.emplace(*bitmap).Ok()) {
+                    ok = false;
+                    return;
+                }
             }
             const int top = band * kBandRows;
             const int rows = std::min(kBandRows, h4 - top);
@@ -269,6 +312,11 @@ bool DrawReduced(int w4, int h4, const BandDraw& draw, CQLImage* reduced, const 
                 done(first, end);
         }
     });
+    // What stays for the next drawing: bitmaps of this size, up to a size.
+    for (std::unique_ptr<BandBitmap>& bitmap : bitmaps)
+        if (bitmap && (!bitmap->Ok() || bitmap->width != w4 || bitmap->height != bandRows ||
+                       bitmap->Bytes() > kMaxKeptBytes))
+            bitmap.reset();
     return ok;
 }
 
@@ -282,7 +330,7 @@ HFONT MakeFont(const TextStyle& style)
 
 // The text block, drawn white on black at four times the size and reduced.
 bool DrawTextBlock(const TextStyle& style, const std::string& text, CQLImage* reduced, SIZE* drawnSize,
-                   const BandDone& done = {})
+                   BandBitmaps* kept, const BandDone& done = {})
 {
     const std::vector<std::string> lines = SplitTextLines(text);
     HFONT font = MakeFont(style);
@@ -325,7 +373,7 @@ bool DrawTextBlock(const TextStyle& style, const std::string& text, CQLImage* re
         SelectObject(dc, oldFont);
         return result;
     };
-    ok = ok && DrawReduced(layout.width, layout.height, draw, reduced, done);
+    ok = ok && DrawReduced(layout.width, layout.height, draw, reduced, kept, done);
     DeleteObject(font);
     return ok;
 }
@@ -491,7 +539,8 @@ SquarePlan PlanBalloon(const TextStyle& style, const BalloonGeometry& g)
 
 // The balloon's coverage, drawn white on black at four times the size and
 // reduced; done colours each band's rows as they are finished.
-bool DrawBalloon(const TextStyle& style, const BalloonGeometry& g, CQLImage* shape, const BandDone& done)
+bool DrawBalloon(const TextStyle& style, const BalloonGeometry& g, CQLImage* shape, BandBitmaps* kept,
+                 const BandDone& done)
 {
     const BandDraw draw = [&](HDC dc, int top) {
         HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
@@ -519,7 +568,7 @@ bool DrawBalloon(const TextStyle& style, const BalloonGeometry& g, CQLImage* sha
         DeleteObject(white);
         return BandResult::Drawn;
     };
-    return DrawReduced(g.width, g.imageHeight, draw, shape, done, PlanBalloon(style, g));
+    return DrawReduced(g.width, g.imageHeight, draw, shape, kept, done, PlanBalloon(style, g));
 }
 
 // Balloon colour at the shape's coverage, blended toward the text colour by
@@ -658,29 +707,53 @@ BalloonGeometry ComputeBalloon(int w, int h, int shape, int tail)
     return g;
 }
 
-BOOL RenderTextObject(const TextStyle& style, const std::string& text, CQLImage* object, int* objectKind)
+struct TextCanvases::Kept {
+    BandBitmaps text, balloon;
+    CQLImage reducedText;  // when it is not the object itself
+};
+
+TextCanvases::TextCanvases() = default;
+TextCanvases::~TextCanvases() = default;
+
+BOOL RenderTextObject(const TextStyle& style, const std::string& text, CQLImage* object, int* objectKind,
+                      TextCanvases* canvases)
 {
+    if (canvases && !canvases->m_kept)
+        canvases->m_kept = std::make_unique<TextCanvases::Kept>();
+    TextCanvases::Kept* kept = canvases ? canvases->m_kept.get() : nullptr;
     const bool balloon = style.balloonShape >= 0 && style.balloonShape <= 3;
-    CQLImage reduced;
+    // The reduced text is the object itself only when plain and not turned.
+    CQLImage own;
+    CQLImage& reduced = kept && (balloon || style.vertical) ? kept->reducedText : own;
+    const auto keepReduced = [&] {
+        if (reduced.GetAreaByteSize() > kMaxKeptBytes)
+            reduced.Free();
+    };
     SIZE block{};
     // Plain text is coloured band by band as it is reduced: colouring takes
     // each pixel alone, so it may come before the turn.
     BandDone colour;
     if (!balloon)
         colour = [&](int first, int end) { ColourTextRows(&reduced, style.colour, first, end); };
-    if (!DrawTextBlock(style, text, &reduced, &block, colour))
+    const bool drawn = DrawTextBlock(style, text, &reduced, &block, kept ? &kept->text : nullptr, colour);
+    if (!drawn) {
+        keepReduced();
         return FALSE;
+    }
     if (!balloon) {
         if (style.vertical) {
             CQLImage turned;
             RotateFlipAlgorithm rotate;
             rotate.SetImages(&reduced, &turned);
             DWORD mode = RotateFlipAlgorithm::RotateRight;
-            if (rotate.Apply(&mode) != 0)
+            const bool turnedOk = rotate.Apply(&mode) == 0;
+            keepReduced();
+            if (!turnedOk)
                 return FALSE;
-            reduced = std::move(turned);
+            *object = std::move(turned);
+        } else {
+            *object = std::move(reduced);
         }
-        *object = std::move(reduced);
         *objectKind = 1;
         return TRUE;
     }
@@ -690,7 +763,9 @@ BOOL RenderTextObject(const TextStyle& style, const std::string& text, CQLImage*
     const BandDone colourBalloon = [&](int first, int end) {
         ColourBalloonRows(&shape, reduced, textAt, style.balloonColour, style.colour, first, end);
     };
-    if (!DrawBalloon(style, g, &shape, colourBalloon))
+    const bool shaped = DrawBalloon(style, g, &shape, kept ? &kept->balloon : nullptr, colourBalloon);
+    keepReduced();
+    if (!shaped)
         return FALSE;
     *object = std::move(shape);
     *objectKind = 0;

@@ -6,6 +6,7 @@
 #include "imagecore/QLImage.h"
 #include "platform/win/WinTypes.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,27 @@ struct BalloonGeometry {
 // For a text block of w x h (at the drawing scale).
 BalloonGeometry ComputeBalloon(int w, int h, int shape, int tail);
 
+// What one render of text leaves for the next: each core's band bitmaps for
+// the text and for the balloon, and the reduced text of a balloon. Fresh
+// ones would be faulted in page by page on every render. Kept only while
+// their size stays and up to a size each; a text tool holds one while it
+// is open and frees it with itself. One render at a time.
+class TextCanvases {
+public:
+    TextCanvases();
+    ~TextCanvases();
+    TextCanvases(const TextCanvases&) = delete;
+    TextCanvases& operator=(const TextCanvases&) = delete;
+
+    struct Kept;
+
+private:
+    friend BOOL RenderTextObject(const TextStyle&, const std::string&, CQLImage*, int*, TextCanvases*);
+    std::unique_ptr<Kept> m_kept;
+};
+
 // The object for text: TRUE with the image and the object kind (1 plain,
-// 0 in a balloon); FALSE leaves both as they were.
-BOOL RenderTextObject(const TextStyle& style, const std::string& text, CQLImage* object, int* objectKind);
+// 0 in a balloon); FALSE leaves both as they were. canvases, when given,
+// lends this render what the last one kept and keeps what this one made.
+BOOL RenderTextObject(const TextStyle& style, const std::string& text, CQLImage* object, int* objectKind,
+                      TextCanvases* canvases = nullptr);

@@ -228,6 +228,56 @@ TEST(TextObjectTest, BandsOnAllCoresMatchOneThread)
     }
 }
 
+// Canvases kept from one render to the next give the bytes of fresh ones,
+// whatever the render before drew: larger or smaller, another kind, another
+// font at the same size, on one thread or on all.
+TEST(TextObjectTest, KeptCanvasesGiveTheBytesOfFreshOnes)
+{
+    const struct {
+        int size;
+        int shape;
+        bool vertical, italic, bold;
+        const char* text;
+        bool single;
+    } renders[] = {
+        {60, 2, false, false, false, "Quillo\r\nEvening lamps over the harbour", false},
+        {60, 2, false, false, false, "Quillo\r\nEvening lamps over the harbour", false},  // same size again
+        {60, 3, false, false, false, "Quillo\r\nEvening lamps over the harbour", false},  // same size, other shape
+        {60, 3, false, true, false, "Quillo\r\nEvening lamps over the harbour", false},   // other font
+        {30, 0, false, false, true, "Wg", false},                                          // smaller
+        {60, -1, true, false, false, "Quillo\r\nEvening lamps over the harbour", false}, // turned
+        {60, -1, false, false, false, "Quillo\r\nEvening lamps over the harbour", false},
+        {60, 1, false, false, false, "Quillo\r\nEvening lamps over the harbour", true},  // one thread
+        {60, 1, false, false, false, "Quillo\r\nEvening lamps over the harbour", false},
+        {90, 2, false, false, false, "Quillo\r\nEvening lamps over the harbour\n\nWg", false},  // larger
+    };
+    TextCanvases canvases;
+    CQLImage reused;
+    for (const auto& r : renders) {
+        TextStyle style;
+        style.size = r.size;
+        style.balloonShape = r.shape;
+        style.balloonTail = (r.size / 30 + r.shape + 4) % 4;
+        style.vertical = r.vertical;
+        style.italic = r.italic;
+        style.bold = r.bold;
+        style.colour[3] = 200;
+        CQLImage fresh;
+        int kindFresh = -1, kindReused = -1;
+        ASSERT_TRUE(RenderTextObject(style, r.text, &fresh, &kindFresh));
+        if (r.single) {
+            const imagecore::ScopedSingleThread single;
+            ASSERT_TRUE(RenderTextObject(style, r.text, &reused, &kindReused, &canvases));
+        } else {
+            ASSERT_TRUE(RenderTextObject(style, r.text, &reused, &kindReused, &canvases));
+        }
+        const std::string what = "size " + std::to_string(r.size) + " shape " + std::to_string(r.shape);
+        EXPECT_EQ(kindFresh, kindReused) << what;
+        ASSERT_EQ(fresh.GetAreaByteSize(), reused.GetAreaByteSize()) << what;
+        EXPECT_EQ(std::memcmp(fresh.GetBuffer(0, 0), reused.GetBuffer(0, 0), fresh.GetAreaByteSize()), 0) << what;
+    }
+}
+
 TEST(TextObjectTest, BalloonIsOpaqueAroundTheTextAndClearOutside)
 {
     TextStyle style;
