@@ -98,7 +98,7 @@ struct QlDCRecord {
     DcState st;
     std::vector<DcState> saved;
     // QFont is only reentrant: each DC builds its own for its thread.
-    QlFontRecord* fontFor = nullptr;
+    std::uint64_t fontFor = 0; // the serial of the font that font was built from
     std::optional<QFont> font;
     CDC* attached = nullptr;
     std::unique_ptr<CDC> temp;
@@ -379,9 +379,9 @@ private:
 const QFont& DcFont(QlDCRecord* dc)
 {
     QlFontRecord* f = dc->st.font.get();
-    if (!dc->font || dc->fontFor != f) {
+    if (!dc->font || dc->fontFor != f->serial) {
         dc->font = MakeQFont(f->spec);
-        dc->fontFor = f;
+        dc->fontFor = f->serial;
     }
     return *dc->font;
 }

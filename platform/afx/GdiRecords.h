@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -69,9 +70,18 @@ struct FontSpec {
 };
 
 struct QlFontRecord : QlGdiObject {
-    QlFontRecord() : QlGdiObject(GdiKind::Font) {}
+    QlFontRecord() : QlGdiObject(GdiKind::Font), serial(NextSerial()) {}
     LOGFONT log{};
     FontSpec spec;
+    // Tells this font from a later one made at the same address.
+    const std::uint64_t serial;
+
+private:
+    static std::uint64_t NextSerial()
+    {
+        static std::atomic<std::uint64_t> next{1};
+        return next.fetch_add(1, std::memory_order_relaxed);
+    }
 };
 
 struct QlBitmapRecord : QlGdiObject {
