@@ -5,7 +5,9 @@ target_sources(editorui_controls PRIVATE
     SelectColorDlg.cpp
     HueRangeCtrl.cpp
     EffectParam.cpp
+    ParamSliderBase.cpp
     ParamSliderDlg.cpp
+    ParamGridBase.cpp
     ParamGridCtrl.cpp)
 
 set(colorcontrols_test_sources
