@@ -132,7 +132,7 @@ TEST_F(EffectPluginShellTest, CreativeMenuHoldsBothEffects)
     ASSERT_TRUE(menus.m_built);
     ASSERT_NE(menus.m_embedded, nullptr);
     CMenu* creative = nullptr;
-    for (int i = 0; i < menus.m_embedded->GetMenuItemCount(); ++i) {
+    for (UINT i = 0; i < menus.m_embedded->GetMenuItemCount(); ++i) {
         CString text;
         menus.m_embedded->GetMenuText(i, text, MF_BYPOSITION);
         if (std::strcmp(text.GetString(), "Creative") == 0)
@@ -175,8 +175,9 @@ TEST_F(EffectPluginShellTest, DialogPreviewsAndOkPushesOneStep)
             QCoreApplication::processEvents();
             EXPECT_FALSE(d->progress.empty());
             EXPECT_TRUE(std::is_sorted(d->progress.begin(), d->progress.end())) << c.effect;
-            if (!d->progress.empty())
+            if (!d->progress.empty()) {
                 EXPECT_EQ(d->progress.back(), 100) << c.effect;
+            }
             d->SetWindowPos(nullptr, 0, 0, 900, 560, SWP_NOMOVE | SWP_NOZORDER);
             d->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
             QCoreApplication::processEvents();
