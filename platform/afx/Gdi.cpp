@@ -16,6 +16,7 @@
 #include <atomic>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -564,7 +565,7 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT, void** bits, HANDLE,
         return nullptr;
     const std::size_t stride = static_cast<std::size_t>(DibStride(width, bpp));
     auto* rec = new QlBitmapRecord;
-    rec->dibBits.reset(new (std::nothrow) BYTE[stride * height]());
+    rec->dibBits.reset(static_cast<BYTE*>(std::calloc(stride * height, 1)));
     if (!rec->dibBits) {
         delete rec;
         return nullptr;

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -90,7 +91,12 @@ struct QlBitmapRecord : QlGdiObject {
     // sections are Format_BGR888. A bottom-up DIB section keeps its rows in
     // memory order, so image row 0 is the bottom row (flipped).
     QImage image;
-    std::unique_ptr<BYTE[]> dibBits; // DIB sections: the caller-visible buffer
+    struct FreeBits {
+        void operator()(BYTE* p) const { std::free(p); }
+    };
+    // DIB sections: the caller-visible buffer, zeroed by calloc (which
+    // skips the fill for fresh pages from the system)
+    std::unique_ptr<BYTE[], FreeBits> dibBits;
     bool dib = false;
     bool flipped = false;
     bool mono = false;   // 1-bit: pixels black or white
