@@ -630,9 +630,13 @@ void PhotoSearch::ContinueFolder(const Notify& notify)
 
 void PhotoSearch::NextFile(const Notify& notify)
 {
-    FillAhead();
     std::unique_ptr<Ahead> file;
-    {
+    if (m_ahead.empty() && !WorthSharing(FindEntry(m_files.back()))) {
+        // Nothing is ahead and a tester would not pay: tested here.
+        file = TakeNextFile();
+        file->match = TestFile(*file, file->result, *m_scratch);
+    } else {
+        FillAhead();
         std::unique_lock lock(m_aheadMutex);
         Ahead& front = *m_ahead.front();
         if (front.state == Ahead::Queued) {
@@ -648,8 +652,10 @@ void PhotoSearch::NextFile(const Notify& notify)
         m_ahead.pop_front();
     }
     SetLatest(file->path);
-    if (!file->match)
+    if (!file->match) {
+        m_spare = std::move(file);
         return;
+    }
     int index = -1;
     bool reached = false;
     {
@@ -686,18 +692,29 @@ void PhotoSearch::FillAhead()
     {
         std::lock_guard lock(m_aheadMutex);
         while (m_ahead.size() < depth && !m_files.empty()) {
-            auto file = std::make_unique<Ahead>();
-            file->name = std::move(m_files.back());
-            m_files.pop_back();
-            file->path = m_folder + file->name;
-            file->entry = FindEntry(file->name);
-            file->shared = WorthSharing(file->entry);
+            std::unique_ptr<Ahead> file = TakeNextFile();
             shared += file->shared;
             m_ahead.push_back(std::move(file));
         }
     }
     for (int i = 0; i < shared; ++i)
         m_aheadWake.notify_one();
+}
+
+// The file at the back of the queue, in the record a miss left behind.
+std::unique_ptr<PhotoSearch::Ahead> PhotoSearch::TakeNextFile()
+{
+    std::unique_ptr<Ahead> file = m_spare ? std::move(m_spare) : std::make_unique<Ahead>();
+    file->name = std::move(m_files.back());
+    m_files.pop_back();
+    file->path = m_folder + file->name;
+    file->entry = FindEntry(file->name);
+    file->result.thumb.Free();
+    file->result.packedThumb.clear();
+    file->match = false;
+    file->shared = WorthSharing(file->entry);
+    file->state = Ahead::Queued;
+    return file;
 }
 
 template <class Ready>

@@ -192,6 +192,7 @@ private:
     void ContinueFolder(const Notify& notify);
     void NextFile(const Notify& notify);
     bool WorthSharing(const StoredEntry* entry) const;
+    std::unique_ptr<Ahead> TakeNextFile();
     void FillAhead();
     template <class Ready>
     void WaitForTesters(std::unique_lock<std::mutex>& lock, Ready ready);
@@ -228,6 +229,7 @@ private:
     std::vector<StoredEntry> m_entries;
     std::unordered_map<std::string, std::size_t> m_entryIndex; // name to its first entry
     std::unique_ptr<Scratch> m_scratch; // the walk's own, for a file it tests itself
+    std::unique_ptr<Ahead> m_spare;     // a miss's record, for the next file
 
     // The next files of the folder are tested on the other cores ahead of
     // their steps; each step still takes one file's outcome, in queue order.
