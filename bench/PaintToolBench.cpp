@@ -4,7 +4,8 @@
 // width. Bars: under 16 ms at 64 and 256; the smudge within 2x the peer.
 #include "BenchSupport.h"
 
-#include "editor/shell/PaintToolHost.h"
+#include "editor/retouch/PaintHost.h"
+#include "editor/retouch/PaintState.h"
 #include "imagecore/ParallelFor.h"
 #include "imagecore/QLImage.h"
 #include "platform/win/Library.h"
@@ -14,6 +15,7 @@
 #include <QPainter>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -35,20 +37,18 @@ CQLImage& Canvas()
     return *image;
 }
 
-BYTE g_colour[3] = {0x00, 0x80, 0xFF};
-BrushSettings g_brush{64, 50, 100};
-
 LoadedTool Load(const char* library)
 {
     LoadedTool tool;
-    thePaintToolHost.current = &Canvas();
-    thePaintToolHost.brush = &g_brush;
+    thePaintState.image = &Canvas();
+    const BYTE colour[4] = {0x00, 0x80, 0xFF, 0x00};
+    std::memcpy(&thePaintState.foreground, colour, 4);
     const std::string path = std::string(QUILLO_PAINT_TOOLS_DIR) + "/" + library + ".qli";
     HMODULE module = LoadLibrary(path.c_str());
     auto entry = module ? reinterpret_cast<PluginEntryFunction>(GetProcAddress(module, "PluginEntry")) : nullptr;
     if (!entry)
         return tool;
-    PreparePaintToolRecord(tool.record, module, g_colour);
+    PaintHost::FillRecord(tool.record, module);
     entry(kPluginFillRecord, &tool.record, nullptr);
     tool.ok = tool.record.OnMouseMove != nullptr;
     return tool;
@@ -65,7 +65,7 @@ void Move(benchmark::State& state, const char* library)
         return;
     }
     const PaintToolRecord& r = tools[index].record;
-    g_brush.size = static_cast<int32_t>(state.range(0));
+    thePaintState.brush = BrushSettings{static_cast<int32_t>(state.range(0)), 50, 100};
     int y = 600;
     for (auto _ : state) {
         state.PauseTiming();
@@ -95,11 +95,11 @@ void BM_StampMoveOneThread(benchmark::State& state)
 // a gate, so its time is a floor under the smudge move.
 void BM_StrokeStampGate(benchmark::State& state)
 {
-    g_brush.size = static_cast<int32_t>(state.range(0));
+    thePaintState.brush = BrushSettings{static_cast<int32_t>(state.range(0)), 50, 100};
     ImageDesc mask{};
     POINT origin{};
     for (auto _ : state)
-        benchmark::DoNotOptimize(StrokeStamp(&g_brush, 1000, 600, 1100, 600, &mask, &origin));
+        benchmark::DoNotOptimize(PaintHost::StrokeStamp(&thePaintState.brush, 1000, 600, 1100, 600, &mask, &origin));
 }
 
 void BM_QPainterStroke(benchmark::State& state)

@@ -1,7 +1,7 @@
 // The paint-tool callbacks a plug-in calls on every mouse move: a 512-pixel
 // brush and a 512-pixel stroke segment at size 256. No peer does the same
 // job; the bar is 2 ms each.
-#include "editor/shell/PaintToolHost.h"
+#include "editor/retouch/PaintHost.h"
 
 #include <benchmark/benchmark.h>
 
@@ -12,7 +12,7 @@ void BM_MakeBrush512(benchmark::State& state)
     BrushSettings brush{512, static_cast<int32_t>(state.range(0)), 80};
     ImageDesc out{};
     for (auto _ : state) {
-        MakeBrush(&out, &brush);
+        PaintHost::MakeBrush(&out, &brush);
         benchmark::DoNotOptimize(out.pixels);
     }
 }
@@ -24,7 +24,7 @@ void BM_StrokeStamp256(benchmark::State& state)
     ImageDesc out{};
     POINT origin{};
     for (auto _ : state) {
-        StrokeStamp(&brush, 100, 100, 612, 100, &out, &origin);
+        PaintHost::StrokeStamp(&brush, 100, 100, 612, 100, &out, &origin);
         benchmark::DoNotOptimize(out.pixels);
     }
 }

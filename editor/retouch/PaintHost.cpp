@@ -37,6 +37,33 @@ double SegmentDistance(double px, double py, double ax, double ay, double bx, do
     return std::sqrt(ex * ex + ey * ey);
 }
 
+// Rows begin..end of the size x size brush; by value, so that the pixel
+// stores never make the compiler read the settings again.
+void BrushRows(CQLImage& image, int begin, int end, int size, bool hard, double feather, int alpha)
+{
+    const double r = size / 2.0;
+    for (int i = begin; i < end; ++i) {
+        BYTE* row = image.GetBuffer(0, i);
+        const double di = i - r + 0.5;
+        for (int j = 0; j < size; ++j) {
+            const double dj = j - r + 0.5;
+            const double d = std::sqrt(di * di + dj * dj);
+            int m;
+            if (hard)
+                m = d < r ? 255 : 0;
+            else if (d > r)
+                m = 0;
+            else if (feather < r - d)
+                m = 255;
+            else
+                m = std::min(255, static_cast<int>((r - d) * 256 / feather));
+            BYTE* p = row + j * 4;
+            p[0] = p[1] = p[2] = static_cast<BYTE>(255 - m);
+            p[3] = static_cast<BYTE>(alpha * m / 256);
+        }
+    }
+}
+
 }  // namespace
 
 int PaintHost::MakeBrush(ImageDesc* out, BrushSettings* brush)
@@ -53,28 +80,12 @@ int PaintHost::MakeBrush(ImageDesc* out, BrushSettings* brush)
         p[0] = p[1] = p[2] = 0;
         p[3] = static_cast<BYTE>(alpha);
     } else {
-        const double r = s / 2.0;
-        const double feather = r * brush->softness * 0.01;
-        for (int i = 0; i < s; ++i) {
-            BYTE* row = image.GetBuffer(0, i);
-            const double di = i - r + 0.5;
-            for (int j = 0; j < s; ++j) {
-                const double dj = j - r + 0.5;
-                const double d = std::sqrt(di * di + dj * dj);
-                int m;
-                if (brush->softness == 0)
-                    m = d < r ? 255 : 0;
-                else if (d > r)
-                    m = 0;
-                else if (feather < r - d)
-                    m = 255;
-                else
-                    m = std::min(255, static_cast<int>((r - d) * 256 / feather));
-                BYTE* p = row + j * 4;
-                p[0] = p[1] = p[2] = static_cast<BYTE>(255 - m);
-                p[3] = static_cast<BYTE>(alpha * m / 256);
-            }
-        }
+        const bool hard = brush->softness == 0;
+        const double feather = s / 2.0 * brush->softness * 0.01;
+        // Rows are independent: the same brush on any number of cores.
+        imagecore::ParallelFor(0, s, static_cast<std::size_t>(s) * 8, [&](int begin, int end) {
+            BrushRows(image, begin, end, s, hard, feather, alpha);
+        });
     }
     *out = Describe(&image);
     return 0;

@@ -1,7 +1,8 @@
-# Plug-ins: the table, the paint-tool callbacks, the menus, the manager and
-# the frame's plug-in commands; the rules that let a .qli use the program's
-# own copy of our libraries; the test plug-ins.
-target_sources(editorshell_windows PRIVATE PaintToolHost.cpp PluginHost.cpp PluginManagerDlg.cpp PluginMenu.cpp)
+# Plug-ins: the table, the menus, the manager and the frame's plug-in
+# commands (the paint-tool callbacks are the paint mode's PaintHost); the
+# rules that let a .qli use the program's own copy of our libraries; the test
+# plug-ins.
+target_sources(editorshell_windows PRIVATE PluginHost.cpp PluginManagerDlg.cpp PluginMenu.cpp)
 target_sources(editorshell_dialog_tables PRIVATE res/PluginResources.cpp)
 target_sources(editorshell_frame PRIVATE PluginCommands.cpp)
 
@@ -61,7 +62,6 @@ quillo_add_test(editorshell_plugin_tests
         tests/PhotosTestSupport.cpp
         tests/PluginTestSupport.cpp
         tests/PluginHostTest.cpp
-        tests/PaintToolHostTest.cpp
         tests/PluginManagerDlgTest.cpp
         tests/PluginCommandsTest.cpp
     LIBS editorshell_frame

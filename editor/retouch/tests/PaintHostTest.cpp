@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <set>
 
 namespace {
@@ -86,6 +87,33 @@ TEST_F(PaintHostTest, MakeBrushWithoutBlurIsHardAndSoftOtherwise)
     EXPECT_GT(AlphaAt(out, 9, 9), AlphaAt(out, 9, 4));
     EXPECT_GT(AlphaAt(out, 9, 4), 0);
     EXPECT_EQ(AlphaAt(out, 9, 4), AlphaAt(out, 4, 9));  // round
+}
+
+TEST_F(PaintHostTest, MakeBrushCoverageAtKnownDistances)
+{
+    // Size 4: radius 2, pixel centres 0.5..3.5 from the edge.
+    const struct {
+        int blur, x, y, m;
+    } cases[] = {
+        {0, 0, 0, 0},      // corner: sqrt(1.5^2 + 1.5^2) = 2.12 lies outside
+        {0, 1, 0, 255},    // sqrt(0.25 + 2.25) = 1.58 inside, hard
+        {100, 1, 1, 165},  // (2 - 0.707) * 256 / 2
+        {100, 1, 0, 53},   // (2 - 1.58) * 256 / 2
+    };
+    for (const auto& c : cases) {
+        BrushSettings brush{4, c.blur, 100};
+        ImageDesc out{};
+        ASSERT_EQ(PaintHost::MakeBrush(&out, &brush), 0);
+        const BYTE* p = out.pixels + c.y * out.stride + c.x * 4;
+        EXPECT_EQ(p[0], 255 - c.m) << "blur " << c.blur << " at " << c.x << "," << c.y;
+        EXPECT_EQ(p[3], 255 * c.m / 256) << "blur " << c.blur << " at " << c.x << "," << c.y;
+    }
+    // An odd size stays symmetric about its centre pixel.
+    BrushSettings odd{5, 100, 100};
+    ImageDesc out{};
+    ASSERT_EQ(PaintHost::MakeBrush(&out, &odd), 0);
+    EXPECT_EQ(std::memcmp(out.pixels + 2 * out.stride, out.pixels + 2 * out.stride + 4 * 4, 4), 0);
+    EXPECT_EQ(std::memcmp(out.pixels + 2 * 4, out.pixels + 4 * out.stride + 2 * 4, 4), 0);
 }
 
 TEST_F(PaintHostTest, StrokeStampOfOnePointIsRound)

@@ -1,6 +1,6 @@
 #include "PluginTestSupport.h"
 
-#include "editor/shell/PaintToolHost.h"
+#include "editor/retouch/PaintHost.h"
 #include "editor/shell/PluginHost.h"
 #include "platform/afx/GdiObjects.h"
 #include "platform/afx/Resources.h"
@@ -106,9 +106,7 @@ TEST_F(PluginHostTest, PaintToolPicturesComeFromItsOwnModule)
     ASSERT_EQ(thePluginTable.paintTools.size(), 1u);
     const PluginModule& tool = *thePluginTable.paintTools[0];
     PaintToolRecord record;
-    std::memset(&record, 0, sizeof record);
-    BYTE colour[4] = {};
-    PreparePaintToolRecord(record, tool.module, colour);
+    PaintHost::FillRecord(record, tool.module);
     ASSERT_EQ(tool.entry(kPluginFillRecord, &record, nullptr), 0);
     const QImage own = qlafx::IconImage(record.icon, nullptr);
     ASSERT_EQ(own.size(), QSize(16, 16));

@@ -1,6 +1,7 @@
 // The three paint tools driven through the editor's paint-tool callbacks on
 // small pictures, as the paint mode drives them.
-#include "editor/shell/PaintToolHost.h"
+#include "editor/retouch/PaintHost.h"
+#include "editor/retouch/PaintState.h"
 #include "editor/shell/PluginHost.h"
 #include "imagecore/QLImage.h"
 #include "imagecore/XImage.h"
@@ -29,10 +30,15 @@ std::ostream& operator<<(std::ostream& os, const Bgr& c) { return os << "(" << c
 
 class PaintTool : public testing::Test {
 protected:
+    void SetUp() override
+    {
+        thePaintState.Reset();
+        m_brush = BrushSettings{1, 0, 100};
+    }
     void TearDown() override
     {
-        thePaintToolHost.current = nullptr;
-        thePaintToolHost.brush = nullptr;
+        thePaintState.image = nullptr;
+        thePaintState.Reset();
     }
     // Loads the tool and fills a record for it as the paint mode does.
     void Load(const char* library, int charset = 0)
@@ -42,9 +48,8 @@ protected:
         int kind = -1;
         m_module->entry(kPluginQueryKind, nullptr, &kind);
         EXPECT_EQ(kind, kPluginKindPaintTool);
-        thePaintToolHost.brush = &m_brush;
-        thePaintToolHost.current = &m_image;
-        PreparePaintToolRecord(m_record, m_module->module, m_colour);
+        thePaintState.image = &m_image;
+        PaintHost::FillRecord(m_record, m_module->module);
         m_record.charset = charset;
         void* junk = &m_record;
         m_record.reserved1 = m_record.reserved2 = m_record.reserved3 = junk;
@@ -61,7 +66,11 @@ protected:
             }
         }
     }
-    void Colour(int b, int g, int r) { m_colour[0] = BYTE(b), m_colour[1] = BYTE(g), m_colour[2] = BYTE(r); }
+    void Colour(int b, int g, int r)
+    {
+        const BYTE colour[4] = {BYTE(b), BYTE(g), BYTE(r), 0};
+        std::memcpy(&thePaintState.foreground, colour, 4);
+    }
     Bgr At(int x, int y) const
     {
         const BYTE* p = m_image.GetBuffer(x, y);
@@ -94,8 +103,7 @@ protected:
 
     std::unique_ptr<PluginModule> m_module;
     PaintToolRecord m_record{};
-    BrushSettings m_brush{1, 0, 100};
-    BYTE m_colour[3] = {0, 0, 0};
+    BrushSettings& m_brush = thePaintState.brush;
     CQLImage m_image;
 };
 
@@ -403,7 +411,7 @@ public:
             return;
         ImageDesc mask{};
         POINT origin{};
-        if (StrokeStamp(&m_brush, m_last.x, m_last.y, x, y, &mask, &origin) == 0 &&
+        if (PaintHost::StrokeStamp(&m_brush, m_last.x, m_last.y, x, y, &mask, &origin) == 0 &&
             (m_haveStamp || PickUp(m_last.x, m_last.y))) {
             const long long dx = x - m_last.x, dy = y - m_last.y;
             int steps = int(std::sqrt(double(dx * dx + dy * dy)) * 0.6666666666666666);
@@ -429,7 +437,7 @@ private:
     bool PickUp(int cx, int cy)
     {
         if (!m_haveStamp) {
-            if (MakeBrush(&m_desc, &m_brush) != 0)
+            if (PaintHost::MakeBrush(&m_desc, &m_brush) != 0)
                 return false;
             m_stamp.assign(m_desc.pixels, m_desc.pixels + std::size_t(m_desc.stride) * m_desc.height);
             m_haveStamp = true;
