@@ -130,8 +130,9 @@ TEST_F(PluginHostTest, PaintToolPicturesComeFromItsOwnModule)
             continue;
         BITMAP info{};
         GetObject(bitmap, sizeof info, &info);
-        if (c.width > 0)
+        if (c.width > 0) {
             EXPECT_EQ(info.bmWidth, c.width);
+        }
         DeleteObject(bitmap);
     }
     UnloadAllPlugins();
