@@ -631,9 +631,15 @@ void PhotoSearch::ContinueFolder(const Notify& notify)
 void PhotoSearch::NextFile(const Notify& notify)
 {
     std::unique_ptr<Ahead> file;
-    if (m_ahead.empty() && !WorthSharing(FindEntry(m_files.back()))) {
-        // Nothing is ahead and a tester would not pay: tested here.
+    if (m_ahead.empty()) {
         file = TakeNextFile();
+        if (file->shared) {
+            std::lock_guard lock(m_aheadMutex);
+            m_ahead.push_back(std::move(file)); // heads the files ahead
+        }
+    }
+    if (file) {
+        // Nothing is ahead and a tester would not pay: tested here.
         file->match = TestFile(*file, file->result, *m_scratch);
     } else {
         FillAhead();
