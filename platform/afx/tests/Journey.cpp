@@ -58,6 +58,24 @@ bool IsProgram(const fs::directory_entry& entry)
     return (fs::status(entry.path()).permissions() & fs::perms::owner_exec) != fs::perms::none;
 }
 
+// The build's program folder as real folders of links to its files, so
+// that what a program writes there stays in the journey's tree.
+void MirrorFolder(const fs::path& from, const fs::path& to, bool top)
+{
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(from, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (top && (IsProgram(entry) || name.ends_with(".ini")))
+            continue;
+        if (entry.is_directory() && !entry.is_symlink()) {
+            fs::create_directories(to / name, ec);
+            MirrorFolder(entry.path(), to / name, false);
+        } else {
+            fs::create_symlink(entry.path(), to / name, ec);
+        }
+    }
+}
+
 // Threads of this process other than the caller that are running or
 // waiting for a CPU now.
 int RunningThreads()
@@ -230,12 +248,7 @@ int RunInPrivateTree(const char* program, int argc, char** argv)
         fs::create_directories(root + sub);
     ::chmod((root + "runtime").c_str(), 0700);
     std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(QUILLO_PROGRAM_DIR, ec)) {
-        const std::string name = entry.path().filename().string();
-        if (IsProgram(entry) || name.ends_with(".ini"))
-            continue;
-        fs::create_symlink(entry.path(), root + "bin/" + name, ec);
-    }
+    MirrorFolder(QUILLO_PROGRAM_DIR, root + "bin", true);
     const std::pair<const char*, std::string> env[] = {
         {"HOME", root + "home"},
         {"XDG_CONFIG_HOME", root + "config"},
