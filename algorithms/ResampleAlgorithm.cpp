@@ -150,9 +150,13 @@ const CQLImage* ResampleAlgorithm::ProcessStrip(StripTools& t, int begin, int ro
 {
     if (t.in.Create(static_cast<UINT>(width), static_cast<UINT>(rows)) != 0)
         return nullptr;
-    std::memcpy(t.in.GetBuffer(0, 0), target->GetBuffer(0, begin), t.in.GetAreaByteSize());
+    // The rows saved in top are not read from the target: a neighbouring run
+    // may be writing them.
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
+    const int saved = top ? static_cast<int>(top->size() / rowBytes) : 0;
     if (top)
         std::memcpy(t.in.GetBuffer(0, 0), top->data(), top->size());
+    std::memcpy(t.in.GetBuffer(0, saved), target->GetBuffer(0, begin + saved), (rows - saved) * rowBytes);
 
     CQLImage* result = &t.in;
     if (method != 0) {

@@ -8,17 +8,28 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 namespace {
 
+char g_folder[] = "/tmp/quillo-fuzz-frameXXXXXX";
+
+// Both the fuzzer's end and the replay's return from main leave by exit().
+void RemoveScratchFolder()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(g_folder, ignored);
+}
+
 const std::string& ScratchCopy()
 {
     static const std::string path = [] {
-        char folder[] = "/tmp/quillo-fuzz-frameXXXXXX";
-        if (!mkdtemp(folder))
+        if (!mkdtemp(g_folder))
             std::abort();
-        return std::string(folder) + "/t.frm";
+        std::atexit(RemoveScratchFolder);
+        return std::string(g_folder) + "/t.frm";
     }();
     return path;
 }

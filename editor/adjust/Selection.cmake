@@ -6,7 +6,7 @@ add_library(adjust_selection_core STATIC SelectionMask.cpp)
 target_link_libraries(adjust_selection_core PUBLIC algorithms)
 # The per-pixel loops are written branch-free for the vector units; -O2's
 # cheapest cost model would leave them scalar.
-set_source_files_properties(SelectionMask.cpp PROPERTIES COMPILE_OPTIONS "-fvect-cost-model=dynamic")
+set_source_files_properties(SelectionMask.cpp PROPERTIES COMPILE_OPTIONS "$<$<CXX_COMPILER_ID:GNU>:-fvect-cost-model=dynamic>")
 
 add_library(adjust_selection STATIC SelectionDlg.cpp SmartEraseDlg.cpp MonoToneSheet.cpp)
 # Tone Maker saves its block as a colour theme step.

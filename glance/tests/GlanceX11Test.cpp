@@ -57,7 +57,7 @@ protected:
             dlg->DestroyWindow();
         PumpUntil([] { return LoadingThread().m_state == 3; });
     }
-    QPoint Global(int x, int y) const { return widget->mapToGlobal(QPoint(x, y)); }
+    QPoint Global(int x, int y) const { return x11test::ScreenOrigin(widget) + QPoint(x, y); }
     bool Drag(QPoint from, QPoint to)
     {
         return XdoTool({"mousemove", "--sync", N(from.x()), N(from.y()), "mousedown", "1"})
@@ -93,16 +93,21 @@ TEST_F(GlanceX11Test, TitleBandMovesAndCornerResizesNeverBelow600By400)
 
 TEST_F(GlanceX11Test, DoubleClickOnTheBandMaximisesAndRestores)
 {
+    // The window state changes at once, the size when the window manager has
+    // resized the window: the band is looked for where the new size puts it.
+    const QSize restored = widget->size();
     const QPoint band = Global(300, 10);
     ASSERT_TRUE(XdoTool({"mousemove", "--sync", N(band.x()), N(band.y()), "click", "--repeat", "2", "--delay", "80",
                          "1"}));
-    EXPECT_TRUE(PumpUntil([&] { return dlg->m_bMaximized == 1 && widget->isMaximized(); }, 10000));
-    PumpUntil([] { return false; }, 300);
+    ASSERT_TRUE(PumpUntil(
+        [&] { return dlg->m_bMaximized == 1 && widget->isMaximized() && widget->size() != restored; }, 10000));
+    ASSERT_TRUE(barrier.Sync());
     x11test::SaveScreenshot("glance-maximised");
     const QPoint again = Global(300, 10);
     ASSERT_TRUE(XdoTool({"mousemove", "--sync", N(again.x()), N(again.y()), "click", "--repeat", "2", "--delay", "80",
                          "1"}));
-    EXPECT_TRUE(PumpUntil([&] { return dlg->m_bMaximized == 0 && !widget->isMaximized(); }, 10000));
+    EXPECT_TRUE(PumpUntil(
+        [&] { return dlg->m_bMaximized == 0 && !widget->isMaximized() && widget->size() == restored; }, 10000));
 }
 
 TEST_F(GlanceX11Test, HandOverBringsTheWindowForward)

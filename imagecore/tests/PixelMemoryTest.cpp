@@ -12,8 +12,8 @@ namespace {
 // of that size is mapped afresh, not cut from a heap that keeps it resident.
 TEST(PixelMemory, LargeBuffersAreMappedAndHandedBackEveryTime)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the sanitizer's allocator keeps its own books";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers' allocators keep their own books";
 #else
     // A larger buffer first: freeing it is what used to move the smaller
     // ones into the heap.

@@ -1329,15 +1329,15 @@ static void MoveInZOrder(WindowRecord* rec, HWND after)
     }
 }
 
-// What the window manager's frame adds to a top-level window's client size.
-// A hidden window's widget does not know it; its platform window does, once
-// made (at once offscreen, after mapping under X11).
+// What the window manager's frame adds to a top-level window's client size,
+// from the platform window's own margins (known once it is made: at once
+// offscreen, after mapping under X11). The widget's frameGeometry() is no
+// source: it is refreshed only when the window moves or resizes, and a
+// window manager may frame a shown window in place.
 static QSize FrameExtent(QWidget* w)
 {
     if (!w->isWindow())
         return QSize(0, 0);
-    if (w->isVisible())
-        return w->frameGeometry().size() - w->size();
     w->winId();
     const QMargins m = w->windowHandle() ? w->windowHandle()->frameMargins() : QMargins();
     return QSize(m.left() + m.right(), m.top() + m.bottom());

@@ -422,6 +422,12 @@ bool DecodeTga(const BYTE* data, std::size_t size, CQLImage& image)
         return false;
 
     const UINT bpp = (h.depth + 7) / 8;
+    // The data must be able to hold every pixel before the picture is
+    // allocated: a run-length packet gives at most 128 pixels.
+    const ULONGLONG pixels = ULONGLONG{h.width} * h.height;
+    const ULONGLONG least = (h.type & 8) ? (pixels + 127) / 128 * (1 + bpp) : pixels * bpp;
+    if (size - pos < least)
+        return false;
     if (!DecodeSizeOk(h.width, h.height) || !MakeImage(image, h.width, h.height))
         return false;
     TgaStream stream{data + pos, data + size, bpp, (h.type & 8) != 0};

@@ -62,6 +62,22 @@ private:
     std::vector<std::pair<std::string, std::function<void(CWnd*)>>> m_steps;
 };
 
+// Ends a modal dialog still open when the steps return, as after a failed
+// assertion, so that its DoModal returns instead of waiting for ever.
+class EndOnReturn {
+public:
+    EndOnReturn(CDialog* dlg, int result) : m_dlg(dlg), m_result(result) {}
+    ~EndOnReturn()
+    {
+        if (m_dlg->m_hWnd && m_dlg->IsWindowVisible())
+            m_dlg->EndDialog(m_result);
+    }
+
+private:
+    CDialog* m_dlg;
+    int m_result;
+};
+
 // The owner: a red frame, so the screen shows whether it covers the sheet.
 class OwnerFrame : public CWnd {
 public:
@@ -87,19 +103,26 @@ struct Sheet {
 // A point of the owner's client area that the sheet does not cover.
 QPoint UncoveredPoint(QWidget* owner, QWidget* sheet)
 {
-    const QRect covered = sheet->frameGeometry().adjusted(-10, -10, 10, 10);
+    const QRect covered = ScreenFrame(sheet).adjusted(-10, -10, 10, 10);
+    const QPoint origin = ScreenOrigin(owner);
     for (QPoint p : {QPoint(15, 15), QPoint(owner->width() - 15, 15), QPoint(15, owner->height() - 15),
                      QPoint(owner->width() - 15, owner->height() - 15)}) {
-        const QPoint global = owner->mapToGlobal(p);
-        if (!covered.contains(global))
-            return global;
+        if (!covered.contains(origin + p))
+            return origin + p;
     }
-    return owner->mapToGlobal(QPoint(2, 2));
+    return origin + QPoint(2, 2);
 }
 
 // The sheet is the active window and above its owner: its middle shows no red.
+// A click on the owner has the window manager activate the owner, and the
+// program hand the activation back to the sheet after the manager is done
+// with the click: the end of that exchange is waited for.
 void ExpectSheetOnTop(QWidget* sheet, QWidget* owner, const char* when)
 {
+    EXPECT_TRUE(PumpUntil([&] {
+        return sheet->isActiveWindow() && !owner->isActiveWindow() && ActiveWindowId() == sheet->winId()
+               && ScreenPixel(CentreOf(sheet)) != kOwnerRed;
+    })) << when;
     EXPECT_TRUE(sheet->isActiveWindow()) << when;
     EXPECT_FALSE(owner->isActiveWindow()) << when;
     EXPECT_EQ(ActiveWindowId(), sheet->winId()) << when << ": the window manager's active window";
@@ -116,6 +139,7 @@ TEST(X11Modal, SheetStaysAboveItsOwnerAfterAClickAndAfterANestedDialog)
     ModalSteps steps;
     bool ran = false;
     steps.On("Sheet", [&](CWnd* dlg) {
+        const EndOnReturn end(&s.sheet, IDCANCEL);
         QWidget* sheet = dlg->GetWidget();
         QWidget* frame = owner.GetWidget();
         ASSERT_TRUE(WaitManaged(sheet));
@@ -128,10 +152,12 @@ TEST(X11Modal, SheetStaysAboveItsOwnerAfterAClickAndAfterANestedDialog)
         // A nested dialog, closed with Esc, gives the activation back to the sheet.
         CDialog nested(kNested, s.sheet.GetActivePage());
         steps.On("Nested", [&](CWnd* n) {
+            const EndOnReturn end(&nested, IDABORT);
             ASSERT_TRUE(WaitManaged(n->GetWidget()));
             ASSERT_TRUE(WaitActive(n->GetWidget()));
             EXPECT_EQ(n->GetWidget()->windowHandle()->transientParent(), sheet->windowHandle());
-            PressKeys("Escape");
+            ASSERT_TRUE(PressKeys("Escape"));
+            EXPECT_TRUE(PumpUntil([&] { return !n->IsWindowVisible(); })) << "Esc closes the nested dialog";
         });
         EXPECT_EQ(nested.DoModal(), IDCANCEL);
         EXPECT_TRUE(PumpUntil([&] { return sheet->isActiveWindow() || frame->isActiveWindow(); }));
@@ -142,7 +168,6 @@ TEST(X11Modal, SheetStaysAboveItsOwnerAfterAClickAndAfterANestedDialog)
         ExpectSheetOnTop(sheet, frame, "after a second click on the owner");
         SaveScreenshot("modal-sheet");
         ran = true;
-        s.sheet.EndDialog(IDCANCEL);
     });
     s.sheet.DoModal();
     EXPECT_TRUE(ran);
@@ -160,6 +185,7 @@ TEST(X11Keyboard, CtrlTabAndCtrlPageKeysSwitchPagesWithFocusOnTheTabs)
     bool focusOnTabs = true;
     steps.On("Sheet", [&](CWnd* dlg) {
         auto* sheet = static_cast<CPropertySheet*>(dlg);
+        const EndOnReturn end(sheet, IDCANCEL);
         ASSERT_TRUE(WaitManaged(sheet->GetWidget()));
         ASSERT_TRUE(WaitActive(sheet->GetWidget()));
         struct Step {
@@ -176,7 +202,6 @@ TEST(X11Keyboard, CtrlTabAndCtrlPageKeysSwitchPagesWithFocusOnTheTabs)
         sheet->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
         qlafx::ProcessPendingEvents();
         SaveScreenshot("sheet-pages");
-        sheet->EndDialog(IDCANCEL);
     });
     s.sheet.DoModal();
     EXPECT_EQ(pages, (std::vector<int>{1, 2, 0, 2, 1}));

@@ -10,30 +10,37 @@
 #include <QImage>
 #include <QProcess>
 #include <QScreen>
+#include <QWindow>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 namespace x11test {
+
+// Runs xdotool to its end; its output, nothing when it failed.
+inline std::optional<QByteArray> XdoToolOutput(const QStringList& args)
+{
+    QProcess tool;
+    tool.start("xdotool", args);
+    if (!tool.waitForFinished(30000) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
+        return std::nullopt;
+    return tool.readAllStandardOutput();
+}
 
 // Runs xdotool to its end; true when it succeeded.
 inline bool XdoTool(const QStringList& args)
 {
-    QProcess tool;
-    tool.start("xdotool", args);
-    return tool.waitForFinished(30000) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+    return XdoToolOutput(args).has_value();
 }
 
 // The window the window manager holds active (_NET_ACTIVE_WINDOW), 0 for none.
 inline WId ActiveWindowId()
 {
-    QProcess tool;
-    tool.start("xdotool", {"getactivewindow"});
-    if (!tool.waitForFinished(30000) || tool.exitCode() != 0)
-        return 0;
-    return static_cast<WId>(tool.readAllStandardOutput().trimmed().toULongLong());
+    const std::optional<QByteArray> out = XdoToolOutput({"getactivewindow"});
+    return out ? static_cast<WId>(out->trimmed().toULongLong()) : 0;
 }
 
 // A click of the button (1 left) at the point in screen coordinates.
@@ -49,11 +56,41 @@ inline bool PressKeys(const QString& keys)
     return XdoTool({"key", keys});
 }
 
-// Once the window manager framed the window (its frame is larger than its
-// client area), it manages it.
+// Once the window manager framed the window (it has frame margins), it
+// manages it. The margins are the window's own, which Qt reads again after
+// every configure event; the widget's frameGeometry() is refreshed only when
+// the window moves or resizes, and a manager may frame a window in place.
 inline bool WaitManaged(QWidget* w)
 {
-    return PumpUntil([w] { return w->isVisible() && w->frameGeometry() != w->geometry(); });
+    return PumpUntil(
+        [w] { return w->isVisible() && w->windowHandle() && !w->windowHandle()->frameMargins().isNull(); });
+}
+
+// The top-left corner of a top-level window's client area on the screen, as
+// the X server has it: Qt's own position of the window can lag behind when
+// the manager frames it in place.
+inline QPoint ScreenOrigin(QWidget* w)
+{
+    const std::optional<QByteArray> out = XdoToolOutput({"getwindowgeometry", "--shell", QString::number(w->winId())});
+    QPoint origin;
+    if (!out) {
+        ADD_FAILURE() << "xdotool getwindowgeometry failed";
+        return origin;
+    }
+    for (const QByteArray& line : out->split('\n')) {
+        if (line.startsWith("X="))
+            origin.setX(line.mid(2).toInt());
+        else if (line.startsWith("Y="))
+            origin.setY(line.mid(2).toInt());
+    }
+    return origin;
+}
+
+// A top-level window's frame on the screen, as the X server has it.
+inline QRect ScreenFrame(QWidget* w)
+{
+    const QMargins margins = w->windowHandle() ? w->windowHandle()->frameMargins() : QMargins();
+    return QRect(ScreenOrigin(w), w->size()).marginsAdded(margins);
 }
 
 inline bool WaitActive(QWidget* w)
@@ -113,10 +150,10 @@ inline void SaveScreenshot(const char* name)
     EXPECT_TRUE(Screen().save(path)) << path.toStdString();
 }
 
-// The centre of a window in screen coordinates.
+// The centre of a top-level window in screen coordinates.
 inline QPoint CentreOf(QWidget* w)
 {
-    return w->mapToGlobal(QPoint(w->width() / 2, w->height() / 2));
+    return ScreenOrigin(w) + QPoint(w->width() / 2, w->height() / 2);
 }
 
 }  // namespace x11test

@@ -236,6 +236,17 @@ Bytes RleBmp(int32_t w, int32_t h, const Bytes& runs)
     return b;
 }
 
+// A 24-bit true-colour TGA, plain or run-length, bottom-up.
+Bytes Tga(uint32_t w, uint32_t h, bool rle, const Bytes& data)
+{
+    Bytes t = {0, 0, static_cast<unsigned char>(rle ? 10 : 2), 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    Le16(t, w);
+    Le16(t, h);
+    t.insert(t.end(), {24, 0});
+    t.insert(t.end(), data.begin(), data.end());
+    return t;
+}
+
 // The header of an uncompressed 1-bit BMP; its rows are the zeros of a
 // sparse file of the full length.
 Bytes OneBitBmpHeader(int32_t w, int32_t h, uint64_t& fileSize)
@@ -440,6 +451,11 @@ TEST(CodecHostile, TableIsRefusedOrLoadedWithinBoundedMemory)
                          return RleBmp(int32_t(hugeW), int32_t(hugeH), {255, 1, 0, 0, 0, 1});
                      }),
                      false, true, hugeW, hugeH});
+    // 20-byte TGAs under the cap: refused before 1.9 GB is allocated.
+    for (const bool rle : {false, true}) {
+        cases.push_back({std::string(rle ? "rle " : "") + "tga 30000 x 16000, 20 bytes", ".tga",
+                         bytes([&, rle] { return Tga(hugeW, hugeH, rle, {0xFF, 0}); }), false, false, 0, 0});
+    }
     // A 1-bit PNG of 32767 x 32767: over the cap.
     cases.push_back({"1-bit png 32767 x 32767", ".png", bytes([] {
                          return GreyPng(32767, 32767, 1, [](uint32_t, unsigned char* row) { std::memset(row, 0, 4096); });
