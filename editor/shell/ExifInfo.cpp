@@ -513,9 +513,14 @@ int ExifInfo::WriteToFile(BOOL keepMakerNote, const char* path, BOOL always)
     // The file is read whole into memory and replaced through a temporary
     // file and a rename, so no working copy is needed and a failure leaves
     // it as it was.
+    // The photo read moments ago and not written since need not be read again.
     WCHAR widePath[kMaxWidePath];
     GpImage* image = nullptr;
-    if (!ToWide(path, widePath) || GdipLoadImageFromFile(widePath, &image) != Ok)
+    if (!ToWide(path, widePath))
+        return 0;
+    const GpStatus opened = qlgdiplus::IsUnchangedFile(m_source, path) ? GdipCloneImage(m_source, &image)
+                                                                         : GdipLoadImageFromFile(widePath, &image);
+    if (opened != Ok)
         return 0;
 
     // A file just written from the photo's pixels carries the photo's

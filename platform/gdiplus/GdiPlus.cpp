@@ -26,6 +26,7 @@ struct GpImage {
     std::string xmpPacket;
     std::vector<BYTE> icc;
     std::string comment;
+    struct stat file{};       // the file as it was when its items were read
     bool wantExifIfd = false; // item 34665 was set: the saved file gets an Exif IFD
     bool adopted = false;     // metadata of another photo: all of it is written, not only the EXIF
 };
@@ -221,6 +222,7 @@ GpStatus OpenImage(const WCHAR* filename, GpImage* image)
         return FileNotFound;
     if (!S_ISREG(st.st_mode))
         return UnknownImageFormat;
+    image->file = st;
     try {
         Exiv2::Image::AutoPtr file = Exiv2::ImageFactory::open(image->path);
         if (!file.get())
@@ -406,6 +408,7 @@ GpStatus GdipCloneImage(GpImage* image, GpImage** cloneImage)
         copy->xmpPacket = image->xmpPacket;
         copy->icc = image->icc;
         copy->comment = image->comment;
+        copy->file = image->file;
         copy->wantExifIfd = image->wantExifIfd;
         copy->adopted = image->adopted;
         *cloneImage = copy;
@@ -655,6 +658,17 @@ bool HasMetadata(const GpImage* image)
         if (!tiff || !(IsTiffLayoutItem(d) || (d.groupName() == "Image" && d.tag() == 274 && d.toLong() == 1)))
             return true;
     return false;
+}
+
+bool IsUnchangedFile(const GpImage* image, const char* path)
+{
+    struct stat st{};
+    if (!image || !path || ::stat(path, &st) != 0)
+        return false;
+    const struct stat& was = image->file;
+    return st.st_dev == was.st_dev && st.st_ino == was.st_ino && st.st_size == was.st_size &&
+           st.st_mtim.tv_sec == was.st_mtim.tv_sec && st.st_mtim.tv_nsec == was.st_mtim.tv_nsec &&
+           st.st_ctim.tv_sec == was.st_ctim.tv_sec && st.st_ctim.tv_nsec == was.st_ctim.tv_nsec;
 }
 
 GpStatus CopyMetadata(const GpImage* from, GpImage* to)

@@ -144,6 +144,9 @@ namespace qlgdiplus {
 // Whether the image's file carries metadata of its own: any EXIF item (for a
 // TIFF, beyond the tags that lay out its pixels), IPTC or XMP.
 bool HasMetadata(const GpImage* image);
+// Whether the file at path is the very file the image was read from, not
+// written since: its items are then the image's.
+bool IsUnchangedFile(const GpImage* image, const char* path);
 // Gives `to` the whole metadata of `from`'s photo: every EXIF item with the
 // maker note and its directories, IPTC, XMP, the ICC profile and the
 // comment. The items that lay out a TIFF's pixels stay `to`'s own. The
