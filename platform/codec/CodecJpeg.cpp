@@ -389,6 +389,7 @@ struct Reencoding {
     jpeg_decompress_struct d;
     jpeg_compress_struct c;
     ErrorManager err;
+    ScanLimit progress;
     ArrayDestination dest;
     std::unique_ptr<BYTE[]> pixels;
     std::unique_ptr<BYTE[]> turned;
@@ -414,6 +415,8 @@ bool TurnReencoded(const BYTE* data, std::size_t size, int op, std::unique_ptr<B
     }
     jpeg_decompress_struct& d = r->d;
     jpeg_create_decompress(&d);
+    r->progress.pub.progress_monitor = CheckScans;
+    d.progress = &r->progress.pub;
     jpeg_mem_src(&d, data, static_cast<unsigned long>(size));
     jpeg_save_markers(&d, JPEG_COM, 0xFFFF);
     for (int m = 0; m < 16; ++m)

@@ -130,6 +130,19 @@ std::vector<WritePath> WritePaths()
              return w;
          },
          [](const std::string& key) { return IsThumbnail(key) || IsSize(key) || key == "Exif.Image.Orientation"; }},
+        {"quarter turn by hand",
+         [](const fs::path& photo, const std::string& folder) {
+             Written w;
+             w.path = CopyOf(photo, folder);
+             w.pixels = false;
+             w.kept = CQLImageCodec::LosslessJPGTransform(w.path.c_str(), 1) != 0;
+             CQLImageCodec::GetFileShape(w.path.c_str(), &w.width, &w.height);
+             int width = 0, height = 0;
+             CQLImageCodec::GetFileShape(photo.c_str(), &width, &height);
+             w.kept = w.kept && w.width == height && w.height == width; // no row or column lost
+             return w;
+         },
+         [](const std::string& key) { return IsThumbnail(key) || IsSize(key); }},
         {"Save As JPEG",
          [](const fs::path& photo, const std::string& folder) {
              return SaveAsNewFile(photo, folder + "/saved.jpg", 1, TRUE);
