@@ -336,14 +336,17 @@ GpStatus WithExif(const std::vector<BYTE>& file, const GpImage& image, const cha
         if (image.adopted) {
             // New pixels: the photo's size items must state them.
             RestateSize(exif, photo->pixelWidth(), photo->pixelHeight(), image.mime == "image/tiff");
-            photo->setIptcData(image.iptc);
-            if (!image.xmpPacket.empty())
+            // Only what the format can hold: a TIFF has no comment.
+            auto holds = [&](Exiv2::MetadataId what) { return (photo->checkMode(what) & Exiv2::amWrite) != 0; };
+            if (holds(Exiv2::mdIptc))
+                photo->setIptcData(image.iptc);
+            if (!image.xmpPacket.empty() && holds(Exiv2::mdXmp))
                 photo->setXmpPacket(image.xmpPacket);
-            if (!image.icc.empty()) {
+            if (!image.icc.empty() && holds(Exiv2::mdIccProfile)) {
                 Exiv2::DataBuf icc(image.icc.data(), static_cast<long>(image.icc.size()));
                 photo->setIccProfile(icc, false);
             }
-            if (!image.comment.empty())
+            if (!image.comment.empty() && holds(Exiv2::mdComment))
                 photo->setComment(image.comment);
         }
         // The XMP packet is written as it was read, byte for byte.

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -79,7 +80,7 @@ Written SaveAsNewFile(const fs::path& photo, const std::string& path, int scale,
     out->GetSize(&width, &height);
     w.width = int(width);
     w.height = int(height);
-    const bool png = fs::path(path).extension() == ".png";
+    const bool png = fs::path(path).extension() != ".jpg";
     w.kept = (png ? codec.SaveFile(path.c_str(), out) : codec.SaveJpegFile(path.c_str(), out, 90, 72)) != 0 &&
              exif.WriteToFile(TRUE, path.c_str(), always) == 1;
     return w;
@@ -158,6 +159,22 @@ std::vector<WritePath> WritePaths()
              return SaveAsNewFile(photo, folder + "/saved.png", 1, TRUE);
          },
          newPixels},
+        {"Save for editing as TIFF",
+         [](const fs::path& photo, const std::string& folder) {
+             return SaveAsNewFile(photo, folder + "/saved.tif", 1, TRUE);
+         },
+         [](const std::string& key) {
+             // The TIFF writer's own items that lay out its pixels and state
+             // their resolution; XMP, IPTC and ICC as TIFF items.
+             static const std::set<std::string> tiff = {
+                 "Exif.Image.BitsPerSample",    "Exif.Image.Compression",      "Exif.Image.PhotometricInterpretation",
+                 "Exif.Image.StripOffsets",     "Exif.Image.SamplesPerPixel",  "Exif.Image.RowsPerStrip",
+                 "Exif.Image.StripByteCounts",  "Exif.Image.PlanarConfiguration", "Exif.Image.Predictor",
+                 "Exif.Image.XResolution",      "Exif.Image.YResolution",      "Exif.Image.ResolutionUnit",
+                 "Exif.Image.YCbCrPositioning", "Exif.Image.XMLPacket",        "Exif.Image.IPTCNAA",
+                 "Exif.Image.InterColorProfile"};
+             return IsThumbnail(key) || IsSize(key) || tiff.count(key) != 0;
+         }},
         {"batch resize keeping EXIF",
          [](const fs::path& photo, const std::string& folder) {
              return SaveAsNewFile(photo, folder + "/small.jpg", 2, FALSE);
