@@ -98,7 +98,9 @@ void CEditExifDlg::OnOK()
         return;
     }
     ExifFields& f = m_exif.GetFields();
-    auto edited = [](double now, double shown) { return std::fabs(now - shown) > 1e-9 * std::max(1.0, std::fabs(now)); };
+    auto edited = [](double now, double shown) {
+        return std::fabs(now - shown) > 1e-9 * std::max(1.0, std::fabs(now));
+    };
     if (edited(m_exposureBias, m_shownBias))
         f.exposureBias = m_exposureBias;
     if (m_iso != m_shownIso)
