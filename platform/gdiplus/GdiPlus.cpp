@@ -40,12 +40,24 @@ constexpr PROPID kGpsIfdPointer = 34853;
 constexpr PROPID kInteropIfdPointer = 40965;
 constexpr PROPID kSubIfds = 330;
 
+// The XMP toolkit is not thread-safe by itself; photos are read on several
+// threads (the album's workers).
+void LockXmp(void* mutex, bool lock)
+{
+    auto* m = static_cast<std::recursive_mutex*>(mutex);
+    if (lock)
+        m->lock();
+    else
+        m->unlock();
+}
+
 void StartExiv2()
 {
     static std::once_flag once;
+    static std::recursive_mutex xmp;
     std::call_once(once, [] {
         Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
-        Exiv2::XmpParser::initialize();
+        Exiv2::XmpParser::initialize(LockXmp, &xmp);
     });
 }
 
