@@ -6,6 +6,10 @@
 #include "platform/afx/DataExchange.h"
 #include "platform/afx/MessageBox.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
 namespace shelf {
 
 namespace {
@@ -102,6 +106,45 @@ void CEditExifDlg::OnImport()
     UpdateData(FALSE);
 }
 
+namespace {
+
+bool Same(double a, double b)
+{
+    return std::fabs(a - b) <= 1e-9 * std::max(1.0, std::fabs(a));
+}
+
+// A box left as it showed the photo's value keeps that value as read: the
+// boxes show it rounded, and writing it back would change the photo.
+void KeepUnedited(const ExifFields& read, const ExifFields& shown, ExifFields& edited)
+{
+    if (std::strcmp(edited.dateTime, shown.dateTime) == 0 && read.dateTime[0])
+        std::memcpy(edited.dateTime, read.dateTime, sizeof read.dateTime);
+    if (std::strcmp(edited.model, shown.model) == 0)
+        std::memcpy(edited.model, read.model, sizeof read.model);
+    if (std::strcmp(edited.artist, shown.artist) == 0)
+        std::memcpy(edited.artist, read.artist, sizeof read.artist);
+    if (std::strcmp(edited.copyright, shown.copyright) == 0 && read.copyright[0])
+        std::memcpy(edited.copyright, read.copyright, sizeof read.copyright);
+    if (Same(edited.fNumber, shown.fNumber)) {
+        edited.fNumber = read.fNumber;
+        edited.aperture = read.aperture;
+    }
+    if (Same(edited.exposureTime, shown.exposureTime)) {
+        edited.exposureTime = read.exposureTime;
+        edited.shutterSpeed = read.shutterSpeed;
+    }
+    if (edited.flash == shown.flash)
+        edited.flash = read.flash;
+    if (edited.isoSpeed == shown.isoSpeed)
+        edited.isoSpeed = read.isoSpeed;
+    if (Same(edited.exposureBias, shown.exposureBias))
+        edited.exposureBias = read.exposureBias;
+    if (Same(edited.focalLength, shown.focalLength))
+        edited.focalLength = read.focalLength;
+}
+
+} // namespace
+
 void EditExifOfFile(const char* path, CWnd* parent)
 {
     ExifInfo exif;
@@ -109,10 +152,13 @@ void EditExifOfFile(const char* path, CWnd* parent)
         return;
     const char* user = theAlbum ? theAlbum->m_userName.c_str() : "";
     CEditExifDlg dialog(exif.GetFields(), path, user, parent);
+    const ExifEditValues shownValues = dialog.m_values;
     if (dialog.DoModal() != IDOK)
         return;
-    ExifFields fields = exif.GetFields();
+    ExifFields fields = exif.GetFields(), shown = exif.GetFields();
     ValuesIntoRecord(dialog.m_values, dialog.m_shutterSeconds, fields);
+    ValuesIntoRecord(shownValues, ParseShutterText(shownValues.shutter.c_str()), shown);
+    KeepUnedited(exif.GetFields(), shown, fields);
     exif.SetFields(fields);
     if (!exif.WriteToFile(TRUE, path, TRUE))
         AfxMessageBox(theAlbumTexts.GetText(75), MB_OK | MB_ICONEXCLAMATION);

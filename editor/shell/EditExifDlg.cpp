@@ -4,6 +4,8 @@
 #include "editor/ui/AppSettings.h"
 #include "platform/afx/DataExchange.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -47,6 +49,12 @@ BOOL CEditExifDlg::OnInitDialog()
     }
     m_model = f.model;
     m_dateTime = f.dateTime[0] ? f.dateTime : FileTimeText(m_path.c_str()).c_str();
+    m_shownFNumber = m_fNumber;
+    m_shownBias = m_exposureBias;
+    m_shownFocal = m_focalLength;
+    m_shownIso = m_iso;
+    m_shownFlash = m_flash;
+    m_shownShutter = m_shutter;
     return CSkinDialog::OnInitDialog();
 }
 
@@ -90,14 +98,25 @@ void CEditExifDlg::OnOK()
         return;
     }
     ExifFields& f = m_exif.GetFields();
-    f.exposureBias = m_exposureBias;
-    f.isoSpeed = static_cast<short>(static_cast<WORD>(m_iso));
-    f.focalLength = m_focalLength;
-    f.flash = static_cast<short>(m_flash);
-    f.shutterSpeed = shutter;
-    f.exposureTime = shutter;
-    f.aperture = m_fNumber;
-    f.fNumber = m_fNumber;
+    auto edited = [](double now, double shown) {
+        return std::fabs(now - shown) > 1e-9 * std::max(1.0, std::fabs(now));
+    };
+    if (edited(m_exposureBias, m_shownBias))
+        f.exposureBias = m_exposureBias;
+    if (m_iso != m_shownIso)
+        f.isoSpeed = static_cast<short>(static_cast<WORD>(m_iso));
+    if (edited(m_focalLength, m_shownFocal))
+        f.focalLength = m_focalLength;
+    if (m_flash != m_shownFlash)
+        f.flash = static_cast<short>(m_flash);
+    if (m_shutter != m_shownShutter) {
+        f.shutterSpeed = shutter;
+        f.exposureTime = shutter;
+    }
+    if (edited(m_fNumber, m_shownFNumber)) {
+        f.aperture = m_fNumber;
+        f.fNumber = m_fNumber;
+    }
     CopyInto(f.artist, m_author);
     CopyInto(f.copyright, m_copyright);
     CopyInto(f.model, m_model);

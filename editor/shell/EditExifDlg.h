@@ -44,4 +44,9 @@ protected:
 private:
     ExifInfo& m_exif;
     std::string m_path;
+    // The numbers as the boxes first showed them: a box left alone keeps the
+    // record's value, which the box shows rounded.
+    double m_shownFNumber = 0, m_shownBias = 0, m_shownFocal = 0;
+    int m_shownIso = 0, m_shownFlash = -1;
+    CString m_shownShutter;
 };

@@ -1,13 +1,8 @@
 #include "editor/shell/ExifInfo.h"
 
 #include "editor/shell/ExifEncoding.h"
-#include "editor/shell/ExifTiffPatcher.h"
 #include "platform/codec/QLImageCodec.h"
 #include "platform/win/FileOps.h"
-#include "platform/win/Folders.h"
-
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cmath>
@@ -53,7 +48,7 @@ enum : PROPID {
     kTagMakerNote = 37500,
     kTagColorSpace = 40961,
     kTagFocalLength35 = 41989,
-    kTagSubjectLocation = 41495,
+    kTagSensingMethod = 41495,
     kTagEditedMark = 53088,
     kTagPrivateText = 53089,
     kTagProcessing = 53090,
@@ -272,6 +267,8 @@ ExifInfo::ExifInfo()
 ExifInfo::~ExifInfo()
 {
     GdipFree(m_items);
+    if (m_source)
+        GdipDisposeImage(m_source);
 }
 
 void ExifInfo::Clear()
@@ -290,6 +287,13 @@ void ExifInfo::Clear()
     m_processing[0] = '\0';
     m_edited = FALSE;
     m_orientation = 0;
+    if (m_source)
+        GdipDisposeImage(m_source);
+    m_source = nullptr;
+    m_readFields = m_fields;
+    m_readText[0] = '\0';
+    m_readProcessing[0] = '\0';
+    m_readOrientation = 0;
 }
 
 int ExifInfo::ReadFromFile(const char* path)
@@ -323,7 +327,15 @@ int ExifInfo::ReadFromFile(const char* path)
         }
     }
     m_byteOrder = 0x4949;
-    GdipDisposeImage(image);
+    if (result) {
+        m_source = image;
+        m_readFields = m_fields;
+        std::memcpy(m_readText, m_text, sizeof m_text);
+        std::memcpy(m_readProcessing, m_processing, sizeof m_processing);
+        m_readOrientation = m_orientation;
+    } else {
+        GdipDisposeImage(image);
+    }
     return result;
 }
 
@@ -483,7 +495,7 @@ int ExifInfo::GetExifByteSize(BOOL withMakerNote) const
 int ExifInfo::WriteToFile(BOOL keepMakerNote, const char* path, BOOL always)
 {
     ExifFields& f = m_fields;
-    if (!f.hasExif && !always)
+    if (!f.hasExif && !always && !qlgdiplus::HasMetadata(m_source))
         return 1;
     if (std::strstr(f.software, "Quillo") || !m_writeSoftware)
         f.software[0] = '\0';
@@ -497,111 +509,124 @@ int ExifInfo::WriteToFile(BOOL keepMakerNote, const char* path, BOOL always)
                                               : nullptr;
     if (!mime)
         return 1; // the format holds no EXIF
-    const bool tiff = type == QL_FILE_TIFF;
 
+    // The file is read whole into memory and replaced through a temporary
+    // file and a rename, so no working copy is needed and a failure leaves
+    // it as it was.
+    // The photo read moments ago and not written since need not be read again.
     WCHAR widePath[kMaxWidePath];
+    GpImage* image = nullptr;
     if (!ToWide(path, widePath))
         return 0;
-    // The working copy gets a name of its own, so no file of the user's is
-    // ever overwritten.
-    char drive[_MAX_DRIVE], dir[_MAX_DIR], name[_MAX_FNAME], ext[_MAX_EXT];
-    _splitpath(path, drive, dir, name, ext);
-    char copyPath[1024];
-    std::snprintf(copyPath, sizeof copyPath, "%s%s%s_tmp_copyXXXXXX%s", drive, dir, name, ext);
-    const int fd = ::mkstemps(copyPath, static_cast<int>(std::strlen(ext)));
-    if (fd < 0)
+    const GpStatus opened = qlgdiplus::IsUnchangedFile(m_source, path) ? GdipCloneImage(m_source, &image)
+                                                                         : GdipLoadImageFromFile(widePath, &image);
+    if (opened != Ok)
         return 0;
-    ::close(fd);
-    std::vector<BYTE> bytes;
-    WCHAR wideCopy[kMaxWidePath];
-    GpImage* image = nullptr;
-    if (!exifenc::ReadFile(path, bytes, std::size_t{1} << 31) || !exifenc::ReplaceFile(copyPath, bytes) ||
-        !ToWide(copyPath, wideCopy) || GdipLoadImageFromFile(wideCopy, &image) != Ok) {
-        std::remove(copyPath);
-        return 0;
-    }
-    bytes = {};
 
-    ItemWriter items(image);
-    // The items read from the photo go along, except thumbnails; TIFF files
-    // get the record's items only.
-    if (!tiff)
-        for (UINT i = 0; i < m_itemCount; ++i) {
-            const PropertyItem& item = m_items[i];
-            if (!IsThumbnailTag(item.id) && item.value)
-                GdipSetPropertyItem(image, &item);
-        }
-    static const PROPID kReplaced[] = {
-        kTagWidth, kTagOrientation, kTagHeight, kTagXResolution, kTagYResolution, kTagDescription, kTagDateTime,
-        kTagSoftware, kTagArtist, kTagCopyright, kTagExposureTime, kTagShutterSpeed, kTagAperture,
-        kTagSubjectDistance, kTagMeteringMode, kTagLightSource, kTagFlash, kTagFocalLength, kTagFNumber,
-        kTagExposureProgram, kTagIso, kTagMake, kTagModel, kTagColorSpace, kTagExposureBias, kTagEditedMark};
-    for (PROPID id : kReplaced)
-        GdipRemovePropertyItem(image, id);
-
-    if (f.description[0])
-        items.Text(kTagDescription, f.description);
-    if (f.dateTime[0]) {
-        items.Text(kTagDateTime, f.dateTime);
-        items.Text(kTagDateTimeOriginal, f.dateTime);
-    }
-    if (f.software[0] && m_writeSoftware)
-        items.Text(kTagSoftware, f.software);
-    if (f.artist[0])
-        items.Text(kTagArtist, f.artist);
-    if (f.copyright[0])
-        items.Text(kTagCopyright, f.copyright);
-    if (f.make[0])
-        items.Text(kTagMake, f.make);
-    if (f.model[0])
-        items.Text(kTagModel, f.model);
-    // A resolution of 0 is unknown: the usual 72 dpi stands in.
-    items.Rational(kTagXResolution, f.xResolution > 0 ? f.xResolution : 72);
-    items.Rational(kTagYResolution, f.yResolution > 0 ? f.yResolution : 72);
-    if (f.exposureTime > 0)
-        items.Rational(kTagExposureTime, f.exposureTime);
-    if (f.shutterSpeed > 0)
-        items.SRational(kTagShutterSpeed, -std::log2(f.shutterSpeed));
-    if (f.aperture > 0)
-        items.SRational(kTagAperture, 2 * std::log2(f.aperture));
-    if (f.subjectDistance > 0)
-        items.Rational(kTagSubjectDistance, f.subjectDistance);
-    if (f.focalLength > 0)
-        items.Rational(kTagFocalLength, f.focalLength);
-    if (f.fNumber > 0)
-        items.Rational(kTagFNumber, f.fNumber);
-    if (f.exposureBias != 0)
-        items.SRational(kTagExposureBias, f.exposureBias);
-    if (f.isoSpeed != 0 && f.isoSpeed != -1)
-        items.Short(kTagIso, static_cast<WORD>(f.isoSpeed));
-    if (f.flash != -1)
-        items.Short(kTagFlash, static_cast<WORD>(f.flash));
-    if (m_writeSoftware) {
-        items.Short(kTagEditedMark, 1);
-        m_edited = TRUE;
-    }
-    // An emptied text must not leave the photo's old one in place.
-    if (m_text[0])
-        items.Text(kTagPrivateText, m_text);
-    else
-        GdipRemovePropertyItem(image, kTagPrivateText);
-    if (m_processing[0])
-        items.Text(kTagProcessing, m_processing);
-    items.Long(kTagExifIfd, 0);
-
-    GdipRemovePropertyItem(image, kTagSubjectLocation);
+    // A file just written from the photo's pixels carries the photo's
+    // metadata; a file with its own keeps it.
+    bool ready = true;
+    if (m_source && !qlgdiplus::HasMetadata(image))
+        ready = qlgdiplus::CopyMetadata(m_source, image) == Ok;
+    if (ready)
+        PutChangedItems(image);
+    GdipRemovePropertyItem(image, kTagSensingMethod);
     if (!keepMakerNote)
         GdipRemovePropertyItem(image, kTagMakerNote);
 
     CLSID clsid{};
-    const bool saved = FindEncoder(mime, &clsid) >= 0 && GdipSaveImageToFile(image, widePath, &clsid, nullptr) == Ok;
+    const bool saved =
+        ready && FindEncoder(mime, &clsid) >= 0 && GdipSaveImageToFile(image, widePath, &clsid, nullptr) == Ok;
     GdipDisposeImage(image);
-    std::remove(copyPath);
-    if (!saved)
-        return 0;
-    if (tiff)
-        return ExifTiffPatcher::Apply(path, f);
-    return 1;
+    return saved ? 1 : 0;
+}
+
+// The record's values that differ from those read, each in its own item;
+// an emptied value removes its item.
+void ExifInfo::PutChangedItems(GpImage* image)
+{
+    const ExifFields& f = m_fields;
+    const ExifFields& was = m_readFields;
+    ItemWriter items(image);
+    auto text = [&](PROPID id, const char* now, const char* before) {
+        if (std::strcmp(now, before) == 0)
+            return;
+        if (now[0])
+            items.Text(id, now);
+        else
+            GdipRemovePropertyItem(image, id);
+    };
+    // Rationals and shorts; a value that is no longer known removes its item.
+    auto rational = [&](PROPID id, double now, double before, bool known, void (ItemWriter::*put)(PROPID, double)) {
+        if (now == before)
+            return;
+        if (known)
+            (items.*put)(id, now);
+        else
+            GdipRemovePropertyItem(image, id);
+    };
+    auto shortValue = [&](PROPID id, short now, short before, bool known) {
+        if (now == before)
+            return;
+        if (known)
+            items.Short(id, static_cast<WORD>(now));
+        else
+            GdipRemovePropertyItem(image, id);
+    };
+
+    text(kTagDescription, f.description, was.description);
+    text(kTagDateTime, f.dateTime, was.dateTime);
+    text(kTagDateTimeOriginal, f.dateTime, was.dateTime);
+    if (m_writeSoftware) {
+        if (f.software[0])
+            items.Text(kTagSoftware, f.software);
+        else
+            GdipRemovePropertyItem(image, kTagSoftware);
+    }
+    text(kTagArtist, f.artist, was.artist);
+    text(kTagCopyright, f.copyright, was.copyright);
+    text(kTagMake, f.make, was.make);
+    text(kTagModel, f.model, was.model);
+    // A resolution of 0 is unknown: the usual 72 dpi stands in.
+    if (f.xResolution != was.xResolution)
+        items.Rational(kTagXResolution, f.xResolution > 0 ? f.xResolution : 72);
+    if (f.yResolution != was.yResolution)
+        items.Rational(kTagYResolution, f.yResolution > 0 ? f.yResolution : 72);
+    rational(kTagExposureTime, f.exposureTime, was.exposureTime, f.exposureTime > 0, &ItemWriter::Rational);
+    if (f.shutterSpeed != was.shutterSpeed) {
+        if (f.shutterSpeed > 0)
+            items.SRational(kTagShutterSpeed, -std::log2(f.shutterSpeed));
+        else
+            GdipRemovePropertyItem(image, kTagShutterSpeed);
+    }
+    if (f.aperture != was.aperture) {
+        if (f.aperture > 0)
+            items.SRational(kTagAperture, 2 * std::log2(f.aperture));
+        else
+            GdipRemovePropertyItem(image, kTagAperture);
+    }
+    rational(kTagSubjectDistance, f.subjectDistance, was.subjectDistance, f.subjectDistance > 0,
+             &ItemWriter::Rational);
+    rational(kTagFocalLength, f.focalLength, was.focalLength, f.focalLength > 0, &ItemWriter::Rational);
+    rational(kTagFNumber, f.fNumber, was.fNumber, f.fNumber > 0, &ItemWriter::Rational);
+    rational(kTagExposureBias, f.exposureBias, was.exposureBias, f.exposureBias != 0, &ItemWriter::SRational);
+    shortValue(kTagIso, f.isoSpeed, was.isoSpeed, f.isoSpeed != 0 && f.isoSpeed != -1);
+    shortValue(kTagFlash, f.flash, was.flash, f.flash != -1);
+    shortValue(kTagMeteringMode, f.meteringMode, was.meteringMode, f.meteringMode != -1);
+    shortValue(kTagLightSource, f.lightSource, was.lightSource, f.lightSource != -1);
+    shortValue(kTagExposureProgram, f.exposureProgram, was.exposureProgram, f.exposureProgram != -1);
+    shortValue(kTagColorSpace, f.colorSpace, was.colorSpace, f.colorSpace != -1);
+    // Orientation changes only where the pixels were turned upright.
+    shortValue(kTagOrientation, static_cast<short>(m_orientation), static_cast<short>(m_readOrientation),
+               m_orientation != 0);
+    if (m_writeSoftware) {
+        items.Short(kTagEditedMark, 1);
+        m_edited = TRUE;
+    }
+    text(kTagPrivateText, m_text, m_readText);
+    if (m_processing[0] && std::strcmp(m_processing, m_readProcessing) != 0)
+        items.Text(kTagProcessing, m_processing);
+    items.Long(kTagExifIfd, 0);
 }
 
 int FindEncoder(const char* mimeType, CLSID* clsid)

@@ -77,12 +77,16 @@ public:
     // the maker note only when asked for); 0 when none were read.
     int GetExifByteSize(BOOL withMakerNote) const;
 
-    // Puts the record into the file just written at path: 1 on success or
-    // when there is nothing to write, 0 on failure.
+    // Puts the record into the file at path: 1 on success or when there is
+    // nothing to write, 0 on failure. Only the record's values that differ
+    // from those read are written; every other item keeps the file's own
+    // value. A file without metadata of its own (one the codec just wrote)
+    // gets all of the photo's that was read, less its thumbnail.
     int WriteToFile(BOOL keepMakerNote, const char* path, BOOL always);
 
 private:
     void ReadItem(const PropertyItem& item);
+    void PutChangedItems(GpImage* image);
 
     WORD m_byteOrder = 0x4949; // "II"
     PropertyItem* m_items = nullptr;
@@ -95,6 +99,13 @@ private:
     BOOL m_edited = FALSE; // private tag 53088 seen or written
     WORD m_focal35 = 0;
     WORD m_orientation = 0;
+
+    // The photo as read: its whole metadata, and the record's values then.
+    GpImage* m_source = nullptr;
+    ExifFields m_readFields;
+    char m_readText[256];
+    char m_readProcessing[256];
+    WORD m_readOrientation = 0;
 };
 
 // Six numbers of "year:month:day hour:minute:second"; all zero when a part

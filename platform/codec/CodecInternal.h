@@ -208,7 +208,8 @@ bool ShapeJpeg(const BYTE* data, std::size_t size, UINT& width, UINT& height);
 bool EncodeJpeg(const CQLImage& image, int quality, int dpi, const unsigned int* qTable, BYTE*& bytes,
                 std::size_t& length);
 // op 1 clockwise, 3 anticlockwise.
-bool TransformJpeg(const BYTE* data, std::size_t size, int op, std::unique_ptr<BYTE[]>& out, std::size_t& outSize);
+// 1 turned block by block, 2 encoded again (an edge of no whole blocks), 0 failed.
+int TransformJpeg(const BYTE* data, std::size_t size, int op, std::unique_ptr<BYTE[]>& out, std::size_t& outSize);
 
 bool DecodePng(const BYTE* data, std::size_t size, CQLImage& image);
 bool DecodePng(ByteReader& in, CQLImage& image);

@@ -13,6 +13,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include <jpeglib.h>
@@ -367,57 +368,180 @@ bool EncodeJpeg(const CQLImage& image, int quality, int dpi, const unsigned int*
     return true;
 }
 
-bool TransformJpeg(const BYTE* data, std::size_t size, int op, std::unique_ptr<BYTE[]>& out, std::size_t& outSize)
+namespace {
+
+// A quarter turn of a w x h buffer of n-byte pixels: clockwise (op 1) or
+// anticlockwise (op 3).
+void TurnPixels(const BYTE* src, BYTE* dst, std::size_t w, std::size_t h, std::size_t n, int op)
+{
+    const std::size_t outW = h;
+    for (std::size_t y = 0; y < h; ++y) {
+        const BYTE* row = src + y * w * n;
+        for (std::size_t x = 0; x < w; ++x) {
+            const std::size_t tx = op == 1 ? h - 1 - y : y;
+            const std::size_t ty = op == 1 ? x : w - 1 - x;
+            std::memcpy(dst + (ty * outW + tx) * n, row + x * n, n);
+        }
+    }
+}
+
+struct Reencoding {
+    jpeg_decompress_struct d;
+    jpeg_compress_struct c;
+    ErrorManager err;
+    ScanLimit progress;
+    ArrayDestination dest;
+    std::unique_ptr<BYTE[]> pixels;
+    std::unique_ptr<BYTE[]> turned;
+    bool compressing = false;
+};
+
+// Decodes in the file's own colour space, turns, and encodes again with the
+// file's quantisation tables (turned with the blocks), its sampling (turned)
+// and its markers: the photo's own quality at its whole size.
+bool TurnReencoded(const BYTE* data, std::size_t size, int op, std::unique_ptr<BYTE[]>& out, std::size_t& outSize)
+{
+    auto r = std::make_unique<Reencoding>();
+    InitErrors(r->err);
+    r->d.err = &r->err.pub;
+    r->c.err = &r->err.pub;
+    r->dest.buffer = nullptr;
+    if (setjmp(r->err.jump)) {
+        if (r->compressing)
+            jpeg_destroy_compress(&r->c);
+        jpeg_destroy_decompress(&r->d);
+        delete[] r->dest.buffer;
+        return false;
+    }
+    jpeg_decompress_struct& d = r->d;
+    jpeg_create_decompress(&d);
+    r->progress.pub.progress_monitor = CheckScans;
+    d.progress = &r->progress.pub;
+    jpeg_mem_src(&d, data, static_cast<unsigned long>(size));
+    jpeg_save_markers(&d, JPEG_COM, 0xFFFF);
+    for (int m = 0; m < 16; ++m)
+        jpeg_save_markers(&d, JPEG_APP0 + m, 0xFFFF);
+    if (jpeg_read_header(&d, TRUE) != JPEG_HEADER_OK || !DecodeSizeOk(d.image_width, d.image_height)
+        || !CoefficientStoreOk(&d) || !FirstScanFits(&d, size)) {
+        jpeg_destroy_decompress(&d);
+        return false;
+    }
+    d.out_color_space = d.jpeg_color_space; // no colour conversion either way
+    jpeg_start_decompress(&d);
+    const std::size_t w = d.output_width, h = d.output_height, n = std::size_t(d.output_components);
+    r->pixels.reset(new (std::nothrow) BYTE[w * h * n]);
+    r->turned.reset(new (std::nothrow) BYTE[w * h * n]);
+    if (!r->pixels || !r->turned) {
+        jpeg_destroy_decompress(&d);
+        return false;
+    }
+    while (d.output_scanline < d.output_height) {
+        JSAMPROW row = r->pixels.get() + std::size_t(d.output_scanline) * w * n;
+        if (jpeg_read_scanlines(&d, &row, 1) != 1 || r->err.prematureEnd) {
+            jpeg_destroy_decompress(&d);
+            return false;
+        }
+    }
+    TurnPixels(r->pixels.get(), r->turned.get(), w, h, n, op);
+
+    jpeg_compress_struct& c = r->c;
+    jpeg_create_compress(&c);
+    r->compressing = true;
+    r->dest.capacity = w * h * n / 4 + 65536;
+    r->dest.buffer = new (std::nothrow) BYTE[r->dest.capacity];
+    if (!r->dest.buffer)
+        std::longjmp(r->err.jump, 1);
+    r->dest.pub.init_destination = InitDestination;
+    r->dest.pub.empty_output_buffer = EmptyOutputBuffer;
+    r->dest.pub.term_destination = TermDestination;
+    c.dest = &r->dest.pub;
+    c.image_width = JDIMENSION(h);
+    c.image_height = JDIMENSION(w);
+    c.input_components = int(n);
+    c.in_color_space = d.jpeg_color_space;
+    jpeg_set_defaults(&c);
+    jpeg_set_colorspace(&c, d.jpeg_color_space);
+    for (int t = 0; t < NUM_QUANT_TBLS; ++t) {
+        if (!d.quant_tbl_ptrs[t])
+            continue;
+        if (!c.quant_tbl_ptrs[t])
+            c.quant_tbl_ptrs[t] = jpeg_alloc_quant_table(reinterpret_cast<j_common_ptr>(&c));
+        for (int k = 0; k < DCTSIZE2; ++k)
+            c.quant_tbl_ptrs[t]->quantval[k] = d.quant_tbl_ptrs[t]->quantval[(k % 8) * 8 + k / 8];
+        c.quant_tbl_ptrs[t]->sent_table = FALSE;
+    }
+    for (int i = 0; i < c.num_components && i < d.num_components; ++i) {
+        c.comp_info[i].h_samp_factor = d.comp_info[i].v_samp_factor;
+        c.comp_info[i].v_samp_factor = d.comp_info[i].h_samp_factor;
+        c.comp_info[i].quant_tbl_no = d.comp_info[i].quant_tbl_no;
+    }
+    if (d.progressive_mode)
+        jpeg_simple_progression(&c);
+    c.optimize_coding = TRUE;
+    // The file's own APP0, APP14 and the rest are copied below.
+    c.write_JFIF_header = FALSE;
+    c.write_Adobe_marker = FALSE;
+    jpeg_start_compress(&c, TRUE);
+    for (jpeg_saved_marker_ptr m = d.marker_list; m; m = m->next)
+        jpeg_write_marker(&c, m->marker, m->data, m->data_length);
+    while (c.next_scanline < c.image_height) {
+        JSAMPROW row = r->turned.get() + std::size_t(c.next_scanline) * h * n;
+        jpeg_write_scanlines(&c, &row, 1);
+    }
+    jpeg_finish_compress(&c);
+    jpeg_finish_decompress(&d);
+    outSize = r->dest.capacity - r->dest.pub.free_in_buffer;
+    out.reset(r->dest.buffer);
+    r->dest.buffer = nullptr;
+    jpeg_destroy_compress(&c);
+    jpeg_destroy_decompress(&d);
+    return true;
+}
+
+} // namespace
+
+int TransformJpeg(const BYTE* data, std::size_t size, int op, std::unique_ptr<BYTE[]>& out, std::size_t& outSize)
 {
     out.reset();
     outSize = 0;
     if (!data || size < 4 || size > ~static_cast<unsigned long>(0) || (op != 1 && op != 3))
-        return false;
+        return 0;
     tjhandle handle = tjInitTransform();
     if (!handle)
-        return false;
+        return 0;
     int w = 0, h = 0, subsamp = 0, colorspace = 0;
     bool ok = tjDecompressHeader3(handle, data, static_cast<unsigned long>(size), &w, &h, &subsamp, &colorspace) == 0
-        && SizeOk(static_cast<ULONGLONG>(w), static_cast<ULONGLONG>(h)) && subsamp >= 0 && subsamp < TJ_NUMSAMP;
-    // The edge that moves to the left (clockwise) or the top (anticlockwise)
-    // must hold at least one whole MCU: that is what trimming keeps.
-    const int mcuW = ok ? tjMCUWidth[subsamp] : 0, mcuH = ok ? tjMCUHeight[subsamp] : 0;
-    ok = ok && (op == 1 ? h >= mcuH : w >= mcuW);
-    const int expectW = op == 1 ? (mcuH ? h / mcuH * mcuH : 0) : h;
-    const int expectH = op == 1 ? w : (mcuW ? w / mcuW * mcuW : 0);
+        && SizeOk(static_cast<ULONGLONG>(w), static_cast<ULONGLONG>(h));
     unsigned char* dst = nullptr;
     unsigned long dstSize = 0;
+    bool perfect = false;
     if (ok) {
         tjtransform xform;
         std::memset(&xform, 0, sizeof xform);
         xform.op = op == 1 ? TJXOP_ROT90 : TJXOP_ROT270;
         xform.options = TJXOPT_PERFECT;
         const int flags = TJFLAG_STOPONWARNING | TJFLAG_LIMITSCANS;
-        if (tjTransform(handle, data, static_cast<unsigned long>(size), 1, &dst, &dstSize, &xform, flags) != 0) {
-            // Not a whole number of MCUs along the edge that moves: trim it.
-            tjFree(dst);
-            dst = nullptr;
-            dstSize = 0;
-            xform.options = TJXOPT_TRIM;
-            ok = tjTransform(handle, data, static_cast<unsigned long>(size), 1, &dst, &dstSize, &xform, flags) == 0;
-        }
+        perfect = tjTransform(handle, data, static_cast<unsigned long>(size), 1, &dst, &dstSize, &xform, flags) == 0;
     }
-    if (ok) {
+    if (perfect) {
         int tw = 0, th = 0;
-        ok = tjDecompressHeader3(handle, dst, dstSize, &tw, &th, &subsamp, &colorspace) == 0 && tw > 0 && th > 0
-            && (tw == h || tw == expectW) && (th == w || th == expectH);
+        perfect = tjDecompressHeader3(handle, dst, dstSize, &tw, &th, &subsamp, &colorspace) == 0 && tw == h && th == w;
     }
-    if (ok) {
+    if (perfect) {
         out.reset(new (std::nothrow) BYTE[dstSize]);
-        ok = out != nullptr;
-        if (ok) {
+        perfect = out != nullptr;
+        if (perfect) {
             std::memcpy(out.get(), dst, dstSize);
             outSize = dstSize;
         }
     }
     tjFree(dst);
     tjDestroy(handle);
-    return ok;
+    if (perfect)
+        return 1;
+    // An edge of no whole number of blocks cannot be turned block by block:
+    // trimming it would lose pixels, so the photo is encoded again.
+    return ok && TurnReencoded(data, size, op, out, outSize) ? 2 : 0;
 }
 
 } // namespace qlcodec

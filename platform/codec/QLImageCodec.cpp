@@ -6,11 +6,13 @@
 #include "imagecore/ParallelFor.h"
 #include "platform/codec/CodecInternal.h"
 #include "platform/codec/ColorForms.h"
+#include "platform/gdiplus/GdiPlus.h"
 #include "platform/raw/RawDevelop.h"
 
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -433,9 +435,16 @@ int CQLImageCodec::LosslessJPGTransform(const char* path, int operation)
         return 0;
     std::unique_ptr<BYTE[]> out;
     std::size_t outSize = 0;
-    if (!TransformJpeg(f.data.get(), f.size, operation, out, outSize))
+    const int turned = TransformJpeg(f.data.get(), f.size, operation, out, outSize);
+    if (!turned)
         return 0;
-    return WriteReplacing(path, [&](int fd, const std::string&) { return WriteAll(fd, out.get(), outSize); }) ? 1 : 0;
+    std::vector<BYTE> jpeg(out.get(), out.get() + outSize);
+    out.reset();
+    // EXIF that cannot be read is not shown by anyone: it goes along as it is.
+    qlgdiplus::RestateJpegMetadata(jpeg);
+    return WriteReplacing(path, [&](int fd, const std::string&) { return WriteAll(fd, jpeg.data(), jpeg.size()); })
+               ? turned
+               : 0;
 }
 
 void CQLImageCodec::SetJpegAdaptiveQTable(const unsigned int* table)

@@ -135,11 +135,13 @@ public:
     int SaveToJpegMem(BYTE** bytes, DWORD* length, const CQLImage* image, int quality);
 
     // Lossless quarter turn of a JPEG file: 1 clockwise, 3 anticlockwise.
-    // Markers (EXIF, ICC...) are kept as they are. When the picture's size is
-    // not a whole number of MCUs along the edge that moves, the partial MCU
-    // row or column is trimmed (at most 15 pixels), as jpegtran -trim does;
-    // a picture smaller than one MCU there cannot be turned (0). Temporary
-    // file and rename. Non-zero on success.
+    // Markers (EXIF, XMP, ICC...) are kept; the EXIF size items state the
+    // turned size and the EXIF thumbnail is dropped. When the picture's size
+    // is not a whole number of MCUs along the edge that moves, no row or
+    // column is given up: the photo is encoded again with its own
+    // quantisation tables, and the result is 2 so that the caller can say
+    // so. Temporary file and rename. 1 turned losslessly, 2 encoded again,
+    // 0 failed (the file is as it was).
     static int LosslessJPGTransform(const char* path, int operation);
 
     // 64 entries in zigzag order (as JPEG slimming builds them), copied into

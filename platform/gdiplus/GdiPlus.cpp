@@ -22,7 +22,13 @@ struct GpImage {
     std::string path; // the file the items came from; saving copies its pixel data
     std::string mime;
     Exiv2::ExifData exif;
+    Exiv2::IptcData iptc;
+    std::string xmpPacket;
+    std::vector<BYTE> icc;
+    std::string comment;
+    struct stat file{};       // the file as it was when its items were read
     bool wantExifIfd = false; // item 34665 was set: the saved file gets an Exif IFD
+    bool adopted = false;     // metadata of another photo: all of it is written, not only the EXIF
 };
 
 struct GpBitmap : GpImage {};
@@ -34,18 +40,44 @@ constexpr PROPID kGpsIfdPointer = 34853;
 constexpr PROPID kInteropIfdPointer = 40965;
 constexpr PROPID kSubIfds = 330;
 
+// The XMP toolkit is not thread-safe by itself; photos are read on several
+// threads (the album's workers).
+void LockXmp(void* mutex, bool lock)
+{
+    auto* m = static_cast<std::recursive_mutex*>(mutex);
+    if (lock)
+        m->lock();
+    else
+        m->unlock();
+}
+
 void StartExiv2()
 {
     static std::once_flag once;
+    static std::recursive_mutex xmp;
     std::call_once(once, [] {
         Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
-        Exiv2::XmpParser::initialize();
+        Exiv2::XmpParser::initialize(LockXmp, &xmp);
     });
 }
 
 bool IsPointerTag(PROPID tag)
 {
     return tag == kExifIfdPointer || tag == kGpsIfdPointer || tag == kInteropIfdPointer || tag == kSubIfds;
+}
+
+// IFD0 items that lay out a TIFF's pixels: the TIFF writer owns them.
+bool IsTiffLayoutTag(PROPID tag)
+{
+    static const std::set<PROPID> tags = {254, 255, 256, 257, 258, 259, 262, 263, 266, 273, 277, 278, 279, 282,
+                                          283, 284, 296, 317, 320, 322, 323, 324, 325, 330, 338, 339, 513, 514, 529,
+                                          530, 531, 532};
+    return tags.count(tag) != 0;
+}
+
+bool IsTiffLayoutItem(const Exiv2::Exifdatum& d)
+{
+    return d.groupName() == "Image" && IsTiffLayoutTag(d.tag());
 }
 
 bool IsListedGroup(const std::string& group)
@@ -202,6 +234,7 @@ GpStatus OpenImage(const WCHAR* filename, GpImage* image)
         return FileNotFound;
     if (!S_ISREG(st.st_mode))
         return UnknownImageFormat;
+    image->file = st;
     try {
         Exiv2::Image::AutoPtr file = Exiv2::ImageFactory::open(image->path);
         if (!file.get())
@@ -209,6 +242,15 @@ GpStatus OpenImage(const WCHAR* filename, GpImage* image)
         file->readMetadata();
         image->mime = file->mimeType();
         image->exif = file->exifData();
+        image->iptc = file->iptcData();
+        // As read, not as Exiv2 would encode it again.
+        file->writeXmpFromPacket(true);
+        image->xmpPacket = file->xmpPacket();
+        if (file->iccProfileDefined()) {
+            const Exiv2::DataBuf* icc = file->iccProfile();
+            image->icc.assign(icc->pData_, icc->pData_ + icc->size_);
+        }
+        image->comment = file->comment();
     } catch (const Exiv2::AnyError&) {
         return UnknownImageFormat;
     } catch (const std::bad_alloc&) {
@@ -241,10 +283,58 @@ bool WriteAll(int fd, const BYTE* data, std::size_t size)
     return qlwin::WriteAllTo(fd, data, size);
 }
 
+// The items that state a size say the pixels' own; true when one changed.
+bool RestateSize(Exiv2::ExifData& exif, long width, long height, bool tiff)
+{
+    if (width <= 0 || height <= 0)
+        return false;
+    bool changed = false;
+    struct Item {
+        const char* key;
+        long value;
+        bool layout; // a TIFF's own, written with its pixels
+    } const items[] = {{"Exif.Image.ImageWidth", width, true},
+                       {"Exif.Image.ImageLength", height, true},
+                       {"Exif.Photo.PixelXDimension", width, false},
+                       {"Exif.Photo.PixelYDimension", height, false}};
+    for (const Item& item : items) {
+        if (tiff && item.layout)
+            continue;
+        const auto it = exif.findKey(Exiv2::ExifKey(item.key));
+        if (it == exif.end() || (it->count() == 1 && it->toLong() == item.value))
+            continue;
+        changed = true;
+        if (it->typeId() == Exiv2::unsignedShort && item.value <= 0xFFFF) {
+            const Exiv2::UShortValue value(static_cast<std::uint16_t>(item.value));
+            it->setValue(&value);
+        } else {
+            *it = static_cast<std::uint32_t>(item.value);
+        }
+    }
+    return changed;
+}
+
+bool HasThumbnail(const Exiv2::ExifData& exif)
+{
+    for (const Exiv2::Exifdatum& d : exif)
+        if (d.groupName() == "Thumbnail")
+            return true;
+    return false;
+}
+
+// The bytes Exiv2 wrote into its memory file.
+bool ReadBack(Exiv2::Image& photo, std::vector<BYTE>& out)
+{
+    Exiv2::BasicIo& io = photo.io();
+    const long size = io.size();
+    out.resize(size > 0 ? static_cast<std::size_t>(size) : 0);
+    return size > 0 && io.seek(0, Exiv2::BasicIo::beg) == 0 && io.read(out.data(), size) == size;
+}
+
 // The file's bytes with the image's items written into them; the file's
-// other metadata (XMP, IPTC, comment) stays. Done in memory: Exiv2 writes
-// files through a stream whose failures it does not report, so a full disk
-// would give a cut file.
+// other metadata (XMP, IPTC, comment) stays, or is the adopted photo's.
+// Done in memory: Exiv2 writes files through a stream whose failures it does
+// not report, so a full disk would give a cut file.
 GpStatus WithExif(const std::vector<BYTE>& file, const GpImage& image, const char* mime, std::vector<BYTE>& out)
 {
     try {
@@ -255,14 +345,27 @@ GpStatus WithExif(const std::vector<BYTE>& file, const GpImage& image, const cha
         Exiv2::ExifData exif = image.exif;
         if (image.wantExifIfd && !HasExifIfdItem(exif))
             exif["Exif.Photo.ExifVersion"] = Exiv2::DataValue(reinterpret_cast<const Exiv2::byte*>("0230"), 4);
+        if (image.adopted) {
+            // New pixels: the photo's size items must state them.
+            RestateSize(exif, photo->pixelWidth(), photo->pixelHeight(), image.mime == "image/tiff");
+            // Only what the format can hold: a TIFF has no comment.
+            auto holds = [&](Exiv2::MetadataId what) { return (photo->checkMode(what) & Exiv2::amWrite) != 0; };
+            if (holds(Exiv2::mdIptc))
+                photo->setIptcData(image.iptc);
+            if (!image.xmpPacket.empty() && holds(Exiv2::mdXmp))
+                photo->setXmpPacket(image.xmpPacket);
+            if (!image.icc.empty() && holds(Exiv2::mdIccProfile)) {
+                Exiv2::DataBuf icc(image.icc.data(), static_cast<long>(image.icc.size()));
+                photo->setIccProfile(icc, false);
+            }
+            if (!image.comment.empty() && holds(Exiv2::mdComment))
+                photo->setComment(image.comment);
+        }
+        // The XMP packet is written as it was read, byte for byte.
+        photo->writeXmpFromPacket(true);
         photo->setExifData(exif);
         photo->writeMetadata();
-        Exiv2::BasicIo& io = photo->io();
-        const long size = io.size();
-        out.resize(size > 0 ? static_cast<std::size_t>(size) : 0);
-        if (size <= 0 || io.seek(0, Exiv2::BasicIo::beg) != 0 || io.read(out.data(), size) != size)
-            return GenericError;
-        return Ok;
+        return ReadBack(*photo, out) ? Ok : GenericError;
     } catch (const Exiv2::AnyError&) {
         return GenericError;
     } catch (const std::bad_alloc&) {
@@ -316,7 +419,13 @@ GpStatus GdipCloneImage(GpImage* image, GpImage** cloneImage)
         copy->path = image->path;
         copy->mime = image->mime;
         copy->exif = image->exif;
+        copy->iptc = image->iptc;
+        copy->xmpPacket = image->xmpPacket;
+        copy->icc = image->icc;
+        copy->comment = image->comment;
+        copy->file = image->file;
         copy->wantExifIfd = image->wantExifIfd;
+        copy->adopted = image->adopted;
         *cloneImage = copy;
     } catch (const std::bad_alloc&) {
         return OutOfMemory;
@@ -549,3 +658,90 @@ int MultiByteToWideChar(UINT codePage, DWORD /*flags*/, const char* multiByte, i
     std::memcpy(wideChar, out.data(), out.size() * sizeof(WCHAR));
     return static_cast<int>(out.size());
 }
+
+namespace qlgdiplus {
+
+bool HasMetadata(const GpImage* image)
+{
+    if (!image)
+        return false;
+    if (!image->iptc.empty() || !image->xmpPacket.empty())
+        return true;
+    // A TIFF writer also states that its pixels stand upright.
+    const bool tiff = image->mime == "image/tiff";
+    for (const Exiv2::Exifdatum& d : image->exif)
+        if (!tiff || !(IsTiffLayoutItem(d) || (d.groupName() == "Image" && d.tag() == 274 && d.toLong() == 1)))
+            return true;
+    return false;
+}
+
+bool IsUnchangedFile(const GpImage* image, const char* path)
+{
+    struct stat st{};
+    if (!image || !path || ::stat(path, &st) != 0)
+        return false;
+    const struct stat& was = image->file;
+    return st.st_dev == was.st_dev && st.st_ino == was.st_ino && st.st_size == was.st_size &&
+           st.st_mtim.tv_sec == was.st_mtim.tv_sec && st.st_mtim.tv_nsec == was.st_mtim.tv_nsec &&
+           st.st_ctim.tv_sec == was.st_ctim.tv_sec && st.st_ctim.tv_nsec == was.st_ctim.tv_nsec;
+}
+
+GpStatus CopyMetadata(const GpImage* from, GpImage* to)
+{
+    if (!from || !to)
+        return InvalidParameter;
+    try {
+        const bool tiff = from->mime == "image/tiff" || to->mime == "image/tiff";
+        Exiv2::ExifData exif;
+        if (to->mime == "image/tiff")
+            for (const Exiv2::Exifdatum& d : to->exif)
+                if (IsTiffLayoutItem(d))
+                    exif.add(d);
+        for (const Exiv2::Exifdatum& d : from->exif)
+            if (!(tiff && IsTiffLayoutItem(d)))
+                exif.add(d);
+        Exiv2::ExifThumb(exif).erase();
+        to->exif = std::move(exif);
+        to->iptc = from->iptc;
+        to->xmpPacket = from->xmpPacket;
+        to->icc = from->icc;
+        to->comment = from->comment;
+        to->wantExifIfd = to->wantExifIfd || from->wantExifIfd;
+        to->adopted = true;
+    } catch (const std::bad_alloc&) {
+        return OutOfMemory;
+    } catch (const std::exception&) {
+        return GenericError;
+    }
+    return Ok;
+}
+
+bool RestateJpegMetadata(std::vector<BYTE>& jpeg)
+{
+    StartExiv2();
+    try {
+        Exiv2::Image::AutoPtr photo = Exiv2::ImageFactory::open(jpeg.data(), static_cast<long>(jpeg.size()));
+        if (!photo.get() || photo->mimeType() != "image/jpeg")
+            return false;
+        photo->readMetadata();
+        if (photo->exifData().empty())
+            return true;
+        Exiv2::ExifData exif = photo->exifData();
+        const bool thumbnail = HasThumbnail(exif);
+        if (!RestateSize(exif, photo->pixelWidth(), photo->pixelHeight(), false) && !thumbnail)
+            return true;
+        Exiv2::ExifThumb(exif).erase();
+        photo->writeXmpFromPacket(true);
+        photo->setExifData(exif);
+        photo->writeMetadata();
+        std::vector<BYTE> out;
+        if (!ReadBack(*photo, out))
+            return false;
+        jpeg.swap(out);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+} // namespace qlgdiplus

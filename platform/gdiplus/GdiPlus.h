@@ -8,6 +8,10 @@
 // temporary file beside the target and renames it, so a failure leaves the
 // target as it was.
 //
+// Saving metadata taken from another photo (CopyMetadata) makes it true for
+// the pixels written: the width, height and pixel-dimension items there are
+// state their size.
+//
 // Items are flat, by tag number, as GDI+ hands them over: the tags of IFD0,
 // the Exif IFD and the GPS IFD, values in the machine's byte order
 // (little-endian). Thumbnail (IFD1), interoperability and maker-note
@@ -18,6 +22,7 @@
 #include "platform/win/WinTypes.h"
 
 #include <cstddef>
+#include <vector>
 
 using WCHAR = char16_t;
 using PROPID = ULONG;
@@ -132,3 +137,24 @@ inline constexpr UINT CP_ACP = 0;
 inline constexpr UINT CP_UTF8 = 65001;
 int MultiByteToWideChar(UINT codePage, DWORD flags, const char* multiByte, int cbMultiByte, WCHAR* wideChar,
                         int cchWideChar);
+
+// Beyond GDI+: what saving a photo as a new file needs.
+namespace qlgdiplus {
+
+// Whether the image's file carries metadata of its own: any EXIF item (for a
+// TIFF, beyond the tags that lay out its pixels), IPTC or XMP.
+bool HasMetadata(const GpImage* image);
+// Whether the file at path is the very file the image was read from, not
+// written since: its items are then the image's.
+bool IsUnchangedFile(const GpImage* image, const char* path);
+// Gives `to` the whole metadata of `from`'s photo: every EXIF item with the
+// maker note and its directories, IPTC, XMP, the ICC profile and the
+// comment. The items that lay out a TIFF's pixels stay `to`'s own. The
+// thumbnail is left out: it shows the other file's pixels.
+GpStatus CopyMetadata(const GpImage* from, GpImage* to);
+// A JPEG's EXIF made true for its pixels after a turn: the size items
+// restated, the thumbnail dropped. False when its metadata cannot be read
+// or written; the bytes are then as they were.
+bool RestateJpegMetadata(std::vector<BYTE>& jpeg);
+
+} // namespace qlgdiplus

@@ -249,6 +249,22 @@ int CRawParser::AddExifToTiff(const char* path)
 
 namespace {
 
+// EXIF keeps these as unsigned rationals: 1/n below a second, the way
+// cameras write shutter times.
+Exiv2::URationalValue UnsignedRational(float x)
+{
+    Exiv2::Rational r = Exiv2::floatToRationalCast(x);
+    if (x > 0 && x < 1) {
+        const double n = std::floor(1.0 / x + 0.5);
+        if (std::fabs(1.0 / n - x) <= x * 1e-4)
+            r = {1, static_cast<std::int32_t>(n)};
+    }
+    Exiv2::URationalValue value;
+    value.value_.push_back({static_cast<std::uint32_t>(r.first < 0 ? -r.first : r.first),
+                            static_cast<std::uint32_t>(r.second < 0 ? -r.second : r.second)});
+    return value;
+}
+
 void FillExif(Exiv2::ExifData& exif, const ShootingData& d)
 {
     exif["Exif.Image.Make"] = std::string(d.make);
@@ -258,11 +274,11 @@ void FillExif(Exiv2::ExifData& exif, const ShootingData& d)
         exif["Exif.Photo.DateTimeOriginal"] = std::string(d.dateTime);
     }
     if (d.exposure > 0)
-        exif["Exif.Photo.ExposureTime"] = Exiv2::floatToRationalCast(d.exposure);
+        exif["Exif.Photo.ExposureTime"] = UnsignedRational(d.exposure);
     if (d.fNumber > 0)
-        exif["Exif.Photo.FNumber"] = Exiv2::floatToRationalCast(d.fNumber);
+        exif["Exif.Photo.FNumber"] = UnsignedRational(d.fNumber);
     if (d.focalLength > 0)
-        exif["Exif.Photo.FocalLength"] = Exiv2::floatToRationalCast(d.focalLength);
+        exif["Exif.Photo.FocalLength"] = UnsignedRational(d.focalLength);
     if (d.iso > 0)
         exif["Exif.Photo.ISOSpeedRatings"] = static_cast<uint16_t>(d.iso);
     exif["Exif.Photo.Flash"] = static_cast<uint16_t>(d.flash);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -152,4 +153,40 @@ TEST(TagEditing, DeletingThePhotosLastTagEmptiesItsText)
     CommonTags({b}, opening);
     ApplyTags({b}, working, opening, {});
     EXPECT_EQ(TagsOf(b), "");
+}
+
+// Tags written into the corpus's camera photos: every other item, maker
+// notes included, and the compressed pixels stay as they were.
+TEST(TagEditing, TagWriteKeepsEveryOtherItemOfCameraPhotos)
+{
+    const std::vector<std::string> photos = exiftest::CameraPhotos();
+    if (photos.empty())
+        GTEST_SKIP() << "no corpus";
+    if (!exiftest::HasExiv2Program())
+        GTEST_SKIP() << "the exiv2 program is not installed";
+    exiftest::TempFolder folder;
+    std::vector<std::string> copies;
+    for (std::size_t i = 0; i < photos.size(); ++i) {
+        const std::string copy = folder.File("p" + std::to_string(i) + ".jpg");
+        const std::vector<BYTE> bytes = exiftest::FileBytes(photos[i]);
+        exiftest::WriteBytes(copy, bytes);
+        copies.push_back(copy);
+    }
+    CTagSet working, opening;
+    working.Add("holiday");
+    const TagWriteReport report = ApplyTags(copies, working, opening, nullptr);
+    EXPECT_TRUE(report.failed.empty()) << ::testing::PrintToString(report.failed);
+    const std::vector<exiftest::MetadataDump> before = exiftest::DumpMetadata(photos);
+    const std::vector<exiftest::MetadataDump> after = exiftest::DumpMetadata(copies);
+    for (std::size_t i = 0; i < photos.size(); ++i) {
+        SCOPED_TRACE(photos[i]);
+        if (before[i].empty())
+            continue; // metadata that no one can read
+        EXPECT_EQ(exiftest::ChangedKeys(before[i], after[i], exiftest::MayChangeOnEveryWrite),
+                  std::vector<std::string>{});
+        EXPECT_TRUE(exiftest::JpegPixelSegments(copies[i]) == exiftest::JpegPixelSegments(photos[i]));
+        if (std::find(report.skipped.begin(), report.skipped.end(), copies[i]) == report.skipped.end()) {
+            EXPECT_NE(TagsOf(copies[i]).find("holiday"), std::string::npos);
+        }
+    }
 }

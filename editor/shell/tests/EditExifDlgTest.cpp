@@ -125,6 +125,29 @@ TEST_F(EditExif, RecordTextsWinOverTheDefaults)
     EXPECT_EQ(shutter, "0.004000");  // the exposure time while the shutter speed is 0
 }
 
+// The boxes show numbers rounded: OK on boxes left alone keeps the record's
+// own values, so that saving does not change the photo's items.
+TEST_F(EditExif, BoxesLeftAloneKeepTheRecordsValues)
+{
+    ExifFields& f = m_exif.GetFields();
+    f.hasExif = 1;
+    f.exposureTime = 1.0 / 60;
+    f.shutterSpeed = 0.017;
+    f.aperture = 2.8;
+    f.fNumber = 2.83;
+    f.exposureBias = -1.0 / 3;
+    f.focalLength = 7.7;
+    f.isoSpeed = 100;
+    f.flash = 0;
+    std::strcpy(f.artist, "Ann");
+    std::strcpy(f.copyright, "(c) Ann");
+    std::strcpy(f.model, "Box");
+    std::strcpy(f.dateTime, "2008:07:31 10:38:11");
+    const ExifFields before = f;
+    ASSERT_EQ(Run(), IDOK);
+    EXPECT_EQ(std::memcmp(&before, &m_exif.GetFields(), sizeof before), 0);
+}
+
 TEST_F(EditExif, OkStoresEveryField)
 {
     m_typed = {{IDC_EXIF_SHUTTER, "1/250"}, {IDC_EXIF_FNUMBER, "8"},       {IDC_EXIF_BIAS, "-1.5"},

@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 namespace exiftest {
 
@@ -152,6 +155,143 @@ bool SamePixels(const CQLImage& a, const std::string& path)
     a.GetSize(&w1, &h1);
     b.GetSize(&w2, &h2);
     return w1 == w2 && h1 == h2 && std::memcmp(a.GetBuffer(0, 0), b.GetBuffer(0, 0), a.GetAreaByteSize()) == 0;
+}
+
+bool HasExiv2Program()
+{
+    return std::system("exiv2 --version >/dev/null 2>&1") == 0;
+}
+
+MetadataDump DumpMetadata(const std::string& path)
+{
+    return DumpMetadata(std::vector<std::string>{path}).front();
+}
+
+std::vector<MetadataDump> DumpMetadata(const std::vector<std::string>& paths)
+{
+    std::vector<MetadataDump> dumps(paths.size());
+    if (paths.empty())
+        return dumps;
+    // With more than one file, each line begins with the file's name.
+    const bool named = paths.size() > 1;
+    std::string command = "exiv2 -q -PEIXkt";
+    for (const std::string& path : paths)
+        command += " '" + path + "'";
+    command += " 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return dumps;
+    std::size_t current = 0;
+    std::string line;
+    char chunk[4096];
+    while (std::fgets(chunk, sizeof chunk, pipe)) {
+        line += chunk;
+        if (line.back() != '\n' && !std::feof(pipe))
+            continue;
+        while (!line.empty() && line.back() == '\n')
+            line.pop_back();
+        std::size_t start = 0;
+        if (named) {
+            while (current < paths.size() && line.compare(0, paths[current].size() + 1, paths[current] + ' ') != 0)
+                ++current;
+            if (current == paths.size())
+                break;
+            start = line.find_first_not_of(' ', paths[current].size());
+        }
+        const std::size_t space = line.find(' ', start);
+        const std::string key = line.substr(start, space == std::string::npos ? std::string::npos : space - start);
+        const std::size_t value = space == std::string::npos ? line.size() : line.find_first_not_of(' ', space);
+        if (!key.empty() && start != std::string::npos)
+            dumps[current][key].push_back(value == std::string::npos ? "" : line.substr(value));
+        line.clear();
+    }
+    pclose(pipe);
+    return dumps;
+}
+
+std::vector<std::string> ChangedKeys(const MetadataDump& before, const MetadataDump& after,
+                                     const std::function<bool(const std::string&)>& mayChange)
+{
+    std::vector<std::string> changed;
+    auto check = [&](const std::string& key) {
+        if (mayChange(key))
+            return;
+        const auto a = before.find(key);
+        const auto b = after.find(key);
+        if (a == before.end() || b == after.end() || a->second != b->second)
+            changed.push_back(key);
+    };
+    for (const auto& [key, values] : before)
+        check(key);
+    for (const auto& [key, values] : after)
+        if (!before.count(key))
+            check(key);
+    return changed;
+}
+
+std::vector<std::string> CameraPhotos()
+{
+    namespace fs = std::filesystem;
+    const fs::path jpegs = fs::path(QUILLO_CORPUS_DIR) / "exif-samples" / "jpg";
+    std::vector<std::string> files;
+    if (!fs::is_directory(jpegs))
+        return files;
+    for (const char* folder : {"", "exif-org", "gps", "orientation", "xmp", "mobile", "hdr"})
+        for (const auto& entry : fs::directory_iterator(jpegs / folder)) {
+            const std::string name = entry.path().filename().string();
+            if (entry.is_regular_file() && entry.path().extension() == ".jpg" && name != "corrupted.jpg")
+                files.push_back(entry.path().string());
+        }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+bool MayChangeOnEveryWrite(const std::string& key)
+{
+    static const std::set<std::string> keys = {
+        "Exif.Image.ExifTag",
+        "Exif.Image.GPSTag",
+        "Exif.Photo.InteroperabilityTag",
+        "Exif.MakerNote.Offset",
+        "Exif.MakerNote.ByteOrder",
+        "Exif.Photo.MakerNote",
+        "Exif.Nikon3.Preview",
+        "Exif.Minolta.ThumbnailOffset",
+        "Exif.Thumbnail.StripOffsets",
+        "Exif.Image.Software",
+        "Exif.Image.0xcf60",
+        "Exif.Image.0xcf61",
+        "Exif.Image.0xcf62",
+        "Exif.Photo.SensingMethod",
+        "Exif.Thumbnail.JPEGInterchangeFormat",
+        "Exif.Photo.ExifVersion",
+        // A TIFF pixel-layout item in a JPEG: Exiv2 drops it on any write,
+        // the exiv2 program's own included.
+        "Exif.Image.PhotometricInterpretation",
+    };
+    return keys.count(key) != 0;
+}
+
+std::vector<BYTE> JpegPixelSegments(const std::string& path)
+{
+    const std::vector<BYTE> file = FileBytes(path);
+    std::vector<BYTE> kept;
+    if (file.size() < 4 || file[0] != 0xFF || file[1] != 0xD8)
+        return kept;
+    std::size_t at = 2;
+    while (at + 4 <= file.size() && file[at] == 0xFF) {
+        const BYTE marker = file[at + 1];
+        if (marker == 0xDA) {
+            kept.insert(kept.end(), file.begin() + long(at), file.end());
+            break;
+        }
+        const std::size_t length = std::size_t(file[at + 2]) << 8 | file[at + 3];
+        const std::size_t end = std::min(file.size(), at + 2 + length);
+        if (!(marker >= 0xE0 && marker <= 0xEF) && marker != 0xFE)
+            kept.insert(kept.end(), file.begin() + long(at), file.begin() + long(end));
+        at = end;
+    }
+    return kept;
 }
 
 } // namespace exiftest

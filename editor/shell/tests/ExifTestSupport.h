@@ -3,6 +3,8 @@
 
 #include "platform/win/WinTypes.h"
 
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -48,5 +50,31 @@ std::vector<BYTE> FileBytes(const std::string& path);
 void WriteBytes(const std::string& path, const std::vector<BYTE>& bytes);
 // The photo's pixels as the codec loads them.
 bool SamePixels(const CQLImage& a, const std::string& path);
+
+// What the exiv2 program prints for a file (`exiv2 -PEIXkt`): each key with
+// its values in file order. Empty when it prints nothing.
+using MetadataDump = std::map<std::string, std::vector<std::string>>;
+bool HasExiv2Program();
+MetadataDump DumpMetadata(const std::string& path);
+// The same for many files in one run of the program, in the order given.
+std::vector<MetadataDump> DumpMetadata(const std::vector<std::string>& paths);
+// The keys whose values differ between two dumps, leaving out those for
+// which mayChange is true.
+std::vector<std::string> ChangedKeys(const MetadataDump& before, const MetadataDump& after,
+                                     const std::function<bool(const std::string&)>& mayChange);
+// The corpus's camera JPEGs: every maker, GPS, orientation, XMP, a long
+// description; empty when the corpus is absent.
+std::vector<std::string> CameraPhotos();
+// Keys that any write may change: directory, thumbnail and maker-note
+// offsets and the maker note's byte order (its entries are compared one by
+// one), a TIFF layout item Exiv2 keeps out of JPEGs, and what the editor always
+// writes: its Software text, its edited mark and texts, item 41495 (sensing
+// method) removed,
+// an Exif version where there was none.
+bool MayChangeOnEveryWrite(const std::string& key);
+
+// A JPEG's segments other than APPn and comments, with the scan: its
+// compressed pixels. Empty when it is not a JPEG.
+std::vector<BYTE> JpegPixelSegments(const std::string& path);
 
 } // namespace exiftest

@@ -211,6 +211,101 @@ TEST(ExifWrite, FailureLeavesThePhotoAndNoCopies)
     EXPECT_EQ(FilesIn(dir.Path()), 1);
 }
 
+// The items of a photo whose record reads them lossily: a flash value that
+// is not 1, a text longer than 255 characters, a blank artist, the
+// orientation, a width that the pixels will contradict.
+std::string LossyItemsPhoto(const std::string& path)
+{
+    return JpegWithExif(path, {Text(270, std::string(300, 'd')), Short(256, 999), Short(274, 6),
+                               Text(315, "   "), Text(33432, "Rights"), Short(37385, 0x19)});
+}
+
+std::string ItemText(const ExifInfo& exif, PROPID id)
+{
+    const PropertyItem* item = FindItem(exif, id);
+    return item ? std::string(static_cast<const char*>(item->value), item->length) : "<none>";
+}
+
+WORD ItemShort(const ExifInfo& exif, PROPID id)
+{
+    const PropertyItem* item = FindItem(exif, id);
+    WORD v = 0;
+    if (item && item->length >= 2)
+        std::memcpy(&v, item->value, 2);
+    return v;
+}
+
+// Written in place and saved as a new file, with nothing changed and with
+// the artist changed: every other item keeps the file's own value.
+TEST(ExifWrite, ItemsTheEditDidNotChangeKeepTheFilesValues)
+{
+    struct Case {
+        const char* name;
+        bool newFile;
+        const char* artist; // set in the record, or null
+    } const cases[] = {
+        {"in place", false, nullptr},
+        {"in place, artist edited", false, "Ann"},
+        {"new file", true, nullptr},
+        {"new file, artist edited", true, "Ann"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder dir;
+        const std::string photo = LossyItemsPhoto(dir.File("photo.jpg"));
+        ExifInfo exif;
+        ASSERT_EQ(exif.ReadFromFile(photo.c_str()), 1);
+        EXPECT_EQ(exif.GetFields().flash, 0);
+        EXPECT_EQ(std::strlen(exif.GetFields().description), 255u);
+        if (c.artist)
+            std::strcpy(exif.GetFields().artist, c.artist);
+        std::string path = photo;
+        if (c.newFile) {
+            // Saved as the editor does: the codec writes the pixels, turned
+            // wider here, then the record goes in.
+            path = dir.File("saved.jpg");
+            CQLImage image;
+            ASSERT_EQ(image.Create(40, 8), 0);
+            ASSERT_NE(CQLImageCodec().SaveJpegFile(path.c_str(), &image, 90, 72), 0);
+        }
+        ASSERT_EQ(exif.WriteToFile(TRUE, path.c_str(), TRUE), 1);
+
+        ExifInfo back;
+        ASSERT_EQ(back.ReadFromFile(path.c_str()), 1);
+        EXPECT_EQ(ItemText(back, 270), std::string(300, 'd') + '\0');
+        EXPECT_EQ(ItemShort(back, 274), 6);
+        EXPECT_EQ(ItemShort(back, 37385), 0x19);
+        EXPECT_EQ(ItemText(back, 315), c.artist ? std::string(c.artist) + '\0' : std::string("   ") + '\0');
+        EXPECT_EQ(ItemText(back, 33432), std::string("Rights") + '\0');
+        // A new file's width states its pixels; in place the file's own stays.
+        EXPECT_EQ(ItemShort(back, 256), c.newFile ? 40 : 999);
+        // The editor's own items.
+        EXPECT_EQ(std::strncmp(back.GetFields().software, "Quillo, ", 8), 0);
+        EXPECT_TRUE(back.GetEditedMark());
+    }
+}
+
+// A photo with no camera fields (only its orientation) still carries its
+// metadata into a new file when the caller asks only for what there is.
+TEST(ExifWrite, ANewFileGetsThePhotosItemsWithoutCameraFields)
+{
+    TempFolder dir;
+    const std::string photo = JpegWithExif(dir.File("photo.jpg"), {Short(274, 6)});
+    ExifInfo exif;
+    ASSERT_EQ(exif.ReadFromFile(photo.c_str()), 1);
+    ASSERT_EQ(exif.GetFields().hasExif, 0u);
+    const std::string out = SavePhoto(dir.File("out.jpg"));
+    ASSERT_EQ(exif.WriteToFile(TRUE, out.c_str(), FALSE), 1);
+    ExifInfo back;
+    ASSERT_EQ(back.ReadFromFile(out.c_str()), 1);
+    EXPECT_EQ(back.GetOrientation(), 6);
+    // Turned upright: the orientation says so.
+    exif.SetOrientation(1);
+    ASSERT_EQ(exif.WriteToFile(TRUE, out.c_str(), FALSE), 1);
+    ASSERT_EQ(back.ReadFromFile(out.c_str()), 1);
+    EXPECT_EQ(back.GetOrientation(), 1);
+}
+
 // TIFF entry reading for the checks below.
 struct Tiff {
     std::vector<BYTE> b;

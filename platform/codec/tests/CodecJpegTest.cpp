@@ -218,25 +218,63 @@ TEST(CodecJpeg, LosslessQuarterTurns)
     EXPECT_EQ(FilesIn(dir.Path()), (std::vector<std::string>{"p.png", "turn.jpg"}));
 }
 
-TEST(CodecJpeg, LosslessTurnTrimsAPartialMcu)
+// A quarter turn keeps every row and column: block by block where the edge
+// that moves is whole blocks, else encoded again with the photo's own
+// tables (turned with the blocks) and sampling; the EXIF goes along.
+TEST(CodecJpeg, QuarterTurnsKeepEveryRowAndColumn)
 {
+    struct Case {
+        unsigned width, height;
+        int quality; // above 100: 4:4:4 (8 x 8 blocks), else 4:2:0 (16 x 16)
+        int op;
+        int result; // 1 lossless, 2 encoded again
+    } const cases[] = {
+        {16, 8, 190, 1, 1},  {16, 8, 190, 3, 1},  {20, 12, 190, 1, 2}, {20, 12, 190, 3, 2},
+        {32, 16, 90, 1, 1},  {32, 16, 90, 3, 1},  {48, 20, 90, 1, 2},  {48, 20, 90, 3, 1},
+        {16, 8, 90, 1, 2},   {600, 450, 90, 1, 2}, {600, 450, 90, 3, 2},
+    };
     TempDir dir;
     CQLImageCodec codec;
-    CQLImage photo, after;
-    MakePicture(photo, 40, 24);
-    const std::string path = dir.File("odd.jpg");
-    ASSERT_EQ(codec.SaveJpegFile(path.c_str(), &photo, 90, 72), 1); // 4:2:0, 16 x 16 MCUs
-    ASSERT_EQ(CQLImageCodec::LosslessJPGTransform(path.c_str(), 1), 1);
-    ASSERT_EQ(codec.LoadFile(path.c_str(), &after), 1);
-    EXPECT_EQ(W(after), 16u); // 24 rows trimmed to 16, which become the columns
-    EXPECT_EQ(H(after), 40u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " q" << c.quality << " op " << c.op);
+        CQLImage photo, before, after, turned;
+        MakePicture(photo, c.width, c.height);
+        const std::string path = dir.File("turn.jpg");
+        ASSERT_EQ(codec.SaveJpegFile(path.c_str(), &photo, c.quality, 72), 1);
+        WriteAllBytes(path, WithExif(ReadAll(path), SmallExif()));
+        const Bytes original = ReadAll(path);
+        ASSERT_EQ(codec.LoadFile(path.c_str(), &before), 1);
 
-    // Smaller than one MCU along the moving edge: cannot be turned, file kept.
-    MakePicture(photo, 16, 8);
-    ASSERT_EQ(codec.SaveJpegFile(path.c_str(), &photo, 90, 72), 1);
-    const auto kept = ReadAll(path);
-    EXPECT_EQ(CQLImageCodec::LosslessJPGTransform(path.c_str(), 1), 0);
-    EXPECT_EQ(ReadAll(path), kept);
+        ASSERT_EQ(CQLImageCodec::LosslessJPGTransform(path.c_str(), c.op), c.result);
+        const Bytes now = ReadAll(path);
+        ASSERT_EQ(codec.LoadFile(path.c_str(), &after), 1);
+        EXPECT_EQ(W(after), c.height);
+        EXPECT_EQ(H(after), c.width);
+        ASSERT_EQ(codec.Rotate(&before, &turned, c.op == 1 ? 90.0f : -90.0f), 1);
+        // Turned blocks decode as the turned picture up to rounding (and
+        // chroma upsampling at 4:2:0); encoded again, up to the photo's own loss.
+        EXPECT_LE(MaxDiff(turned, after), c.result == 2 ? 12 : c.quality > 100 ? 2 : 4);
+        EXPECT_EQ(Segment(now, 0xE1), SmallExif()) << "EXIF survives";
+        EXPECT_EQ(Segment(now, 0xE0), Segment(original, 0xE0)) << "so does the JFIF header";
+        // Sampling turns with the picture: 4:2:0 and 4:4:4 stay what they were.
+        EXPECT_EQ(Sampling(now), Sampling(original));
+        // The luminance table, turned with the blocks: the photo's own quality.
+        const std::vector<int> was = LumaTable(original), is = LumaTable(now);
+        ASSERT_EQ(is.size(), 64u);
+        ASSERT_EQ(was.size(), 64u);
+        std::vector<int> naturalWas(64), naturalIs(64);
+        static const int kZigzag[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
+                                        12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
+                                        35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
+                                        58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
+        for (int k = 0; k < 64; ++k) {
+            naturalWas[std::size_t(kZigzag[k])] = was[std::size_t(k)];
+            naturalIs[std::size_t(kZigzag[k])] = is[std::size_t(k)];
+        }
+        for (int k = 0; k < 64; ++k)
+            EXPECT_EQ(naturalIs[std::size_t(k)], naturalWas[std::size_t((k % 8) * 8 + k / 8)]) << k;
+    }
+    EXPECT_EQ(FilesIn(dir.Path()), (std::vector<std::string>{"turn.jpg"}));
 }
 
 TEST(CodecJpeg, ThumbnailScalesAndKeepsFullSize)

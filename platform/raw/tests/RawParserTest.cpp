@@ -8,9 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <sstream>
 #include <vector>
 
 namespace {
@@ -245,6 +247,64 @@ TEST(UniformRawImage, OnePercentReachesFullScaleNeverDarker)
     *bright.GetBuffer(1, 0) = C16BitPixel{1000, 2000, 3000};
     parser.UniformImage(&bright);
     EXPECT_EQ(bright.GetPixel(1, 0).r, 3000);
+}
+
+// The camera's exposure, F-number and focal length go into the developed
+// JPEG as unsigned rationals, as EXIF defines them.
+TEST_F(RawParserTest, JpegOutputCarriesShootingDataAsUnsignedRationals)
+{
+    RawTestDng dng;
+    dng.exposureTime = 1.0 / 250;
+    dng.fNumber = 5.6;
+    dng.focalLength = 35;
+    const std::string path = Dng("shot.dng", dng);
+    CRawParser parser;
+    ASSERT_EQ(parser.LoadCCDDataOnly(path.c_str(), nullptr), 1);
+    // A tiny JPEG with no EXIF to add it to.
+    static const unsigned char kJpeg[] = {
+        0xFF, 0xD8, 0xFF, 0xDB, 0x00, 0x43, 0x00, 1,    1,    1,    1,    1,    1,    1,    1,    1,    1,
+        1,    1,    1,    1,    1,    1,    1,    1,    1,    1,    1,    1,    1,    1,    1,    1,    1,
+        1,    1,    1,    1,    1,    1,    1,    1,    1,    1,    1,    1,    1,    1,    1,    1,    1,
+        1,    1,    1,    1,    1,    1,    1,    1,    1,    1,    1,    1,    1,    1,    1,    1,    0xFF,
+        0xC0, 0x00, 0x0B, 0x08, 0x00, 0x01, 0x00, 0x01, 0x01, 0x01, 0x11, 0x00, 0xFF, 0xC4, 0x00, 0x14, 0x00,
+        0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+        0x00, 0xFF, 0xC4, 0x00, 0x14, 0x10, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+        0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, 0x00, 0x3F, 0x00,
+        0x00, 0xFF, 0xD9};
+    const std::string out = (dir_ / "out.jpg").string();
+    {
+        std::ofstream f(out, std::ios::binary);
+        f.write(reinterpret_cast<const char*>(kJpeg), sizeof kJpeg);
+    }
+    ASSERT_EQ(parser.AddExifToJpeg(out.c_str()), 1);
+    parser.Close();
+
+    struct Want {
+        const char* key;
+        const char* value;
+    } const wants[] = {{"Exif.Photo.ExposureTime", "1/250"},
+                       {"Exif.Photo.FNumber", "28/5"},
+                       {"Exif.Photo.FocalLength", "35/1"}};
+    const std::string command = "exiv2 -q -Pkyv '" + out + "' 2>/dev/null";
+    if (std::system("exiv2 --version >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "the exiv2 program is not installed";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string printed;
+    char line[512];
+    while (std::fgets(line, sizeof line, pipe))
+        printed += line;
+    pclose(pipe);
+    for (const Want& want : wants) {
+        SCOPED_TRACE(want.key);
+        const std::size_t at = printed.find(want.key);
+        ASSERT_NE(at, std::string::npos) << printed;
+        std::istringstream in(printed.substr(at));
+        std::string key, type, value;
+        in >> key >> type >> value;
+        EXPECT_EQ(type, "Rational");
+        EXPECT_EQ(value, want.value);
+    }
 }
 
 TEST(RawCorpus, RealCameraFile)

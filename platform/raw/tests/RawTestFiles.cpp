@@ -55,7 +55,18 @@ bool WriteRawTestDng(const std::string& path, const RawTestDng& dng)
     static const unsigned char pattern[4] = {0, 1, 1, 2};
     // XYZ to linear sRGB: the camera sees sRGB primaries.
     static const float matrix[9] = {3.2406f, -1.5372f, -0.4986f, -0.9689f, 1.8758f, 0.0415f, 0.0557f, -0.2040f, 1.0570f};
+    // Shooting data as cameras put it in a DNG's IFD0.
+    static const TIFFFieldInfo kShooting[] = {
+        {33434, 1, 1, TIFF_RATIONAL, FIELD_CUSTOM, 1, 0, const_cast<char*>("ExposureTime")},
+        {33437, 1, 1, TIFF_RATIONAL, FIELD_CUSTOM, 1, 0, const_cast<char*>("FNumber")},
+        {37386, 1, 1, TIFF_RATIONAL, FIELD_CUSTOM, 1, 0, const_cast<char*>("FocalLength")},
+    };
+    TIFFMergeFieldInfo(tif, kShooting, 3);
     TIFFSetField(tif, TIFFTAG_SUBFILETYPE, 0);
+    const double shooting[3] = {dng.exposureTime, dng.fNumber, dng.focalLength};
+    for (int i = 0; i < 3; ++i)
+        if (shooting[i] > 0)
+            TIFFSetField(tif, kShooting[i].field_tag, shooting[i]);
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, dng.width);
     TIFFSetField(tif, TIFFTAG_IMAGELENGTH, dng.height);
     TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 16);

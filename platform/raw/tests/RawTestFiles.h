@@ -12,6 +12,10 @@ struct RawTestDng {
     const char* dateTime = "2021:06:15 10:20:30";
     bool cameraWhiteBalance = false; // an as-shot neutral that is not grey
     int previewWidth = 0;            // an 8-bit RGB preview in a second directory
+    // Shooting data in IFD0 when above 0.
+    double exposureTime = 0;
+    double fNumber = 0;
+    double focalLength = 0;
 };
 
 // The scene: smooth ramps of red, green and blue, 16-bit.

@@ -1,0 +1,106 @@
+// Writing a tag into 1,000 camera JPEGs of the corpus's makers, as the
+// album's tag editing does it, against exiv2 setting a user comment in the
+// same files in one process. Both on one thread, both rewriting every file's
+// EXIF block in place. Ours also makes each file durable before it replaces
+// the photo (fsync): the second peer does the same after exiv2's writes.
+#include "BenchSupport.h"
+
+#include "album/shell/TagSet.h"
+#include "album/tools/TagEditing.h"
+#include "platform/codec/QLImageCodec.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kPhotos = 1000;
+
+struct TagFiles {
+    std::vector<std::string> paths;
+    std::string list; // the paths, NUL-separated, for the peer
+};
+
+// Copies of the corpus's camera photos, one maker after another.
+const TagFiles& Files()
+{
+    static const TagFiles files = [] {
+        TagFiles t;
+        const fs::path corpus = fs::path(QUILLO_CORPUS_DIR) / "exif-samples" / "jpg";
+        std::vector<fs::path> cameras;
+        if (fs::is_directory(corpus))
+            for (const auto& entry : fs::directory_iterator(corpus))
+                if (entry.is_regular_file() && entry.path().extension() == ".jpg" &&
+                    entry.path().filename() != "corrupted.jpg")
+                    cameras.push_back(entry.path());
+        std::sort(cameras.begin(), cameras.end());
+        if (cameras.empty())
+            return t;
+        const std::string folder = BenchFolder() + "/tag-write/";
+        fs::create_directories(folder);
+        t.list = BenchFolder() + "/tag-write.list";
+        std::ofstream list(t.list, std::ios::binary);
+        for (int i = 0; i < kPhotos; ++i) {
+            const std::string path = folder + "photo" + std::to_string(i) + ".jpg";
+            fs::copy_file(cameras[std::size_t(i) % cameras.size()], path, fs::copy_options::overwrite_existing);
+            fs::permissions(path, fs::perms::owner_write, fs::perm_options::add);
+            t.paths.push_back(path);
+            list << path << '\0';
+        }
+        return t;
+    }();
+    return files;
+}
+
+void BM_AlbumTagWrite(benchmark::State& state)
+{
+    const TagFiles& files = Files();
+    if (files.paths.empty()) {
+        state.SkipWithError("corpus absent");
+        return;
+    }
+    CQLImageCodec::Start();
+    shelf::CTagSet working, opening;
+    working.Add("holiday");
+    for (auto _ : state) {
+        const shelf::TagWriteReport report = shelf::ApplyTags(files.paths, working, opening, nullptr);
+        if (!report.failed.empty()) {
+            state.SkipWithError("a tag write failed");
+            return;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kPhotos);
+}
+BENCHMARK(BM_AlbumTagWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PeerExiv2TagWrite(benchmark::State& state)
+{
+    const TagFiles& files = Files();
+    if (files.paths.empty()) {
+        state.SkipWithError("corpus absent");
+        return;
+    }
+    RunPeer(state, "xargs -0 -a " + files.list + " exiv2 -q -M'set Exif.Photo.UserComment charset=Ascii holiday'");
+    state.SetItemsProcessed(state.iterations() * kPhotos);
+}
+BENCHMARK(BM_PeerExiv2TagWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PeerExiv2TagWriteDurable(benchmark::State& state)
+{
+    const TagFiles& files = Files();
+    if (files.paths.empty()) {
+        state.SkipWithError("corpus absent");
+        return;
+    }
+    RunPeer(state, "xargs -0 -a " + files.list + " exiv2 -q -M'set Exif.Photo.UserComment charset=Ascii holiday'" +
+                       " && xargs -0 -a " + files.list + " sync");
+    state.SetItemsProcessed(state.iterations() * kPhotos);
+}
+BENCHMARK(BM_PeerExiv2TagWriteDurable)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
