@@ -68,32 +68,12 @@ int CComplexImageUtils::Merge()
         }
         doc.activeLayer = 1;
     }
-    const std::size_t above = static_cast<std::size_t>(doc.activeLayer) + 1;
-
-    // Everything above the active layer becomes one layer of the canvas's
-    // size; only what lies on the background is ever shown, so a canvas a
-    // file declares larger than its background costs no more memory.
-    if (above < layers.size()) {
-        UINT bw = 0, bh = 0;
-        layers[0]->image.GetSize(&bw, &bh);
-        const UINT w = std::min(bw, static_cast<UINT>(doc.canvasWidth));
-        const UINT h = std::min(bh, static_cast<UINT>(doc.canvasHeight));
-        CQLImage canvas;
-        if (canvas.Create(w, h) != 0)
-            return 0;
-        std::memset(canvas.GetBuffer(0, 0), 0, canvas.GetAreaByteSize());
-        for (std::size_t i = above; i < layers.size(); ++i)
-            ComposeWithAlpha(canvas, *layers[i]);
-        ImageLayer& upper = *layers[above];
-        upper.image = std::move(canvas);
-        upper.x = upper.y = 0;
-        upper.opacity = 255;
-        upper.blend = kNormal;
-        // Shown whatever the layer it replaces was: it stands for every layer above.
-        upper.visible = 1;
-        while (layers.size() > above + 1)
-            doc.RemoveLayer(layers.size() - 1);
-    }
+    // The layers above the active one stay as they are: each is laid over
+    // what lies below it by its own blend mode whenever the picture is
+    // composed, so an edit of the active layer shows through them as it
+    // will be. Hidden ones among them are shown, as they always were here.
+    for (std::size_t i = static_cast<std::size_t>(doc.activeLayer) + 1; i < layers.size(); ++i)
+        layers[i]->visible = 1;
 
     if (!ComposeDocument(doc, m_merged, false)) {
         m_merged.Free();

@@ -10,6 +10,7 @@
 #include "platform/codec/QLImageCodec.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -180,7 +181,8 @@ void CColorThemeDlg::OnOK()
     }
     FreePreviews();
     if (result.GetAreaByteSize() != 0) {
-        CurrentImage()->DuplicateFrom(&result);
+        // The dialog closes now: the result becomes the photo without a copy that could fail.
+        std::swap(*CurrentImage(), result);
         thePhotoDocument.m_history.Push(CurrentImage(), theUITextTable.GetText(kTextColorTheme));
     }
     if (CWnd* main = AfxGetMainWnd())

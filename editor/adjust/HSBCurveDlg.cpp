@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstring>
 #include <vector>
+#include <utility>
 
 namespace {
 
@@ -324,7 +325,8 @@ void CHSBCurveDlg::OnOK()
     }
     font.DeleteObject();
     if (result.GetAreaByteSize() != 0) {
-        CurrentImage()->DuplicateFrom(&result);
+        // The dialog closes now: the result becomes the photo without a copy that could fail.
+        std::swap(*CurrentImage(), result);
         thePhotoDocument.m_history.Push(CurrentImage(), theUITextTable.GetText(kTextHSBCurve));
     }
     if (CWnd* main = AfxGetMainWnd())

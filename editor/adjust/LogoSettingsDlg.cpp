@@ -1,6 +1,7 @@
 #include "editor/adjust/LogoSettingsDlg.h"
 
 #include "editor/adjust/RepairRules.h"
+#include "editor/ui/FileDialog.h"
 #include "platform/afx/CommCtrl.h"
 #include "platform/afx/CommDlg.h"
 #include "platform/afx/DataExchange.h"
@@ -130,7 +131,7 @@ void CLogoSettingsDlg::OnSpin(UINT id, NMHDR* nm, LRESULT* answer)
 bool CLogoSettingsDlg::Browse(CString* path)
 {
     CFileDialog dialog(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, kImageFilter, this);
-    if (dialog.DoModal() != IDOK)
+    if (RunFileDialog(dialog) != IDOK)
         return false;
     *path = dialog.GetPathName();
     return true;

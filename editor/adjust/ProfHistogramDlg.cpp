@@ -11,6 +11,7 @@
 #include "platform/afx/WinApp.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -495,7 +496,8 @@ void CProfHistogramDlg::OnOK()
         return;
     }
     KillTimer(kReadyTimer);
-    CurrentImage()->DuplicateFrom(&result);
+    // The dialog closes now: the result becomes the photo without a copy that could fail.
+    std::swap(*CurrentImage(), result);
     thePhotoDocument.m_history.Push(CurrentImage(), theUITextTable.GetText(kTextHistograms));
     if (CWnd* main = AfxGetMainWnd())
         main->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <utility>
 
 namespace {
 
@@ -284,7 +285,8 @@ void CAddFrameDlg::OnOK()
         CFilterDlg::OnCancel();
         return;
     }
-    CurrentImage()->DuplicateFrom(&result);
+    // The dialog closes now: the result becomes the photo without a copy that could fail.
+    std::swap(*CurrentImage(), result);
     thePhotoDocument.m_history.Push(CurrentImage(), theUITextTable.GetText(kTextAddFrame));
     CFilterDlg::OnOK();
 }

@@ -293,11 +293,22 @@ bool ReadWholeFile(const std::string& path, std::vector<BYTE>& bytes)
     return !in.bad();
 }
 
+// zlib never packs more than about 1032 bytes into one.
+constexpr std::int64_t kMaxInflateRatio = 1032;
+
+bool PictureSizeFits(std::int64_t width, std::int64_t height)
+{
+    return width >= 1 && height >= 1 && width <= kMaxPictureSide && height <= kMaxPictureSide &&
+           width * height <= kMaxPicturePixels;
+}
+
+// Checked before anything of the declared size is allocated: the stream
+// must lie in the file and be long enough to inflate to the picture.
 bool PictureFits(const FramePicture& p, std::int64_t fileSize)
 {
-    return p.width >= 1 && p.height >= 1 && p.width <= kMaxPictureSide && p.height <= kMaxPictureSide &&
-           std::int64_t{p.width} * p.height <= kMaxPicturePixels && p.offset >= 0 && p.length > 0 &&
-           std::int64_t{p.offset} + p.length <= fileSize;
+    return PictureSizeFits(p.width, p.height) && p.offset >= 0 && p.length > 0 &&
+           std::int64_t{p.offset} + p.length <= fileSize &&
+           std::int64_t{p.width} * p.height * 4 <= std::int64_t{p.length} * kMaxInflateRatio;
 }
 
 // The picture's pixels as one zlib stream; empty when compression failed.
@@ -487,6 +498,15 @@ int FrameTemplate::Write(const char* path)
 
 int FrameTemplate::WriteImageBased(const char* path, const CQLImage& landscape, const CQLImage& portrait)
 {
+    // Nothing is written that the reader would refuse.
+    for (const CQLImage* picture : {&landscape, &portrait}) {
+        UINT pw = 0, ph = 0;
+        picture->GetSize(&pw, &ph);
+        if (!PictureSizeFits(pw, ph)) {
+            ReportFrameMessage("The picture is too large for a frame template");
+            return 0;
+        }
+    }
     const std::vector<BYTE> landscapeData = Compress(landscape);
     const std::vector<BYTE> portraitData = Compress(portrait);
     if (landscapeData.empty() || portraitData.empty()) {

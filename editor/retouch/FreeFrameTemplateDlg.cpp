@@ -4,6 +4,7 @@
 #include "editor/retouch/TemplatesEditDlg.h"
 #include "editor/shell/UITextTable.h"
 #include "editor/ui/AppSettings.h"
+#include "editor/ui/FileDialog.h"
 #include "platform/afx/CommDlg.h"
 #include "platform/afx/DataExchange.h"
 #include "platform/afx/MessageBox.h"
@@ -131,7 +132,7 @@ void CFreeFrameTemplateDlg::Browse(CString& path, UINT field)
         return;
     }
     CFileDialog dialog(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, kImageFilter, this);
-    if (dialog.DoModal() != IDOK)
+    if (RunFileDialog(dialog) != IDOK)
         return;
     path = dialog.GetPathName();
     SetDlgItemText(field, path);

@@ -4,11 +4,13 @@
 #include "editor/retouch/SelectMonthDlg.h"
 #include "editor/shell/UITextTable.h"
 #include "editor/ui/AppSettings.h"
+#include "editor/ui/FileDialog.h"
 #include "editor/ui/SelectColorDlg.h"
 #include "platform/afx/CommCtrl.h"
 #include "platform/afx/CommDlg.h"
 #include "platform/afx/MsgMap.h"
 #include "platform/afx/PaintDC.h"
+#include "platform/afx/WinApp.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -45,9 +47,9 @@ END_MESSAGE_MAP()
 
 CInsTextPage::CInsTextPage() : CSkinPropertyPage(IDD_TEXT_PAGE)
 {
-    char path[600];
-    std::snprintf(path, sizeof path, "%sdefault.tset", theAppSettings.m_programFolder);
-    defaultPath = path;
+    // Beside the profile: the program folder, or the user's folder where that cannot be written.
+    const std::string profile = static_cast<const char*>(qlafx::DefaultProfilePath(theAppSettings.m_programFolder));
+    defaultPath = profile.substr(0, profile.rfind('/') + 1) + "default.tset";
 }
 
 BOOL CInsTextPage::OnInitDialog()
@@ -256,9 +258,10 @@ BOOL CInsTextPage::LoadSettings(const char* path)
 void CInsTextPage::OnOK()
 {
     ReadControls();
-    // Only a convenience for the next time: a folder that cannot be
-    // written keeps the defaults then.
-    SaveTextSettings(defaultPath.c_str(), CurrentSettings());
+    // Only a convenience for the next time: the text goes in all the same.
+    if (!SaveTextSettings(defaultPath.c_str(), CurrentSettings()))
+        MessageBox(("The text settings could not be saved to\n" + defaultPath).c_str(), nullptr,
+                   MB_OK | MB_ICONWARNING);
     CSkinPropertyPage::OnOK();
 }
 
@@ -381,14 +384,14 @@ void CInsTextPage::OnCalendar()
 void CInsTextPage::OnSave()
 {
     CFileDialog dialog(FALSE, "tset", nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, kSettingsFilter, this);
-    if (dialog.DoModal() == IDOK)
+    if (RunFileDialog(dialog) == IDOK)
         SaveSettings(dialog.GetPathName().GetString());
 }
 
 void CInsTextPage::OnLoad()
 {
     CFileDialog dialog(TRUE, "tset", nullptr, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST, kSettingsFilter, this);
-    if (dialog.DoModal() == IDOK)
+    if (RunFileDialog(dialog) == IDOK)
         LoadSettings(dialog.GetPathName().GetString());
 }
 

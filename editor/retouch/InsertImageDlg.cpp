@@ -2,6 +2,7 @@
 
 #include "editor/retouch/OverlaySheet.h"
 #include "editor/shell/UITextTable.h"
+#include "editor/ui/FileDialog.h"
 #include "platform/afx/CmdTarget.h"
 #include "platform/afx/CommDlg.h"
 #include "platform/afx/MsgMap.h"
@@ -40,7 +41,7 @@ BOOL CInsertImageDlg::OnInitDialog()
 void CInsertImageDlg::OnLoad()
 {
     CFileDialog dialog(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST, kInsertImageFilter, this);
-    const bool chosen = dialog.DoModal() == IDOK;
+    const bool chosen = RunFileDialog(dialog) == IDOK;
     if (chosen)
         LoadPicture(dialog.GetPathName().GetString());
     // Nothing chosen yet: the whole sheet goes.

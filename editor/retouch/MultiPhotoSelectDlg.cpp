@@ -3,6 +3,7 @@
 #include "editor/retouch/MultiWork.h"
 #include "editor/shell/PhotoDocument.h"
 #include "editor/shell/UITextTable.h"
+#include "editor/ui/FileDialog.h"
 #include "platform/afx/CommDlg.h"
 #include "platform/afx/MessageBox.h"
 
@@ -83,7 +84,7 @@ void CMultiPhotoSelectDlg::AddFile(const char* path)
 void CMultiPhotoSelectDlg::OnAdd()
 {
     CFileDialog dialog(TRUE, "", "", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, kImageFilter, this);
-    if (dialog.DoModal() == IDOK)
+    if (RunFileDialog(dialog) == IDOK)
         AddFile(dialog.GetPathName());
 }
 

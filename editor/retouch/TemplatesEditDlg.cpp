@@ -273,6 +273,11 @@ void CTemplatesEditDlg::CreateFolder()
     if (!PromptForText(typed, 128, "Name", "Create sub folder", TRUE, FALSE))
         return;
     char name[32];
+    if (std::strlen(typed) >= sizeof name) {
+        // A cut name would make another folder than the one asked for.
+        MessageBox("The folder name is too long: at most 31 characters.", nullptr, MB_OK | MB_ICONERROR);
+        return;
+    }
     SanitizeName(name, typed);
     if (!name[0] || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
         return;

@@ -45,6 +45,7 @@ BOOL CMainFrame::StartEdit(UINT command)
     if (!theAlgorithmThread.RunAlgorithm(job.get(), nullptr, kEditJobTag, 0, 100))
         return FALSE;
     m_editJob = std::move(job);
+    thePhotoDocument.m_editing = TRUE;
     m_editCommand = command;
     if (CWinApp* app = AfxGetApp())
         app->DoWaitCursor(1);
@@ -56,6 +57,7 @@ LRESULT CMainFrame::OnAlgorithmNotify(WPARAM wParam, LPARAM lParam)
     if (wParam != 1 || lParam != kEditJobTag || !m_editJob)
         return 0;
     std::unique_ptr<CPhotoEditJob> job = std::move(m_editJob);
+    thePhotoDocument.m_editing = FALSE;
     const BOOL byExif = std::exchange(m_rotatingByExif, FALSE);
     if (CWinApp* app = AfxGetApp())
         app->DoWaitCursor(-1);
@@ -71,9 +73,6 @@ LRESULT CMainFrame::OnAlgorithmNotify(WPARAM wParam, LPARAM lParam)
         thePhotoDocument.m_history.PushSnapshot(std::move(job->m_snapshot), job->m_snapshotLength, name);
     else
         thePhotoDocument.m_history.Push(&thePhotoDocument.m_image, name);
-    m_view.m_imageView.SetImage(&thePhotoDocument.m_image, TRUE);
-    m_view.RefreshFunctionBar();
-    RedrawWindow(nullptr, nullptr, RDW_UPDATENOW | RDW_ERASE | RDW_INVALIDATE | RDW_ALLCHILDREN);
     return 0;
 }
 
@@ -84,6 +83,7 @@ void CMainFrame::WaitForEdit()
     while (theAlgorithmThread.IsBusy())
         ::Sleep(5);
     m_editJob.reset();
+    thePhotoDocument.m_editing = FALSE;
     m_rotatingByExif = FALSE;
     if (CWinApp* app = AfxGetApp())
         app->DoWaitCursor(-1);
@@ -118,11 +118,7 @@ void CMainFrame::OnRedo()
 void CMainFrame::ShowHistoryStep(int (UndoHistory::*step)(CQLImage*))
 {
     AfxBeginWaitCursor();
-    if ((thePhotoDocument.m_history.*step)(&thePhotoDocument.m_image)) {
-        m_view.m_imageView.SetImage(&thePhotoDocument.m_image, TRUE);
-        m_view.RefreshFunctionBar();
-        RedrawWindow(nullptr, nullptr, RDW_UPDATENOW | RDW_ERASE | RDW_INVALIDATE | RDW_ALLCHILDREN);
-    }
+    (thePhotoDocument.m_history.*step)(&thePhotoDocument.m_image);
     AfxEndWaitCursor();
 }
 

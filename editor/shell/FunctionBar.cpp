@@ -371,6 +371,10 @@ void CFunctionBar::OnGroupButton(UINT id)
     const ButtonRunner* r = FindRunner(id);
     if (!r || !r->run)
         return;
+    if (thePhotoDocument.m_editing) {
+        ::MessageBeep(MB_OK);
+        return;
+    }
     if (r->run(m_frame) == IDOK)
         if (CWnd* main = AfxGetMainWnd())
             main->RedrawWindow(nullptr, nullptr, RDW_UPDATENOW | RDW_ERASE | RDW_INVALIDATE | RDW_ALLCHILDREN);

@@ -31,7 +31,6 @@ constexpr COLORREF kUndoneFill = RGB(240, 240, 240);
 constexpr COLORREF kCurrentFill = RGB(64, 64, 64);
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 constexpr COLORREF kBlack = RGB(0, 0, 0);
-constexpr UINT kMainRedraw = RDW_UPDATENOW | RDW_ERASE | RDW_INVALIDATE;
 // The expander box's column, from the list's left edge.
 constexpr int kExpanderFrom = 31;
 constexpr int kExpanderTo = 39;
@@ -268,6 +267,8 @@ void CHistoryBar::OnLButtonDown(UINT flags, CPoint point)
         (entry.kind == kHistoryGroupHead || entry.kind == kHistoryCollapsed)) {
         entry.group->expanded = entry.kind == kHistoryCollapsed ? 1 : 0;
         Invalidate();
+    } else if (thePhotoDocument.m_editing) {
+        ::MessageBeep(MB_OK);  // the step would be lost under the running edit
     } else if (thePhotoDocument.m_history.GoToStep(&thePhotoDocument.m_image, entry.step->number)) {
         ShowNewStep();
     }
@@ -276,21 +277,23 @@ void CHistoryBar::OnLButtonDown(UINT flags, CPoint point)
 
 void CHistoryBar::OnUndo()
 {
-    if (thePhotoDocument.m_history.Undo(&thePhotoDocument.m_image))
+    if (thePhotoDocument.m_editing)
+        ::MessageBeep(MB_OK);
+    else if (thePhotoDocument.m_history.Undo(&thePhotoDocument.m_image))
         ShowNewStep();
 }
 
 void CHistoryBar::OnRedo()
 {
-    if (thePhotoDocument.m_history.Redo(&thePhotoDocument.m_image))
+    if (thePhotoDocument.m_editing)
+        ::MessageBeep(MB_OK);
+    else if (thePhotoDocument.m_history.Redo(&thePhotoDocument.m_image))
         ShowNewStep();
 }
 
 void CHistoryBar::ShowNewStep()
 {
-    if (CWnd* main = AfxGetMainWnd(); main && main->m_hWnd)
-        main->RedrawWindow(nullptr, nullptr, kMainRedraw);
-    // The main window may clip its children; the current row moved.
+    // The photo's views followed the history; the current row moved.
     Invalidate();
 }
 

@@ -91,8 +91,9 @@ std::vector<PropertyRow> CImagePropertyDlg::BuildRows(const CQLImage& image, Exi
         add("ISO Speed", Format("%d", static_cast<int>(static_cast<WORD>(f.isoSpeed))));
     if (f.subjectDistance != 0)
         add("Focus Distance", Format("%gm", f.subjectDistance));
-    if (static_cast<int>(f.focalLength) != 0)
-        add("Focal Length", Format("%dmm", static_cast<int>(f.focalLength)));
+    // Tenths count: a 12.8 mm lens is not a 12 mm one.
+    if (f.focalLength != 0)
+        add("Focal Length", Format("%gmm", std::round(f.focalLength * 10) / 10));
     if (f.flash != -1)
         add("Flash", f.flash ? "On" : "Off");
     if (f.exposureProgram != -1)

@@ -7,6 +7,7 @@
 #include "editor/shell/PhotoDocument.h"
 #include "editor/shell/UITextTable.h"
 #include "editor/ui/AlgorithmThread.h"
+#include "editor/ui/FileDialog.h"
 #include "editor/ui/HintWnd.h"
 #include "platform/afx/CommDlg.h"
 #include "platform/afx/DataExchange.h"
@@ -135,7 +136,6 @@ BEGIN_MESSAGE_MAP(CJpegOptimizeDlg, CFilterDlg)
     ON_EN_KILLFOCUS(IDC_JPEG_LIMIT, OnNumberLeft)
     ON_NOTIFY(NM_RELEASEDCAPTURE, IDC_JPEG_QUALITY, OnSliderReleased)
     ON_NOTIFY(NM_RELEASEDCAPTURE, IDC_JPEG_BLUR, OnSliderReleased)
-    ON_WM_HSCROLL()
     ON_WM_TIMER()
     ON_WM_CTLCOLOR()
     ON_BN_CLICKED(IDC_JPEG_AUTO_SET, OnAutoSet)
@@ -517,14 +517,6 @@ void CJpegOptimizeDlg::OnSliderReleased(NMHDR*, LRESULT* result)
     ValuesChanged(false);
 }
 
-void CJpegOptimizeDlg::OnHScroll(UINT code, UINT, CScrollBar*)
-{
-    // Keys end with TB_ENDTRACK; the skinned sliders' mouse work arrives as
-    // NM_RELEASEDCAPTURE.
-    if (code == TB_ENDTRACK)
-        ValuesChanged(false);
-}
-
 void CJpegOptimizeDlg::OnNumberChanged()
 {
     if (m_showing || !m_started)
@@ -722,7 +714,7 @@ void CJpegOptimizeDlg::SaveJpeg(int tag)
     CFileDialog dialog(FALSE, "jpg", name.c_str(), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, kJpegFilter, this);
     if (!folder.empty())
         dialog.m_ofn.lpstrInitialDir = folder.c_str();
-    if (dialog.DoModal() != IDOK)
+    if (RunFileDialog(dialog) != IDOK)
         return;
     const CString path = dialog.GetPathName();
     JpegSlimSettings settings = CollectSettings(JpegSlimSettings::kMeasure, "");

@@ -122,7 +122,6 @@ protected:
     afx_msg void OnTradeOffChanged();
     afx_msg void OnNumberChanged();
     afx_msg void OnSliderReleased(NMHDR* nm, LRESULT* result);
-    afx_msg void OnHScroll(UINT code, UINT pos, CScrollBar* bar);
     afx_msg void OnTimer(UINT_PTR id);
     afx_msg void OnAutoSet();
     afx_msg void OnAdjustBySize();

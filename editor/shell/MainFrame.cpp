@@ -9,8 +9,14 @@
 #include "editor/shell/UITextTable.h"
 #include "editor/ui/AlgorithmThread.h"
 #include "editor/ui/AppSettings.h"
+#include "imagecore/ImageLimits.h"
 #include "platform/codec/QLImageCodec.h"
 
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -286,8 +292,62 @@ void CMainFrame::ClearPhoto()
 }
 
 namespace {
+
 FrameDialogRunner g_afterOpenRunner = nullptr;
+
+// The command line's path buffer holds 260 bytes with its end.
+constexpr size_t kCommandLinePathMax = 259;
+
+std::string CanNotOpen(const std::string& file, const char* reason)
+{
+    return std::string(theUITextTable.GetText(5)) + " \"" + file + "\":\n" + reason;
+}
+
 }  // namespace
+
+std::string PathTooLongText(const char* path)
+{
+    return std::string("The path is too long:\n") + path;
+}
+
+std::string OpenFailureText(const char* path)
+{
+    struct stat st {};
+    if (::stat(path, &st) != 0)
+        return CanNotOpen(path, std::strerror(errno));
+    if (S_ISDIR(st.st_mode))
+        return CanNotOpen(path, std::strerror(EISDIR));
+    if (FILE* f = std::fopen(path, "rb"))
+        std::fclose(f);
+    else
+        return CanNotOpen(path, std::strerror(errno));
+    if (st.st_size == 0)
+        return CanNotOpen(path, "the file is empty.");
+    if (CQLImageCodec::GetFileType(path) == QL_FILE_UNKNOWN)
+        return theUITextTable.GetText(19);
+    int w = 0, h = 0;
+    if (CQLImageCodec::GetFileShape(path, &w, &h) && !imagecore::DecodeSizeAllowed(w, h))
+        return theUITextTable.GetText(245);
+    return CanNotOpen(path, "the file is damaged or incomplete.");
+}
+
+std::string SaveFailureText(const std::string& path)
+{
+    std::string text = std::string(theUITextTable.GetText(18)) + "\n" + path;
+    const std::string folder = path.substr(0, path.rfind('/') + 1);
+    struct statvfs disk {};
+    struct stat file {};
+    if (::access(folder.empty() ? "." : folder.c_str(), W_OK) != 0)
+        return text + "\n" + std::strerror(errno);
+    // A read-only photo is never replaced, whoever asks.
+    if (::stat(path.c_str(), &file) == 0 && !(file.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)))
+        return text + "\n" + std::strerror(EACCES);
+    // A save needs room for a whole second copy of the file beside it.
+    if (::statvfs(folder.empty() ? "." : folder.c_str(), &disk) == 0 &&
+        static_cast<unsigned long long>(disk.f_bavail) * disk.f_frsize < (1u << 20))
+        return text + "\n" + std::strerror(ENOSPC);
+    return text;
+}
 
 FrameDialogRunner CMainFrame::SetAfterOpenRunner(FrameDialogRunner run)
 {
@@ -296,50 +356,32 @@ FrameDialogRunner CMainFrame::SetAfterOpenRunner(FrameDialogRunner run)
 
 BOOL CMainFrame::OpenImageFile(const char* path, int setTitle)
 {
-    CWinApp* app = AfxGetApp();
-    if (app)
-        app->DoWaitCursor(1);
     std::string file = path ? path : "";
     if (CQLImageCodec::GetFileType(file.c_str()) == QL_FILE_LINK) {
         CQLLinkFile link;
-        if (!link.Read(file.c_str())) {
-            if (app)
-                app->DoWaitCursor(-1);
+        if (!link.Read(file.c_str()))
             return FALSE;
-        }
         file = link.GetOrgFile();
     }
-    CQLImageCodec codec;
-    BOOL loaded;
-    if (CQLImageCodec::GetFileType(file.c_str()) == QL_FILE_RAW) {
-        // A development takes seconds: the window keeps painting meanwhile.
-        CQLImage developed;
-        loaded = RunInBackground(this, [&] { return CQLImageCodec().LoadFile(file.c_str(), &developed); });
-        if (loaded)
-            thePhotoDocument.m_image = std::move(developed);
-    } else {
-        loaded = codec.LoadFile(file.c_str(), &thePhotoDocument.m_image);
-    }
-    if (!loaded) {
-        if (app)
-            app->DoWaitCursor(-1);
-        AfxMessageBox(theUITextTable.GetText(245));
-        // Nothing of the previous photo may be saved over later.
-        ClearPhoto();
+    if (file.size() >= sizeof thePhotoDocument.m_path) {
+        AfxMessageBox(PathTooLongText(file.c_str()).c_str());
         return FALSE;
     }
+    // Decoded beside the open photo, which stays as it is when this fails;
+    // a full-size decode takes seconds, so the window keeps painting meanwhile.
+    CQLImage loaded;
+    if (!RunInBackground(this, [&] { return CQLImageCodec().LoadFile(file.c_str(), &loaded); })) {
+        AfxMessageBox(OpenFailureText(file.c_str()).c_str());
+        return FALSE;
+    }
+    thePhotoDocument.m_image = std::move(loaded);
     thePhotoDocument.m_folderList.SetCurrent(file.c_str());
-    if (app)
-        app->DoWaitCursor(-1);
     thePhotoDocument.m_exif.ReadFromFile(file.c_str());
     std::snprintf(thePhotoDocument.m_path, sizeof thePhotoDocument.m_path, "%s", file.c_str());
     thePhotoDocument.m_fileSize = GetFileSize(file.c_str());
-    m_view.m_imageView.SetImage(&thePhotoDocument.m_image, TRUE);
     m_view.m_paintContainer.m_canvas.SetImage(&thePhotoDocument.m_image, TRUE);
     thePhotoDocument.m_history.Reset();
     thePhotoDocument.m_history.Push(&thePhotoDocument.m_image, theUITextTable.GetText(21));
-    m_view.RefreshFunctionBar();
-    m_view.RedrawWindow(nullptr, nullptr, RDW_UPDATENOW | RDW_ERASE | RDW_INVALIDATE);
     SwitchMenu();
     if (setTitle)
         SetPhotoTitle(file.c_str());
@@ -366,18 +408,24 @@ void CMainFrame::ProcessCommandLine()
             ++line;
         TrimMenusForKitMode();
     }
-    char text[261];
-    std::snprintf(text, sizeof text, "%s", line);
+    std::string text = line;
     if (text[0] == '"') {
-        char* close = std::strchr(text + 1, '"');
-        if (close)
-            *close = '\0';
-        std::memmove(text, text + 1, std::strlen(text + 1) + 1);
+        text.erase(0, 1);
+        if (const size_t close = text.find('"'); close != std::string::npos)
+            text.resize(close);
     }
-    if (m_kitMode)
-        OpenFromKit(text);
-    else if (CQLImageCodec::GetFileType(text) != QL_FILE_UNKNOWN)
-        OpenImageFile(text, 1);
+    if (text.size() > kCommandLinePathMax) {
+        AfxMessageBox(PathTooLongText(text.c_str()).c_str());
+        return;
+    }
+    if (m_kitMode) {
+        OpenFromKit(text.c_str());
+    } else if (!text.empty()) {
+        // What cannot be opened says so, as from File > Open; a photo turns
+        // upright by its EXIF orientation the same way.
+        if (OpenImageFile(text.c_str(), 1))
+            AutoRotateByExif();
+    }
 }
 
 void CMainFrame::OnClose()

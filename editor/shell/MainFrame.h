@@ -53,8 +53,9 @@ public:
     int m_kitMode = 0;
 
     void SwitchMenu();
-    // Loads path (a link file is followed) as the current photo; on failure
-    // tells the user and leaves the editor empty. TRUE when loaded.
+    // Loads path (a link file is followed) as the current photo, decoding on
+    // a worker; on failure tells the user why and keeps the open photo as it
+    // was. TRUE when loaded.
     BOOL OpenImageFile(const char* path, int setTitle);
     // Develops a camera RAW file into a photo without a path; says so when it cannot.
     BOOL OpenRawFileDirect(const char* path);
@@ -188,6 +189,14 @@ private:
 
 // Fills the frame's dialog table with every dialog the editor has.
 void RegisterDialogRunners();
+
+// The message for a path longer than the buffer it would go into.
+std::string PathTooLongText(const char* path);
+// UI text 18 for a save to path that failed, with what stood in its way
+// when that can be told.
+std::string SaveFailureText(const std::string& path);
+// Why the photo at path could not be opened, as the user is told.
+std::string OpenFailureText(const char* path);
 
 // The length of the file at path; 0 when it cannot be opened.
 int GetFileSize(const char* path);

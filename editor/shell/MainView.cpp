@@ -46,6 +46,8 @@ int ProfileInt(const char* key, int fallback)
 
 CMainView::~CMainView()
 {
+    if (thePhotoDocument.m_history.GetStepShownContext() == this)
+        thePhotoDocument.m_history.SetStepShown(nullptr, nullptr);
     if (m_hWnd)
         DestroyWindow();
 }
@@ -90,6 +92,7 @@ int CMainView::OnCreate(LPCREATESTRUCT cs)
         return -1;
     m_imageView.SetImage(&thePhotoDocument.m_image, TRUE);
     m_navigator.SetView(&m_imageView);
+    thePhotoDocument.m_history.SetStepShown(&CMainView::StepShown, this);
     if (!m_paintContainer.Create(nullptr, nullptr, WS_CHILD, small, this, CViewContainer::kId))
         return -1;
     if (!m_tabsTop.Create(nullptr, nullptr, kStripStyle, small, this, kTopStripId))
@@ -158,6 +161,21 @@ void CMainView::RefreshFunctionBar()
 {
     if (m_funcBar.m_hWnd)
         m_funcBar.UpdateButtons();
+}
+
+void CMainView::StepShown(void* view)
+{
+    static_cast<CMainView*>(view)->ShowCurrentStep();
+}
+
+void CMainView::ShowCurrentStep()
+{
+    if (!m_hWnd)
+        return;
+    m_imageView.SetImage(&thePhotoDocument.m_image, FALSE);
+    RefreshFunctionBar();
+    // The panes are children: a redraw of the frame alone leaves them as they were.
+    RedrawWindow(nullptr, nullptr, RDW_UPDATENOW | RDW_ERASE | RDW_INVALIDATE | RDW_ALLCHILDREN);
 }
 
 void CMainView::OnFunctionBar()
@@ -241,11 +259,17 @@ void CMainView::OnUpdateHistoryBar(CCmdUI* ui)
 
 void CMainView::OnUpdatePaintMode(CCmdUI* ui)
 {
+    ui->Enable(!thePhotoDocument.m_editing);
     ui->SetCheck(m_paintMode);
 }
 
 void CMainView::OnPaintMode()
 {
+    // Either way the photo changes hands, which must wait for a running edit.
+    if (thePhotoDocument.m_editing) {
+        ::MessageBeep(MB_OK);
+        return;
+    }
     if (m_paintMode)
         LeavePaintMode();
     else

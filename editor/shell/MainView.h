@@ -42,6 +42,9 @@ public:
 
     // The frame calls this after every change of the current photo.
     void RefreshFunctionBar();
+    // Every step pushed or gone to ends here: the image view, the navigator,
+    // the histograms and the function bar show the photo as it now is.
+    void ShowCurrentStep();
     // Places the panes for a client area of w x h.
     void Layout(int w, int h);
 
@@ -81,6 +84,7 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    static void StepShown(void* view);
     void Relayout();
     void EnterPaintMode();
     void LeavePaintMode();

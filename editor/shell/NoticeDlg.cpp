@@ -24,6 +24,11 @@ BOOL CNoticeDlg::OnInitDialog()
     CSkinDialog::OnInitDialog();
     SetDlgItemText(IDC_NOTICE_SECOND, m_second.c_str());
     SetDlgItemText(IDC_NOTICE_MESSAGE, m_message.c_str());
+    // Enter closes the notice: the message box would keep it as a new line.
+    if (CWnd* ok = GetDlgItem(IDOK)) {
+        GotoDlgCtrl(ok);
+        return FALSE;
+    }
     return TRUE;
 }
 

@@ -2,6 +2,7 @@
 
 #include "editor/shell/EditorApp.h"
 #include "editor/shell/ExifInfo.h"
+#include "editor/shell/MainFrame.h"
 #include "editor/shell/PhotoDocument.h"
 #include "editor/shell/PicViewFileDlg.h"
 #include "editor/shell/UITextTable.h"
@@ -12,6 +13,8 @@
 #include "platform/win/FileFind.h"
 #include "platform/win/ShellFolders.h"
 #include "platform/win/Timing.h"
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
@@ -637,11 +640,42 @@ void OpenFileDialog::OpenFolderItem(const char* name)
 
 void OpenFileDialog::ChooseFile(const char* name)
 {
+    ChoosePath(std::string(m_folder) + name);
+}
+
+void OpenFileDialog::ChoosePath(const std::string& path)
+{
+    // A cut name would open, and later save over, another file.
+    if (path.size() >= sizeof m_chosen) {
+        MessageBox(PathTooLongText(path.c_str()).c_str(), nullptr, MB_OK | MB_ICONERROR);
+        return;
+    }
     theAlgorithmThread.CancelThumbnails();
     WaitWhileWorkerBusy();
-    std::snprintf(m_chosen, sizeof m_chosen, "%s%s", m_folder, name);
-    AfxGetApp()->WriteProfileString("Open", "LastFolder", m_folder);
+    std::snprintf(m_chosen, sizeof m_chosen, "%s", path.c_str());
+    const std::string folder = path.substr(0, path.rfind('/') + 1);
+    AfxGetApp()->WriteProfileString("Open", "LastFolder", folder.c_str());
     EndWith(IDOK);
+}
+
+std::string OpenFileDialog::TypedPath(const char* text) const
+{
+    return text[0] == '/' ? std::string(text) : std::string(m_folder) + text;
+}
+
+BOOL OpenFileDialog::OpenTypedPath(const char* text)
+{
+    const std::string path = TypedPath(text);
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return FALSE;
+    if (S_ISDIR(st.st_mode)) {
+        if (MoveTo(path.c_str(), TRUE))
+            SetDlgItemText(IDC_OPEN_NAME, "");
+    } else {
+        ChoosePath(path);
+    }
+    return TRUE;
 }
 
 void OpenFileDialog::EndWith(int result)
@@ -654,7 +688,7 @@ void OpenFileDialog::EndWith(int result)
 
 void OpenFileDialog::OnOK()
 {
-    char text[256] = {};
+    char text[4096] = {};
     GetDlgItemText(IDC_OPEN_NAME, text, sizeof text);
     if (text[0]) {
         for (const ThumbJobEntry* entry : m_shown)
@@ -666,11 +700,17 @@ void OpenFileDialog::OnOK()
                     ChooseFile(name.c_str());
                 return;
             }
+        if (OpenTypedPath(text))
+            return;
         SetDlgItemText(IDC_OPEN_NAME, "");
     }
     const int shown = m_list.GetCurSel();
-    if (shown < 0 || shown >= static_cast<int>(m_shown.size()))
+    if (shown < 0 || shown >= static_cast<int>(m_shown.size())) {
+        // Nothing to fall back on: say why the typed name was not taken.
+        if (text[0])
+            MessageBox(OpenFailureText(TypedPath(text).c_str()).c_str(), nullptr, MB_OK | MB_ICONERROR);
         return;
+    }
     const std::string name = m_shown[static_cast<size_t>(shown)]->name;
     if (m_shown[static_cast<size_t>(shown)]->done == 1)
         OpenFolderItem(name.c_str());

@@ -119,6 +119,12 @@ private:
     // Ends with the file of the current folder.
     void ChooseFile(const char* name);
     void OpenFolderItem(const char* name);
+    // A path typed into "File Name:" that names nothing in the list (from
+    // the folder shown unless it begins with '/'): a folder is gone to, a
+    // file chosen. FALSE when it names neither.
+    BOOL OpenTypedPath(const char* text);
+    std::string TypedPath(const char* text) const;
+    void ChoosePath(const std::string& path);
     void EndWith(int result);
     void CloseAndPost(UINT command);
     BOOL IsEnabledInMainFrame(UINT command);

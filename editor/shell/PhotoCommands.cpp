@@ -8,6 +8,7 @@
 #include "editor/shell/OpenFileDialog.h"
 #include "editor/shell/UITextTable.h"
 #include "editor/ui/AppSettings.h"
+#include "editor/ui/FileDialog.h"
 #include "platform/codec/QLImageCodec.h"
 
 #include <cstdio>
@@ -35,20 +36,18 @@ std::string CMainFrame::ProgramFolder()
 void CMainFrame::FreePhoto()
 {
     thePhotoDocument.Clear();
-    m_view.m_imageView.SetImage(&thePhotoDocument.m_image, TRUE);
     m_view.m_paintContainer.m_canvas.SetImage(nullptr, TRUE);
-    m_view.RefreshFunctionBar();
+    // The empty view shows at once, not the photo just given up.
+    m_view.ShowCurrentStep();
     SwitchMenu();
 }
 
 void CMainFrame::ShowPhoto(const char* stepName)
 {
-    thePhotoDocument.m_history.Reset();
-    thePhotoDocument.m_history.Push(&thePhotoDocument.m_image, stepName);
-    m_view.m_imageView.SetImage(&thePhotoDocument.m_image, TRUE);
     m_view.m_paintContainer.m_canvas.SetImage(&thePhotoDocument.m_image, TRUE);
-    m_view.RefreshFunctionBar();
-    RedrawWindow(nullptr, nullptr, RDW_UPDATENOW | RDW_ERASE | RDW_INVALIDATE | RDW_ALLCHILDREN);
+    thePhotoDocument.m_history.Reset();
+    // The pushed step shows itself in the view (CMainView::ShowCurrentStep).
+    thePhotoDocument.m_history.Push(&thePhotoDocument.m_image, stepName);
     SwitchMenu();
 }
 
@@ -85,7 +84,7 @@ BOOL CMainFrame::SavePhotoBack(int quality)
         return type == QL_FILE_TIFF ? doc.m_exif.WriteToFile(TRUE, path.c_str(), TRUE) : 1;
     });
     if (!saved) {
-        AfxMessageBox(theUITextTable.GetText(18), MB_OK | MB_ICONERROR);
+        AfxMessageBox(SaveFailureText(path).c_str(), MB_OK | MB_ICONERROR);
         return FALSE;
     }
     doc.m_history.SetModified(FALSE);
@@ -99,8 +98,10 @@ BOOL CMainFrame::ChangePhoto(const char* path, int saveFirst)
     if (thePhotoDocument.m_history.IsModified() && saveFirst && !SavePhotoBack(kChangePhotoQuality))
         return FALSE;
     FreePhoto();
-    if (!OpenImageFile(next.c_str(), 1))
+    if (!OpenImageFile(next.c_str(), 1)) {
+        SetEmptyTitle();
         return FALSE;
+    }
     AutoRotateByExif();
     return TRUE;
 }
@@ -113,7 +114,7 @@ void CMainFrame::OnFileOpen()
     std::string path;
     if (theAppSettings.m_userOldStyle) {
         CFileDialog dialog(TRUE, nullptr, nullptr, flags, kOpenFilter, this);
-        if (dialog.DoModal() == IDOK)
+        if (RunFileDialog(dialog) == IDOK)
             path = static_cast<const char*>(dialog.GetPathName());
     } else {
         OpenFileDialog dialog(TRUE, nullptr, nullptr, flags, kOpenFilter, this);

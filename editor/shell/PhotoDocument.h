@@ -71,6 +71,9 @@ public:
     AsyncUndoHistory m_history;
     PluginMenu m_pluginMenu;
     CComplexImageUtils* m_kit = nullptr; // the -i mode's QuilloKit object
+    // A frame edit job works on the photo: until its done notice nothing
+    // else may change the photo or its history.
+    BOOL m_editing = FALSE;
     FolderPhotoList m_folderList;
 };
 

@@ -5,6 +5,7 @@
 #include "editor/shell/MainFrame.h"
 #include "editor/shell/PhotoDocument.h"
 #include "editor/shell/UITextTable.h"
+#include "editor/ui/FileDialog.h"
 #include "editor/ui/HintWnd.h"
 #include "imagecore/16BitBitmap.h"
 #include "platform/raw/RawParser.h"
@@ -94,7 +95,7 @@ void CMainFrame::OnOpenRawDirect()
         return;
     CFileDialog dialog(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, theUITextTable.GetText(166),
                        this);
-    if (dialog.DoModal() != IDOK)
+    if (RunFileDialog(dialog) != IDOK)
         return;
     OpenRawFileDirect(static_cast<const char*>(dialog.GetPathName()));
 }

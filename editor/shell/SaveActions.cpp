@@ -5,10 +5,12 @@
 #include "editor/shell/BackgroundWork.h"
 #include "editor/shell/ExifJpegWriter.h"
 #include "editor/shell/JpegQualityDlg.h"
+#include "editor/shell/MainFrame.h"
 #include "editor/shell/PhotoDocument.h"
 #include "editor/shell/SaveForPrintDlg.h"
 #include "editor/shell/SaveSchemes.h"
 #include "editor/shell/UITextTable.h"
+#include "editor/ui/FileDialog.h"
 #include "platform/afx/CommDlg.h"
 #include "platform/codec/QLImageCodec.h"
 
@@ -76,20 +78,20 @@ std::string CSaveActions::FastCopyName(const char* photoTitle, const char* schem
 std::string CSaveActions::AskPath(const char* name, const char* filter, const char* defExt)
 {
     CFileDialog dialog(FALSE, defExt, name, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, filter, m_owner);
-    if (dialog.DoModal() != IDOK)
+    if (RunFileDialog(dialog) != IDOK)
         return {};
     return std::string(dialog.GetPathName());
 }
 
-void CSaveActions::ReportFailure()
+void CSaveActions::ReportFailure(const std::string& path)
 {
-    AfxMessageBox(theUITextTable.GetText(18), MB_OK | MB_ICONERROR);
+    AfxMessageBox(SaveFailureText(path).c_str(), MB_OK | MB_ICONERROR);
 }
 
-BOOL CSaveActions::Finish(int saved)
+BOOL CSaveActions::Finish(int saved, const std::string& path)
 {
     if (!saved) {
-        ReportFailure();
+        ReportFailure(path);
         return FALSE;
     }
     thePhotoDocument.m_history.SetModified(FALSE);
@@ -128,7 +130,7 @@ BOOL CSaveActions::SaveBack()
     });
     if (saved)
         doc.m_fileSize = FileBytes(path.c_str());
-    return Finish(saved);
+    return Finish(saved, path);
 }
 
 BOOL CSaveActions::SaveForPrint()
@@ -162,7 +164,7 @@ BOOL CSaveActions::SaveForPrint()
         WriteExif(path.c_str());
         return 1;
     });
-    return Finish(saved);
+    return Finish(saved, path);
 }
 
 BOOL CSaveActions::SaveForEdit()
@@ -178,7 +180,7 @@ BOOL CSaveActions::SaveForEdit()
         WriteExif(path.c_str());
         return 1;
     });
-    return Finish(saved);
+    return Finish(saved, path);
 }
 
 BOOL CSaveActions::SaveCustom()
@@ -215,7 +217,7 @@ BOOL CSaveActions::SaveCustom()
             return 1;
         });
     }
-    return Finish(saved);
+    return Finish(saved, path);
 }
 
 BOOL CSaveActions::FastCopy(const JpegSlimSettings& scheme, const char* schemeName)
@@ -230,7 +232,7 @@ BOOL CSaveActions::FastCopy(const JpegSlimSettings& scheme, const char* schemeNa
     if (settings.includeExif)
         settings.targetKB = BudgetLessExif(settings.targetKB, exifBytes);
     if (!settings.SetPath(path.c_str())) {
-        ReportFailure();
+        ReportFailure(path);
         return FALSE;
     }
     const BOOL withExif = settings.includeExif && exifBytes > 0;
@@ -246,7 +248,7 @@ BOOL CSaveActions::FastCopy(const JpegSlimSettings& scheme, const char* schemeNa
         return 1;
     });
     if (!saved) {
-        ReportFailure();
+        ReportFailure(path);
         return FALSE;
     }
     return TRUE;

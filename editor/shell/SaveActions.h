@@ -29,9 +29,9 @@ public:
 private:
     // The chosen path, empty when the user cancelled.
     std::string AskPath(const char* name, const char* filter, const char* defExt);
-    void ReportFailure();
-    // UI text 18 for a failed save; a saved photo is marked unmodified.
-    BOOL Finish(int saved);
+    void ReportFailure(const std::string& path);
+    // UI text 18 for a failed save to path; a saved photo is marked unmodified.
+    BOOL Finish(int saved, const std::string& path);
 
     CWnd* m_owner;
 };

@@ -5,6 +5,7 @@
 #include "editor/shell/MainFrame.h"
 #include "editor/shell/PhotoDocument.h"
 #include "editor/shell/UITextTable.h"
+#include "editor/ui/FileDialog.h"
 #include "platform/afx/CommDlg.h"
 #include "platform/win/Folders.h"
 #include "platform/win/Process.h"
@@ -133,7 +134,7 @@ void CMainFrame::OnOpenRawWizard()
         return;
     CFileDialog dialog(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, theUITextTable.GetText(166),
                        this);
-    if (dialog.DoModal() != IDOK)
+    if (RunFileDialog(dialog) != IDOK)
         return;
     const std::string raw = static_cast<const char*>(dialog.GetPathName());
     char name[_MAX_FNAME] = {};

@@ -181,6 +181,14 @@ int UndoHistory::Push(const CQLImage* image, const char* actionName)
 
 int UndoHistory::PushSnapshot(std::unique_ptr<BYTE[]> block, DWORD length, const char* actionName)
 {
+    // The photo changed whether or not the step could be kept.
+    const int recorded = AddStep(std::move(block), length, actionName);
+    StepShown();
+    return recorded;
+}
+
+int UndoHistory::AddStep(std::unique_ptr<BYTE[]> block, DWORD length, const char* actionName)
+{
     if (m_refresh) {
         m_refresh = FALSE;
         if (!m_groups.empty() && g_windowCalls.sendMessage)
@@ -251,6 +259,7 @@ int UndoHistory::GoToStep(CQLImage* image, int n)
     m_current = n + 1;
     m_writePos = found->offset + found->length;
     m_modified = (n != 0 || m_baseModified) ? TRUE : FALSE;
+    StepShown();
     return 1;
 }
 

@@ -93,6 +93,15 @@ public:
     const char* GetFilePath() const { return m_path; }
 
     static void SetWindowCalls(const HistoryWindowCalls& calls);
+    // Called after every step pushed and every step gone to, once the photo
+    // holds it, so that whatever shows the photo follows; none by default.
+    using StepShownCall = void (*)(void* context);
+    void SetStepShown(StepShownCall call, void* context)
+    {
+        m_stepShown = call;
+        m_stepShownContext = context;
+    }
+    void* GetStepShownContext() const { return m_stepShownContext; }
 
 protected:
     // Returns when every queued block is in the file.
@@ -105,8 +114,16 @@ private:
     void BuildFileName();
     int Fail();
     void CutFrom(int number);
+    int AddStep(std::unique_ptr<BYTE[]> block, DWORD length, const char* actionName);
+    void StepShown() const
+    {
+        if (m_stepShown)
+            m_stepShown(m_stepShownContext);
+    }
 
     HWND m_owner = nullptr;
+    StepShownCall m_stepShown = nullptr;
+    void* m_stepShownContext = nullptr;
     std::vector<UndoGroup> m_groups;
     int m_current = 0;
     int m_count = 0;

@@ -133,8 +133,12 @@ void CAppSettings::LoadSkinPictures()
 void CAppSettings::AskUserName()
 {
     char name[kUserNameMax + 1] = {};
-    if (PromptForText(name, kUserNameMax, "Input User Name", theUITextTable.GetText(33), TRUE, FALSE))
-        CopyCut(m_userName, name);
+    if (!PromptForText(name, kUserNameMax, "Input User Name", theUITextTable.GetText(33), TRUE, FALSE))
+        return;
+    CopyCut(m_userName, name);
+    // Kept at once: an editor started before this one closes asks no more.
+    if (CWinApp* app = AfxGetApp())
+        app->WriteProfileString("General", "UserName", m_userName);
 }
 
 void CAppSettings::ReadStartWithSystem()

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 IMPLEMENT_DYNAMIC(CImgSliderCtrl, CSliderCtrl)
 
@@ -39,6 +40,17 @@ constexpr CPixel kFallbackFace{0xF0, 0xF0, 0xF0, 255};
 constexpr UINT_PTR kArrowTimer = 0x51;
 constexpr UINT kArrowDelay = 400;
 constexpr UINT kArrowRepeat = 60;
+
+bool IsMoveKey(WPARAM key)
+{
+    switch (key) {
+    case VK_LEFT: case VK_RIGHT: case VK_UP: case VK_DOWN:
+    case VK_PRIOR: case VK_NEXT: case VK_HOME: case VK_END:
+        return true;
+    default:
+        return false;
+    }
+}
 
 int GreyOf(const CPixel& p)
 {
@@ -96,9 +108,21 @@ BOOL CImgSliderCtrl::PreTranslateMessage(MSG* pMsg)
 
 LRESULT CImgSliderCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
+    // The owners hear of a move by the keys as of one by the mouse, once the key is let go.
+    const bool moveKey = (message == WM_KEYDOWN || message == WM_KEYUP) && IsMoveKey(wParam);
+    if (moveKey && message == WM_KEYDOWN && m_keyFrom < 0)
+        m_keyFrom = GetPos();
     const LRESULT result = CSliderCtrl::WindowProc(message, wParam, lParam);
-    if (message == TBM_SETPOS && m_hWnd)
+    if (!m_hWnd)
+        return result;
+    if (message == TBM_SETPOS)
         Invalidate(FALSE);
+    if (moveKey && message == WM_KEYUP && m_keyFrom >= 0) {
+        const bool moved = GetPos() != std::exchange(m_keyFrom, -1);
+        Repaint();
+        if (moved)
+            NotifyParent();
+    }
     return result;
 }
 
@@ -348,8 +372,11 @@ BOOL CImgSliderCtrl::OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message)
 
 BOOL CImgSliderCtrl::OnMouseWheel(UINT nFlags, short zDelta, CPoint pt)
 {
+    const int before = GetPos();
     const BOOL result = CSliderCtrl::OnMouseWheel(nFlags, zDelta, pt);
     Repaint();
+    if (m_hWnd && GetPos() != before)
+        NotifyParent();
     return result;
 }
 

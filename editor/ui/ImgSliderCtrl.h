@@ -42,6 +42,7 @@ public:
     int m_grabOffset = 0;
     int m_heldArrow = 0;      // -1 or 1 while an arrow is held down
     int m_overHeldArrow = 0;  // the pointer is still over that arrow
+    int m_keyFrom = -1;       // the position when a move key went down, -1 when none is held
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;

@@ -1,5 +1,6 @@
 #include "editor/ui/ParamGridCtrl.h"
 
+#include "editor/ui/FileDialog.h"
 #include "editor/ui/ParamSliderDlg.h"
 #include "platform/afx/CommDlg.h"
 #include "platform/afx/DC.h"
@@ -157,7 +158,7 @@ void CParamGridCtrl::OpenMore(int row)
         CFileDialog dlg(path->openDialog ? TRUE : FALSE, nullptr, path->text.c_str(),
                         OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, path->filter.empty() ? nullptr : path->filter.c_str(),
                         this);
-        if (dlg.DoModal() == IDOK)
+        if (RunFileDialog(dlg) == IDOK)
             path->text = static_cast<const char*>(dlg.GetPathName());
     }
 }

@@ -2,6 +2,7 @@
 target_sources(editorui_controls PRIVATE
     AlgorithmThread.cpp
     AlgorithmThreadInstance.cpp
+    FileDialog.cpp
     PromptForText.cpp)
 
 quillo_add_test(editorui_worker_tests

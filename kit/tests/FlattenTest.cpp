@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -54,18 +57,18 @@ protected:
     kit::MaskPlane m_mask;
 };
 
-TEST_F(Flatten, ActiveBackgroundKeepsItAndMergesTheRestIntoLayerOne)
+TEST_F(Flatten, ActiveBackgroundKeepsItAndEveryLayerAboveWithItsMode)
 {
     ASSERT_EQ(Load({{{10, 20, 30, 255}}, {{200, 0, 0, 255}, 128}, {{0, 0, 90, 255}, 255, kit::kLighten}}, 0), 1);
-    ASSERT_EQ(LayerCount(), 2u);
+    ASSERT_EQ(LayerCount(), 3u);
     EXPECT_EQ(Layer(0).image.GetPixel(0, 0), 0xFF1E140Au) << "background unchanged";
-    // Transparent canvas: layer 1 gives (200, 0, 0) at alpha 128; lighten by
-    // (0, 0, 90) at e 255 gives (200, 0, 90), alpha 255.
-    EXPECT_EQ(Layer(1).image.GetPixel(3, 2), 0xFF5A00C8u);
-    EXPECT_EQ(Layer(1).opacity, 255);
-    EXPECT_EQ(Layer(1).blend, kit::kNormal);
+    EXPECT_EQ(Layer(1).opacity, 128);
+    EXPECT_EQ(Layer(2).blend, kit::kLighten);
     EXPECT_EQ(m_object.GetImageForEdit().bits, Layer(0).image.GetBuffer(0, 0));
-    EXPECT_EQ(MergedAt(1, 1).b, 200);
+    // (10, 20, 30) under (200, 0, 0) at weight 128 is (105, 10, 15); lighten
+    // by (0, 0, 90) gives (105, 10, 90).
+    EXPECT_EQ(MergedAt(1, 1).b, 105);
+    EXPECT_EQ(MergedAt(1, 1).g, 10);
     EXPECT_EQ(MergedAt(1, 1).r, 90);
     EXPECT_EQ(m_object.Merged().width, 4);
 }
@@ -76,14 +79,13 @@ TEST_F(Flatten, ActiveOneKeepsBackgroundAndActive)
                     {{0, 0, 0, 255}, 255, kit::kScreen}},
                    1),
               1);
-    ASSERT_EQ(LayerCount(), 3u);
+    ASSERT_EQ(LayerCount(), 4u);
     EXPECT_EQ(Layer(1).image.GetPixel2(0, 0).b, 60) << "the active layer is not touched";
     EXPECT_EQ(Layer(1).blend, kit::kMultiply);
-    // Above: (100) at alpha 128, then screen by black keeps the colour, alpha 255.
-    EXPECT_EQ(Layer(2).image.GetPixel2(0, 0).b, 100);
-    EXPECT_EQ(Layer(2).image.GetPixel2(0, 0).a, 255);
-    // Merged: 10 multiplied by 60 is 2, then 100 over it at full weight.
-    EXPECT_EQ(MergedAt(2, 2).b, 100);
+    EXPECT_EQ(Layer(3).blend, kit::kScreen);
+    // Merged: 10 multiplied by 60 is 2, 100 over it at weight 128 is 51, and
+    // screen by black keeps it.
+    EXPECT_EQ(MergedAt(2, 2).b, 51);
 }
 
 TEST_F(Flatten, LayersBelowTheActiveGoIntoTheBackground)
@@ -97,7 +99,7 @@ TEST_F(Flatten, LayersBelowTheActiveGoIntoTheBackground)
     // 10 under 200 at e 100 rounds down to 84; screen by black keeps 84.
     EXPECT_EQ(Layer(0).image.GetPixel(1, 1), 0xFF545454u);
     EXPECT_EQ(m_object.GetImageForEdit().bits[0], 50);
-    EXPECT_EQ(Layer(2).image.GetPixel(0, 0), 0u) << "opacity 0: the upper layer stays transparent";
+    EXPECT_EQ(Layer(2).opacity, 0) << "the layer above stays as it was";
     EXPECT_EQ(MergedAt(0, 0).r, 70);
 }
 
@@ -123,15 +125,14 @@ TEST_F(Flatten, OpacityZeroChangesNothing)
     EXPECT_EQ(std::vector<unsigned char>(m_object.Merged().bits, m_object.Merged().bits + 48), reference);
 }
 
-// The layer that takes the upper composite is shown even when the layer it
-// was had been hidden; hidden layers above are blended all the same.
+// Hidden layers above the active one are shown all the same.
 TEST_F(Flatten, HiddenLayerAboveTheActiveKeepsTheUpperLayers)
 {
     ASSERT_EQ(Load({{{10, 10, 10, 255}}, {{20, 20, 20, 255}}, {{30, 30, 30, 255}, 255, kit::kNormal, 0},
                     {{40, 40, 40, 255}, 255, kit::kLighten}},
                    1),
               1);
-    ASSERT_EQ(LayerCount(), 3u);
+    ASSERT_EQ(LayerCount(), 4u);
     EXPECT_EQ(Layer(2).visible, 1);
     EXPECT_EQ(MergedAt(0, 0).b, 40);
 }
@@ -143,14 +144,14 @@ TEST_F(Flatten, ActiveIndexOutsideTheLayersReadsAsTheFirst)
     EXPECT_EQ(m_object.GetImageForEdit().bits[0], 10);
 }
 
-// The layer above the active one covers the background, not a larger
-// canvas the header declares: a small file cannot ask for gigabytes.
-TEST(FlattenCanvas, UpperLayerTakesTheBackgroundsSizeWithinTheCanvas)
+// The layers above the active one keep their own size, whatever canvas the
+// header declares: a small file cannot ask for gigabytes.
+TEST(FlattenCanvas, UpperLayerKeepsItsSizeWithinALargerCanvas)
 {
     struct Case {
         int canvasW, canvasH, upperW, upperH;
     };
-    for (const Case& c : {Case{65535, 64290, 3, 2}, Case{2, 65535, 2, 2}, Case{3, 2, 3, 2}}) {
+    for (const Case& c : {Case{65535, 64290, 1, 1}, Case{2, 65535, 1, 1}, Case{3, 2, 1, 1}}) {
         SCOPED_TRACE(c.canvasW);
         kit::LayeredDocument doc;
         doc.canvasWidth = c.canvasW;
@@ -216,6 +217,54 @@ TEST_F(Flatten, MaybeChangedWithoutMaskTakesTheColourAndKeepsAlpha)
     EXPECT_EQ(layer[at + 3], 200);
     EXPECT_EQ(MergedAt(3, 2).b, (10 * 55 + 250 * 200 + 127) / 255);
     EXPECT_EQ(MergedAt(2, 2).b, (10 * 55 + 20 * 200 + 127) / 255);
+}
+
+template <class Pixel>
+int Channel(const Pixel& p, int c)
+{
+    return c == 0 ? p.b : c == 1 ? p.g : p.r;
+}
+
+// Every blend mode of a layer above the active one, as opened and after an
+// edit of the active layer: each channel is the mode's formula over what
+// lies below, weighed by the layer's opacity, never a blend over black.
+TEST_F(Flatten, LayersAboveBlendByTheirModeOverTheEditedLayerBelow)
+{
+    const struct {
+        const char* name;
+        std::uint8_t mode;
+        int (*formula)(int b, int s);
+    } modes[] = {
+        {"normal", kit::kNormal, [](int, int s) { return s; }},
+        {"darken", kit::kDarken, [](int b, int s) { return std::min(b, s); }},
+        {"lighten", kit::kLighten, [](int b, int s) { return std::max(b, s); }},
+        {"multiply", kit::kMultiply, [](int b, int s) { return (b * s + 127) / 255; }},
+        {"screen", kit::kScreen, [](int b, int s) { return 255 - ((255 - b) * (255 - s) + 127) / 255; }},
+        {"difference", kit::kDifference, [](int b, int s) { return std::abs(b - s); }},
+        {"unknown: normal", 3, [](int, int s) { return s; }},
+    };
+    const Colour below{40, 128, 230, 255}, layer{200, 100, 30, 255}, edited{90, 250, 0, 255};
+    for (const auto& m : modes) {
+        for (const std::uint8_t opacity : {std::uint8_t{255}, std::uint8_t{128}}) {
+            SCOPED_TRACE(std::string(m.name) + " at opacity " + std::to_string(opacity));
+            const auto expected = [&](const Colour& b, int c) {
+                const int bc = Channel(b, c), sc = Channel(layer, c);
+                const int blended = m.formula(bc, sc), g = (255 * opacity + 127) / 255;
+                return g == 255 ? blended : (bc * (255 - g) + blended * g + 127) / 255;
+            };
+            ASSERT_EQ(Load({{{1, 2, 3, 255}}, {below}, {layer, opacity, m.mode}}, 1), 1);
+            for (int c = 0; c < 3; ++c)
+                EXPECT_EQ(Channel(MergedAt(2, 1), c), expected(below, c)) << "channel " << c;
+            std::vector<unsigned char> copy;
+            INTERNAL_IMAGE edit = EditOf(copy, m_object.GetImageForEdit());
+            for (std::size_t i = 0; i < copy.size(); i += 4)
+                std::memcpy(&copy[i], &edited, 3);
+            const INTERNAL_IMAGE shown = m_object.MaybeChanged(edit);
+            ASSERT_EQ(shown.bits, m_object.Merged().bits);
+            for (int c = 0; c < 3; ++c)
+                EXPECT_EQ(Channel(MergedAt(2, 1), c), expected(edited, c)) << "edited, channel " << c;
+        }
+    }
 }
 
 TEST_F(Flatten, DocumentMaskOfZeroKeepsEveryEditOut)

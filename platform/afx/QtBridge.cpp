@@ -231,11 +231,28 @@ void KeepHovering(WindowRecord* rec, QPoint at)
     rec->hoverTimer->start();
 }
 
+// Shift, Ctrl and Alt as the event says they stand, but for the key the event
+// is about: their presses and releases may have gone to a menu or a window of
+// another kind, which would leave them stuck here.
+void FollowModifiers(Qt::KeyboardModifiers modifiers, int eventKey)
+{
+    static constexpr struct {
+        int vk;
+        Qt::KeyboardModifier modifier;
+    } kModifiers[] = {{VK_SHIFT, Qt::ShiftModifier}, {VK_CONTROL, Qt::ControlModifier}, {VK_MENU, Qt::AltModifier}};
+    for (const auto& m : kModifiers) {
+        const bool down = (modifiers & m.modifier) != 0;
+        if (m.vk != eventKey && (GetKeyState(m.vk) < 0) != down)
+            UpdateKeyState(m.vk, down);
+    }
+}
+
 bool Mouse(WindowRecord* rec, QWidget* w, QMouseEvent* me)
 {
     const UINT msg = MouseMessage(me->type(), me->button(), rec->classStyle);
     if (!msg)
         return false;
+    FollowModifiers(me->modifiers(), 0);
     if (me->type() == QEvent::MouseButtonPress || me->type() == QEvent::MouseButtonDblClick)
         UpdateKeyState(ButtonKey(me->button()), true);
     else if (me->type() == QEvent::MouseButtonRelease)
@@ -390,10 +407,19 @@ std::vector<UINT> KeyChars(const QKeyEvent* ke)
     return out;
 }
 
+void FollowKey(const QKeyEvent* ke)
+{
+    const int vk = VirtualKeyFromQt(ke->key(), ke->modifiers());
+    FollowModifiers(ke->modifiers(), vk);
+    if (vk)
+        UpdateKeyState(vk, ke->type() == QEvent::KeyPress);
+}
+
 bool Key(WindowRecord* rec, QWidget* w, QKeyEvent* ke)
 {
     const bool down = ke->type() == QEvent::KeyPress;
     const int vk = VirtualKeyFromQt(ke->key(), ke->modifiers());
+    FollowModifiers(ke->modifiers(), vk);
     const std::vector<UINT> chars = down ? KeyChars(ke) : std::vector<UINT>{};
     if (vk == 0 && chars.empty())
         return false;
@@ -529,6 +555,9 @@ bool Bridge::eventFilter(QObject* obj, QEvent* e)
     case QEvent::ContextMenu:
         // A window holding the capture still gets the moves it asked for.
         if (IsDisabledForInput(rec.get()) && !(g_capture && g_capture != hwnd && IsWindow(g_capture))) {
+            // The key is down or up all the same, whichever window it reached.
+            if (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease)
+                FollowKey(static_cast<QKeyEvent*>(e));
             e->accept();
             return true;
         }

@@ -179,6 +179,8 @@ TEST_F(FrameTemplateFile, DamagedPicturesAreRefused)
         {"offset past the end", {{859, 1 << 20}}},
         {"length past the end", {{863, 1 << 20}}},
         {"inflates to less than the size", {{855, 9}}},
+        // Refused before 360 MB are set aside for it.
+        {"90 megapixels from a short stream", {{851, 30000}, {855, 3000}}},
     };
     for (const Case& c : cases) {
         Bytes damaged = bytes;
@@ -192,6 +194,19 @@ TEST_F(FrameTemplateFile, DamagedPicturesAreRefused)
         ASSERT_EQ(frame.Read(Path("d.frm").c_str()), 1) << c.what;
         EXPECT_EQ(frame.ReadPicture(false, &back), 0) << c.what;
     }
+}
+
+// What the reader would refuse is never written.
+TEST_F(FrameTemplateFile, PicturesTooLargeToReadAreNotWritten)
+{
+    CQLImage wide, portrait;
+    ASSERT_EQ(wide.Create(32768, 1), 0);
+    MakePicture(portrait, 10, 20, 4, false);
+    FrameTemplate frame;
+    EXPECT_EQ(frame.WriteImageBased(Path("w.frm").c_str(), wide, portrait), 0);
+    ASSERT_EQ(g_messages.size(), 1u);
+    EXPECT_EQ(g_messages[0], "The picture is too large for a frame template");
+    EXPECT_FALSE(std::filesystem::exists(Path("w.frm")));
 }
 
 TEST_F(FrameTemplateFile, WriteFailureIsReportedAndLeavesNothing)

@@ -4,6 +4,11 @@
 
 #include "editor/retouch/GaussBlurDlg.h"
 
+#include <QApplication>
+#include <QKeyEvent>
+
+#include <vector>
+
 namespace {
 
 TEST(GaussBlurRules, StepBytesAndDiffuseRadius)
@@ -42,6 +47,46 @@ TEST_F(GaussBlurDlgTest, EnhanceSlidersFollowOpacityAndDiffuseSetsThePreset)
     });
     EXPECT_EQ(result, IDOK);
     EXPECT_EQ(LastStep(), "Gauss Blur");
+}
+
+// The radius moved by the keys blurs the preview and the photo as the same
+// radius set by the mouse does.
+TEST_F(GaussBlurDlgTest, KeysMoveTheRadiusForThePreviewAndTheResult)
+{
+    std::vector<BYTE> byMouse, byKeys;
+    int radius = 0;
+    for (const bool keys : {true, false}) {
+        SCOPED_TRACE(keys ? "keys" : "mouse");
+        OpenPhoto(160, 120);
+        const int result = Run<CGaussBlurDlg>([&](CGaussBlurDlg* dlg) {
+            EXPECT_TRUE(WaitForJobs(dlg));
+            CWnd* slider = dlg->GetDlgItem(IDC_GAUSS_RADIUS);
+            if (!keys) {
+                MoveSlider(dlg, IDC_GAUSS_RADIUS, radius);
+            } else {
+                const int from = static_cast<int>(slider->SendMessage(TBM_GETPOS));
+                slider->SetFocus();
+                QWidget* widget = qlafx::WidgetOf(slider->m_hWnd);
+                for (int i = 0; i < 6; ++i) {
+                    QKeyEvent press(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+                    QApplication::sendEvent(widget, &press);
+                }
+                QKeyEvent release(QEvent::KeyRelease, Qt::Key_Right, Qt::NoModifier);
+                QApplication::sendEvent(widget, &release);
+                radius = static_cast<int>(slider->SendMessage(TBM_GETPOS));
+                EXPECT_EQ(radius, from + 6);
+                EXPECT_EQ(dlg->settings.radius, radius) << "the dialog heard of the move";
+            }
+            EXPECT_TRUE(WaitForJobs(dlg));
+            dlg->SendMessage(WM_COMMAND, IDOK, 0);
+            return qlafx::kModalRun;
+        });
+        EXPECT_EQ(result, IDOK);
+        const CQLImage& photo = thePhotoDocument.m_image;
+        (keys ? byKeys : byMouse).assign(photo.GetBuffer(0, 0), photo.GetBuffer(0, 0) + photo.GetAreaByteSize());
+    }
+    ASSERT_FALSE(byKeys.empty());
+    EXPECT_TRUE(byKeys == byMouse);
 }
 
 TEST_F(GaussBlurDlgTest, Grab)

@@ -148,9 +148,17 @@ TEST_F(TemplatesEditDlgTest, SubFoldersAreMadeWithCleanNamesAndOnlyEmptyOnesDele
         EXPECT_FALSE(fs::exists(File("a_b")));
         Select(dlg, "[Sub]");
         dlg->DeleteSelectedFolder();
+        // A name longer than a folder name may be is refused, not cut.
+        m_typed = std::string(31, 'n');
+        dlg->CreateFolder();
+        EXPECT_TRUE(fs::is_directory(File(m_typed)));
+        m_typed = std::string(32, 'l');
+        dlg->CreateFolder();
+        EXPECT_FALSE(fs::exists(File(std::string(31, 'l'))));
     });
     EXPECT_TRUE(fs::exists(File("Sub/inner.frm")));
-    EXPECT_EQ(m_boxes, (std::vector<std::string>{"Can not delete folder, not empty."}));
+    EXPECT_EQ(m_boxes, (std::vector<std::string>{"Can not delete folder, not empty.",
+                                                 "The folder name is too long: at most 31 characters."}));
 }
 
 TEST_F(TemplatesEditDlgTest, DeleteRemovesTheFileAndANewTemplateAsksBeforeReplacingOne)

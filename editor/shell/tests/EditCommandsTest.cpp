@@ -85,9 +85,27 @@ TEST_F(EditCommands, PhotoCommandsAreOffWhileAJobRuns)
     for (UINT id : {32785u, 32846u, 57601u, 57602u, 57643u, 57637u, 32881u, 57603u, 32810u})
         EXPECT_FALSE(Enabled(id)) << id;
     EXPECT_FALSE(m_frame->StartEdit(32786)) << "one job at a time";
+    // The history bar, its buttons and paint mode wait too: a click there
+    // would lose the step under way.
+    CHistoryBar& bar = m_frame->m_view.m_historyBar;
+    const LPARAM firstRow = MAKELPARAM(bar.m_list.left + 60, bar.m_list.top + 10);
+    bar.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, firstRow);
+    bar.SendMessage(WM_LBUTTONUP, 0, firstRow);
+    bar.SendMessage(WM_COMMAND, CHistoryBar::kUndoId, 0);
+    EXPECT_FALSE(Enabled(CMainView::kPaintModeCmd));
+    Command(CMainView::kPaintModeCmd);
+    EXPECT_EQ(m_frame->m_view.m_paintMode, 0);
     WaitForEdit();
     EXPECT_TRUE(Enabled(32785));
     EXPECT_EQ(thePhotoDocument.m_history.GetCount(), 2);
+    EXPECT_EQ(thePhotoDocument.m_history.GetCurrent(), 2);
+    UINT w = 0, h = 0;
+    thePhotoDocument.m_image.GetSize(&w, &h);
+    EXPECT_EQ(w, 24u) << "the photo is the turned one";
+    // Now the same click goes back to the photo as opened, and shows it.
+    bar.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, firstRow);
+    EXPECT_EQ(thePhotoDocument.m_history.GetCurrent(), 1);
+    EXPECT_EQ(m_frame->m_view.m_imageView.GetImageWidth(), 32);
 }
 
 // The clipboard copy: 40-byte header, 32 bits, bottom-up rows, alpha 255 in
@@ -267,6 +285,18 @@ TEST_F(EditCommands, AutoRotationByExif)
     m_frame->AutoRotateByExif();
     WaitForEdit();
     m_frame->RecalcLayout();
+    UINT openedW = 0, openedH = 0;
+    thePhotoDocument.m_image.GetSize(&openedW, &openedH);
+    // The same photo given on the command line comes up the same way.
+    m_frame->DestroyWindow();
+    m_frame = nullptr;
+    MakeFrame((dir + "portrait_6.jpg").c_str());
+    WaitForEdit();
+    UINT w = 0, h = 0;
+    thePhotoDocument.m_image.GetSize(&w, &h);
+    EXPECT_EQ(w, openedW);
+    EXPECT_EQ(h, openedH);
+    EXPECT_EQ(thePhotoDocument.m_exif.GetOrientation(), 1);
     const QImage grab = m_frame->GetWidget()->grab().toImage();
     EXPECT_FALSE(shelltest::SaveGrab(grab, "main_autorotated").empty());
 }

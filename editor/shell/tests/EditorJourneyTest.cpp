@@ -95,7 +95,6 @@ TEST_F(EditorJourney, BlurFromTheMenuChangesThePhotoAndCloseAsksFirst)
 
 TEST_F(EditorJourney, BlurFromTheMenuShowsInTheViewAndTheNavigator)
 {
-    GTEST_SKIP() << "issue 76: the effect's result is not shown after OK";
     const QImage viewBefore = m_journey.Pixels(View());
     const double navBefore = Detail(m_journey.Pixels(Navigator()));
     ApplyBlur(m_journey);

@@ -281,6 +281,20 @@ TEST_F(FunctionBar, GroupButtonRunsItsDialogWithTheFrame)
     EXPECT_EQ(g_runs, 1);
 }
 
+TEST_F(FunctionBar, GroupButtonWaitsForARunningEdit)
+{
+    CFunctionBar::SetButtonRunner(CFunctionBar::kExposure, RecordRun);
+    LoadPhoto();
+    MakeBar(700);
+    g_runs = 0;
+    thePhotoDocument.m_editing = TRUE;
+    Click(CFunctionBar::kExposure);
+    thePhotoDocument.m_editing = FALSE;
+    EXPECT_EQ(g_runs, 0);
+    Click(CFunctionBar::kExposure);
+    EXPECT_EQ(g_runs, 1);
+}
+
 TEST_F(FunctionBar, LogoFileNeedsTwoLinesOfAtMost127Characters)
 {
     const struct {

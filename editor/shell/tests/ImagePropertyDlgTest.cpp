@@ -75,7 +75,7 @@ TEST_F(PropertyRows, EveryFieldInItsOrderAndForm)
         {" ", " "},                      {"Tittle   ", "Harbour"},        {"Camera", "Cam 1"},
         {" ", " "},                      {"Exposure Time", "0.004s"},     {"Shutter Speed", "1/250s"},
         {"FNumber", "F5.6"},             {"Aperture Value", "F5.6"},      {"ISO Speed", "40000"},
-        {"Focus Distance", "2.5m"},      {"Focal Length", "35mm"},        {"Flash", "On"},
+        {"Focus Distance", "2.5m"},      {"Focal Length", "35.7mm"},        {"Flash", "On"},
         {"Exposure Program", "Protrait Program"}, {"Metering Mode", "Unknown"}, {"Color Space", "Unknown - 2"},
         {"Exposure Compensation", "-0.50 Step"},  {"Processings Before", "Sharpen"}};
     EXPECT_EQ(Rows(), expected);

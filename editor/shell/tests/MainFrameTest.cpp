@@ -44,6 +44,26 @@ std::string CorpusFile(const char* path)
     return std::filesystem::exists(full) ? full : std::string();
 }
 
+// The bytes of the file at path.
+std::string ReadBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+// A JPEG whose frame header claims width x height.
+std::string WithJpegSize(std::string bytes, int width, int height)
+{
+    const size_t sof = bytes.find("\xFF\xC0");
+    if (sof == std::string::npos)
+        return std::string();
+    bytes[sof + 5] = static_cast<char>(height >> 8);
+    bytes[sof + 6] = static_cast<char>(height & 0xFF);
+    bytes[sof + 7] = static_cast<char>(width >> 8);
+    bytes[sof + 8] = static_cast<char>(width & 0xFF);
+    return bytes;
+}
+
 class MainFrame : public shelltest::ShellWindowsTest {
 protected:
     void SetUp() override
@@ -277,13 +297,20 @@ TEST_F(MainFrame, CommandLinesOpenTheirPhoto)
     struct Case {
         std::string line;
         bool opens;
+        std::string message;  // its start
     };
+    const std::string broken = m_folder.Path() + "broken.jpg";
+    std::ofstream(broken, std::ios::binary) << ReadBytes(photo).substr(0, 60);
     const Case cases[] = {
-        {"\"" + photo + "\"", true},           // quoted, with blanks
-        {"\"" + photo, true},                  // quote left open: to the end
-        {"   " + photo, true},                 // leading blanks
-        {photo, true},                         // as a shell hands it over
-        {m_folder.Path() + "notes.txt", false} // not a photo: ignored
+        {"\"" + photo + "\"", true, ""},           // quoted, with blanks
+        {"\"" + photo, true, ""},                  // quote left open: to the end
+        {"   " + photo, true, ""},                 // leading blanks
+        {photo, true, ""},                         // as a shell hands it over
+        {"", false, ""},                           // nothing to open
+        // What cannot be opened says so, as File > Open does.
+        {m_folder.Path() + "notes.txt", false, "This file format is not supported"},
+        {broken, false, "Can not open file \"" + broken + "\""},
+        {m_folder.Path() + std::string(300, 'n') + ".jpg", false, "The path is too long:\n"},
     };
     std::ofstream(m_folder.Path() + "notes.txt") << "hello";
     for (const Case& c : cases) {
@@ -292,7 +319,12 @@ TEST_F(MainFrame, CommandLinesOpenTheirPhoto)
         MakeFrame("", c.line.c_str());
         EXPECT_EQ(thePhotoDocument.IsLoaded(), c.opens) << c.line;
         EXPECT_STREQ(thePhotoDocument.m_path, c.opens ? photo.c_str() : "") << c.line;
-        EXPECT_TRUE(m_messages.empty()) << c.line;
+        if (c.message.empty()) {
+            EXPECT_TRUE(m_messages.empty()) << c.line;
+        } else {
+            ASSERT_EQ(m_messages.size(), 1u) << c.line;
+            EXPECT_EQ(m_messages[0].rfind(c.message, 0), 0u) << m_messages[0];
+        }
         if (c.opens) {
             EXPECT_EQ(thePhotoDocument.m_fileSize, static_cast<int>(std::filesystem::file_size(photo)));
             EXPECT_EQ(thePhotoDocument.m_history.GetCount(), 1);
@@ -304,29 +336,52 @@ TEST_F(MainFrame, CommandLinesOpenTheirPhoto)
     }
 }
 
-TEST_F(MainFrame, FailedOpenClearsTheDocument)
+// Each file that cannot be opened says why, and the photo that was open
+// stays open, on screen and in the title.
+TEST_F(MainFrame, FailedOpenSaysWhyAndKeepsThePhoto)
 {
     const std::string good = m_folder.Path() + "good.jpg";
     WriteJpeg(good);
+    const std::string bytes = ReadBytes(good);
+    const std::string dir = m_folder.Path();
+    const std::string canNot = "Can not open file \"";
+    const struct {
+        const char* what;
+        std::string name;
+        std::string content;  // written unless the name ends in '/'
+        std::string message;  // the start of it, then the end of it
+        std::string ending;
+    } cases[] = {
+        {"cut short after its header", "bad.jpg", bytes.substr(0, 40), canNot + dir + "bad.jpg\":\n",
+         "the file is damaged or incomplete."},
+        {"empty", "empty.jpg", "", canNot + dir + "empty.jpg\":\n", "the file is empty."},
+        {"text named .jpg", "notes.jpg", "hello, not a photo", "This file format is not supported", ""},
+        {"missing", "missing.jpg", "-", canNot + dir + "missing.jpg\":\n", "No such file or directory"},
+        {"a folder", "folder.jpg/", "", canNot + dir + "folder.jpg/\":\n", "Is a directory"},
+        {"too large", "huge.jpg", WithJpegSize(bytes, 30000, 30000), "Can not open file, too big image size", ""},
+        {"path over 511 bytes", std::string(520, 'n') + ".jpg", "-", "The path is too long:\n", ""},
+    };
     MakeFrame();
     ASSERT_TRUE(m_frame->OpenImageFile(good.c_str(), 1));
-    ASSERT_TRUE(thePhotoDocument.IsLoaded());
-    // A JPEG cut short after its header.
-    const std::string bad = m_folder.Path() + "bad.jpg";
-    {
-        std::ifstream in(good, std::ios::binary);
-        std::string bytes((std::istreambuf_iterator<char>(in)), {});
-        std::ofstream(bad, std::ios::binary) << bytes.substr(0, 40);
+    const CString title = Title();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir + c.name;
+        if (c.name.back() == '/')
+            std::filesystem::create_directories(path);
+        else if (c.content != "-")
+            std::ofstream(path, std::ios::binary) << c.content;
+        m_messages.clear();
+        EXPECT_FALSE(m_frame->OpenImageFile(path.c_str(), 1));
+        ASSERT_EQ(m_messages.size(), 1u);
+        EXPECT_EQ(m_messages[0].rfind(c.message, 0), 0u) << m_messages[0];
+        EXPECT_TRUE(m_messages[0].ends_with(c.ending)) << m_messages[0];
+        EXPECT_STREQ(thePhotoDocument.m_path, good.c_str());
+        EXPECT_TRUE(thePhotoDocument.IsLoaded());
+        EXPECT_EQ(thePhotoDocument.m_history.GetCount(), 1);
+        EXPECT_EQ(::GetMenu(m_frame->m_hWnd), m_frame->m_menuImage.m_hMenu);
+        EXPECT_STREQ(Title(), title);
     }
-    EXPECT_FALSE(m_frame->OpenImageFile(bad.c_str(), 1));
-    ASSERT_EQ(m_messages.size(), 1u);
-    EXPECT_EQ(m_messages[0], "Can not open file, too big image size");
-    EXPECT_FALSE(thePhotoDocument.IsLoaded());
-    EXPECT_STREQ(thePhotoDocument.m_path, "");
-    EXPECT_EQ(thePhotoDocument.m_fileSize, 0);
-    EXPECT_EQ(::GetMenu(m_frame->m_hWnd), m_frame->m_menuEmpty.m_hMenu);
-    EXPECT_STREQ(Title(), "Quillo Editor ");
-    EXPECT_TRUE(std::filesystem::exists(good));
 }
 
 TEST_F(MainFrame, OldSystemCountdownNeverWarnsHere)

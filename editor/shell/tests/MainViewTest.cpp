@@ -84,10 +84,88 @@ protected:
         m_view->m_imageView.SetImage(&thePhotoDocument.m_image, TRUE);
     }
 
+    // The photo of one colour, pushed as a step the way every command ends.
+    void PushSolid(int w, int h, Bgr c, const char* step)
+    {
+        MakeImage(&thePhotoDocument.m_image, w, h, [c](int, int) { return CPixel{BYTE(c.b), BYTE(c.g), BYTE(c.r), 255}; });
+        ASSERT_EQ(thePhotoDocument.m_history.Push(&thePhotoDocument.m_image, step), 1);
+    }
+    // What the screen shows now: the middle of the image view and of the navigator's thumbnail.
+    Bgr ViewMiddle() const
+    {
+        const QImage view = skintest::SurfaceOf(m_view->m_imageView.m_hWnd);
+        return BgrAt(view, view.width() / 2, view.height() / 2);
+    }
+    Bgr NavigatorMiddle() const
+    {
+        const RECT box = m_view->m_navigator.GetBox();
+        return BgrAt(skintest::SurfaceOf(m_view->m_navigator.m_hWnd), (box.left + box.right) / 2,
+                     (box.top + box.bottom) / 2);
+    }
+    void ClickHistoryRow(int row)
+    {
+        CHistoryBar& bar = m_view->m_historyBar;
+        bar.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(bar.m_list.left + 60, bar.m_list.top + 20 * row + 10));
+        bar.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(bar.m_list.left + 60, bar.m_list.top + 20 * row + 10));
+    }
+
     skintest::CParentWnd m_frame;
     std::unique_ptr<CMainView> m_view;
     int m_w = 0, m_h = 0;
 };
+
+constexpr Bgr kRed{0, 0, 255}, kBlue{255, 0, 0}, kGreen{0, 200, 0};
+
+// Nothing but the step itself: no zoom, no redraw of the test's own.
+TEST_F(MainView, EveryStepShowsAtOnceInTheViewAndTheNavigator)
+{
+    CreateView();
+    PushSolid(300, 200, kRed, "Open File");
+    EXPECT_EQ(ViewMiddle(), kRed);
+    EXPECT_EQ(NavigatorMiddle(), kRed);
+    PushSolid(300, 200, kBlue, "Gauss Blur");
+    EXPECT_EQ(ViewMiddle(), kBlue);
+    EXPECT_EQ(NavigatorMiddle(), kBlue);
+    // A step of another size is fitted anew.
+    PushSolid(120, 60, kGreen, "Image Size");
+    EXPECT_EQ(ViewMiddle(), kGreen);
+    EXPECT_EQ(NavigatorMiddle(), kGreen);
+    UINT w = 0, h = 0;
+    ASSERT_NE(m_view->m_imageView.GetImageWidth(), 0);
+    thePhotoDocument.m_image.GetSize(&w, &h);
+    EXPECT_EQ(m_view->m_imageView.GetImageWidth(), static_cast<int>(w));
+    // History bar clicks and its buttons show the step they go to.
+    ClickHistoryRow(0);
+    EXPECT_EQ(thePhotoDocument.m_history.GetCurrent(), 1);
+    EXPECT_EQ(ViewMiddle(), kRed);
+    EXPECT_EQ(NavigatorMiddle(), kRed);
+    m_view->m_historyBar.SendMessage(WM_COMMAND, CHistoryBar::kRedoId, 0);
+    EXPECT_EQ(ViewMiddle(), kBlue);
+    m_view->m_historyBar.SendMessage(WM_COMMAND, CHistoryBar::kUndoId, 0);
+    EXPECT_EQ(ViewMiddle(), kRed);
+}
+
+// A frame edit job works on the photo: the history and paint mode wait.
+TEST_F(MainView, NothingChangesThePhotoWhileAnEditRuns)
+{
+    CreateView();
+    PushSolid(300, 200, kRed, "Open File");
+    PushSolid(300, 200, kBlue, "Rotate Right");
+    thePhotoDocument.m_editing = TRUE;
+    ClickHistoryRow(0);
+    m_view->m_historyBar.SendMessage(WM_COMMAND, CHistoryBar::kUndoId, 0);
+    EXPECT_EQ(thePhotoDocument.m_history.GetCurrent(), 2);
+    EXPECT_EQ(ViewMiddle(), kBlue);
+    EXPECT_FALSE(Update(CMainView::kPaintModeCmd).m_enabled);
+    Command(CMainView::kPaintModeCmd);
+    EXPECT_EQ(m_view->m_paintMode, 0);
+    // Once the job is done, the same click goes back.
+    thePhotoDocument.m_editing = FALSE;
+    EXPECT_TRUE(Update(CMainView::kPaintModeCmd).m_enabled);
+    ClickHistoryRow(0);
+    EXPECT_EQ(thePhotoDocument.m_history.GetCurrent(), 1);
+    EXPECT_EQ(ViewMiddle(), kRed);
+}
 
 TEST_F(MainView, TakesItsClassAndStylesFromPreCreateWindow)
 {
@@ -179,11 +257,11 @@ TEST_F(MainView, UpdateHandlersFollowFlagsAndMode)
         {0, CMainView::kFunctionBarCmd, TRUE, 0},
         {0, CMainView::kHistoryBarCmd, TRUE, 1},
         {0, CMainView::kNavigationBarCmd, TRUE, 0},
-        {0, CMainView::kPaintModeCmd, -1, 0},
+        {0, CMainView::kPaintModeCmd, TRUE, 0},
         {1, CMainView::kFunctionBarCmd, FALSE, 0},
         {1, CMainView::kHistoryBarCmd, FALSE, 1},
         {1, CMainView::kNavigationBarCmd, FALSE, 0},
-        {1, CMainView::kPaintModeCmd, -1, 1},
+        {1, CMainView::kPaintModeCmd, TRUE, 1},
     };
     for (const auto& c : cases) {
         m_view->m_paintMode = c.paintMode;

@@ -585,27 +585,34 @@ TEST_F(OpenDialog, OkTakesTheTypedNameOrTheSelection)
 {
     StoreLastFolder(m_root);
     struct Case {
-        const char* typed;
+        std::string typed;
         const char* selected;
         int result;
         const char* chosen;  // below the root
         const char* folder;  // below the root, when it stays open
+        std::string message; // the start of the one shown, if any
     };
     const Case cases[] = {
-        {"B.JPG", nullptr, IDOK, "b.jpg", nullptr},
-        {"unknown.jpg", "A.png", IDOK, "A.png", nullptr},
-        {"unknown.jpg", nullptr, IDCANCEL, nullptr, ""},
-        {"alpha", nullptr, IDCANCEL, nullptr, "alpha/"},
-        {"", "Beta", IDCANCEL, nullptr, "Beta/"},
+        {"B.JPG", nullptr, IDOK, "b.jpg", nullptr, ""},
+        {"unknown.jpg", "A.png", IDOK, "A.png", nullptr, ""},
+        {"unknown.jpg", nullptr, IDCANCEL, nullptr, "", "Can not open file \"" + m_root + "unknown.jpg\":"},
+        {"alpha", nullptr, IDCANCEL, nullptr, "alpha/", ""},
+        {"", "Beta", IDCANCEL, nullptr, "Beta/", ""},
+        // Paths typed, from the folder shown or from the root, and names the list leaves out.
+        {"alpha/inner.jpg", nullptr, IDOK, "alpha/inner.jpg", nullptr, ""},
+        {m_root + "alpha/inner.jpg", "A.png", IDOK, "alpha/inner.jpg", nullptr, ""},
+        {m_root + "Beta", nullptr, IDCANCEL, nullptr, "Beta/", ""},
+        {"notes.txt", nullptr, IDOK, "notes.txt", nullptr, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
+        m_messages.clear();
         std::string path;
         const int result = Run(
             [&](OpenFileDialog* d) -> int {
                 if (c.selected)
                     d->GetList().SelectItem(0, ShownIndexOf(d, c.selected));
-                d->SetDlgItemText(IDC_OPEN_NAME, c.typed);
+                d->SetDlgItemText(IDC_OPEN_NAME, c.typed.c_str());
                 d->SendMessage(WM_COMMAND, IDOK, 0);
                 if (c.folder)
                     EXPECT_STREQ(d->GetFolder(), (m_root + c.folder).c_str());
@@ -614,6 +621,12 @@ TEST_F(OpenDialog, OkTakesTheTypedNameOrTheSelection)
             &path);
         EXPECT_EQ(result, c.result);
         EXPECT_EQ(path, c.chosen ? m_root + c.chosen : "");
+        if (c.message.empty()) {
+            EXPECT_TRUE(m_messages.empty());
+        } else {
+            ASSERT_EQ(m_messages.size(), 1u);
+            EXPECT_EQ(m_messages[0].rfind(c.message, 0), 0u) << m_messages[0];
+        }
         StoreLastFolder(m_root);
     }
 }

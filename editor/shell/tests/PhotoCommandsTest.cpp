@@ -149,7 +149,8 @@ TEST_F(PhotoCommands, FailedSaveKeepsThePhoto)
     std::filesystem::rename(m_photoDir, m_folder.Path() + "moved");
     EXPECT_FALSE(m_frame->ChangePhoto(next.c_str(), 1));
     ASSERT_FALSE(m_messages.empty());
-    EXPECT_EQ(m_messages.back(), theUITextTable.GetText(18));
+    EXPECT_EQ(m_messages.back(), std::string(theUITextTable.GetText(18)) + "\n" + m_photoDir +
+                                     "a.jpg\nNo such file or directory");
     EXPECT_EQ(std::string(thePhotoDocument.m_path), m_photoDir + "a.jpg");
     EXPECT_TRUE(thePhotoDocument.IsLoaded());
     EXPECT_TRUE(thePhotoDocument.m_history.IsModified());

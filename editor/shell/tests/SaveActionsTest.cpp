@@ -102,7 +102,7 @@ TEST_F(SaveActions, SavingOverAReadOnlyFileFailsAndKeepsEverything)
 
     EXPECT_FALSE(Actions().SaveBack());
     ASSERT_EQ(m_messages.size(), 2u);
-    EXPECT_EQ(m_messages[1], theUITextTable.GetText(18));
+    EXPECT_EQ(m_messages[1], std::string(theUITextTable.GetText(18)) + "\n" + path + "\nPermission denied");
     EXPECT_EQ(ReadBytes(path), before);
     EXPECT_TRUE(thePhotoDocument.IsModified());
 
@@ -115,7 +115,7 @@ TEST_F(SaveActions, SavingOverAReadOnlyFileFailsAndKeepsEverything)
                          }});
     EXPECT_FALSE(Actions().SaveCustom());
     ASSERT_FALSE(m_messages.empty());
-    EXPECT_EQ(m_messages.back(), theUITextTable.GetText(18));
+    EXPECT_EQ(m_messages.back(), std::string(theUITextTable.GetText(18)) + "\n" + path + "\nPermission denied");
     EXPECT_EQ(ReadBytes(path), before);
     EXPECT_TRUE(thePhotoDocument.IsModified());
 }
@@ -191,7 +191,7 @@ TEST_F(SaveActions, PrintSizeBeyondThePixelCapIsRefused)
                          }});
     EXPECT_FALSE(Actions().SaveForPrint());
     ASSERT_EQ(m_messages.size(), 1u);
-    EXPECT_EQ(m_messages[0], theUITextTable.GetText(18));
+    EXPECT_EQ(m_messages[0], std::string(theUITextTable.GetText(18)) + "\n" + m_savePath);
     EXPECT_FALSE(fs::exists(m_savePath));
 }
 

@@ -253,7 +253,8 @@ TEST_F(SaveDialogs, FailedSaveKeepsTheDialogOpen)
     EXPECT_EQ(dialog.DoModal(), IDCANCEL);
     EXPECT_EQ(result, 1);
     ASSERT_EQ(m_messages.size(), 1u);
-    EXPECT_EQ(m_messages[0], theUITextTable.GetText(18));
+    EXPECT_EQ(m_messages[0], std::string(theUITextTable.GetText(18)) + "\n" + m_savePath +
+                                 "\nNo such file or directory");
     EXPECT_TRUE(thePhotoDocument.IsModified());
 }
 

@@ -16,6 +16,8 @@
 #include "platform/win/Profile.h"
 #include "platform/win/Registry.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QWidget>
 
@@ -214,6 +216,25 @@ TEST_F(ShellDialogs, NoticeWithoutEntryShowsAndLeavesTheSectionAlone)
     ShowImportantNotice("Text", nullptr, nullptr);
     EXPECT_EQ(m_shown, 1);
     EXPECT_EQ(ProfileInt("TipOnce", "PaintMode"), 1);
+}
+
+// The notice comes up with the keyboard on OK: Enter closes it.
+TEST_F(ShellDialogs, EnterClosesTheNotice)
+{
+    WriteProfile("[TipOnce]\n");
+    HWND focus = nullptr;
+    OnDialog([&focus](CWnd* dlg) {
+        focus = ::GetFocus();
+        QWidget* target = qlafx::WidgetOf(focus ? focus : dlg->m_hWnd);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
+        QApplication::sendEvent(target, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, "\r");
+        QApplication::sendEvent(target, &release);
+    });
+    ShowImportantNotice(theUITextTable.GetText(247), "Painting", "PaintMode");
+    EXPECT_EQ(m_shown, 1);
+    EXPECT_NE(focus, nullptr);
+    EXPECT_EQ(ProfileInt("TipOnce", "PaintMode"), 1) << "closed by OK, which writes the key";
 }
 
 // ---- tips reader ----

@@ -62,6 +62,7 @@ void ShellWindowsTest::SetUp()
 
 void ShellWindowsTest::TearDown()
 {
+    thePhotoDocument.m_editing = FALSE;
     thePhotoDocument.Clear();
     thePhotoDocument.m_history.SetOwner(nullptr);
     Restore("TMPDIR", m_oldTmp);

@@ -191,6 +191,8 @@ TEST_F(AppSettingsTest, AnEmptyUserNameIsAskedForBeforeTheLaterSettings)
     EXPECT_EQ(caption, "Input User Name");
     EXPECT_STREQ(m_settings.m_userName, "Cleo");
     EXPECT_EQ(m_settings.m_showTip, 0);
+    // A second editor, started before this one closes, is not asked again.
+    EXPECT_NE(ReadProfile().find("UserName=Cleo"), std::string::npos);
 }
 
 }  // namespace

@@ -109,6 +109,44 @@ TEST_F(ImgSlider, ArrowsStepAndNotifyEvenAtTheEnds)
     EXPECT_EQ(m_parent.m_notifyCodes[0], NM_RELEASEDCAPTURE);
 }
 
+// The keys and the wheel move the slider as the mouse does, and the owner
+// hears of it the same way: once, when the key comes up; nothing when the
+// position stayed.
+TEST_F(ImgSlider, KeysAndWheelNotifyAsTheMouseDoes)
+{
+    const struct {
+        const char* name;
+        int from;
+        UINT key;  // 0: one wheel notch up
+        int repeats;
+        int to;
+        size_t notices;
+    } cases[] = {
+        {"right arrow", 50, VK_RIGHT, 1, 51, 1},
+        {"held left arrow", 50, VK_LEFT, 3, 47, 1},
+        {"home", 50, VK_HOME, 1, 0, 1},
+        {"home at the minimum", 0, VK_HOME, 1, 0, 0},
+        {"wheel", 50, 0, 1, 51, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_slider.SetPos(c.from);
+        m_parent.m_notifyCodes.clear();
+        if (c.key) {
+            for (int i = 0; i < c.repeats; ++i)
+                m_slider.SendMessage(WM_KEYDOWN, c.key, i ? 1 | (1u << 30) : 1);
+            EXPECT_TRUE(m_parent.m_notifyCodes.empty()) << "before the key comes up";
+            m_slider.SendMessage(WM_KEYUP, c.key, 1 | (3u << 30));
+        } else {
+            m_slider.SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), 0);
+        }
+        EXPECT_EQ(m_slider.GetPos(), c.to);
+        ASSERT_EQ(m_parent.m_notifyCodes.size(), c.notices);
+        if (c.notices)
+            EXPECT_EQ(m_parent.m_notifyCodes[0], NM_RELEASEDCAPTURE);
+    }
+}
+
 // A held arrow steps at once and again on each repeat while the pointer
 // stays over it; the parent hears of it once, when the button comes up.
 TEST_F(ImgSlider, AHeldArrowRepeatsAndNotifiesOnRelease)

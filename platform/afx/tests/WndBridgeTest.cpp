@@ -219,6 +219,65 @@ TEST(WndTranslate, KeysBecomeKeyDownCharKeyUpAndPreTranslateEatsTheChar)
     wnd.DestroyWindow();
 }
 
+// Alt and Ctrl pressed here but let go while a menu or another window had
+// the keyboard: the next event says how they stand.
+TEST(WndTranslate, ModifiersLetGoElsewhereAreUpAtTheNextEvent)
+{
+    CKeyLog wnd;
+    ASSERT_TRUE(wnd.CreateEx(0, TestClass(), "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
+    const struct {
+        const char* what;
+        int heldKey;
+        Qt::KeyboardModifier held;
+        int vk;
+        Qt::KeyboardModifiers now;
+        QString text;
+        std::vector<std::pair<UINT, UINT>> expected;
+    } cases[] = {
+        {"Alt, then Ctrl+O", Qt::Key_Alt, Qt::AltModifier, VK_MENU, Qt::ControlModifier, "\x0f",
+         {{WM_KEYDOWN, 'O'}, {WM_CHAR, 0x0f}}},
+        {"Ctrl, then a plain Y", Qt::Key_Control, Qt::ControlModifier, VK_CONTROL, Qt::NoModifier, "y",
+         {{WM_KEYDOWN, 'Y'}, {WM_CHAR, 'y'}}},
+        {"Alt, then a plain minus", Qt::Key_Alt, Qt::AltModifier, VK_MENU, Qt::NoModifier, "-",
+         {{WM_KEYDOWN, VK_OEM_MINUS}, {WM_CHAR, '-'}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QKeyEvent hold(QEvent::KeyPress, c.heldKey, c.held);
+        QApplication::sendEvent(wnd.GetWidget(), &hold);
+        ASSERT_LT(GetKeyState(c.vk), 0);
+        wnd.m_keys.clear();
+        const int key = c.text == "-" ? Qt::Key_Minus : c.text == "y" ? Qt::Key_Y : Qt::Key_O;
+        QKeyEvent press(QEvent::KeyPress, key, c.now, c.text);
+        QApplication::sendEvent(wnd.GetWidget(), &press);
+        EXPECT_GE(GetKeyState(c.vk), 0);
+        EXPECT_EQ(GetKeyState(VK_CONTROL) < 0, (c.now & Qt::ControlModifier) != 0);
+        EXPECT_EQ(wnd.m_keys, c.expected);
+        QKeyEvent release(QEvent::KeyRelease, key, c.now, c.text);
+        QApplication::sendEvent(wnd.GetWidget(), &release);
+        QKeyEvent up(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier);
+        QApplication::sendEvent(wnd.GetWidget(), &up);
+    }
+    wnd.DestroyWindow();
+}
+
+// Ctrl+W opens a question over the frame, which the release then reaches
+// disabled: Ctrl is up all the same.
+TEST(WndTranslate, AKeyLetGoOverADisabledWindowIsUp)
+{
+    CKeyLog wnd;
+    ASSERT_TRUE(wnd.CreateEx(0, TestClass(), "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
+    QApplication::sendEvent(wnd.GetWidget(), &press);
+    ASSERT_LT(GetKeyState(VK_CONTROL), 0);
+    wnd.EnableWindow(FALSE);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier);
+    QApplication::sendEvent(wnd.GetWidget(), &release);
+    EXPECT_GE(GetKeyState(VK_CONTROL), 0);
+    EXPECT_TRUE(wnd.m_keys.size() == 1u) << "the disabled window itself hears nothing";
+    wnd.DestroyWindow();
+}
+
 TEST(WndTranslate, KeyStateFollowsEvents)
 {
     CWnd wnd;
