@@ -92,10 +92,18 @@ void AlbumScanner::CloseFolder()
 
 int AlbumScanner::Rescan()
 {
-    if (!m_pThread)
+    if (!m_pThread || !m_model.m_pCurrent)
         return 0;
+    // Files changed while thumbnails were still being made: the queued jobs
+    // are dropped, and the scan queues every unfinished photo again.
+    {
+        std::lock_guard lock(m_pThread->m_mutex);
+        ++m_serial;
+    }
+    m_pThread->SetNewestSerial(m_serial);
+    m_pThread->WaitIdle();
     std::lock_guard lock(m_pThread->m_mutex);
-    if (m_pThread->m_nCount != 0 || !m_model.m_pCurrent || m_pThread->m_bBusy)
+    if (!m_model.m_pCurrent)
         return 0;
     BeforeFree();
     m_model.LoadPropertyFile();

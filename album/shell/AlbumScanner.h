@@ -28,7 +28,8 @@ public:
     int OpenFolder(FolderNode* node);
     // No folder; the old folder's jobs are dropped before it returns.
     void CloseFolder();
-    // 0 when jobs are queued or running, or no folder is open.
+    // The open folder again from disk; queued jobs are dropped and made
+    // again. 0 when no folder is open.
     int Rescan();
     void RebuildThumbnail(PhotoEntry* entry);
     int IsAllComplete();

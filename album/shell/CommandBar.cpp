@@ -122,6 +122,7 @@ int CCommandBar::OnCreate(LPCREATESTRUCT cs)
             m_viewPhoto->Open(std::move(paths), index);
         };
     }
+    m_list.m_refreshFolder = [this] { Refresh(); };
     if (theAlbum)
         theAlbum->m_scanner.SetNotifyList(&m_list);
     CreateButtons();

@@ -128,10 +128,9 @@ int FolderEntries::ScanFolder(std::vector<AnalyseJob>& jobs)
             if (!entry)
                 continue;
             entry->m_pNode = childFor(m_pCurrent, item.cFileName);
-            if (!entry->m_pNode) {
-                RefreshChildren(m_pCurrent);
-                entry->m_pNode = childFor(m_pCurrent, item.cFileName);
-            }
+            // Never a refresh here: the tree's items hold the other nodes.
+            if (!entry->m_pNode)
+                entry->m_pNode = m_pCurrent->AddChild(item.cFileName);
             continue;
         }
         const DWORD type = CQLImageCodec::GetFileType(item.cFileName);

@@ -229,12 +229,14 @@ LRESULT CMainFrame::OnSelectFolder(WPARAM wParam, LPARAM lParam)
         SelectPendingFile();
         return 0;
     }
-    // Making the item visible lists the open folder's branch again, which
-    // replaces the node: the label is looked up afterwards.
-    const std::string label = node->m_label;
+    // A refresh since the message was posted may have freed the node: it is
+    // read only while the open folder still holds it. Making the item
+    // visible lists the branch again, so the label is looked up afterwards.
     FolderNode* current = theAlbum->m_scanner.m_model.m_pCurrent;
-    if (!current)
+    if (!current || std::none_of(current->m_children.begin(), current->m_children.end(),
+                                 [node](const auto& child) { return child.get() == node; }))
         return 0;
+    const std::string label = node->m_label;
     if (current->m_hItem)
         tree.Expand(current->m_hItem, TVE_EXPAND);
     current = theAlbum->m_scanner.m_model.m_pCurrent;

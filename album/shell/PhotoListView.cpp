@@ -179,6 +179,10 @@ void CPhotoListView::DropItems()
 
 void CPhotoListView::RefreshFolder()
 {
+    if (m_refreshFolder) {
+        m_refreshFolder();
+        return;
+    }
     if (!theAlbum || !theAlbum->m_scanner.GetThread())
         return;
     theAlbum->m_scanner.Rescan();

@@ -1028,3 +1028,119 @@ TEST_F(AlbumWindow, MenuButtonClickThatClosesItsMenuDoesNotReopen)
 }
 
 } // namespace
+
+// ---- the tree and the list follow the disk -----------------------------------
+
+namespace {
+
+int CollectNode(FolderNode* node, void* arg)
+{
+    static_cast<std::vector<const FolderNode*>*>(arg)->push_back(node);
+    return 1;
+}
+
+} // namespace
+
+class AlbumOnDisk : public AlbumWindow {
+protected:
+    // The label path ("City/Night") of every tree item whose node is one the
+    // projects hold; an item of a freed node fails the test.
+    std::vector<std::string> TreeLabels()
+    {
+        std::vector<const FolderNode*> live;
+        for (const auto& project : m_globals->m_projects)
+            project->m_root.ForEach(&live, CollectNode);
+        std::vector<std::string> labels;
+        CTreeCtrl& tree = Pane().m_tree;
+        std::vector<std::pair<HTREEITEM, std::string>> stack;
+        for (HTREEITEM root = tree.GetRootItem(); root; root = tree.GetNextSiblingItem(root))
+            stack.push_back({root, ""});
+        while (!stack.empty()) {
+            const auto [item, prefix] = stack.back();
+            stack.pop_back();
+            const auto* node = reinterpret_cast<const FolderNode*>(tree.GetItemData(item));
+            EXPECT_NE(std::find(live.begin(), live.end(), node), live.end()) << "an item outlived its node";
+            const std::string label = prefix.empty() && !tree.GetParentItem(item)
+                                          ? std::string()
+                                          : prefix + std::string(tree.GetItemText(item).GetString());
+            if (!label.empty())
+                labels.push_back(label);
+            for (HTREEITEM child = tree.GetChildItem(item); child; child = tree.GetNextSiblingItem(child))
+                stack.push_back({child, label.empty() ? "" : label + "/"});
+        }
+        std::sort(labels.begin(), labels.end());
+        return labels;
+    }
+    HTREEITEM ItemByLabels(const std::string& relative)
+    {
+        CTreeCtrl& tree = Pane().m_tree;
+        HTREEITEM item = tree.GetRootItem();
+        std::string rest = relative;
+        while (item && !rest.empty()) {
+            const std::size_t slash = rest.find('/');
+            const std::string name = rest.substr(0, slash);
+            HTREEITEM child = tree.GetChildItem(item);
+            while (child && std::string(tree.GetItemText(child).GetString()) != name)
+                child = tree.GetNextSiblingItem(child);
+            item = child;
+            rest = slash == std::string::npos ? "" : rest.substr(slash + 1);
+        }
+        return item;
+    }
+    std::vector<std::string> SortedListNames()
+    {
+        std::vector<std::string> names = ListNames();
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    void PressF5()
+    {
+        m_frame->SendMessage(WM_COMMAND, 32775);
+        WaitThumbnails();
+    }
+};
+
+// A subfolder made from outside and F5: the tree and the list show it, and a
+// click on a sibling's item opens that sibling (its node was never freed).
+TEST_F(AlbumOnDisk, RefreshShowsSubfoldersMadeAndRemovedOutside)
+{
+    SaveAlbumProject();
+    Open();
+    Select("City");
+    fs::create_directories(m_album + "City/New/Inner");
+    PressF5();
+    EXPECT_EQ(TreeLabels(), (std::vector<std::string>{"Beach", "City", "City/New", "City/New/Inner", "City/Night",
+                                                       "Empty"}));
+    EXPECT_EQ(SortedListNames(), (std::vector<std::string>{"New", "Night"}));
+    Pane().m_tree.Expand(ItemByLabels("City"), TVE_EXPAND);
+    const HTREEITEM night = ItemByLabels("City/Night");
+    ASSERT_NE(night, nullptr);
+    Pane().m_tree.SelectItem(night);
+    WaitThumbnails();
+    EXPECT_EQ(CurrentPath(), m_album + "City/Night/");
+    // Gone from outside: F5 in the parent drops it from both.
+    Pane().m_tree.SelectItem(ItemByLabels("City"));
+    WaitThumbnails();
+    fs::remove_all(m_album + "City/New");
+    PressF5();
+    EXPECT_EQ(TreeLabels(), (std::vector<std::string>{"Beach", "City", "City/Night", "Empty"}));
+    EXPECT_EQ(SortedListNames(), std::vector<std::string>{"Night"});
+}
+
+// Opening a folder whose subfolder appeared since its branch was listed
+// adds the subfolder's item, in order, without freeing its siblings' nodes.
+TEST_F(AlbumOnDisk, OpeningAFolderShowsItsNewSubfolder)
+{
+    SaveAlbumProject();
+    Open();
+    Select("Beach");
+    fs::create_directories(m_album + "City/Day");
+    Pane().m_tree.SelectItem(ItemByLabels("City"));
+    WaitThumbnails();
+    EXPECT_EQ(TreeLabels(), (std::vector<std::string>{"Beach", "City", "City/Day", "City/Night", "Empty"}));
+    EXPECT_EQ(SortedListNames(), (std::vector<std::string>{"Day", "Night"}));
+    Pane().m_tree.Expand(ItemByLabels("City"), TVE_EXPAND);
+    Pane().m_tree.SelectItem(ItemByLabels("City/Day"));
+    WaitThumbnails();
+    EXPECT_EQ(CurrentPath(), m_album + "City/Day/");
+}

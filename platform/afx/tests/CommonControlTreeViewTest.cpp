@@ -182,6 +182,27 @@ TEST_F(TreeViewTest, ParentMayReplaceChildrenWhileExpanding)
     EXPECT_EQ(m_tree.GetNextSiblingItem(child), nullptr);
 }
 
+// Selecting an item of a collapsed branch expands it first; a parent that
+// replaces the children then has deleted the item: the selection stays and
+// nothing freed is touched.
+TEST_F(TreeViewTest, SelectingAnItemThatItsExpansionReplacedFails)
+{
+    m_parent.answer = [this](NMHDR* hdr) -> LRESULT {
+        if (hdr->code != TVN_ITEMEXPANDING)
+            return 0;
+        const HTREEITEM item = reinterpret_cast<NMTREEVIEW*>(hdr)->itemNew.hItem;
+        while (HTREEITEM child = m_tree.GetChildItem(item))
+            m_tree.DeleteItem(child);
+        m_tree.InsertItem("fresh", item, TVI_LAST);
+        return 0;
+    };
+    ASSERT_EQ(m_tree.GetItemState(m_root, TVIS_EXPANDED), 0u);
+    EXPECT_FALSE(m_tree.SelectItem(m_two));
+    EXPECT_EQ(m_tree.GetItemState(m_root, TVIS_EXPANDED), TVIS_EXPANDED);
+    EXPECT_STREQ(m_tree.GetItemText(m_tree.GetChildItem(m_root)), "fresh");
+    EXPECT_NE(m_tree.GetSelectedItem(), m_two);
+}
+
 TEST_F(TreeViewTest, KeysReachTheParentAndExpandCollapse)
 {
     m_tree.SelectItem(m_root);
