@@ -432,9 +432,12 @@ void CCommandBar::Rename()
         return;
     const std::string newPath = RenamedPath(oldPath, dlg.m_name.GetString());
     const std::string newName = newPath.substr(newPath.find_last_of('/') + 1);
-    if (newName.empty() || newName.size() >= sizeof entry->m_info.szFileName ||
-        !::MoveFile(oldPath.c_str(), newPath.c_str())) {
+    if (newName.empty() || newName.size() >= sizeof entry->m_info.szFileName) {
         AfxMessageBox(theAlbumTexts.GetText(12));
+        return;
+    }
+    if (!::MoveFile(oldPath.c_str(), newPath.c_str())) {
+        AfxMessageBox((std::string(theAlbumTexts.GetText(12)) + "\n\n" + FileFailureLine(oldPath, ::GetLastError())).c_str());
         return;
     }
     {

@@ -356,6 +356,7 @@ CommandState CMainFrame::GetCommandState() const
         if (shown && !shown->m_bFolder) {
             state.photoShown = true;
             state.shownIsJpeg = CQLImageCodec::GetFileType(shown->m_info.szFileName) == QL_FILE_JPEG;
+            state.shownHasExif = HasShootingValues(*shown);
         }
         for (int i = 0; i < m_pList->GetItemCount() && !state.folderHasPhotos; ++i) {
             const PhotoEntry* entry = EntryOf(m_pList->GetItem(i));
@@ -431,11 +432,8 @@ void CMainFrame::OnCut()
 
 void CMainFrame::OnPaste() { m_pList->OnPasteRequest(); }
 
-void CMainFrame::OnDeleteFiles()
-{
-    if (AfxMessageBox(theAlbumTexts.GetText(13), MB_YESNO | MB_ICONEXCLAMATION) == IDYES)
-        m_pList->OnDeleteKey();
-}
+// The list asks the one question itself.
+void CMainFrame::OnDeleteFiles() { m_pList->OnDeleteKey(); }
 
 // Rebuilding a thumbnail may free and refill the list's items: the work is
 // listed first and the list reloaded after.
@@ -445,10 +443,16 @@ void CMainFrame::TurnSelected(int transform)
     std::vector<std::pair<std::string, PhotoEntry*>> work;
     for (int i = m_pList->GetCurSel(); i >= 0; i = m_pList->GetNextSelected(i))
         work.emplace_back(m_pList->ItemPath(i), EntryOf(m_pList->GetItem(i)));
-    for (const auto& [path, entry] : work)
+    std::string failed;
+    for (const auto& [path, entry] : work) {
         if (TurnJpeg(path, transform))
             theAlbum->m_scanner.RebuildThumbnail(entry);
+        else if (CQLImageCodec::GetFileType(path.c_str()) == QL_FILE_JPEG)
+            failed += UnwritableLine(path);
+    }
     m_pList->Reload(selected);
+    if (!failed.empty())
+        AfxMessageBox(("These photos could not be turned:\n\n" + failed).c_str(), MB_OK | MB_ICONEXCLAMATION);
 }
 
 void CMainFrame::OnRotateLeft() { TurnSelected(kTurnLeft); }

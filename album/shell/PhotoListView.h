@@ -20,6 +20,11 @@ inline constexpr UINT WM_SELECT_FOLDER = WM_USER + 2457;
 // Posted to the list itself: wParam the entry, lParam its generation.
 inline constexpr UINT WM_LIST_REPAINT_ENTRY = WM_USER + 2463;
 
+// One line of a report of files that could not be changed: the file's name
+// and why, from the failed call's error code.
+std::string FileFailureLine(const std::string& path, DWORD error);
+// The report line for a file that could not be rewritten in place.
+std::string UnwritableLine(const std::string& path);
 
 class CPhotoListView : public CThumbListCtrl, public IAnalyseNotify {
     DECLARE_DYNAMIC(CPhotoListView)

@@ -1,3 +1,4 @@
+#include "album/shell/AlbumTextTable.h"
 #include "album/shell/AnalyseWork.h"
 #include "album/shell/MainFrame.h"
 #include "album/shell/PhotoListView.h"
@@ -281,22 +282,42 @@ TEST_F(PhotoList, DroppedFiles)
     EXPECT_FALSE(fs::exists(m_folder.Path() + "a (3).jpg"));
 }
 
-// Delete asks through the file-operation hook and removes the right file.
-TEST_F(PhotoList, DeleteThroughTheShell)
+// Delete asks one question for the whole selection, removes the right
+// files without asking per file, and reports in one box what stayed and why.
+TEST_F(PhotoList, DeleteAsksOnceAndReportsWhatStayed)
 {
     Create();
     const std::string longName = std::string(196, 'r') + ".jpg";
     File(longName);
     File(std::string(123, 'r') + ".jpg"); // what the caption would name
+    File("gone.jpg");
     File("keep.jpg");
     Load();
     g_asked.clear();
     qlwin::SetFileConfirmHook(RecordAndAllow);
+    std::vector<std::string> boxes;
+    int answer = IDNO;
+    qlafx::SetModalHook([&](CWnd*, const char*, const char* text, UINT) {
+        boxes.push_back(text ? text : "");
+        return answer;
+    });
     m_list.OnDeleteKey(); // no selection: nothing
-    EXPECT_TRUE(g_asked.empty());
+    EXPECT_TRUE(boxes.empty());
     ASSERT_TRUE(m_list.SelectItemByText(m_list.GetItem(m_list.FindItemByPath((m_folder.Path() + longName).c_str())).text));
+    m_list.SetSelected(m_list.FindItemByPath((m_folder.Path() + "gone.jpg").c_str()));
     m_list.OnDeleteKey();
-    EXPECT_FALSE(g_asked.empty());
+    EXPECT_EQ(boxes, std::vector<std::string>{theAlbumTexts.GetText(13)}) << "No keeps both";
+    EXPECT_TRUE(fs::exists(m_folder.Path() + longName));
+    boxes.clear();
+    answer = IDYES;
+    fs::remove(m_folder.Path() + "gone.jpg"); // removed behind the album's back
+    m_list.OnDeleteKey();
+    qlafx::SetModalHook({});
+    EXPECT_TRUE(g_asked.empty()) << "no question per file";
+    ASSERT_EQ(boxes.size(), 2u) << "one question, one report";
+    EXPECT_EQ(boxes[0], theAlbumTexts.GetText(13));
+    EXPECT_NE(boxes[1].find("gone.jpg: the file is no longer there."), std::string::npos) << boxes[1];
+    EXPECT_EQ(boxes[1].find(longName), std::string::npos) << "deleted files are not reported";
     EXPECT_FALSE(fs::exists(m_folder.Path() + longName));
     EXPECT_TRUE(fs::exists(m_folder.Path() + std::string(123, 'r') + ".jpg"));
     EXPECT_TRUE(fs::exists(m_folder.Path() + "keep.jpg"));

@@ -16,13 +16,16 @@
 #include "platform/codec/QLImageCodec.h"
 #include "platform/win/Wallpaper.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QCursor>
+#include <QKeyEvent>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 
@@ -465,7 +468,8 @@ TEST_F(AlbumWindow, RenameTakesTheNameAndNeverReplaces)
     Bar().Rename();
     qlafx::SetModalHook({});
     EXPECT_EQ(messages, 1);
-    EXPECT_EQ(said, theAlbumTexts.GetText(12));
+    EXPECT_EQ(said, std::string(theAlbumTexts.GetText(12)) + "\n\nSunset.jpg: a file of that name is already there.\n")
+        << "says why";
     EXPECT_TRUE(fs::exists(m_album + "Beach/Sunset.jpg"));
     EXPECT_EQ(shelftest::ReadBytes(m_album + "Beach/Nikon_D70.jpg"), nikon) << "nothing is overwritten";
 }
@@ -1143,4 +1147,125 @@ TEST_F(AlbumOnDisk, OpeningAFolderShowsItsNewSubfolder)
     Pane().m_tree.SelectItem(ItemByLabels("City/Day"));
     WaitThumbnails();
     EXPECT_EQ(CurrentPath(), m_album + "City/Day/");
+}
+
+// ---- keys where the focus is -------------------------------------------------------
+
+namespace {
+
+// Presses and releases a key on the window with the focus, the modifiers
+// pressed as keys of their own first.
+void PressKey(int key, Qt::KeyboardModifiers mods = {})
+{
+    QWidget* w = qlafx::WidgetOf(::GetFocus());
+    ASSERT_NE(w, nullptr) << "no window has the focus";
+    static const std::pair<Qt::KeyboardModifier, int> kMods[] = {{Qt::ControlModifier, Qt::Key_Control},
+                                                                 {Qt::ShiftModifier, Qt::Key_Shift}};
+    Qt::KeyboardModifiers held;
+    for (const auto& [mod, modKey] : kMods)
+        if (mods & mod) {
+            held |= mod;
+            QKeyEvent e(QEvent::KeyPress, modKey, held);
+            QApplication::sendEvent(w, &e);
+        }
+    QKeyEvent press(QEvent::KeyPress, key, mods);
+    QApplication::sendEvent(w, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, mods);
+    QApplication::sendEvent(w, &release);
+    for (const auto& [mod, modKey] : kMods)
+        if (mods & mod) {
+            held &= ~mod;
+            QKeyEvent e(QEvent::KeyRelease, modKey, held);
+            QApplication::sendEvent(w, &e);
+        }
+    QCoreApplication::processEvents();
+}
+
+void WriteJpeg(const std::string& path)
+{
+    CQLImage photo;
+    photo.Create(64, 48);
+    std::memset(photo.GetBuffer(0, 0), 150, photo.GetAreaByteSize());
+    CQLImageCodec codec;
+    ASSERT_NE(codec.SaveFile(path.c_str(), &photo), 0);
+}
+
+} // namespace
+
+// Copy, cut and paste by their keys in the thumbnail list, Tab from the tree
+// into the list, Delete there asking once, and F5 from the list.
+TEST_F(AlbumOnDisk, ListKeysWorkWhereTheFocusIs)
+{
+    WriteJpeg(m_album + "Beach/sea.jpg");
+    WriteJpeg(m_album + "Beach/sand.jpg");
+    SaveAlbumProject();
+    Open();
+    m_frame->ShowWindow(SW_SHOW);
+    Select("Beach");
+    // Tab from the tree reaches the list.
+    Pane().m_tree.SetFocus();
+    ASSERT_EQ(::GetFocus(), Pane().m_tree.m_hWnd);
+    for (int i = 0; i < 8 && ::GetFocus() != Bar().m_list.m_hWnd; ++i)
+        PressKey(Qt::Key_Tab);
+    ASSERT_EQ(::GetFocus(), Bar().m_list.m_hWnd) << "Tab never reached the list";
+    // Ctrl+C there, Ctrl+V in another folder's list copies.
+    Bar().m_list.SelectItemByText("sea.jpg");
+    PressKey(Qt::Key_C, Qt::ControlModifier);
+    Select("City");
+    Bar().m_list.SetFocus();
+    PressKey(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_TRUE(fs::exists(m_album + "City/sea.jpg"));
+    EXPECT_TRUE(fs::exists(m_album + "Beach/sea.jpg"));
+    EXPECT_EQ(SortedListNames(), (std::vector<std::string>{"Night", "sea.jpg"})) << "the list shows it at once";
+    // Ctrl+X, then Ctrl+V moves.
+    Select("Beach");
+    Bar().m_list.SetFocus();
+    Bar().m_list.SelectItemByText("sand.jpg");
+    PressKey(Qt::Key_X, Qt::ControlModifier);
+    Select("City");
+    Bar().m_list.SetFocus();
+    PressKey(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_TRUE(fs::exists(m_album + "City/sand.jpg"));
+    EXPECT_FALSE(fs::exists(m_album + "Beach/sand.jpg"));
+    EXPECT_EQ(SortedListNames(), (std::vector<std::string>{"Night", "sand.jpg", "sea.jpg"}));
+    // Delete in the list: one question for two photos.
+    Bar().m_list.SelectItemByText("sand.jpg");
+    Bar().m_list.SetSelected(Bar().m_list.FindItemByPath((m_album + "City/sea.jpg").c_str()));
+    int asked = 0;
+    qlafx::SetModalHook([&](CWnd*, const char*, const char*, UINT) {
+        ++asked;
+        return IDYES;
+    });
+    PressKey(Qt::Key_Delete);
+    qlafx::SetModalHook({});
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(fs::exists(m_album + "City/sand.jpg"));
+    EXPECT_FALSE(fs::exists(m_album + "City/sea.jpg"));
+    EXPECT_EQ(SortedListNames(), std::vector<std::string>{"Night"});
+    // F5 with the focus in the list.
+    fs::create_directories(m_album + "City/Dusk");
+    Bar().m_list.SetFocus();
+    PressKey(Qt::Key_F5);
+    EXPECT_EQ(SortedListNames(), (std::vector<std::string>{"Dusk", "Night"}));
+    EXPECT_NE(ItemByLabels("City/Dusk"), nullptr);
+}
+
+// "Export EXIF data" is there, in the menu and the list's context menu, for
+// a shown JPEG with shooting values, and only then.
+TEST_F(AlbumOnDisk, ExportExifFollowsTheShownPhoto)
+{
+    if (!HaveCorpus())
+        GTEST_SKIP() << "corpus absent";
+    CopyPhotos("Beach/", {"Canon_40D.jpg"});
+    WriteJpeg(m_album + "Beach/plain.jpg");
+    SaveAlbumProject();
+    Open();
+    Select("Beach");
+    ASSERT_TRUE(PumpUntil([&] { return m_globals->m_scanner.IsAllComplete() != 0; }, 10000));
+    WaitThumbnails();
+    EXPECT_FALSE(m_frame->IsCommandEnabled(32811)) << "nothing shown";
+    ASSERT_TRUE(Bar().m_list.SelectItemByText("Canon_40D.jpg"));
+    EXPECT_TRUE(m_frame->IsCommandEnabled(32811));
+    ASSERT_TRUE(Bar().m_list.SelectItemByText("plain.jpg"));
+    EXPECT_FALSE(m_frame->IsCommandEnabled(32811)) << "a JPEG without EXIF";
 }
