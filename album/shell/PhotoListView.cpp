@@ -73,6 +73,16 @@ std::string NameOf(const std::string& path)
 
 } // namespace
 
+std::string UnreadableText(const std::string& path)
+{
+    const std::string name = NameOf(path);
+    if (::access(path.c_str(), F_OK) != 0)
+        return name + ": the file is no longer there.";
+    if (::access(path.c_str(), R_OK) != 0)
+        return name + ": access is denied.";
+    return name + ": the file is damaged or is not a photo the album can read.";
+}
+
 std::string UnwritableLine(const std::string& path)
 {
     const std::string name = NameOf(path);
@@ -146,7 +156,7 @@ void CPhotoListView::Fill(const FolderEntries& model, int sortMode)
     // Outside the lock: the parent hears of the emptied selection and may paint.
     DeleteAllItems();
     for (const Item& item : present) {
-        const int index = AddItem(item.name, &item.entry->m_thumb);
+        const int index = AddItem(item.name, IsUnreadablePhoto(*item.entry) ? nullptr : &item.entry->m_thumb);
         SetItemData(index, reinterpret_cast<DWORD_PTR>(item.entry));
     }
     if (complete) {
@@ -190,8 +200,14 @@ LRESULT CPhotoListView::OnRepaintEntry(WPARAM wParam, LPARAM lParam)
 {
     if (!m_generationKnown || static_cast<std::uint64_t>(lParam) != m_generation)
         return 0;
-    if (auto it = m_indexOf.find(reinterpret_cast<const PhotoEntry*>(wParam)); it != m_indexOf.end())
+    if (auto it = m_indexOf.find(reinterpret_cast<const PhotoEntry*>(wParam)); it != m_indexOf.end()) {
+        {
+            std::unique_lock lock = LockEntries();
+            if (IsUnreadablePhoto(*reinterpret_cast<const PhotoEntry*>(wParam)))
+                m_items[static_cast<std::size_t>(it->second)].image = nullptr;
+        }
         RepaintItem(it->second);
+    }
     return 0;
 }
 

@@ -23,6 +23,8 @@ inline constexpr UINT WM_LIST_REPAINT_ENTRY = WM_USER + 2463;
 // One line of a report of files that could not be changed: the file's name
 // and why, from the failed call's error code.
 std::string FileFailureLine(const std::string& path, DWORD error);
+// "<name>: why", for a photo that could not be read.
+std::string UnreadableText(const std::string& path);
 // The report line for a file that could not be rewritten in place.
 std::string UnwritableLine(const std::string& path);
 

@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <map>
 
@@ -212,6 +213,32 @@ TEST_F(PhotoList, WorkerRepaintsArePostedAndChecked)
     EXPECT_EQ(m_list.GetItemCount(), 0);
     m_list.RepaintEntry(entry, m_model.m_generation);
     QCoreApplication::processEvents(); // forgotten entries are never touched
+}
+
+// A photo that cannot be read shows the file icon with its mark instead of
+// a picture, from the fill and from the thread's repaint alike.
+TEST_F(PhotoList, UnreadablePhotosShowTheFileIconWithItsMark)
+{
+    Create();
+    CQLImage photo;
+    photo.Create(40, 30);
+    std::memset(photo.GetBuffer(0, 0), 200, photo.GetAreaByteSize());
+    CQLImageCodec codec;
+    ASSERT_NE(codec.SaveFile((m_folder.Path() + "good.jpg").c_str(), &photo), 0);
+    File("broken.jpg", "\xFF\xD8\xFF junk");
+    Load();
+    const int good = m_list.FindItemByPath((m_folder.Path() + "good.jpg").c_str());
+    const int broken = m_list.FindItemByPath((m_folder.Path() + "broken.jpg").c_str());
+    ASSERT_GE(good, 0);
+    ASSERT_GE(broken, 0);
+    EXPECT_NE(m_list.GetItem(good).image, nullptr);
+    EXPECT_EQ(m_list.GetItem(broken).image, nullptr);
+    // Turned unreadable after the fill: the repaint drops its picture.
+    PhotoEntry* entry = EntryOf(m_list.GetItem(good));
+    entry->m_info.nWidth = entry->m_info.nHeight = 0;
+    m_list.RepaintEntry(entry, m_model.m_generation);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_list.GetItem(good).image, nullptr);
 }
 
 // Copy puts the selected files on the clipboard; a paste with the cut flag
