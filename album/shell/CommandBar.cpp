@@ -31,6 +31,7 @@ BEGIN_MESSAGE_MAP(CCommandBar, CWnd)
     ON_WM_ERASEBKGND()
     ON_MESSAGE(WM_THUMBLIST_NOTIFY, OnThumbListNotify)
     ON_MESSAGE(WM_WALLPAPER_REFUSED, OnWallpaperRefused)
+    ON_MESSAGE(WM_DEVELOP_ENDED, OnDevelopEnded)
 END_MESSAGE_MAP()
 
 namespace {
@@ -400,7 +401,8 @@ void CCommandBar::Edit()
     _spawnl(_P_NOWAIT, program.c_str(), "QuilloEditor", path.c_str(), nullptr);
 }
 
-// The window waits for the converter, then shows what it wrote.
+// The converter runs beside the album; when it ends the folder shows what
+// it wrote.
 void CCommandBar::StartDevelop()
 {
     const FolderNode* current = theAlbum ? theAlbum->m_scanner.m_model.m_pCurrent : nullptr;
@@ -408,8 +410,17 @@ void CCommandBar::StartDevelop()
         return;
     const std::string folder = current->GetPath();
     const std::string program = DevelopProgram();
-    _spawnl(_P_WAIT, program.c_str(), "QuilloDevelop", "-f", folder.c_str(), nullptr);
+    const HWND notify = m_hWnd;
+    std::thread([program, folder, notify] {
+        _spawnl(_P_WAIT, program.c_str(), "QuilloDevelop", "-f", folder.c_str(), nullptr);
+        ::PostMessage(notify, WM_DEVELOP_ENDED, 0, 0);
+    }).detach();
+}
+
+LRESULT CCommandBar::OnDevelopEnded(WPARAM, LPARAM)
+{
     Refresh();
+    return 0;
 }
 
 void CCommandBar::Refresh()

@@ -239,6 +239,25 @@ TEST_F(Scanner, ALateWindowStillGetsOneReadyMessage)
     EXPECT_EQ(m_wnd.m_ready, 1);
 }
 
+// A photo gone from the disk: the pass ends on the thumbnail thread, which
+// never tells the list to drop its items (only the window thread may), and
+// the saved file leaves the photo out.
+TEST_F(Scanner, APhotoGoneFromDiskIsDroppedOnlyOnTheWindowThread)
+{
+    writePhotos(m_folder.Path(), 3);
+    m_scanner.SetNotifyWindow(m_wnd.m_hWnd);
+    m_scanner.OpenFolder(Root());
+    ASSERT_TRUE(PumpUntil([&] { return m_wnd.m_ready == 1; }));
+    fs::remove(m_folder.Path() + "p1.jpg");
+    writePhotos(m_folder.Path(), 0);
+    fs::last_write_time(m_folder.Path() + "p0.jpg", fs::last_write_time(m_folder.Path() + "p0.jpg") + std::chrono::seconds(10));
+    m_scanner.OpenFolder(Root());
+    ASSERT_TRUE(PumpUntil([&] { return m_wnd.m_ready == 2; }));
+    EXPECT_EQ(m_list.OffThreadDrops(), 0);
+    EXPECT_EQ(savedRecords(m_folder.Path()).size(), 2u);
+    EXPECT_EQ(m_scanner.IsAllComplete(), 1);
+}
+
 // Files changed while thumbnails were still being made: the rescan runs at
 // once, and every photo on disk ends up with its thumbnail.
 TEST_F(Scanner, RescanWhileThumbnailsAreMadeTakesTheDiskAsItIs)
@@ -269,8 +288,17 @@ TEST_F(Scanner, RescanAndRebuildAfterThePass)
     ASSERT_EQ(m_scanner.Rescan(), 1);
     EXPECT_EQ(savedRecords(m_folder.Path()).size(), 1u);
     PhotoEntry* entry = m_scanner.m_model.m_entries.front().get();
-    m_scanner.RebuildThumbnail(entry);
-    EXPECT_GT(entry->m_thumb.GetAreaByteSize(), 0u);
+    {
+        std::lock_guard lock(m_scanner.GetThread()->m_mutex);
+        entry->m_thumb.Free();
+    }
+    const int repaints = m_list.Total();
+    m_scanner.RebuildThumbnail(entry); // made on the thread, repainted there
+    ASSERT_TRUE(PumpUntil([&] { return m_scanner.GetThread()->IsIdle() && m_list.Total() > repaints; }));
+    {
+        std::lock_guard lock(m_scanner.GetThread()->m_mutex);
+        EXPECT_GT(entry->m_thumb.GetAreaByteSize(), 0u);
+    }
     m_scanner.CloseFolder();
     EXPECT_EQ(m_scanner.Rescan(), 0);
 }

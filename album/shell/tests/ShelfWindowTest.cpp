@@ -592,10 +592,17 @@ TEST_F(AlbumWindow, EditAndDevelopStartTheirPrograms)
     fs::remove(log);
     setenv("QUILLO_STANDIN_COPY", (m_samples + "Nikon_D70.jpg").c_str(), 1);
     Bar().SendMessage(WM_COMMAND, CCommandBar::kImportRaw);
-    EXPECT_TRUE(fs::exists(log)) << "the window waited for the converter";
+    // The window goes on while the converter runs, and shows what it wrote
+    // once it ended.
+    std::vector<std::string> names;
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            names = ListNames();
+            std::sort(names.begin(), names.end());
+            return names.size() == 2;
+        },
+        10000));
     EXPECT_EQ(shelftest::ReadBytes(log), "QuilloDevelop\n-f\n" + m_album + "Beach/With Blanks/\n");
-    std::vector<std::string> names = ListNames();
-    std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"My Photo.jpg", "converted.jpg"})) << "listing reloaded";
     unsetenv("QUILLO_STANDIN_LOG");
     unsetenv("QUILLO_STANDIN_COPY");
