@@ -1,9 +1,11 @@
 // The album's folder cache: the thumbnail of one camera-sized JPEG against
 // vipsthumbnail on the same file; the first visit of a folder of 1,000 camera
 // JPEGs from OpenFolder to the ready message against vipsthumbnail run one
-// process per core over the same names; a second visit of a folder whose
-// property file is complete (no job may be queued; the name lookup is hashed);
-// and the switch to another folder while 900 jobs are queued.
+// process per core over the same names (and over the first screenful); a
+// rescan after one photo changed, against one vipsthumbnail run on it; a
+// second visit of a folder whose property file is complete (no job may be
+// queued; the name lookup is hashed); and the switch to another folder while
+// 900 jobs are queued.
 #include "BenchSupport.h"
 
 #include "album/shell/AlbumScanner.h"
@@ -273,6 +275,74 @@ void BM_PeerVipsFolder(benchmark::State& state)
     state.counters["per_core"] = kCameraPhotos * static_cast<double>(state.iterations()) / totalS / cores;
 }
 BENCHMARK(BM_PeerVipsFolder)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// (c) The peer's first screenful: the first 50 names, one vipsthumbnail
+// process per core as in (b).
+void BM_PeerVipsScreenful(benchmark::State& state)
+{
+    if (std::system("command -v vipsthumbnail >/dev/null 2>&1") != 0) {
+        state.SkipWithError("vipsthumbnail is not installed (bench/run installs the peers)");
+        return;
+    }
+    const std::string folder = CameraFolder();
+    const std::string out = BenchFolder() + "/vips-screenful/";
+    fs::create_directories(out);
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::string command = "cd '" + folder + "' && ls | grep '\\.JPG$' | head -50 | VIPS_CONCURRENCY=1 xargs -P " +
+                                std::to_string(cores) + " -n " + std::to_string(std::max(1u, 50 / cores)) +
+                                " vipsthumbnail --size 100x100 -o '" + out + "%s.jpg'";
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        if (std::system(command.c_str()) != 0) {
+            state.SkipWithError(("peer failed: " + command).c_str());
+            return;
+        }
+        state.SetIterationTime(clock.nsecsElapsed() / 1e9);
+    }
+}
+BENCHMARK(BM_PeerVipsScreenful)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// (e) F5 after one photo of the visited camera folder changed: Rescan to
+// the ready message (the folder listed and compared, one thumbnail made,
+// the property file written); the peer makes that one thumbnail.
+void BM_RescanOneChanged(benchmark::State& state)
+{
+    EnsureApplication();
+    const std::string folder = CameraFolder();
+    CReadyWnd wnd;
+    wnd.CreateEx(0, AfxRegisterWndClass(0), "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr);
+    shelf::AlbumScanner scanner;
+    scanner.m_programFolder = BenchFolder() + "/";
+    scanner.SetNotifyWindow(wnd.m_hWnd);
+    shelf::FolderNode root;
+    root.ScanSubfolders(folder, 1);
+    scanner.OpenFolder(&root);
+    PumpUntil([&] { return scanner.GetThread()->IsIdle(); });
+    const std::string changed = folder + "IMG_10007.JPG";
+    for (auto _ : state) {
+        fs::last_write_time(changed, fs::last_write_time(changed) + std::chrono::seconds(2));
+        const int ready = wnd.m_ready.load();
+        QElapsedTimer clock;
+        clock.start();
+        if (!scanner.Rescan()) {
+            state.SkipWithError("no rescan");
+            break;
+        }
+        PumpUntil([&] { return wnd.m_ready.load() > ready; });
+        state.SetIterationTime(clock.nsecsElapsed() / 1e9);
+    }
+    scanner.CloseFolder();
+    wnd.DestroyWindow();
+}
+BENCHMARK(BM_RescanOneChanged)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+
+void BM_PeerVipsOneChanged(benchmark::State& state)
+{
+    const std::string out = BenchFolder() + "/vips-one.jpg";
+    RunPeer(state, "vipsthumbnail --size 100x100 -o " + out + " " + CameraFolder() + "IMG_10007.JPG");
+}
+BENCHMARK(BM_PeerVipsOneChanged)->Unit(benchmark::kMillisecond);
 
 // (d) OpenFolder of another folder while about 900 jobs are queued: the
 // time the caller is blocked.
