@@ -103,7 +103,7 @@ void BM_SecondVisit(benchmark::State& state)
 }
 BENCHMARK(BM_SecondVisit)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
 
-// The camera folder: 1,000 names hard-linked to 20 distinct 4000 x 3000
+// The camera folder: 1,000 names hard-linked to 20 distinct 6000 x 4000 (24 MP)
 // JPEGs at quality 92 with the EXIF a camera writes; kept between runs,
 // because making it takes a while.
 constexpr int kCameraPhotos = 1000;
@@ -113,7 +113,7 @@ std::string CameraFolder()
 {
     const char* cache = std::getenv("XDG_CACHE_HOME");
     const std::string base = cache && *cache ? cache : std::string(std::getenv("HOME") ? std::getenv("HOME") : "/tmp") + "/.cache";
-    const std::string root = base + "/quillo-bench/shelf-camera/";
+    const std::string root = base + "/quillo-bench/shelf-camera-24mp/";
     const std::string photos = root + "photos/";
     if (fs::exists(photos + "IMG_" + std::to_string(10000 + kCameraPhotos - 1) + ".JPG"))
         return photos;
@@ -122,10 +122,10 @@ std::string CameraFolder()
     CQLImageCodec codec;
     for (int n = 0; n < kDistinctPhotos; ++n) {
         CQLImage photo;
-        MakeSyntheticPhoto(photo, 4000, 3000);
+        MakeSyntheticPhoto(photo, 6000, 4000);
         // Each photo its own: a shifted band of colour.
         for (int y = n * 100; y < n * 100 + 600; ++y)
-            for (int x = 0; x < 4000; ++x)
+            for (int x = 0; x < 6000; ++x)
                 photo.GetBuffer(x, y)[n % 3] ^= static_cast<BYTE>(40 + n * 9);
         const std::string file = root + "distinct/photo" + std::to_string(n) + ".jpg";
         codec.SaveJpegFile(file.c_str(), &photo, 92, 72);
