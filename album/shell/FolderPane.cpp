@@ -608,6 +608,8 @@ void CFolderPane::DeleteSelectedFolder()
         ReloadList();
     }
     if (!node->DeleteFolder()) {
+        // Part of it may have gone, nodes and all: the branch shows what is left.
+        RefreshNode(node->m_hItem);
         AfxMessageBox(theAlbumTexts.GetText(1));
         return;
     }

@@ -1138,6 +1138,30 @@ TEST_F(AlbumOnDisk, RefreshShowsSubfoldersMadeAndRemovedOutside)
     EXPECT_EQ(SortedListNames(), std::vector<std::string>{"Night"});
 }
 
+// A folder delete that fails half way (a subfolder went from outside) has
+// freed the nodes of what it deleted: their items go too.
+TEST_F(AlbumOnDisk, AFolderDeleteThatFailsHalfWayLeavesNoItemOfAFreedNode)
+{
+    shelftest::MakeFolder(m_album + "City/Zed");
+    SaveAlbumProject();
+    Open();
+    Select("City");
+    Pane().m_tree.Expand(ItemByLabels("City"), TVE_EXPAND);
+    ASSERT_NE(ItemByLabels("City/Zed"), nullptr);
+    fs::remove_all(m_album + "City/Zed");
+    Pane().m_ask = [](const char*, const char*) { return IDYES; };
+    std::string said;
+    qlafx::SetModalHook([&](CWnd*, const char*, const char* text, UINT) {
+        said = text ? text : "";
+        return IDOK;
+    });
+    Pane().DeleteSelectedFolder();
+    qlafx::SetModalHook({});
+    EXPECT_EQ(said, theAlbumTexts.GetText(1));
+    EXPECT_FALSE(fs::exists(m_album + "City/Night"));
+    EXPECT_EQ(TreeLabels(), (std::vector<std::string>{"Beach", "City", "Empty"}));
+}
+
 // Opening a folder whose subfolder appeared since its branch was listed
 // adds the subfolder's item, in order, without freeing its siblings' nodes.
 TEST_F(AlbumOnDisk, OpeningAFolderShowsItsNewSubfolder)
