@@ -243,63 +243,55 @@ void BM_FirstVisit(benchmark::State& state)
 }
 BENCHMARK(BM_FirstVisit)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
-// (b) The peer over the same names: one vipsthumbnail process per core,
-// each decoding on one thread.
-void BM_PeerVipsFolder(benchmark::State& state)
+// vipsthumbnail over the first count names of the camera folder, one process
+// per core each decoding on one thread; the seconds of all iterations, or
+// -1 when the peer is missing or failed.
+double RunVipsOverNames(benchmark::State& state, int count, int perProcess, const char* outName)
 {
     if (std::system("command -v vipsthumbnail >/dev/null 2>&1") != 0) {
         state.SkipWithError("vipsthumbnail is not installed (bench/run installs the peers)");
-        return;
+        return -1;
     }
     const std::string folder = CameraFolder();
-    const std::string out = BenchFolder() + "/vips-folder/";
+    const std::string out = BenchFolder() + "/" + outName + "/";
     fs::create_directories(out);
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const std::string command = "cd '" + folder + "' && ls | grep '\\.JPG$' | VIPS_CONCURRENCY=1 xargs -P " +
-                                std::to_string(cores) + " -n 25 vipsthumbnail --size 100x100 -o '" + out +
-                                "%s.jpg'";
+    const std::string command = "cd '" + folder + "' && ls | grep '\\.JPG$' | head -" + std::to_string(count) +
+                                " | VIPS_CONCURRENCY=1 xargs -P " + std::to_string(cores) + " -n " +
+                                std::to_string(perProcess) + " vipsthumbnail --size 100x100 -o '" + out + "%s.jpg'";
     double totalS = 0;
     for (auto _ : state) {
         QElapsedTimer clock;
         clock.start();
         if (std::system(command.c_str()) != 0) {
             state.SkipWithError(("peer failed: " + command).c_str());
-            return;
+            return -1;
         }
         const double seconds = clock.nsecsElapsed() / 1e9;
         state.SetIterationTime(seconds);
         totalS += seconds;
     }
+    return totalS;
+}
+
+// (b) The peer over the same names.
+void BM_PeerVipsFolder(benchmark::State& state)
+{
+    const double totalS = RunVipsOverNames(state, kCameraPhotos, 25, "vips-folder");
+    if (totalS <= 0)
+        return;
     // The work is in the child processes: rates from the wall clock.
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     state.counters["thumbs_per_s"] = kCameraPhotos * static_cast<double>(state.iterations()) / totalS;
     state.counters["per_core"] = kCameraPhotos * static_cast<double>(state.iterations()) / totalS / cores;
 }
 BENCHMARK(BM_PeerVipsFolder)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
-// (c) The peer's first screenful: the first 50 names, one vipsthumbnail
-// process per core as in (b).
+// (c) The peer's first screenful: the first 50 names, spread over the cores.
 void BM_PeerVipsScreenful(benchmark::State& state)
 {
-    if (std::system("command -v vipsthumbnail >/dev/null 2>&1") != 0) {
-        state.SkipWithError("vipsthumbnail is not installed (bench/run installs the peers)");
-        return;
-    }
-    const std::string folder = CameraFolder();
-    const std::string out = BenchFolder() + "/vips-screenful/";
-    fs::create_directories(out);
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const std::string command = "cd '" + folder + "' && ls | grep '\\.JPG$' | head -50 | VIPS_CONCURRENCY=1 xargs -P " +
-                                std::to_string(cores) + " -n " + std::to_string(std::max(1u, 50 / cores)) +
-                                " vipsthumbnail --size 100x100 -o '" + out + "%s.jpg'";
-    for (auto _ : state) {
-        QElapsedTimer clock;
-        clock.start();
-        if (std::system(command.c_str()) != 0) {
-            state.SkipWithError(("peer failed: " + command).c_str());
-            return;
-        }
-        state.SetIterationTime(clock.nsecsElapsed() / 1e9);
-    }
+    const int perProcess = static_cast<int>(std::max(1u, 50 / std::max(1u, std::thread::hardware_concurrency())));
+    RunVipsOverNames(state, 50, perProcess, "vips-screenful");
 }
 BENCHMARK(BM_PeerVipsScreenful)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
