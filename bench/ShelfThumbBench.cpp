@@ -1,9 +1,11 @@
 // The album's folder cache: the thumbnail of one camera-sized JPEG against
 // vipsthumbnail on the same file; the first visit of a folder of 1,000 camera
 // JPEGs from OpenFolder to the ready message against vipsthumbnail run one
-// process per core over the same names; a second visit of a folder whose
-// property file is complete (no job may be queued; the name lookup is hashed);
-// and the switch to another folder while 900 jobs are queued.
+// process per core over the same names (and over the first screenful); a
+// rescan after one photo changed, against one vipsthumbnail run on it; a
+// second visit of a folder whose property file is complete (no job may be
+// queued; the name lookup is hashed); and the switch to another folder while
+// 900 jobs are queued.
 #include "BenchSupport.h"
 
 #include "album/shell/AlbumScanner.h"
@@ -101,7 +103,7 @@ void BM_SecondVisit(benchmark::State& state)
 }
 BENCHMARK(BM_SecondVisit)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
 
-// The camera folder: 1,000 names hard-linked to 20 distinct 4000 x 3000
+// The camera folder: 1,000 names hard-linked to 20 distinct 6000 x 4000 (24 MP)
 // JPEGs at quality 92 with the EXIF a camera writes; kept between runs,
 // because making it takes a while.
 constexpr int kCameraPhotos = 1000;
@@ -111,7 +113,7 @@ std::string CameraFolder()
 {
     const char* cache = std::getenv("XDG_CACHE_HOME");
     const std::string base = cache && *cache ? cache : std::string(std::getenv("HOME") ? std::getenv("HOME") : "/tmp") + "/.cache";
-    const std::string root = base + "/quillo-bench/shelf-camera/";
+    const std::string root = base + "/quillo-bench/shelf-camera-24mp/";
     const std::string photos = root + "photos/";
     if (fs::exists(photos + "IMG_" + std::to_string(10000 + kCameraPhotos - 1) + ".JPG"))
         return photos;
@@ -120,10 +122,10 @@ std::string CameraFolder()
     CQLImageCodec codec;
     for (int n = 0; n < kDistinctPhotos; ++n) {
         CQLImage photo;
-        MakeSyntheticPhoto(photo, 4000, 3000);
+        MakeSyntheticPhoto(photo, 6000, 4000);
         // Each photo its own: a shifted band of colour.
         for (int y = n * 100; y < n * 100 + 600; ++y)
-            for (int x = 0; x < 4000; ++x)
+            for (int x = 0; x < 6000; ++x)
                 photo.GetBuffer(x, y)[n % 3] ^= static_cast<BYTE>(40 + n * 9);
         const std::string file = root + "distinct/photo" + std::to_string(n) + ".jpg";
         codec.SaveJpegFile(file.c_str(), &photo, 92, 72);
@@ -241,38 +243,98 @@ void BM_FirstVisit(benchmark::State& state)
 }
 BENCHMARK(BM_FirstVisit)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
-// (b) The peer over the same names: one vipsthumbnail process per core,
-// each decoding on one thread.
-void BM_PeerVipsFolder(benchmark::State& state)
+// vipsthumbnail over the first count names of the camera folder, one process
+// per core each decoding on one thread; the seconds of all iterations, or
+// -1 when the peer is missing or failed.
+double RunVipsOverNames(benchmark::State& state, int count, int perProcess, const char* outName)
 {
     if (std::system("command -v vipsthumbnail >/dev/null 2>&1") != 0) {
         state.SkipWithError("vipsthumbnail is not installed (bench/run installs the peers)");
-        return;
+        return -1;
     }
     const std::string folder = CameraFolder();
-    const std::string out = BenchFolder() + "/vips-folder/";
+    const std::string out = BenchFolder() + "/" + outName + "/";
     fs::create_directories(out);
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const std::string command = "cd '" + folder + "' && ls | grep '\\.JPG$' | VIPS_CONCURRENCY=1 xargs -P " +
-                                std::to_string(cores) + " -n 25 vipsthumbnail --size 100x100 -o '" + out +
-                                "%s.jpg'";
+    const std::string command = "cd '" + folder + "' && ls | grep '\\.JPG$' | head -" + std::to_string(count) +
+                                " | VIPS_CONCURRENCY=1 xargs -P " + std::to_string(cores) + " -n " +
+                                std::to_string(perProcess) + " vipsthumbnail --size 100x100 -o '" + out + "%s.jpg'";
     double totalS = 0;
     for (auto _ : state) {
         QElapsedTimer clock;
         clock.start();
         if (std::system(command.c_str()) != 0) {
             state.SkipWithError(("peer failed: " + command).c_str());
-            return;
+            return -1;
         }
         const double seconds = clock.nsecsElapsed() / 1e9;
         state.SetIterationTime(seconds);
         totalS += seconds;
     }
+    return totalS;
+}
+
+// (b) The peer over the same names.
+void BM_PeerVipsFolder(benchmark::State& state)
+{
+    const double totalS = RunVipsOverNames(state, kCameraPhotos, 25, "vips-folder");
+    if (totalS <= 0)
+        return;
     // The work is in the child processes: rates from the wall clock.
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     state.counters["thumbs_per_s"] = kCameraPhotos * static_cast<double>(state.iterations()) / totalS;
     state.counters["per_core"] = kCameraPhotos * static_cast<double>(state.iterations()) / totalS / cores;
 }
 BENCHMARK(BM_PeerVipsFolder)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// (c) The peer's first screenful: the first 50 names, spread over the cores.
+void BM_PeerVipsScreenful(benchmark::State& state)
+{
+    const int perProcess = static_cast<int>(std::max(1u, 50 / std::max(1u, std::thread::hardware_concurrency())));
+    RunVipsOverNames(state, 50, perProcess, "vips-screenful");
+}
+BENCHMARK(BM_PeerVipsScreenful)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// (e) F5 after one photo of the visited camera folder changed: Rescan to
+// the ready message (the folder listed and compared, one thumbnail made,
+// the property file written); the peer makes that one thumbnail.
+void BM_RescanOneChanged(benchmark::State& state)
+{
+    EnsureApplication();
+    const std::string folder = CameraFolder();
+    CReadyWnd wnd;
+    wnd.CreateEx(0, AfxRegisterWndClass(0), "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr);
+    shelf::AlbumScanner scanner;
+    scanner.m_programFolder = BenchFolder() + "/";
+    scanner.SetNotifyWindow(wnd.m_hWnd);
+    shelf::FolderNode root;
+    root.ScanSubfolders(folder, 1);
+    scanner.OpenFolder(&root);
+    PumpUntil([&] { return scanner.GetThread()->IsIdle(); });
+    const std::string changed = folder + "IMG_10007.JPG";
+    for (auto _ : state) {
+        fs::last_write_time(changed, fs::last_write_time(changed) + std::chrono::seconds(2));
+        const int ready = wnd.m_ready.load();
+        QElapsedTimer clock;
+        clock.start();
+        if (!scanner.Rescan()) {
+            state.SkipWithError("no rescan");
+            break;
+        }
+        PumpUntil([&] { return wnd.m_ready.load() > ready; });
+        state.SetIterationTime(clock.nsecsElapsed() / 1e9);
+    }
+    scanner.CloseFolder();
+    wnd.DestroyWindow();
+}
+BENCHMARK(BM_RescanOneChanged)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+
+void BM_PeerVipsOneChanged(benchmark::State& state)
+{
+    const std::string out = BenchFolder() + "/vips-one.jpg";
+    RunPeer(state, "vipsthumbnail --size 100x100 -o " + out + " " + CameraFolder() + "IMG_10007.JPG");
+}
+BENCHMARK(BM_PeerVipsOneChanged)->Unit(benchmark::kMillisecond);
 
 // (d) OpenFolder of another folder while about 900 jobs are queued: the
 // time the caller is blocked.

@@ -1,6 +1,5 @@
 #include "album/shell/AlbumScanner.h"
 
-#include "platform/codec/QLImageCodec.h"
 #include "platform/win/Timing.h"
 
 #include <algorithm>
@@ -63,7 +62,6 @@ int AlbumScanner::OpenFolder(FolderNode* node)
     // While jobs are queued a WM_USER+2440 is always pending, and it drops
     // the old folder's jobs: no message of our own is needed.
     m_pThread->WaitIdle();
-    m_waitSearchIdle();
     if (!node)
         return 1;
     const std::string path = node->GetPath() + kPropertyFileName;
@@ -92,10 +90,18 @@ void AlbumScanner::CloseFolder()
 
 int AlbumScanner::Rescan()
 {
-    if (!m_pThread)
+    if (!m_pThread || !m_model.m_pCurrent)
         return 0;
+    // Files changed while thumbnails were still being made: the queued jobs
+    // are dropped, and the scan queues every unfinished photo again.
+    {
+        std::lock_guard lock(m_pThread->m_mutex);
+        ++m_serial;
+    }
+    m_pThread->SetNewestSerial(m_serial);
+    m_pThread->WaitIdle();
     std::lock_guard lock(m_pThread->m_mutex);
-    if (m_pThread->m_nCount != 0 || !m_model.m_pCurrent || m_pThread->m_bBusy)
+    if (!m_model.m_pCurrent)
         return 0;
     BeforeFree();
     m_model.LoadPropertyFile();
@@ -119,21 +125,15 @@ void AlbumScanner::RebuildThumbnail(PhotoEntry* entry)
         return;
     std::lock_guard lock(m_pThread->m_mutex);
     const auto& entries = m_model.m_entries;
-    if (!m_model.m_pCurrent ||
+    if (!m_model.m_pCurrent || !entry || entry->m_bFolder ||
         std::none_of(entries.begin(), entries.end(), [&](const auto& e) { return e.get() == entry; }))
         return;
-    CQLImageCodec codec;
-    ThumbnailResult result;
-    MakeThumbnail(codec, (m_model.m_pCurrent->GetPath() + entry->m_info.szFileName).c_str(), 1, result);
-    if (!result.made)
-        return;
-    entry->m_thumb = std::move(result.thumb);
-    if (m_pThread->m_nCount != 0) {
-        m_model.m_bDirty = 1; // the pass's end saves it
-        return;
-    }
-    BeforeFree();
-    m_model.SaveAndPrune(m_model.m_pCurrent);
+    // The decode runs on the thread's pool: neither the window nor the
+    // entries wait for it. Its cell is repainted when it is applied, and the
+    // pass's end saves the file.
+    m_model.m_bDirty = 1;
+    m_pThread->AddJob({m_model.m_pCurrent->GetPath() + entry->m_info.szFileName, entry, m_model.m_generation, 1},
+                      m_serial);
 }
 
 int AlbumScanner::IsAllComplete()
@@ -175,9 +175,6 @@ void AlbumScanner::OnPassComplete()
         return;
     if (!m_model.m_pCurrent)
         return; // closed meanwhile
-    if (std::any_of(entries.begin(), entries.end(), [](const auto& e) { return !e->m_bPresent; }))
-        BeforeFree();
-    m_model.DeleteAbsent();
     m_model.SavePropertyFile(m_model.m_pCurrent);
     // Never waits for a window: without one the message is held back.
     if (!m_hNotify) {

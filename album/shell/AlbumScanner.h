@@ -7,7 +7,6 @@
 #include "album/shell/FolderEntries.h"
 
 #include <atomic>
-#include <functional>
 #include <string>
 #include <thread>
 
@@ -28,8 +27,11 @@ public:
     int OpenFolder(FolderNode* node);
     // No folder; the old folder's jobs are dropped before it returns.
     void CloseFolder();
-    // 0 when jobs are queued or running, or no folder is open.
+    // The open folder again from disk; queued jobs are dropped and made
+    // again. 0 when no folder is open.
     int Rescan();
+    // Queues the entry's thumbnail to be made again (exact mode) on the
+    // thumbnail thread.
     void RebuildThumbnail(PhotoEntry* entry);
     int IsAllComplete();
     // Not while holding the thread's mutex; the old list is no longer
@@ -37,16 +39,15 @@ public:
     void SetNotifyList(IAnalyseNotify* list);
     // A folder that became ready before there was a window is announced now.
     void SetNotifyWindow(HWND hwnd);
-    // The thumbnail thread, holding the mutex, at the end of a pass.
+    // The thumbnail thread, holding the mutex, at the end of a pass. It
+    // frees no entry: the list may hold them, and only its own thread may
+    // tell it to let go.
     void OnPassComplete();
 
     CAnalyseThread* GetThread() const { return m_pThread; }
 
     FolderEntries m_model;          // guarded by the thread's mutex
     std::uint64_t m_serial = 0;     // counts folder openings; guarded too
-    // Returns once the search thread has no search running (it reads the
-    // property files); until that thread lands it returns at once.
-    std::function<void()> m_waitSearchIdle = [] {};
     // Where the date albums go: the program folder, or empty for the
     // running program's own; set before the first folder is opened.
     std::string m_programFolder;

@@ -70,8 +70,7 @@ void MakeThumbnail(CQLImageCodec& codec, const char* path, int mode, ThumbnailRe
 {
     out.made = false;
     out.width = out.height = 0;
-    if (CQLImageCodec::GetFileType(path) == QL_FILE_RAW ||
-        !codec.CreateThumbnail(path, &out.thumb, kThumbSize, &out.width, &out.height, mode)) {
+    if (!codec.CreateThumbnail(path, &out.thumb, kThumbSize, &out.width, &out.height, mode)) {
         makePlaceholder(out.thumb);
         return;
     }

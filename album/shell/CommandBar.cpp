@@ -31,6 +31,7 @@ BEGIN_MESSAGE_MAP(CCommandBar, CWnd)
     ON_WM_ERASEBKGND()
     ON_MESSAGE(WM_THUMBLIST_NOTIFY, OnThumbListNotify)
     ON_MESSAGE(WM_WALLPAPER_REFUSED, OnWallpaperRefused)
+    ON_MESSAGE(WM_DEVELOP_ENDED, OnDevelopEnded)
 END_MESSAGE_MAP()
 
 namespace {
@@ -122,6 +123,7 @@ int CCommandBar::OnCreate(LPCREATESTRUCT cs)
             m_viewPhoto->Open(std::move(paths), index);
         };
     }
+    m_list.m_refreshFolder = [this] { Refresh(); };
     if (theAlbum)
         theAlbum->m_scanner.SetNotifyList(&m_list);
     CreateButtons();
@@ -399,7 +401,8 @@ void CCommandBar::Edit()
     _spawnl(_P_NOWAIT, program.c_str(), "QuilloEditor", path.c_str(), nullptr);
 }
 
-// The window waits for the converter, then shows what it wrote.
+// The converter runs beside the album; when it ends the folder shows what
+// it wrote.
 void CCommandBar::StartDevelop()
 {
     const FolderNode* current = theAlbum ? theAlbum->m_scanner.m_model.m_pCurrent : nullptr;
@@ -407,8 +410,17 @@ void CCommandBar::StartDevelop()
         return;
     const std::string folder = current->GetPath();
     const std::string program = DevelopProgram();
-    _spawnl(_P_WAIT, program.c_str(), "QuilloDevelop", "-f", folder.c_str(), nullptr);
+    const HWND notify = m_hWnd;
+    std::thread([program, folder, notify] {
+        _spawnl(_P_WAIT, program.c_str(), "QuilloDevelop", "-f", folder.c_str(), nullptr);
+        ::PostMessage(notify, WM_DEVELOP_ENDED, 0, 0);
+    }).detach();
+}
+
+LRESULT CCommandBar::OnDevelopEnded(WPARAM, LPARAM)
+{
     Refresh();
+    return 0;
 }
 
 void CCommandBar::Refresh()
@@ -431,9 +443,12 @@ void CCommandBar::Rename()
         return;
     const std::string newPath = RenamedPath(oldPath, dlg.m_name.GetString());
     const std::string newName = newPath.substr(newPath.find_last_of('/') + 1);
-    if (newName.empty() || newName.size() >= sizeof entry->m_info.szFileName ||
-        !::MoveFile(oldPath.c_str(), newPath.c_str())) {
+    if (newName.empty() || newName.size() >= sizeof entry->m_info.szFileName) {
         AfxMessageBox(theAlbumTexts.GetText(12));
+        return;
+    }
+    if (!::MoveFile(oldPath.c_str(), newPath.c_str())) {
+        AfxMessageBox((std::string(theAlbumTexts.GetText(12)) + "\n\n" + FileFailureLine(oldPath, ::GetLastError())).c_str());
         return;
     }
     {

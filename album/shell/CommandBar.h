@@ -28,6 +28,9 @@ public:
     void DrawCaption(CDC* dc, BOOL pressed) override;
 };
 
+// Posted to the command bar when the RAW converter it started has ended.
+inline constexpr UINT WM_DEVELOP_ENDED = WM_USER + 2476;
+
 class CCommandBar : public CWnd {
 public:
     static constexpr UINT kListId = 1032;
@@ -103,6 +106,7 @@ protected:
     afx_msg BOOL OnEraseBkgnd(CDC* pDC);
     afx_msg LRESULT OnThumbListNotify(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnWallpaperRefused(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnDevelopEnded(WPARAM wParam, LPARAM lParam);
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     DECLARE_MESSAGE_MAP()
 

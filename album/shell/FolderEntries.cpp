@@ -56,7 +56,7 @@ int FolderEntries::LoadPropertyFile()
 
 bool FolderEntries::SavePropertyFile(FolderNode* folder)
 {
-    if (!folder || !SavePropertyRecords(folder->GetPath() + kPropertyFileName, m_entries))
+    if (!folder || !SavePropertyRecords(folder->GetPath() + kPropertyFileName, m_entries, true))
         return false;
     m_bDirty = 0;
     return true;
@@ -98,7 +98,10 @@ void FolderEntries::DeleteAbsent()
 
 int FolderEntries::IsAllComplete() const
 {
-    return std::all_of(m_entries.begin(), m_entries.end(), [](const auto& e) { return e->IsComplete() != 0; }) ? 1 : 0;
+    return std::all_of(m_entries.begin(), m_entries.end(),
+                       [](const auto& e) { return !e->m_bPresent || e->IsComplete() != 0; })
+               ? 1
+               : 0;
 }
 
 void FolderEntries::RebuildIndex()
@@ -128,10 +131,9 @@ int FolderEntries::ScanFolder(std::vector<AnalyseJob>& jobs)
             if (!entry)
                 continue;
             entry->m_pNode = childFor(m_pCurrent, item.cFileName);
-            if (!entry->m_pNode) {
-                RefreshChildren(m_pCurrent);
-                entry->m_pNode = childFor(m_pCurrent, item.cFileName);
-            }
+            // Never a refresh here: the tree's items hold the other nodes.
+            if (!entry->m_pNode)
+                entry->m_pNode = m_pCurrent->AddChild(item.cFileName);
             continue;
         }
         const DWORD type = CQLImageCodec::GetFileType(item.cFileName);

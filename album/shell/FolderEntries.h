@@ -32,8 +32,8 @@ public:
     // Frees the entries and reads the current folder's property file;
     // returns how many records were read.
     int LoadPropertyFile();
-    // Writes the folder's property file from the entries; the dirty flag is
-    // cleared when it was written.
+    // Writes the folder's property file from the present entries; the dirty
+    // flag is cleared when it was written.
     bool SavePropertyFile(FolderNode* folder);
     // Drops the entries that are not present or not complete, then saves.
     bool SaveAndPrune(FolderNode* folder);
@@ -42,6 +42,7 @@ public:
     PhotoEntries TakePruned();
     // Drops the entries that are not present.
     void DeleteAbsent();
+    // Every present entry is complete.
     int IsAllComplete() const;
     // Lists the current folder, marks what is there present, adds new files
     // and subfolders, and appends a job for every photo that needs one.

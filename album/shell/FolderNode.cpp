@@ -97,6 +97,16 @@ int FolderNode::RefreshChildren()
     return result;
 }
 
+FolderNode* FolderNode::AddChild(const std::string& name)
+{
+    auto child = std::make_unique<FolderNode>(this, name);
+    child->ScanSubfolders(GetPath() + name + "/", 1);
+    const auto at = std::upper_bound(m_children.begin(), m_children.end(), child, [](const auto& a, const auto& b) {
+        return strcasecmp(a->m_label.c_str(), b->m_label.c_str()) < 0;
+    });
+    return m_children.insert(at, std::move(child))->get();
+}
+
 FolderNode* FolderNode::CreateSubfolder(const char* name)
 {
     if (!name || !*name || std::strchr(name, '/'))

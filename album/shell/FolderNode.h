@@ -27,6 +27,9 @@ public:
     int ScanSubfolders(const std::string& path, int depth);
     // The children again from disk, two levels deep, sorted by label.
     int RefreshChildren();
+    // A child for an existing directory found after the last refresh, in
+    // label order, with its own subfolders; no other node is freed.
+    FolderNode* AddChild(const std::string& name);
     // Makes the directory and appends its child (unsorted); null on failure.
     FolderNode* CreateSubfolder(const char* name);
     // Deletes the folder with everything in it; symbolic links are removed

@@ -195,16 +195,21 @@ void CFolderPane::AddFixedDrives()
 
 // ---- the tree --------------------------------------------------------------------
 
-void CFolderPane::InsertItems(FolderNode* node, HTREEITEM parent)
+void CFolderPane::InsertItems(FolderNode* node, HTREEITEM parent, HTREEITEM after)
 {
     if (!node->m_hItem)
         node->m_hItem = m_tree.InsertItem(TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_PARAM,
                                           node->m_label.c_str(), 0, 1, 0, 0, reinterpret_cast<LPARAM>(node), parent,
-                                          TVI_LAST);
+                                          after);
     if (!node->m_hItem)
         return;
-    for (const auto& child : node->m_children)
-        InsertItems(child.get(), node->m_hItem);
+    // A child added later goes in behind its node's previous sibling.
+    HTREEITEM previous = TVI_FIRST;
+    for (const auto& child : node->m_children) {
+        InsertItems(child.get(), node->m_hItem, previous);
+        if (child->m_hItem)
+            previous = child->m_hItem;
+    }
 }
 
 void CFolderPane::BuildTree()
@@ -477,6 +482,9 @@ void CFolderPane::OpenSelected()
     if (current && m_pCommandBar)
         current->m_nListPos = m_pCommandBar->m_list.GetFirstVisibleItem();
     theAlbum->m_scanner.OpenFolder(node);
+    // Subfolders made since the branch was listed got nodes: show them.
+    if (CurrentFolder() == node)
+        InsertItems(node, nullptr);
     ReloadList();
 }
 
@@ -600,6 +608,8 @@ void CFolderPane::DeleteSelectedFolder()
         ReloadList();
     }
     if (!node->DeleteFolder()) {
+        // Part of it may have gone, nodes and all: the branch shows what is left.
+        RefreshNode(node->m_hItem);
         AfxMessageBox(theAlbumTexts.GetText(1));
         return;
     }

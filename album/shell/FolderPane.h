@@ -53,8 +53,9 @@ public:
     void OpenSelected();
     // Deletes the item's children and lists its folder again.
     void RefreshNode(HTREEITEM item);
-    // Items for node and every descendant that has none, under parent.
-    void InsertItems(FolderNode* node, HTREEITEM parent);
+    // Items for node and every descendant that has none, under parent, in
+    // the order of the nodes.
+    void InsertItems(FolderNode* node, HTREEITEM parent, HTREEITEM after = TVI_LAST);
     // Renames the item's folder; false leaves the label as it was.
     bool RenameFolder(HTREEITEM item, const char* text);
     void StartRename();

@@ -204,7 +204,12 @@ void CLayoutWnd::ToggleExifBar()
 
 void CLayoutWnd::Refresh()
 {
-    if (theAlbum && theAlbum->m_scanner.Rescan())
+    if (!theAlbum)
+        return;
+    // The branch first: the scan then finds a node for every subfolder.
+    if (FolderNode* current = theAlbum->m_scanner.m_model.m_pCurrent; current && current->m_hItem)
+        m_folderPane.RefreshNode(current->m_hItem);
+    if (theAlbum->m_scanner.Rescan())
         m_commandBar.ReloadListing(1);
 }
 

@@ -36,8 +36,8 @@ public:
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
 
     void Layout();
-    // Rescans the open folder; when that ran, the list is reloaded with its
-    // selection.
+    // Lists the open folder's tree branch and rescans the folder; the list
+    // is reloaded with its selection.
     void Refresh();
     void ToggleFolderPane();
     // View > Image Property.

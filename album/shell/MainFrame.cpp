@@ -229,12 +229,14 @@ LRESULT CMainFrame::OnSelectFolder(WPARAM wParam, LPARAM lParam)
         SelectPendingFile();
         return 0;
     }
-    // Making the item visible lists the open folder's branch again, which
-    // replaces the node: the label is looked up afterwards.
-    const std::string label = node->m_label;
+    // A refresh since the message was posted may have freed the node: it is
+    // read only while the open folder still holds it. Making the item
+    // visible lists the branch again, so the label is looked up afterwards.
     FolderNode* current = theAlbum->m_scanner.m_model.m_pCurrent;
-    if (!current)
+    if (!current || std::none_of(current->m_children.begin(), current->m_children.end(),
+                                 [node](const auto& child) { return child.get() == node; }))
         return 0;
+    const std::string label = node->m_label;
     if (current->m_hItem)
         tree.Expand(current->m_hItem, TVE_EXPAND);
     current = theAlbum->m_scanner.m_model.m_pCurrent;
@@ -354,6 +356,7 @@ CommandState CMainFrame::GetCommandState() const
         if (shown && !shown->m_bFolder) {
             state.photoShown = true;
             state.shownIsJpeg = CQLImageCodec::GetFileType(shown->m_info.szFileName) == QL_FILE_JPEG;
+            state.shownHasExif = HasShootingValues(*shown);
         }
         for (int i = 0; i < m_pList->GetItemCount() && !state.folderHasPhotos; ++i) {
             const PhotoEntry* entry = EntryOf(m_pList->GetItem(i));
@@ -429,11 +432,8 @@ void CMainFrame::OnCut()
 
 void CMainFrame::OnPaste() { m_pList->OnPasteRequest(); }
 
-void CMainFrame::OnDeleteFiles()
-{
-    if (AfxMessageBox(theAlbumTexts.GetText(13), MB_YESNO | MB_ICONEXCLAMATION) == IDYES)
-        m_pList->OnDeleteKey();
-}
+// The list asks the one question itself.
+void CMainFrame::OnDeleteFiles() { m_pList->OnDeleteKey(); }
 
 // Rebuilding a thumbnail may free and refill the list's items: the work is
 // listed first and the list reloaded after.
@@ -443,10 +443,16 @@ void CMainFrame::TurnSelected(int transform)
     std::vector<std::pair<std::string, PhotoEntry*>> work;
     for (int i = m_pList->GetCurSel(); i >= 0; i = m_pList->GetNextSelected(i))
         work.emplace_back(m_pList->ItemPath(i), EntryOf(m_pList->GetItem(i)));
-    for (const auto& [path, entry] : work)
+    std::string failed;
+    for (const auto& [path, entry] : work) {
         if (TurnJpeg(path, transform))
             theAlbum->m_scanner.RebuildThumbnail(entry);
+        else if (CQLImageCodec::GetFileType(path.c_str()) == QL_FILE_JPEG)
+            failed += UnwritableLine(path);
+    }
     m_pList->Reload(selected);
+    if (!failed.empty())
+        AfxMessageBox(("These photos could not be turned:\n\n" + failed).c_str(), MB_OK | MB_ICONEXCLAMATION);
 }
 
 void CMainFrame::OnRotateLeft() { TurnSelected(kTurnLeft); }

@@ -279,11 +279,11 @@ int LoadPropertyRecords(const std::string& path, PhotoEntries& entries)
     return count;
 }
 
-bool SavePropertyRecords(const std::string& path, const PhotoEntries& entries)
+bool SavePropertyRecords(const std::string& path, const PhotoEntries& entries, bool presentOnly)
 {
     std::string bytes;
     for (const auto& entry : entries)
-        if (!entry->m_bFolder)
+        if (!entry->m_bFolder && (!presentOnly || entry->m_bPresent))
             bytes += entry->EncodeRecord();
     return qlwin::ReplaceFileContents(path, bytes);
 }

@@ -87,8 +87,9 @@ bool ReadThumbFrame(const BYTE* p, std::size_t size, ThumbFrame& frame);
 // how many were appended. A missing file appends none.
 int ReadPropertyRecords(FILE* file, PhotoEntries& entries);
 int LoadPropertyRecords(const std::string& path, PhotoEntries& entries);
-// Writes every entry that is not a folder entry, in order, replacing the
-// file through a temporary file. False (file unchanged) on failure.
-bool SavePropertyRecords(const std::string& path, const PhotoEntries& entries);
+// Writes every entry that is not a folder entry (with presentOnly, only the
+// present ones), in order, replacing the file through a temporary file.
+// False (file unchanged) on failure.
+bool SavePropertyRecords(const std::string& path, const PhotoEntries& entries, bool presentOnly = false);
 
 } // namespace shelf

@@ -86,6 +86,12 @@ bool HasShootingValues(const PhotoEntry& entry)
            (info.fFNumber > 0 || info.fExposureTime > 0 || info.wISO != 0 || info.wFlash != 0xFFFF);
 }
 
+bool IsUnreadablePhoto(const PhotoEntry& entry)
+{
+    return !entry.m_bFolder && entry.m_info.nThumbState == kThumbDone && entry.m_info.nWidth == 0 &&
+           entry.m_info.nHeight == 0;
+}
+
 PhotoEntry* EntryOf(const ThumbListItem& item) { return reinterpret_cast<PhotoEntry*>(item.data); }
 
 bool NameOrderLess(const ThumbListItem& a, const ThumbListItem& b)

@@ -18,6 +18,8 @@ std::string DateText(const SYSTEMTIME& t);
 std::string ShootingText(const PhotoFileInfo& info);
 // An entry with thumbnail pixels and any shooting value.
 bool HasShootingValues(const PhotoEntry& entry);
+// A photo whose thumbnail was tried and could not be made: it has no size.
+bool IsUnreadablePhoto(const PhotoEntry& entry);
 
 PhotoEntry* EntryOf(const ThumbListItem& item);
 // Folders first; then entries without a thumbnail; then names ignoring case.

@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <strings.h>
+#include <unistd.h>
 
 namespace shelf {
 
@@ -64,7 +65,46 @@ int RunFileOperation(HWND owner, UINT func, const std::string& from, const char*
     return ::SHFileOperation(&op);
 }
 
+std::string NameOf(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 } // namespace
+
+std::string UnreadableText(const std::string& path)
+{
+    const std::string name = NameOf(path);
+    if (::access(path.c_str(), F_OK) != 0)
+        return name + ": the file is no longer there.";
+    if (::access(path.c_str(), R_OK) != 0)
+        return name + ": access is denied.";
+    return name + ": the file is damaged or is not a photo the album can read.";
+}
+
+std::string UnwritableLine(const std::string& path)
+{
+    const std::string name = NameOf(path);
+    const std::string folder = path.substr(0, path.size() - name.size());
+    if (::access(path.c_str(), F_OK) != 0)
+        return name + ": the file is no longer there.\n";
+    if (::access(path.c_str(), W_OK) != 0 || ::access(folder.empty() ? "." : folder.c_str(), W_OK) != 0)
+        return name + ": access is denied (the folder or the file is read-only).\n";
+    return name + ": the file could not be written.\n";
+}
+
+std::string FileFailureLine(const std::string& path, DWORD error)
+{
+    const std::string name = NameOf(path);
+    switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND: return name + ": the file is no longer there.\n";
+    case ERROR_ACCESS_DENIED: return name + ": access is denied (the folder or the file is read-only).\n";
+    case ERROR_ALREADY_EXISTS: return name + ": a file of that name is already there.\n";
+    default: return name + ": error " + std::to_string(error) + ".\n";
+    }
+}
 
 CPhotoListView::~CPhotoListView()
 {
@@ -116,7 +156,7 @@ void CPhotoListView::Fill(const FolderEntries& model, int sortMode)
     // Outside the lock: the parent hears of the emptied selection and may paint.
     DeleteAllItems();
     for (const Item& item : present) {
-        const int index = AddItem(item.name, &item.entry->m_thumb);
+        const int index = AddItem(item.name, IsUnreadablePhoto(*item.entry) ? nullptr : &item.entry->m_thumb);
         SetItemData(index, reinterpret_cast<DWORD_PTR>(item.entry));
     }
     if (complete) {
@@ -160,8 +200,14 @@ LRESULT CPhotoListView::OnRepaintEntry(WPARAM wParam, LPARAM lParam)
 {
     if (!m_generationKnown || static_cast<std::uint64_t>(lParam) != m_generation)
         return 0;
-    if (auto it = m_indexOf.find(reinterpret_cast<const PhotoEntry*>(wParam)); it != m_indexOf.end())
+    if (auto it = m_indexOf.find(reinterpret_cast<const PhotoEntry*>(wParam)); it != m_indexOf.end()) {
+        {
+            std::unique_lock lock = LockEntries();
+            if (IsUnreadablePhoto(*reinterpret_cast<const PhotoEntry*>(wParam)))
+                m_items[static_cast<std::size_t>(it->second)].image = nullptr;
+        }
         RepaintItem(it->second);
+    }
     return 0;
 }
 
@@ -179,6 +225,10 @@ void CPhotoListView::DropItems()
 
 void CPhotoListView::RefreshFolder()
 {
+    if (m_refreshFolder) {
+        m_refreshFolder();
+        return;
+    }
     if (!theAlbum || !theAlbum->m_scanner.GetThread())
         return;
     theAlbum->m_scanner.Rescan();
@@ -514,12 +564,18 @@ void CPhotoListView::OnPasteRequest()
         if (!(cut && strcasecmp(folder.c_str(), m_folder.c_str()) == 0))
             from.push_back(path);
     }
-    if (!from.empty())
-        RunFileOperation(m_hWnd, cut ? FO_MOVE : FO_COPY, JoinPathList(from), m_folder.c_str(), 0,
-                         theAlbumTexts.GetText(15));
+    // File by file, so that one failure stops none of the others and each
+    // is told.
+    std::string failed;
+    for (const std::string& path : from)
+        if (const int rc = RunFileOperation(m_hWnd, cut ? FO_MOVE : FO_COPY, JoinPathList({path}), m_folder.c_str(), 0,
+                                            theAlbumTexts.GetText(15)))
+            failed += FileFailureLine(path, static_cast<DWORD>(rc));
     if (m_pCutFlag)
         *m_pCutFlag = 0;
     RefreshFolder();
+    if (!failed.empty())
+        AfxMessageBox(("These files could not be pasted:\n\n" + failed).c_str(), MB_OK | MB_ICONEXCLAMATION);
 }
 
 void CPhotoListView::OnDropFiles(HDROP drop)
@@ -543,13 +599,23 @@ void CPhotoListView::OnDropFiles(HDROP drop)
     ::DragFinish(drop);
 }
 
+// One question for the whole selection, then one report of the files that
+// stayed and why.
 void CPhotoListView::OnDeleteKey()
 {
     const std::vector<std::string> paths = SelectedPaths(false);
-    if (paths.empty())
+    if (paths.empty() || AfxMessageBox(theAlbumTexts.GetText(13), MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
         return;
-    RunFileOperation(m_hWnd, FO_DELETE, JoinPathList(paths), "", 0, "Delete file(s)");
+    std::string failed;
+    for (const std::string& path : paths) {
+        const int rc = RunFileOperation(m_hWnd, FO_DELETE, JoinPathList({path}), "", FOF_NOCONFIRMATION | FOF_NOERRORUI,
+                                        "Delete file(s)");
+        if (rc != 0)
+            failed += FileFailureLine(path, static_cast<DWORD>(rc));
+    }
     RefreshFolder();
+    if (!failed.empty())
+        AfxMessageBox(("These files could not be deleted:\n\n" + failed).c_str(), MB_OK | MB_ICONEXCLAMATION);
 }
 
 } // namespace shelf

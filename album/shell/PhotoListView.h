@@ -20,6 +20,14 @@ inline constexpr UINT WM_SELECT_FOLDER = WM_USER + 2457;
 // Posted to the list itself: wParam the entry, lParam its generation.
 inline constexpr UINT WM_LIST_REPAINT_ENTRY = WM_USER + 2463;
 
+// One line of a report of files that could not be changed: the file's name
+// and why, from the failed call's error code.
+std::string FileFailureLine(const std::string& path, DWORD error);
+// "<name>: why", for a photo that could not be read.
+std::string UnreadableText(const std::string& path);
+// The report line for a file that could not be rewritten in place.
+std::string UnwritableLine(const std::string& path);
+
 class CPhotoListView : public CThumbListCtrl, public IAnalyseNotify {
     DECLARE_DYNAMIC(CPhotoListView)
 public:
@@ -71,6 +79,9 @@ public:
     // Photos open in the View Photo dialog, which lives a library above the
     // list: its owner hands the list the routine (paths in list order, index).
     std::function<void(std::vector<std::string>, int)> m_openPhoto;
+    // After files came or went: the tree branch and the list from disk
+    // (the layout window's refresh); without it the model rescans alone.
+    std::function<void()> m_refreshFolder;
     // The present photos' paths in list order; *selected becomes the first
     // selected one's place among them (0 when none).
     std::vector<std::string> PhotoPaths(int* selected) const;
@@ -94,8 +105,6 @@ private:
     std::vector<std::string> SelectedPaths(bool filesOnly) const;
     void StartDrag(UINT flags, CPoint point);
     void RebuildIndex();
-    // After files came or went: the model rescans and the list is filled
-    // again.
     void RefreshFolder();
     std::unique_lock<std::mutex> LockEntries() const;
 

@@ -3,6 +3,8 @@
 #include "album/shell/FillGradient.h"
 #include "editor/ui/SkinDrawing.h"
 
+#include <QWidget>
+
 #include <algorithm>
 #include <cstring>
 #include <strings.h>
@@ -382,6 +384,9 @@ int CThumbListCtrl::OnCreate(LPCREATESTRUCT cs)
         return -1;
     CreatePixelFont(&m_font, "Arial", 12, FALSE);
     RecalcLayout(true);
+    // Focus by Tab as well as by a click, as any list control takes it.
+    if (QWidget* widget = qlafx::WidgetOf(m_hWnd))
+        widget->setFocusPolicy(Qt::StrongFocus);
     return 0;
 }
 

@@ -219,8 +219,10 @@ BOOL CViewPhotoDlg::ShowPhotoAtIndex(int index)
     if (!loaded)
         loaded = m_decode(path.c_str(), image.get()) != 0;
     EndWaitCursor();
-    if (!loaded)
+    if (!loaded) {
+        AfxMessageBox(("Cannot show " + UnreadableText(path)).c_str(), MB_OK | MB_ICONEXCLAMATION);
         return FALSE;
+    }
     m_index = index;
     m_source = std::move(image);
     ShowCurrentPicture();

@@ -161,7 +161,9 @@ public:
             return false;
         if (node)
             EnsureVisible(node);
-        if (!IsWindow(hwnd))
+        // Expanding an ancestor lets the parent list its branch again, which
+        // may have deleted the item.
+        if (!IsWindow(hwnd) || (target && !(node = Node(target))))
             return false;
         selection->applying = true;
         selection->setCurrentIndex(IndexOf(node), QItemSelectionModel::ClearAndSelect);

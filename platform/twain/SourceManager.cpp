@@ -4,10 +4,15 @@
 #include "platform/twain/SaneDevice.h"
 #include "platform/twain/SourceDialogs.h"
 
+#include <QCoreApplication>
+
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <deque>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace qltwain {
 
@@ -148,17 +153,32 @@ TW_UINT16 SourceManager::Parent(TW_UINT16 msg, TW_MEMREF data)
     return Fail(TWCC_BADPROTOCOL);
 }
 
+// Looking for devices can take seconds (network scanners are asked too): it
+// runs on a worker while the window thread keeps painting. Input waits, so
+// no second request can start meanwhile.
 void SourceManager::ListDevices()
 {
     m_devices.clear();
-    const SANE_Device** list = nullptr;
-    if (m_api.get_devices(&list, SANE_FALSE) != SANE_STATUS_GOOD || !list)
-        return;
-    for (; *list; ++list) {
-        const SANE_Device* d = *list;
-        m_devices.push_back({d->name ? d->name : "", d->vendor ? d->vendor : "", d->model ? d->model : "",
-                             d->type ? d->type : ""});
+    std::vector<SaneDeviceInfo> found;
+    const SaneApi api = m_api;
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        const SANE_Device** list = nullptr;
+        if (api.get_devices(&list, SANE_FALSE) == SANE_STATUS_GOOD && list)
+            for (; *list; ++list) {
+                const SANE_Device* d = *list;
+                found.push_back({d->name ? d->name : "", d->vendor ? d->vendor : "", d->model ? d->model : "",
+                                 d->type ? d->type : ""});
+            }
+        done = true;
+    });
+    while (!done) {
+        if (QCoreApplication::instance())
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    worker.join();
+    m_devices = std::move(found);
 }
 
 void SourceManager::FillIdentity(TW_IDENTITY* id, int index) const

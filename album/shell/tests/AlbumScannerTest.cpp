@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <thread>
 
 using namespace shelf;
 using shelftest::ScratchFolder;
@@ -56,6 +57,13 @@ public:
     {
         std::lock_guard lock(m_lock);
         ++m_drops;
+        if (std::this_thread::get_id() != m_windowThread)
+            ++m_offThreadDrops;
+    }
+    int OffThreadDrops()
+    {
+        std::lock_guard lock(m_lock);
+        return m_offThreadDrops;
     }
     int Repaints(const std::string& name)
     {
@@ -81,6 +89,8 @@ private:
     std::map<std::string, int> m_repaints;
     std::vector<std::uint64_t> m_generations;
     int m_drops = 0;
+    int m_offThreadDrops = 0;
+    const std::thread::id m_windowThread = std::this_thread::get_id();
 };
 
 void writePhotos(const std::string& folder, int count)
@@ -229,6 +239,44 @@ TEST_F(Scanner, ALateWindowStillGetsOneReadyMessage)
     EXPECT_EQ(m_wnd.m_ready, 1);
 }
 
+// A photo gone from the disk: the pass ends on the thumbnail thread, which
+// never tells the list to drop its items (only the window thread may), and
+// the saved file leaves the photo out.
+TEST_F(Scanner, APhotoGoneFromDiskIsDroppedOnlyOnTheWindowThread)
+{
+    writePhotos(m_folder.Path(), 3);
+    m_scanner.SetNotifyWindow(m_wnd.m_hWnd);
+    m_scanner.OpenFolder(Root());
+    ASSERT_TRUE(PumpUntil([&] { return m_wnd.m_ready == 1; }));
+    fs::remove(m_folder.Path() + "p1.jpg");
+    writePhotos(m_folder.Path(), 0);
+    fs::last_write_time(m_folder.Path() + "p0.jpg", fs::last_write_time(m_folder.Path() + "p0.jpg") + std::chrono::seconds(10));
+    m_scanner.OpenFolder(Root());
+    ASSERT_TRUE(PumpUntil([&] { return m_wnd.m_ready == 2; }));
+    EXPECT_EQ(m_list.OffThreadDrops(), 0);
+    EXPECT_EQ(savedRecords(m_folder.Path()).size(), 2u);
+    EXPECT_EQ(m_scanner.IsAllComplete(), 1);
+}
+
+// Files changed while thumbnails were still being made: the rescan runs at
+// once, and every photo on disk ends up with its thumbnail.
+TEST_F(Scanner, RescanWhileThumbnailsAreMadeTakesTheDiskAsItIs)
+{
+    writePhotos(m_folder.Path(), 60);
+    m_scanner.SetNotifyWindow(m_wnd.m_hWnd);
+    m_scanner.OpenFolder(Root());
+    fs::remove(m_folder.Path() + "p3.jpg");
+    ASSERT_EQ(m_scanner.Rescan(), 1);
+    {
+        std::lock_guard lock(m_scanner.GetThread()->m_mutex);
+        for (const auto& entry : m_scanner.m_model.m_entries)
+            EXPECT_STRNE(entry->m_info.szFileName, "p3.jpg");
+    }
+    ASSERT_TRUE(PumpUntil([&] { return m_scanner.GetThread()->IsIdle() && m_scanner.IsAllComplete(); }));
+    EXPECT_EQ(savedRecords(m_folder.Path()).size(), 59u);
+    EXPECT_EQ(m_list.OffThreadDrops(), 0);
+}
+
 TEST_F(Scanner, RescanAndRebuildAfterThePass)
 {
     writePhotos(m_folder.Path(), 2);
@@ -240,8 +288,17 @@ TEST_F(Scanner, RescanAndRebuildAfterThePass)
     ASSERT_EQ(m_scanner.Rescan(), 1);
     EXPECT_EQ(savedRecords(m_folder.Path()).size(), 1u);
     PhotoEntry* entry = m_scanner.m_model.m_entries.front().get();
-    m_scanner.RebuildThumbnail(entry);
-    EXPECT_GT(entry->m_thumb.GetAreaByteSize(), 0u);
+    {
+        std::lock_guard lock(m_scanner.GetThread()->m_mutex);
+        entry->m_thumb.Free();
+    }
+    const int repaints = m_list.Total();
+    m_scanner.RebuildThumbnail(entry); // made on the thread, repainted there
+    ASSERT_TRUE(PumpUntil([&] { return m_scanner.GetThread()->IsIdle() && m_list.Total() > repaints; }));
+    {
+        std::lock_guard lock(m_scanner.GetThread()->m_mutex);
+        EXPECT_GT(entry->m_thumb.GetAreaByteSize(), 0u);
+    }
     m_scanner.CloseFolder();
     EXPECT_EQ(m_scanner.Rescan(), 0);
 }

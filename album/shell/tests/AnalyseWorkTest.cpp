@@ -3,6 +3,7 @@
 #include "ShelfTestSupport.h"
 #include "editor/shell/tests/ExifTestSupport.h"
 #include "platform/codec/QLImageCodec.h"
+#include "platform/raw/tests/RawTestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -74,7 +75,22 @@ TEST(AnalyseWork, ThumbnailsAndPlaceholders)
     EXPECT_EQ(widthOf(made.thumb), 100u);
     EXPECT_EQ(made.histogram[90], 255);
 
-    for (const std::string name : {"broken.jpg", "missing.jpg"}) {
+    // A camera RAW file: its own picture, not the placeholder.
+    RawTestDng dng;
+    dng.width = 120;
+    dng.height = 80;
+    ASSERT_TRUE(WriteRawTestDng(folder.Path() + "r.dng", dng));
+    ThumbnailResult raw;
+    MakeThumbnail(codec, (folder.Path() + "r.dng").c_str(), 0, raw);
+    EXPECT_TRUE(raw.made);
+    EXPECT_EQ(raw.width, 120);
+    EXPECT_EQ(raw.height, 80);
+    UINT rw = 0, rh = 0;
+    raw.thumb.GetSize(&rw, &rh);
+    EXPECT_EQ(rw * 2, rh * 3) << rw << " x " << rh << ": the photo's shape, not the square placeholder";
+    shelftest::WriteBytes(folder.Path() + "broken.nef", "II*\0 junk");
+
+    for (const std::string name : {"broken.jpg", "missing.jpg", "broken.nef"}) {
         ThumbnailResult placeholder;
         MakeThumbnail(codec, (folder.Path() + name).c_str(), 1, placeholder);
         EXPECT_FALSE(placeholder.made) << name;

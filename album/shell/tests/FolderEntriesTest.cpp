@@ -246,3 +246,41 @@ TEST(FolderEntries, LinkFilesTakeTheirTargetsTimesAndBrokenOnesAreSkipped)
     FileTimeToSystemTime(&written, &expected);
     EXPECT_EQ(std::memcmp(&expected, &jobs[0].entry->m_info.stLastWrite, sizeof expected), 0);
 }
+
+// A subfolder made after the folder's branch was listed gets a node of its
+// own, in label order; the nodes the tree already shows stay where they are.
+TEST(FolderEntries, ScanAddsANodeForANewSubfolderAndFreesNone)
+{
+    ScratchFolder folder;
+    for (const char* name : {"a/b", "a/d"})
+        fs::create_directories(folder.Path() + name);
+    Album album(folder.Path());
+    FolderNode* a = album.root.FindChild("a");
+    ASSERT_NE(a, nullptr);
+    a->RefreshChildren();
+    const FolderNode* b = a->FindChild("b");
+    const FolderNode* d = a->FindChild("d");
+    fs::create_directories(folder.Path() + "a/c/deeper");
+    album.Open(a);
+    ASSERT_EQ(a->m_children.size(), 3u);
+    EXPECT_EQ(a->m_children[0].get(), b);
+    EXPECT_EQ(a->m_children[1]->m_name, "c");
+    EXPECT_EQ(a->m_children[2].get(), d);
+    EXPECT_EQ(a->m_children[1]->m_children.size(), 1u) << "its own subfolders, for the tree's button";
+    EXPECT_EQ(album.Find("c")->m_pNode, a->m_children[1].get());
+}
+
+// Camera RAW files of every kind the codec reads are listed and queued.
+TEST(FolderEntries, EveryRawKindIsListed)
+{
+    ScratchFolder folder;
+    static const char* const kRaw[] = {"raw", "nef", "cr2", "crw", "orf", "mrw", "raf",
+                                       "pef", "dcr", "srf", "erf", "dng", "arw", "rw2", "NEF"};
+    for (const char* ext : kRaw)
+        WriteBytes(folder.Path() + "p." + ext, "x");
+    Album album(folder.Path());
+    const auto jobs = album.Open(&album.root);
+    for (const char* ext : kRaw)
+        EXPECT_NE(album.Find((std::string("p.") + ext).c_str()), nullptr) << ext;
+    EXPECT_EQ(jobs.size(), std::size(kRaw));
+}

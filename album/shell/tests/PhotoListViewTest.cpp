@@ -1,3 +1,4 @@
+#include "album/shell/AlbumTextTable.h"
 #include "album/shell/AnalyseWork.h"
 #include "album/shell/MainFrame.h"
 #include "album/shell/PhotoListView.h"
@@ -22,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <map>
 
@@ -213,6 +215,32 @@ TEST_F(PhotoList, WorkerRepaintsArePostedAndChecked)
     QCoreApplication::processEvents(); // forgotten entries are never touched
 }
 
+// A photo that cannot be read shows the file icon with its mark instead of
+// a picture, from the fill and from the thread's repaint alike.
+TEST_F(PhotoList, UnreadablePhotosShowTheFileIconWithItsMark)
+{
+    Create();
+    CQLImage photo;
+    photo.Create(40, 30);
+    std::memset(photo.GetBuffer(0, 0), 200, photo.GetAreaByteSize());
+    CQLImageCodec codec;
+    ASSERT_NE(codec.SaveFile((m_folder.Path() + "good.jpg").c_str(), &photo), 0);
+    File("broken.jpg", "\xFF\xD8\xFF junk");
+    Load();
+    const int good = m_list.FindItemByPath((m_folder.Path() + "good.jpg").c_str());
+    const int broken = m_list.FindItemByPath((m_folder.Path() + "broken.jpg").c_str());
+    ASSERT_GE(good, 0);
+    ASSERT_GE(broken, 0);
+    EXPECT_NE(m_list.GetItem(good).image, nullptr);
+    EXPECT_EQ(m_list.GetItem(broken).image, nullptr);
+    // Turned unreadable after the fill: the repaint drops its picture.
+    PhotoEntry* entry = EntryOf(m_list.GetItem(good));
+    entry->m_info.nWidth = entry->m_info.nHeight = 0;
+    m_list.RepaintEntry(entry, m_model.m_generation);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_list.GetItem(good).image, nullptr);
+}
+
 // Copy puts the selected files on the clipboard; a paste with the cut flag
 // moves them and clears the flag; a paste into their own folder moves
 // nothing.
@@ -281,22 +309,42 @@ TEST_F(PhotoList, DroppedFiles)
     EXPECT_FALSE(fs::exists(m_folder.Path() + "a (3).jpg"));
 }
 
-// Delete asks through the file-operation hook and removes the right file.
-TEST_F(PhotoList, DeleteThroughTheShell)
+// Delete asks one question for the whole selection, removes the right
+// files without asking per file, and reports in one box what stayed and why.
+TEST_F(PhotoList, DeleteAsksOnceAndReportsWhatStayed)
 {
     Create();
     const std::string longName = std::string(196, 'r') + ".jpg";
     File(longName);
     File(std::string(123, 'r') + ".jpg"); // what the caption would name
+    File("gone.jpg");
     File("keep.jpg");
     Load();
     g_asked.clear();
     qlwin::SetFileConfirmHook(RecordAndAllow);
+    std::vector<std::string> boxes;
+    int answer = IDNO;
+    qlafx::SetModalHook([&](CWnd*, const char*, const char* text, UINT) {
+        boxes.push_back(text ? text : "");
+        return answer;
+    });
     m_list.OnDeleteKey(); // no selection: nothing
-    EXPECT_TRUE(g_asked.empty());
+    EXPECT_TRUE(boxes.empty());
     ASSERT_TRUE(m_list.SelectItemByText(m_list.GetItem(m_list.FindItemByPath((m_folder.Path() + longName).c_str())).text));
+    m_list.SetSelected(m_list.FindItemByPath((m_folder.Path() + "gone.jpg").c_str()));
     m_list.OnDeleteKey();
-    EXPECT_FALSE(g_asked.empty());
+    EXPECT_EQ(boxes, std::vector<std::string>{theAlbumTexts.GetText(13)}) << "No keeps both";
+    EXPECT_TRUE(fs::exists(m_folder.Path() + longName));
+    boxes.clear();
+    answer = IDYES;
+    fs::remove(m_folder.Path() + "gone.jpg"); // removed behind the album's back
+    m_list.OnDeleteKey();
+    qlafx::SetModalHook({});
+    EXPECT_TRUE(g_asked.empty()) << "no question per file";
+    ASSERT_EQ(boxes.size(), 2u) << "one question, one report";
+    EXPECT_EQ(boxes[0], theAlbumTexts.GetText(13));
+    EXPECT_NE(boxes[1].find("gone.jpg: the file is no longer there."), std::string::npos) << boxes[1];
+    EXPECT_EQ(boxes[1].find(longName), std::string::npos) << "deleted files are not reported";
     EXPECT_FALSE(fs::exists(m_folder.Path() + longName));
     EXPECT_TRUE(fs::exists(m_folder.Path() + std::string(123, 'r') + ".jpg"));
     EXPECT_TRUE(fs::exists(m_folder.Path() + "keep.jpg"));

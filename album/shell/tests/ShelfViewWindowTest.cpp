@@ -244,10 +244,17 @@ TEST_F(ViewPhotoTest, SteppingWrapsAndAFailedPhotoKeepsIndexAndTitle)
     m_dlg->ShowPrevious();
     EXPECT_EQ(2, m_dlg->m_index);
     EXPECT_EQ("c", Title());
-    // "b" stops decoding: Previous stays on "c".
+    // "b" stops decoding: Previous stays on "c" and says why.
     m_photos.sizes.erase("b");
     m_dlg->m_paths[1] = "b2";
+    std::vector<std::string> said;
+    qlafx::SetModalHook([&](CWnd*, const char*, const char* text, UINT) {
+        said.push_back(text ? text : "");
+        return IDOK;
+    });
     m_dlg->ShowPrevious();
+    qlafx::SetModalHook({});
+    EXPECT_EQ(said, std::vector<std::string>{"Cannot show b2: the file is no longer there."});
     EXPECT_EQ(2, m_dlg->m_index);
     EXPECT_EQ("c", Title());
     UINT w = 0, h = 0;

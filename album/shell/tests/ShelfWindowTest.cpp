@@ -16,13 +16,16 @@
 #include "platform/codec/QLImageCodec.h"
 #include "platform/win/Wallpaper.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QCursor>
+#include <QKeyEvent>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 
@@ -465,7 +468,8 @@ TEST_F(AlbumWindow, RenameTakesTheNameAndNeverReplaces)
     Bar().Rename();
     qlafx::SetModalHook({});
     EXPECT_EQ(messages, 1);
-    EXPECT_EQ(said, theAlbumTexts.GetText(12));
+    EXPECT_EQ(said, std::string(theAlbumTexts.GetText(12)) + "\n\nSunset.jpg: a file of that name is already there.\n")
+        << "says why";
     EXPECT_TRUE(fs::exists(m_album + "Beach/Sunset.jpg"));
     EXPECT_EQ(shelftest::ReadBytes(m_album + "Beach/Nikon_D70.jpg"), nikon) << "nothing is overwritten";
 }
@@ -588,10 +592,17 @@ TEST_F(AlbumWindow, EditAndDevelopStartTheirPrograms)
     fs::remove(log);
     setenv("QUILLO_STANDIN_COPY", (m_samples + "Nikon_D70.jpg").c_str(), 1);
     Bar().SendMessage(WM_COMMAND, CCommandBar::kImportRaw);
-    EXPECT_TRUE(fs::exists(log)) << "the window waited for the converter";
+    // The window goes on while the converter runs, and shows what it wrote
+    // once it ended.
+    std::vector<std::string> names;
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            names = ListNames();
+            std::sort(names.begin(), names.end());
+            return names.size() == 2;
+        },
+        10000));
     EXPECT_EQ(shelftest::ReadBytes(log), "QuilloDevelop\n-f\n" + m_album + "Beach/With Blanks/\n");
-    std::vector<std::string> names = ListNames();
-    std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"My Photo.jpg", "converted.jpg"})) << "listing reloaded";
     unsetenv("QUILLO_STANDIN_LOG");
     unsetenv("QUILLO_STANDIN_COPY");
@@ -1028,3 +1039,264 @@ TEST_F(AlbumWindow, MenuButtonClickThatClosesItsMenuDoesNotReopen)
 }
 
 } // namespace
+
+// ---- the tree and the list follow the disk -----------------------------------
+
+namespace {
+
+int CollectNode(FolderNode* node, void* arg)
+{
+    static_cast<std::vector<const FolderNode*>*>(arg)->push_back(node);
+    return 1;
+}
+
+} // namespace
+
+class AlbumOnDisk : public AlbumWindow {
+protected:
+    // The label path ("City/Night") of every tree item whose node is one the
+    // projects hold; an item of a freed node fails the test.
+    std::vector<std::string> TreeLabels()
+    {
+        std::vector<const FolderNode*> live;
+        for (const auto& project : m_globals->m_projects)
+            project->m_root.ForEach(&live, CollectNode);
+        std::vector<std::string> labels;
+        CTreeCtrl& tree = Pane().m_tree;
+        std::vector<std::pair<HTREEITEM, std::string>> stack;
+        for (HTREEITEM root = tree.GetRootItem(); root; root = tree.GetNextSiblingItem(root))
+            stack.push_back({root, ""});
+        while (!stack.empty()) {
+            const auto [item, prefix] = stack.back();
+            stack.pop_back();
+            const auto* node = reinterpret_cast<const FolderNode*>(tree.GetItemData(item));
+            EXPECT_NE(std::find(live.begin(), live.end(), node), live.end()) << "an item outlived its node";
+            const std::string label = prefix.empty() && !tree.GetParentItem(item)
+                                          ? std::string()
+                                          : prefix + std::string(tree.GetItemText(item).GetString());
+            if (!label.empty())
+                labels.push_back(label);
+            for (HTREEITEM child = tree.GetChildItem(item); child; child = tree.GetNextSiblingItem(child))
+                stack.push_back({child, label.empty() ? "" : label + "/"});
+        }
+        std::sort(labels.begin(), labels.end());
+        return labels;
+    }
+    HTREEITEM ItemByLabels(const std::string& relative)
+    {
+        CTreeCtrl& tree = Pane().m_tree;
+        HTREEITEM item = tree.GetRootItem();
+        std::string rest = relative;
+        while (item && !rest.empty()) {
+            const std::size_t slash = rest.find('/');
+            const std::string name = rest.substr(0, slash);
+            HTREEITEM child = tree.GetChildItem(item);
+            while (child && std::string(tree.GetItemText(child).GetString()) != name)
+                child = tree.GetNextSiblingItem(child);
+            item = child;
+            rest = slash == std::string::npos ? "" : rest.substr(slash + 1);
+        }
+        return item;
+    }
+    std::vector<std::string> SortedListNames()
+    {
+        std::vector<std::string> names = ListNames();
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    void PressF5()
+    {
+        m_frame->SendMessage(WM_COMMAND, 32775);
+        WaitThumbnails();
+    }
+};
+
+// A subfolder made from outside and F5: the tree and the list show it, and a
+// click on a sibling's item opens that sibling (its node was never freed).
+TEST_F(AlbumOnDisk, RefreshShowsSubfoldersMadeAndRemovedOutside)
+{
+    SaveAlbumProject();
+    Open();
+    Select("City");
+    fs::create_directories(m_album + "City/New/Inner");
+    PressF5();
+    EXPECT_EQ(TreeLabels(), (std::vector<std::string>{"Beach", "City", "City/New", "City/New/Inner", "City/Night",
+                                                       "Empty"}));
+    EXPECT_EQ(SortedListNames(), (std::vector<std::string>{"New", "Night"}));
+    Pane().m_tree.Expand(ItemByLabels("City"), TVE_EXPAND);
+    const HTREEITEM night = ItemByLabels("City/Night");
+    ASSERT_NE(night, nullptr);
+    Pane().m_tree.SelectItem(night);
+    WaitThumbnails();
+    EXPECT_EQ(CurrentPath(), m_album + "City/Night/");
+    // Gone from outside: F5 in the parent drops it from both.
+    Pane().m_tree.SelectItem(ItemByLabels("City"));
+    WaitThumbnails();
+    fs::remove_all(m_album + "City/New");
+    PressF5();
+    EXPECT_EQ(TreeLabels(), (std::vector<std::string>{"Beach", "City", "City/Night", "Empty"}));
+    EXPECT_EQ(SortedListNames(), std::vector<std::string>{"Night"});
+}
+
+// A folder delete that fails half way (a subfolder went from outside) has
+// freed the nodes of what it deleted: their items go too.
+TEST_F(AlbumOnDisk, AFolderDeleteThatFailsHalfWayLeavesNoItemOfAFreedNode)
+{
+    shelftest::MakeFolder(m_album + "City/Zed");
+    SaveAlbumProject();
+    Open();
+    Select("City");
+    Pane().m_tree.Expand(ItemByLabels("City"), TVE_EXPAND);
+    ASSERT_NE(ItemByLabels("City/Zed"), nullptr);
+    fs::remove_all(m_album + "City/Zed");
+    Pane().m_ask = [](const char*, const char*) { return IDYES; };
+    std::string said;
+    qlafx::SetModalHook([&](CWnd*, const char*, const char* text, UINT) {
+        said = text ? text : "";
+        return IDOK;
+    });
+    Pane().DeleteSelectedFolder();
+    qlafx::SetModalHook({});
+    EXPECT_EQ(said, theAlbumTexts.GetText(1));
+    EXPECT_FALSE(fs::exists(m_album + "City/Night"));
+    EXPECT_EQ(TreeLabels(), (std::vector<std::string>{"Beach", "City", "Empty"}));
+}
+
+// Opening a folder whose subfolder appeared since its branch was listed
+// adds the subfolder's item, in order, without freeing its siblings' nodes.
+TEST_F(AlbumOnDisk, OpeningAFolderShowsItsNewSubfolder)
+{
+    SaveAlbumProject();
+    Open();
+    Select("Beach");
+    fs::create_directories(m_album + "City/Day");
+    Pane().m_tree.SelectItem(ItemByLabels("City"));
+    WaitThumbnails();
+    EXPECT_EQ(TreeLabels(), (std::vector<std::string>{"Beach", "City", "City/Day", "City/Night", "Empty"}));
+    EXPECT_EQ(SortedListNames(), (std::vector<std::string>{"Day", "Night"}));
+    Pane().m_tree.Expand(ItemByLabels("City"), TVE_EXPAND);
+    Pane().m_tree.SelectItem(ItemByLabels("City/Day"));
+    WaitThumbnails();
+    EXPECT_EQ(CurrentPath(), m_album + "City/Day/");
+}
+
+// ---- keys where the focus is -------------------------------------------------------
+
+namespace {
+
+// Presses and releases a key on the window with the focus, the modifiers
+// pressed as keys of their own first.
+void PressKey(int key, Qt::KeyboardModifiers mods = {})
+{
+    QWidget* w = qlafx::WidgetOf(::GetFocus());
+    ASSERT_NE(w, nullptr) << "no window has the focus";
+    static const std::pair<Qt::KeyboardModifier, int> kMods[] = {{Qt::ControlModifier, Qt::Key_Control},
+                                                                 {Qt::ShiftModifier, Qt::Key_Shift}};
+    Qt::KeyboardModifiers held;
+    for (const auto& [mod, modKey] : kMods)
+        if (mods & mod) {
+            held |= mod;
+            QKeyEvent e(QEvent::KeyPress, modKey, held);
+            QApplication::sendEvent(w, &e);
+        }
+    QKeyEvent press(QEvent::KeyPress, key, mods);
+    QApplication::sendEvent(w, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, mods);
+    QApplication::sendEvent(w, &release);
+    for (const auto& [mod, modKey] : kMods)
+        if (mods & mod) {
+            held &= ~mod;
+            QKeyEvent e(QEvent::KeyRelease, modKey, held);
+            QApplication::sendEvent(w, &e);
+        }
+    QCoreApplication::processEvents();
+}
+
+void WriteJpeg(const std::string& path)
+{
+    CQLImage photo;
+    photo.Create(64, 48);
+    std::memset(photo.GetBuffer(0, 0), 150, photo.GetAreaByteSize());
+    CQLImageCodec codec;
+    ASSERT_NE(codec.SaveFile(path.c_str(), &photo), 0);
+}
+
+} // namespace
+
+// Copy, cut and paste by their keys in the thumbnail list, Tab from the tree
+// into the list, Delete there asking once, and F5 from the list.
+TEST_F(AlbumOnDisk, ListKeysWorkWhereTheFocusIs)
+{
+    WriteJpeg(m_album + "Beach/sea.jpg");
+    WriteJpeg(m_album + "Beach/sand.jpg");
+    SaveAlbumProject();
+    Open();
+    m_frame->ShowWindow(SW_SHOW);
+    Select("Beach");
+    // Tab from the tree reaches the list.
+    Pane().m_tree.SetFocus();
+    ASSERT_EQ(::GetFocus(), Pane().m_tree.m_hWnd);
+    for (int i = 0; i < 8 && ::GetFocus() != Bar().m_list.m_hWnd; ++i)
+        PressKey(Qt::Key_Tab);
+    ASSERT_EQ(::GetFocus(), Bar().m_list.m_hWnd) << "Tab never reached the list";
+    // Ctrl+C there, Ctrl+V in another folder's list copies.
+    Bar().m_list.SelectItemByText("sea.jpg");
+    PressKey(Qt::Key_C, Qt::ControlModifier);
+    Select("City");
+    Bar().m_list.SetFocus();
+    PressKey(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_TRUE(fs::exists(m_album + "City/sea.jpg"));
+    EXPECT_TRUE(fs::exists(m_album + "Beach/sea.jpg"));
+    EXPECT_EQ(SortedListNames(), (std::vector<std::string>{"Night", "sea.jpg"})) << "the list shows it at once";
+    // Ctrl+X, then Ctrl+V moves.
+    Select("Beach");
+    Bar().m_list.SetFocus();
+    Bar().m_list.SelectItemByText("sand.jpg");
+    PressKey(Qt::Key_X, Qt::ControlModifier);
+    Select("City");
+    Bar().m_list.SetFocus();
+    PressKey(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_TRUE(fs::exists(m_album + "City/sand.jpg"));
+    EXPECT_FALSE(fs::exists(m_album + "Beach/sand.jpg"));
+    EXPECT_EQ(SortedListNames(), (std::vector<std::string>{"Night", "sand.jpg", "sea.jpg"}));
+    // Delete in the list: one question for two photos.
+    Bar().m_list.SelectItemByText("sand.jpg");
+    Bar().m_list.SetSelected(Bar().m_list.FindItemByPath((m_album + "City/sea.jpg").c_str()));
+    int asked = 0;
+    qlafx::SetModalHook([&](CWnd*, const char*, const char*, UINT) {
+        ++asked;
+        return IDYES;
+    });
+    PressKey(Qt::Key_Delete);
+    qlafx::SetModalHook({});
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(fs::exists(m_album + "City/sand.jpg"));
+    EXPECT_FALSE(fs::exists(m_album + "City/sea.jpg"));
+    EXPECT_EQ(SortedListNames(), std::vector<std::string>{"Night"});
+    // F5 with the focus in the list.
+    fs::create_directories(m_album + "City/Dusk");
+    Bar().m_list.SetFocus();
+    PressKey(Qt::Key_F5);
+    EXPECT_EQ(SortedListNames(), (std::vector<std::string>{"Dusk", "Night"}));
+    EXPECT_NE(ItemByLabels("City/Dusk"), nullptr);
+}
+
+// "Export EXIF data" is there, in the menu and the list's context menu, for
+// a shown JPEG with shooting values, and only then.
+TEST_F(AlbumOnDisk, ExportExifFollowsTheShownPhoto)
+{
+    if (!HaveCorpus())
+        GTEST_SKIP() << "corpus absent";
+    CopyPhotos("Beach/", {"Canon_40D.jpg"});
+    WriteJpeg(m_album + "Beach/plain.jpg");
+    SaveAlbumProject();
+    Open();
+    Select("Beach");
+    ASSERT_TRUE(PumpUntil([&] { return m_globals->m_scanner.IsAllComplete() != 0; }, 10000));
+    WaitThumbnails();
+    EXPECT_FALSE(m_frame->IsCommandEnabled(32811)) << "nothing shown";
+    ASSERT_TRUE(Bar().m_list.SelectItemByText("Canon_40D.jpg"));
+    EXPECT_TRUE(m_frame->IsCommandEnabled(32811));
+    ASSERT_TRUE(Bar().m_list.SelectItemByText("plain.jpg"));
+    EXPECT_FALSE(m_frame->IsCommandEnabled(32811)) << "a JPEG without EXIF";
+}

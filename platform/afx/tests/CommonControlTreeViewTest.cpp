@@ -60,6 +60,21 @@ protected:
         QApplication::sendEvent(m_widget, &release);
     }
 
+    // As the album does: an expanding item's children are replaced by one
+    // "fresh" child.
+    void ReplaceChildrenWhileExpanding()
+    {
+        m_parent.answer = [this](NMHDR* hdr) -> LRESULT {
+            if (hdr->code != TVN_ITEMEXPANDING)
+                return 0;
+            const HTREEITEM item = reinterpret_cast<NMTREEVIEW*>(hdr)->itemNew.hItem;
+            while (HTREEITEM child = m_tree.GetChildItem(item))
+                m_tree.DeleteItem(child);
+            m_tree.InsertItem("fresh", item, TVI_LAST);
+            return 0;
+        };
+    }
+
     CTreeCtrl m_tree;
     QTreeWidget* m_widget = nullptr;
     HTREEITEM m_root = nullptr, m_one = nullptr, m_two = nullptr;
@@ -165,21 +180,26 @@ INSTANTIATE_TEST_SUITE_P(Cases, TreeExpand,
 // replaced during TVN_ITEMEXPANDING, and the new ones show.
 TEST_F(TreeViewTest, ParentMayReplaceChildrenWhileExpanding)
 {
-    m_parent.answer = [this](NMHDR* hdr) -> LRESULT {
-        if (hdr->code != TVN_ITEMEXPANDING)
-            return 0;
-        const HTREEITEM item = reinterpret_cast<NMTREEVIEW*>(hdr)->itemNew.hItem;
-        while (HTREEITEM child = m_tree.GetChildItem(item))
-            m_tree.DeleteItem(child);
-        m_tree.InsertItem("fresh", item, TVI_LAST);
-        return 0;
-    };
+    ReplaceChildrenWhileExpanding();
     cctest::Click(m_widget->viewport(), ButtonPoint(m_root));
     EXPECT_EQ(m_tree.GetItemState(m_root, TVIS_EXPANDED), TVIS_EXPANDED);
     HTREEITEM child = m_tree.GetChildItem(m_root);
     ASSERT_NE(child, nullptr);
     EXPECT_STREQ(m_tree.GetItemText(child), "fresh");
     EXPECT_EQ(m_tree.GetNextSiblingItem(child), nullptr);
+}
+
+// Selecting an item of a collapsed branch expands it first; a parent that
+// replaces the children then has deleted the item: the selection stays and
+// nothing freed is touched.
+TEST_F(TreeViewTest, SelectingAnItemThatItsExpansionReplacedFails)
+{
+    ReplaceChildrenWhileExpanding();
+    ASSERT_EQ(m_tree.GetItemState(m_root, TVIS_EXPANDED), 0u);
+    EXPECT_FALSE(m_tree.SelectItem(m_two));
+    EXPECT_EQ(m_tree.GetItemState(m_root, TVIS_EXPANDED), TVIS_EXPANDED);
+    EXPECT_STREQ(m_tree.GetItemText(m_tree.GetChildItem(m_root)), "fresh");
+    EXPECT_NE(m_tree.GetSelectedItem(), m_two);
 }
 
 TEST_F(TreeViewTest, KeysReachTheParentAndExpandCollapse)

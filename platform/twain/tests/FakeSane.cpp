@@ -5,6 +5,7 @@
 #include <sane/saneopts.h>
 
 #include <cstring>
+#include <unistd.h>
 
 namespace {
 
@@ -16,6 +17,7 @@ SANE_Option_Descriptor theCount{SANE_NAME_NUM_OPTIONS, SANE_TITLE_NUM_OPTIONS, S
                                 SANE_TYPE_INT, SANE_UNIT_NONE, sizeof(SANE_Word), SANE_CAP_SOFT_DETECT,
                                 SANE_CONSTRAINT_NONE, {nullptr}};
 int theHandle = 0;
+int theListedOn = 0;
 SANE_Int theSent = 0;
 
 } // namespace
@@ -33,9 +35,14 @@ __attribute__((visibility("default"))) void sane_exit() {}
 
 __attribute__((visibility("default"))) SANE_Status sane_get_devices(const SANE_Device*** list, SANE_Bool)
 {
+    theListedOn = static_cast<long>(::gettid()) == static_cast<long>(::getpid()) ? 1 : 2;
     *list = theList;
     return SANE_STATUS_GOOD;
 }
+
+// For the tests: 0 before any listing, 1 when the last ran on the process's
+// main thread, 2 when on another.
+__attribute__((visibility("default"))) int quillo_fake_sane_listed_on() { return theListedOn; }
 
 __attribute__((visibility("default"))) SANE_Status sane_open(SANE_String_Const name, SANE_Handle* handle)
 {

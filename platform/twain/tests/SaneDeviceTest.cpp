@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -312,6 +314,23 @@ TEST_F(JammingSourceTest, AJammedPageIsAFailureWithThePaperJamCode)
     EXPECT_EQ(s.transfers[0], TWRC_FAILURE);
     EXPECT_EQ(s.lastCondition, TWCC_PAPERJAM);
     EXPECT_EQ(s.said, "Scanning stopped: Document feeder jammed.");
+}
+
+// Looking for devices can take seconds: it never runs on the window thread.
+TEST_F(JammingSourceTest, DevicesAreListedOffTheWindowThread)
+{
+    HWND parent = m_parent->m_hWnd;
+    ASSERT_EQ(Call(nullptr, DG_CONTROL, DAT_PARENT, MSG_OPENDSM, &parent), TWRC_SUCCESS);
+    TW_IDENTITY source{};
+    EXPECT_EQ(Call(nullptr, DG_CONTROL, DAT_IDENTITY, MSG_GETDEFAULT, &source), TWRC_SUCCESS);
+    EXPECT_STREQ(source.ProductName, "jamming flatbed");
+    EXPECT_EQ(Call(nullptr, DG_CONTROL, DAT_PARENT, MSG_CLOSEDSM, &parent), TWRC_SUCCESS);
+    void* library = ::dlopen(QUILLO_FAKE_SANE, RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(library, nullptr);
+    auto listedOn = reinterpret_cast<int (*)()>(::dlsym(library, "quillo_fake_sane_listed_on"));
+    ASSERT_NE(listedOn, nullptr);
+    EXPECT_EQ(listedOn(), 2);
+    ::dlclose(library);
 }
 
 TEST_F(SourceManagerTest, WithoutSaneTheManagerDoesNotOpen)
