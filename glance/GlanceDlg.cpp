@@ -149,6 +149,9 @@ LRESULT GlanceDlg::OnPhotoReady(WPARAM, LPARAM lParam)
         return 0;
     if (m_loader)
         m_loader->m_folder.CopyCurrent(&m_photo);
+    // A listed photo that came out empty could not be read: say which.
+    const std::string name = m_loader ? m_loader->m_folder.CurrentName() : std::string();
+    m_view.SetMessage(WidthOf(m_photo) == 0 && !name.empty() ? std::string(kCanNotOpen) + " " + name : std::string());
     if (!m_hasPhoto) {
         m_hasPhoto = true;
         m_view.SetPhoto(&m_photo);
