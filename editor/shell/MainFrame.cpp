@@ -374,9 +374,13 @@ void CMainFrame::ProcessCommandLine()
             *close = '\0';
         std::memmove(text, text + 1, std::strlen(text + 1) + 1);
     }
-    if (m_kitMode)
-        OpenFromKit(text);
-    else if (CQLImageCodec::GetFileType(text) != QL_FILE_UNKNOWN)
+    if (m_kitMode) {
+        // Nothing to edit: an empty editor would hand back an empty result.
+        if (!OpenFromKit(text)) {
+            AfxMessageBox((std::string(theUITextTable.GetText(5)) + "\n" + text).c_str());
+            std::exit(-1);
+        }
+    } else if (CQLImageCodec::GetFileType(text) != QL_FILE_UNKNOWN)
         OpenImageFile(text, 1);
 }
 
