@@ -83,6 +83,16 @@ TEST(GlanceJourney, UnreadablePhotoIsSaidInTheWindow)
         EXPECT_EQ(dlg.m_view.Message(), "");
         dlg.DestroyWindow();
     }
+    {
+        // A file that is not there, in a folder of no photos.
+        GlanceTempDir empty;
+        GlanceDlg dlg(&loader, empty.Path() + "gone.jpg");
+        ASSERT_TRUE(dlg.Create(kGlanceDlgId));
+        dlg.ShowWindow(SW_SHOW);
+        EXPECT_TRUE(PumpUntil([&] { return dlg.m_view.Message() == "Can not open file gone.jpg"; }))
+            << dlg.m_view.Message();
+        dlg.DestroyWindow();
+    }
     loader.m_hNotifyWnd = nullptr;
     loader.PostThreadMessage(WM_QUIT, 0, 0);
     ::WaitForSingleObject(loader.m_hThread, 10000);
