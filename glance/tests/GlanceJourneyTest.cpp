@@ -1,101 +1,172 @@
-// QuilloGlance as a person meets it when a photo cannot be read: the window
-// says so.
+// The quick viewer as its user drives it: a photo opened from the command
+// line, the next one of its folder by the arrow key, Escape to leave; a
+// photo it cannot read, said so in its window.
+#include "glance/GlanceApp.h"
 #include "glance/GlanceDlg.h"
 #include "glance/GlanceTexts.h"
-#include "glance/LoadingThread.h"
-#include "GlanceTempDir.h"
-#include "platform/afx/QtBridge.h"
-#include "platform/afx/WinApp.h"
+#include "platform/afx/tests/Journey.h"
 #include "platform/codec/QLImageCodec.h"
-#include "platform/win/Profile.h"
 
-#include <QApplication>
 #include <QImage>
-#include <QWidget>
 
-#include <gtest/gtest.h>
-
-#include <chrono>
-
-using namespace glance;
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
-template <class Done>
-bool PumpUntil(Done done, int ms = 15000)
+// The mean colour of the pixels that are not the background (the colour at
+// the top left corner); of the whole picture when there is no background.
+QRgb MeanColour(const QImage& picture, bool onBackground)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!done() && std::chrono::steady_clock::now() < end)
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
+    const QImage img = picture.convertToFormat(QImage::Format_RGB32);
+    const QRgb background = img.pixel(2, 2);
+    long r = 0, g = 0, b = 0, n = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const QRgb p = img.pixel(x, y);
+            if (onBackground && p == background)
+                continue;
+            r += qRed(p);
+            g += qGreen(p);
+            b += qBlue(p);
+            ++n;
+        }
+    n = std::max(n, 1L);
+    return qRgb(static_cast<int>(r / n), static_cast<int>(g / n), static_cast<int>(b / n));
 }
 
-std::string Title(CWnd& wnd)
+QImage Decoded(const std::string& path)
 {
-    CString title;
-    wnd.GetWindowText(title);
-    return title.GetString();
+    CQLImage image;
+    CQLImageCodec codec;
+    if (!codec.LoadFile(path.c_str(), &image))
+        return {};
+    UINT w = 0, h = 0;
+    image.GetSize(&w, &h);
+    QImage picture(static_cast<int>(w), static_cast<int>(h), QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const CPixel p = image.GetPixel2(x, y);
+            picture.setPixel(x, y, qRgb(p.r, p.g, p.b));
+        }
+    return picture;
 }
 
-// Pixels of the text colour in the middle band of the view.
-int WhiteInTheMiddle(HWND view)
+bool Near(QRgb a, QRgb b)
 {
-    const QImage grab = qlafx::WidgetOf(view)->grab().toImage();
+    return std::abs(qRed(a) - qRed(b)) <= 24 && std::abs(qGreen(a) - qGreen(b)) <= 24 &&
+           std::abs(qBlue(a) - qBlue(b)) <= 24;
+}
+
+TEST(GlanceJourney, OpensAPhotoStepsToTheNextOfItsFolderAndLeavesByEscape)
+{
+    const std::string first = journey::CorpusFile("exif-samples/jpg/Canon_PowerShot_S40.jpg");
+    const std::string second = journey::CorpusFile("exif-samples/jpg/Konica_Minolta_DiMAGE_Z3.jpg");
+    if (first.empty() || second.empty())
+        GTEST_SKIP() << "the corpus is absent";
+    journey::Journey j;
+    const std::string folder = j.Home() + "photos/";
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(first, folder + "a.jpg");
+    std::filesystem::copy_file(second, folder + "b.jpg");
+    CQLImageCodec::Start();
+    const QImage photos[2] = {Decoded(folder + "a.jpg"), Decoded(folder + "b.jpg")};
+    ASSERT_FALSE(Near(MeanColour(photos[0], false), MeanColour(photos[1], false))) << "two photos told apart";
+
+    glance::FillGlanceTexts();
+    j.MakeApp<glance::GlanceApp>();
+    QImage shown[2];
+    // The viewer is a dialog that runs inside InitInstance.
+    j.OnDialog("", [&](journey::DialogDriver& viewer) {
+        auto* dialog = dynamic_cast<glance::GlanceDlg*>(viewer.Dialog());
+        ASSERT_NE(dialog, nullptr);
+        const HWND view = dialog->m_view.m_hWnd;
+        ASSERT_TRUE(j.WaitUntil([&] { return viewer.Caption().find("a.jpg") != std::string::npos; },
+                                "the photo named in the title"));
+        ASSERT_TRUE(j.WaitIdle());
+        shown[0] = j.Pixels(view);
+        j.Key(Qt::Key_Right);
+        ASSERT_TRUE(j.WaitUntil([&] { return viewer.Caption().find("b.jpg") != std::string::npos; },
+                                "the next photo named in the title"));
+        ASSERT_TRUE(j.WaitIdle());
+        shown[1] = j.Pixels(view);
+        j.Key(Qt::Key_Escape);
+    });
+    EXPECT_FALSE(j.Start({folder + "a.jpg"})) << "the viewer ends with its window";
+    EXPECT_EQ(dynamic_cast<glance::GlanceApp*>(AfxGetApp())->m_exitCode, 0);
+
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_FALSE(shown[i].isNull());
+        EXPECT_TRUE(Near(MeanColour(shown[i], true), MeanColour(photos[i], false)))
+            << "photo " << i << " on screen: " << std::hex << MeanColour(shown[i], true) << " for "
+            << MeanColour(photos[i], false);
+    }
+}
+
+// Pixels of the text colour in the middle band of a picture.
+int WhiteInTheMiddle(const QImage& picture)
+{
+    const QImage img = picture.convertToFormat(QImage::Format_RGB32);
     int white = 0;
-    for (int y = grab.height() / 3; y < grab.height() * 2 / 3; ++y)
-        for (int x = 0; x < grab.width(); ++x)
-            if (grab.pixel(x, y) == qRgb(255, 255, 255))
+    for (int y = img.height() / 3; y < img.height() * 2 / 3; ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (img.pixel(x, y) == qRgb(255, 255, 255))
                 ++white;
     return white;
 }
 
-// A damaged photo and one that is not there in a folder with a good one:
-// the window says which cannot be opened, instead of an empty grey view,
-// and stepping on shows the good photo again.
-TEST(GlanceJourney, UnreadablePhotoIsSaidInTheWindow)
+// A damaged photo beside a good one: the window says which it cannot open,
+// instead of an empty grey view, and the next photo shows as ever.
+TEST(GlanceJourney, ADamagedPhotoIsSaidInTheWindow)
 {
-    CQLImageCodec::Start();
-    FillGlanceTexts();
-    SetProgramFolder(QUILLO_PROGRAM_DIR);
-    static CWinApp app("QuilloGlance");
-    GlanceTempDir dir;
-    std::free(const_cast<char*>(app.m_pszProfileName));
-    app.m_pszProfileName = strdup((dir.Path() + "QuilloView.ini").c_str());
-    WritePrivateProfileString("Config", "Max", "0", app.m_pszProfileName);
+    journey::Journey j;
+    const std::string folder = j.Home() + "photos/";
+    std::filesystem::create_directories(folder);
     QImage good(64, 48, QImage::Format_RGB32);
     good.fill(Qt::darkCyan);
-    ASSERT_TRUE(good.save(QString::fromStdString(dir.Path() + "a.png")));
-    dir.Write("b.jpg", std::string("\xFF\xD8\xFF\xE0\0\x10JFIF broken", 17));
-    CLoadingThread& loader = LoadingThread();
-    ASSERT_TRUE(loader.CreateThread());
-    {
-        GlanceDlg dlg(&loader, dir.Path() + "b.jpg");
-        ASSERT_TRUE(dlg.Create(kGlanceDlgId));
-        dlg.SetWindowPos(nullptr, 0, 0, 800, 600, SWP_NOZORDER | SWP_NOMOVE);
-        dlg.ShowWindow(SW_SHOW);
-        EXPECT_TRUE(PumpUntil([&] { return dlg.m_view.Message() == "Can not open file b.jpg"; }))
-            << dlg.m_view.Message();
-        EXPECT_EQ(Title(dlg), "Quillo Image Viewer - b.jpg");
-        dlg.m_view.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-        EXPECT_GT(WhiteInTheMiddle(dlg.m_view.m_hWnd), 20) << "the words are drawn";
-        dlg.HandleKey(VK_RIGHT);
-        ASSERT_TRUE(PumpUntil([&] { return Title(dlg) == "Quillo Image Viewer - a.png"; }));
-        EXPECT_EQ(dlg.m_view.Message(), "");
-        dlg.DestroyWindow();
-    }
-    {
-        // A file that is not there, in a folder of no photos.
-        GlanceTempDir empty;
-        GlanceDlg dlg(&loader, empty.Path() + "gone.jpg");
-        ASSERT_TRUE(dlg.Create(kGlanceDlgId));
-        dlg.ShowWindow(SW_SHOW);
-        EXPECT_TRUE(PumpUntil([&] { return dlg.m_view.Message() == "Can not open file gone.jpg"; }))
-            << dlg.m_view.Message();
-        dlg.DestroyWindow();
-    }
-    loader.m_hNotifyWnd = nullptr;
-    loader.PostThreadMessage(WM_QUIT, 0, 0);
-    ::WaitForSingleObject(loader.m_hThread, 10000);
+    ASSERT_TRUE(good.save(QString::fromStdString(folder + "a.png")));
+    std::ofstream(folder + "b.jpg", std::ios::binary) << std::string("\xFF\xD8\xFF\xE0\0\x10JFIF broken", 17);
+
+    glance::FillGlanceTexts();
+    j.MakeApp<glance::GlanceApp>();
+    std::string said[2];
+    int white = 0;
+    j.OnDialog("", [&](journey::DialogDriver& viewer) {
+        auto* dialog = dynamic_cast<glance::GlanceDlg*>(viewer.Dialog());
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(j.WaitUntil([&] { return !dialog->m_view.Message().empty(); }, "a word about b.jpg"));
+        ASSERT_TRUE(j.WaitIdle());
+        said[0] = dialog->m_view.Message();
+        white = WhiteInTheMiddle(j.Pixels(dialog->m_view.m_hWnd));
+        j.Key(Qt::Key_Right);
+        ASSERT_TRUE(j.WaitUntil([&] { return viewer.Caption().find("a.png") != std::string::npos; },
+                                "the next photo named in the title"));
+        ASSERT_TRUE(j.WaitIdle());
+        said[1] = dialog->m_view.Message();
+        j.Key(Qt::Key_Escape);
+    });
+    EXPECT_FALSE(j.Start({folder + "b.jpg"})) << "the viewer ends with its window";
+    EXPECT_EQ(said[0], "Can not open file b.jpg");
+    EXPECT_GT(white, 20) << "the words are drawn";
+    EXPECT_EQ(said[1], "") << "a photo that opens needs no word";
 }
 
-} // namespace
+// A file to open that is not there, in a folder of no photos: said so too.
+TEST(GlanceJourney, AMissingPhotoIsSaidInTheWindow)
+{
+    journey::Journey j;
+    glance::FillGlanceTexts();
+    j.MakeApp<glance::GlanceApp>();
+    std::string said;
+    j.OnDialog("", [&](journey::DialogDriver& viewer) {
+        auto* dialog = dynamic_cast<glance::GlanceDlg*>(viewer.Dialog());
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(j.WaitUntil([&] { return !dialog->m_view.Message().empty(); }, "a word about gone.jpg"));
+        said = dialog->m_view.Message();
+        j.Key(Qt::Key_Escape);
+    });
+    EXPECT_FALSE(j.Start({j.Home() + "gone.jpg"}));
+    EXPECT_EQ(said, "Can not open file gone.jpg");
+}
+
+}  // namespace
