@@ -153,18 +153,23 @@ int CUpdateListDlg::QueryUpdates(std::time_t since)
     SetStatus("Check for new updates...");
     const std::string last = LastText(since);
     const std::string path = QueryPath(m_serial, last);
-    // The exchange runs beside the window, which paints but takes no input.
+    // The exchange runs beside the window, which stays usable: "Close"
+    // reads "Cancel" and stops the query; nothing else starts meanwhile.
     std::atomic<bool> done{false};
     ReplyFetch fetch;
     const ServerAddress server = m_server;
-    EnableWindow(FALSE);
+    m_querying = true;
+    m_cancelQuery = false;
+    SetDlgItemText(IDCANCEL, "Cancel");
     std::thread worker([&] {
-        fetch = FetchReply(server, path);
+        fetch = FetchReply(server, path, [this] { return m_cancelQuery.load(); });
         done = true;
     });
     PumpUntil([&] { return done.load(); });
     worker.join();
-    EnableWindow(TRUE);
+    m_querying = false;
+    SetDlgItemText(IDCANCEL, "Close");
+    m_answered = false;
     switch (fetch.result) {
     case ReplyFetch::kInternetFailure:
         AfxMessageBox(fetch.failureText.c_str(), MB_OK | MB_ICONEXCLAMATION);
@@ -177,6 +182,7 @@ int CUpdateListDlg::QueryUpdates(std::time_t since)
     case ReplyFetch::kReply:
         break;
     }
+    m_answered = true;
     std::memcpy(m_reply.get(), fetch.body.data(), fetch.body.size());
     m_reply[fetch.body.size()] = '\0';
     ListSink sink(m_list, m_items);
@@ -214,7 +220,7 @@ std::time_t CUpdateListDlg::SpanTime(UINT id) const
 void CUpdateListDlg::OnCheck()
 {
     CWnd* check = GetDlgItem(IDOK);
-    if (!check || !check->IsWindowEnabled())
+    if (m_querying || !check || !check->IsWindowEnabled())
         return;
     CMenu menu;
     if (!menu.LoadMenu(133))
@@ -228,9 +234,15 @@ void CUpdateListDlg::OnCheck()
 
 void CUpdateListDlg::OnSpan(UINT id)
 {
-    QueryUpdates(SpanTime(id));
+    if (m_querying)
+        return;
     if (CWnd* check = GetDlgItem(IDOK))
         check->EnableWindow(FALSE);
+    QueryUpdates(SpanTime(id));
+    // One answered query a window; one that failed or was cancelled may be
+    // tried again.
+    if (CWnd* check = GetDlgItem(IDOK))
+        check->EnableWindow(m_answered ? FALSE : TRUE);
 }
 
 const UpdateItem* CUpdateListDlg::SelectedItem()
@@ -272,6 +284,8 @@ void CUpdateListDlg::OnDoubleClick(NMHDR*, LRESULT* result)
 
 void CUpdateListDlg::DoItemAction()
 {
+    if (m_querying)
+        return;
     const UpdateItem* item = SelectedItem();
     ShowSelection();
     if (!item || item->type == 0)
@@ -303,6 +317,8 @@ void CUpdateListDlg::DoItemAction()
 
 void CUpdateListDlg::OnSettings()
 {
+    if (m_querying)
+        return;
     CRunModeDlg dlg(this);
     dlg.m_runMode = ReadProfileInt(m_profile, "RunMode", 0);
     if (dlg.DoModal() == IDOK)
@@ -317,6 +333,10 @@ void CUpdateListDlg::WriteLastSuccess()
 
 void CUpdateListDlg::OnCancel()
 {
+    if (m_querying) {
+        m_cancelQuery = true;
+        return;
+    }
     WriteLastSuccess();
     EndDialog(IDCANCEL);
 }

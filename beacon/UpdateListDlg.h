@@ -10,6 +10,7 @@
 #include "platform/afx/CommCtrl.h"
 #include "platform/afx/Dialog.h"
 
+#include <atomic>
 #include <ctime>
 #include <functional>
 #include <memory>
@@ -62,6 +63,9 @@ private:
     const UpdateItem* SelectedItem();
 
     std::unique_ptr<char[]> m_reply;
+    bool m_querying = false;
+    bool m_answered = false; // the last query's reply was read
+    std::atomic<bool> m_cancelQuery{false};
     CImageList m_images;
     CListCtrl m_list;
     CDownloadThread* m_downloadThread = nullptr;

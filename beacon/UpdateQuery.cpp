@@ -80,6 +80,8 @@ ReplyFetch FetchReply(const ServerAddress& server, const std::string& path, cons
 {
     ReplyFetch out;
     CInternetSession session("QuilloBeacon");
+    session.SetOption(INTERNET_OPTION_CONNECT_TIMEOUT, kQueryTimeoutMs);
+    session.SetOption(INTERNET_OPTION_RECEIVE_TIMEOUT, kQueryTimeoutMs);
     session.SetCancelCheck(cancel);
     try {
         std::unique_ptr<CHttpConnection> conn(session.GetHttpConnection(server.host.c_str(), server.port));
@@ -88,6 +90,10 @@ ReplyFetch FetchReply(const ServerAddress& server, const std::string& path, cons
                                                           INTERNET_FLAG_EXISTING_CONNECT |
                                                               (server.https ? INTERNET_FLAG_SECURE : 0)));
         file->SendRequest();
+        if (file->WasCancelled()) {
+            out.result = ReplyFetch::kCancelled;
+            return out;
+        }
         DWORD status = 0;
         file->QueryInfoStatusCode(status);
         if (status != HTTP_STATUS_OK) {

@@ -10,6 +10,9 @@ namespace beacon {
 
 inline constexpr const char kDefaultServer[] = "updates.quillo.invalid";
 inline constexpr std::size_t kReplyCapacity = 99999;
+// The session's time-out: for connecting, and for a server that then sends
+// nothing.
+inline constexpr unsigned kQueryTimeoutMs = 5000;
 
 // Beacon/Server: "host", "host:port", or a base address "https://host[:port][/base]".
 struct ServerAddress {
@@ -38,8 +41,9 @@ struct ReplyFetch {
 };
 
 // The whole exchange: GET of the query path, the body read to its end.
-// A status other than 200 is an internet failure; a body over 99,999
-// bytes is refused whole.
+// A status other than 200, or kQueryTimeoutMs without a byte, is an
+// internet failure; a body over 99,999 bytes is refused whole; cancel ends
+// it as cancelled.
 ReplyFetch FetchReply(const ServerAddress& server, const std::string& path, const std::function<bool()>& cancel = {});
 
 } // namespace beacon

@@ -2,7 +2,7 @@
 
 #include "develop/DevelopState.h"
 #include "develop/DevelopTexts.h"
-#include "platform/codec/QLImageCodec.h"
+#include "develop/OutputFile.h"
 #include "platform/raw/RawParser.h"
 #include "platform/win/FileOps.h"
 #include "platform/win/FileReplace.h"
@@ -61,8 +61,19 @@ void BatchConverter::Stage(int row, const BatchEntry& entry, int batchStep, cons
         m_report.FileStage(std::string(), percent);
 }
 
+BatchConverter::RowResult BatchConverter::Result(bool ok, const char* key, const std::string& detail)
+{
+    RowResult result;
+    result.ok = ok;
+    result.text = key ? Texts().GetText(key) : "";
+    if (!detail.empty())
+        result.text += result.text.empty() ? detail : ": " + detail;
+    return result;
+}
+
 void BatchConverter::Run()
 {
+    m_failures.clear();
     const int rows = static_cast<int>(m_settings.order.size());
     for (int row = 0; row < rows && !Cancelled(); ++row) {
         const int index = m_settings.order[row];
@@ -70,8 +81,11 @@ void BatchConverter::Run()
             continue;
         const BatchEntry& entry = m_settings.entries[index];
         m_report.SelectRow(row);
-        if (const char* key = ConvertRow(row, entry))
-            m_report.Status(index, entry.name + " - " + Texts().GetText(key));
+        const RowResult result = ConvertRow(row, entry);
+        if (!result.text.empty())
+            m_report.Status(index, entry.name + " - " + result.text);
+        if (!result.ok && !result.text.empty())
+            m_failures.push_back({entry.path, result.text});
         // What this file's development freed goes back to the system, so
         // that photos of many sizes do not leave the heap ever larger.
         ::malloc_trim(0);
@@ -84,19 +98,22 @@ void BatchConverter::Run()
     std::string().swap(m_stream);
 }
 
-const char* BatchConverter::ConvertRow(int row, const BatchEntry& entry)
+BatchConverter::RowResult BatchConverter::ConvertRow(int row, const BatchEntry& entry)
 {
     CRawParser parser;
     Stage(row, entry, 1, "loadccd", 1);
+    // A file that is not there is no unsupported format.
+    if (const std::string problem = ReadProblem(entry.path); !problem.empty())
+        return Result(false, nullptr, problem);
     parser.SetAutoBalance(m_settings.autoBalance);
     const int loaded = parser.LoadCCDDataOnly(entry.path.c_str(), nullptr);
     if (Cancelled()) {
         parser.Close();
-        return nullptr;
+        return {};
     }
     Stage(row, entry, 30, "interpolate", 30);
     if (loaded == 0)
-        return "notsupport";
+        return Result(false, "notsupport");
     bool developed;
     if (loaded == 2) {
         parser.FinalConvert();
@@ -115,17 +132,17 @@ const char* BatchConverter::ConvertRow(int row, const BatchEntry& entry)
     parser.Close();
     Stage(row, entry, 80, "saving", 80);
     if (Cancelled())
-        return nullptr;
+        return {};
     // A failed development must not save the previous file's pixels.
     if (!developed || !ConvertTo8Bit(m_image, &m_image8, m_settings.sharpen))
-        return "exception";
+        return Result(false, "exception", "the photo could not be developed");
     return Save(entry, row);
 }
 
 namespace {
 
 // The whole stream into a new file, synced so that its later name never
-// stands for a part of it. false leaves no file.
+// stands for a part of it. false leaves no file, with errno saying why.
 bool WriteNewFile(const std::string& path, const std::string& bytes)
 {
     ::unlink(path.c_str()); // a leftover of a process that had our id
@@ -133,63 +150,44 @@ bool WriteNewFile(const std::string& path, const std::string& bytes)
     if (fd < 0)
         return false;
     bool ok = qlwin::WriteAllTo(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
+    const int error = errno;
     ok = ::close(fd) == 0 && ok;
-    if (!ok)
+    if (!ok) {
         ::unlink(path.c_str());
+        errno = error ? error : EIO;
+    }
     return ok;
 }
 
 } // namespace
 
-// The JPEG is encoded in memory and given its shooting data there, so that
-// it is written once.
-bool BatchConverter::WriteJpeg(const std::string& temp, CRawParser& parser)
+BatchConverter::RowResult BatchConverter::Save(const BatchEntry& entry, int row)
 {
-    CQLImageCodec codec;
-    BYTE* encoded = nullptr;
-    DWORD length = 0;
-    if (!codec.SaveToJpegMem(&encoded, &length, &m_image8, 199)) // 72 dpi
-        return false;
-    m_stream.assign(reinterpret_cast<const char*>(encoded), length);
-    delete[] encoded;
-    parser.AddExifToJpeg(m_stream);
-    const bool ok = WriteNewFile(temp, m_stream);
-    m_stream.clear();
-    return ok;
-}
-
-const char* BatchConverter::Save(const BatchEntry& entry, int row)
-{
-    // Encoded and given its shooting data under a temporary name, so that
-    // an output appears only whole.
+    // Encoded with its shooting data in memory and written once under a
+    // temporary name, so that an output appears only whole.
     const std::string ext = m_settings.jpeg ? ".jpg" : ".tif";
     const std::string temp =
         m_settings.folder + ".ql-batch" + std::to_string(::getpid()) + "-" + std::to_string(row) + ext;
-    CRawParser parser;
-    if (m_settings.jpeg) {
-        if (!WriteJpeg(temp, parser))
-            return "errsave";
-        Stage(row, entry, 95, "saving", 95);
-    } else {
-        CQLImageCodec codec;
-        if (!codec.SaveFile(temp.c_str(), &m_image8)) {
-            ::DeleteFile(temp.c_str());
-            return "errsave";
-        }
-        Stage(row, entry, 95, "saving", 95);
-        parser.AddExifToTiff(temp.c_str());
-    }
+    if (!EncodeDeveloped(m_image8, m_settings.jpeg, 199, m_stream))
+        return Result(false, "errsave", "the photo could not be encoded");
+    Stage(row, entry, 95, "saving", 95);
+    errno = 0;
+    const bool written = WriteNewFile(temp, m_stream);
+    const int error = errno;
+    m_stream.clear();
+    if (!written)
+        return Result(false, "errsave", m_settings.folder + ": " + SystemReason(error ? error : EIO));
     // Never over an existing file: a name taken meanwhile gets the next number.
     const std::string stem = Stem(entry.name);
     for (int attempt = 0; attempt < 1000; ++attempt) {
         const std::string out = FreeOutputPath(m_settings.folder, stem, ext);
         if (::MoveFile(temp.c_str(), out.c_str()))
-            return "ok";
+            return Result(true, "ok");
         if (!Exists(out))
             break;
     }
     ::DeleteFile(temp.c_str());
-    return "errsave";
+    return Result(false, "errsave", m_settings.folder);
 }
 
 } // namespace develop

@@ -32,6 +32,12 @@ public:
     virtual void Status(int entry, const std::string& text) = 0;
 };
 
+// A file the run could not convert and why, in the page's words.
+struct BatchFailure {
+    std::string path;
+    std::string reason;
+};
+
 struct BatchSettings {
     std::vector<BatchEntry> entries;
     std::vector<int> order;  // the entry of each row, in display order
@@ -57,11 +63,18 @@ public:
     // is taken.
     static std::string FreeOutputPath(const std::string& folder, const std::string& stem, const std::string& ext);
 
+    // The files of the last run that were not converted, in row order.
+    const std::vector<BatchFailure>& Failures() const { return m_failures; }
+
 private:
-    // The result text's key.
-    const char* ConvertRow(int row, const BatchEntry& entry);
-    const char* Save(const BatchEntry& entry, int row);
-    bool WriteJpeg(const std::string& temp, CRawParser& parser);
+    // The row's result text; empty when cancelled before it had one.
+    struct RowResult {
+        bool ok = false;
+        std::string text;
+    };
+    static RowResult Result(bool ok, const char* key, const std::string& detail = {});
+    RowResult ConvertRow(int row, const BatchEntry& entry);
+    RowResult Save(const BatchEntry& entry, int row);
     bool Cancelled() const { return m_cancel.load() != 0; }
     void Stage(int row, const BatchEntry& entry, int batchStep, const char* key, int percent);
 
@@ -71,7 +84,8 @@ private:
     // Kept between files of one size, freed at the end.
     C16BitBitmap m_image;
     CQLImage m_image8;
-    std::string m_stream; // the JPEG being saved
+    std::string m_stream; // the file being saved
+    std::vector<BatchFailure> m_failures;
 };
 
 } // namespace develop

@@ -144,7 +144,7 @@ int DevelopAdjustPage::OnJobMessage(WPARAM type, LPARAM value)
     if (type == kJobFailed) {
         if (m_nextPending) {
             m_nextPending = false;
-            ShowMessage(m_parent, "exception");
+            ShowProblem(m_parent, "exception", State().rawPath + ": the adjustments could not be applied");
             EnableNext(true);
         }
         return 0;

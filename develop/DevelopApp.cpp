@@ -32,7 +32,7 @@ BOOL DevelopApp::InitInstance()
         m_pMainWnd = &dlg;
         const int result = dlg.DoModal();
         m_pMainWnd = nullptr;
-        if (result == -1) {
+        if (result == -1 || dlg.m_batchPage.m_failedFiles > 0) {
             m_exitCode = 1;
         } else if (!options.output.empty() && !dlg.m_savePage.m_outputWritten) {
             if (!dlg.m_savePage.m_outputTried) {

@@ -10,6 +10,7 @@
 #include "platform/afx/WinApp.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace develop {
 
@@ -317,10 +318,21 @@ int DevelopBatchPage::OnJobMessage(WPARAM type, LPARAM value)
     } else if (type == kJobDone && Running() &&
                value == reinterpret_cast<LPARAM>(&DevelopBatchPage::ConvertFiles)) {
         TakeReports();
+        const std::vector<BatchFailure> failures = m_converter->Failures();
         m_converter.reset();
         AfxEndWaitCursor();
-        if (m_parent && m_parent->m_hWnd)
-            m_parent->PostMessage(WM_DEVELOP_JOB, kGoToNextStep, 0);
+        if (failures.empty()) {
+            if (m_parent && m_parent->m_hWnd)
+                m_parent->PostMessage(WM_DEVELOP_JOB, kGoToNextStep, 0);
+            return 0;
+        }
+        // The page stays with its rows saying what failed, ready for another go.
+        for (const BatchFailure& f : failures)
+            std::fprintf(stderr, "QuilloDevelop: %s: %s\n", f.path.c_str(), f.reason.c_str());
+        m_failedFiles += static_cast<int>(failures.size());
+        SetNextCaption("go");
+        EnableButtons(true);
+        Refresh(true);
     }
     return 0;
 }

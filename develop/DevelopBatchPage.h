@@ -71,6 +71,8 @@ public:
     int m_jpeg = 1;
     std::string m_folder; // ends in '/' once set
     std::atomic<int> m_cancel{0};
+    // Files that batches of this run could not convert.
+    int m_failedFiles = 0;
 
     CLinkListCtrl m_title, m_hint, m_balanceCaption, m_notice, m_folderCaption;
     DevelopCheckBox m_camera, m_auto, m_jpegBox, m_tiffBox;

@@ -82,13 +82,13 @@ int DevelopInterpolatePage::OnJobMessage(WPARAM type, LPARAM value)
         if (!State().developed.GetBuffer(0, 0)) {
             // Nothing developed: the step stays for another try.
             m_bar.SetPercent(0);
-            ShowMessage(m_parent, "exception");
+            ShowProblem(m_parent, "exception", State().rawPath + ": the photo could not be interpolated");
             EnableNext(true);
         } else {
             DevelopPage::OnNext();
         }
     } else if (type == kJobFailed) {
-        ShowMessage(m_parent, "exception");
+        ShowProblem(m_parent, "exception", State().rawPath + ": the photo could not be interpolated");
         EnableNext(true);
     }
     return 0;

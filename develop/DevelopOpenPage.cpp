@@ -4,6 +4,7 @@
 #include "develop/DevelopInterpolatePage.h"
 #include "develop/DevelopState.h"
 #include "develop/DevelopTexts.h"
+#include "develop/OutputFile.h"
 #include "develop/ProcessThread.h"
 #include "platform/afx/CommDlg.h"
 #include "platform/afx/WinApp.h"
@@ -111,6 +112,11 @@ BOOL DevelopOpenPage::OpenFile(const char* path)
     WaitCursor wait;
     m_thumbnail.Free();
     m_balanced.Free();
+    // A file that is not there, or not ours to read, is no unsupported format.
+    if (const std::string problem = ReadProblem(path); !problem.empty()) {
+        ShowProblem(m_parent, nullptr, std::string(path) + ": " + problem);
+        return FALSE;
+    }
     int r;
     {
         CRawParser parser;
@@ -131,7 +137,7 @@ BOOL DevelopOpenPage::OpenFile(const char* path)
         break;
     default:
         m_thumbnail.Free();
-        ShowMessage(m_parent, r == 1 ? "notsupport" : "exception");
+        ShowProblem(m_parent, r == 1 ? "notsupport" : "exception", path);
         return FALSE;
     }
     LayoutToParent();
@@ -162,7 +168,9 @@ void DevelopOpenPage::OnNext()
     const LoadOutcome outcome = LoadRawStep(m_autoBalance, bar, State());
     if (outcome.loaded == 0) {
         // Nothing was loaded: the step stays, with the file still chosen.
-        ShowMessage(m_parent, "exception");
+        const std::string problem = ReadProblem(State().rawPath);
+        ShowProblem(m_parent, "exception",
+                    State().rawPath + ": " + (problem.empty() ? "the sensor data could not be loaded" : problem));
         EnableNext(true);
         return;
     }

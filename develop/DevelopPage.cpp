@@ -7,6 +7,8 @@
 #include "platform/afx/MessageBox.h"
 #include "platform/afx/WinApp.h"
 
+#include <cstdio>
+
 namespace develop {
 
 int DevelopPage::OnJobMessage(WPARAM, LPARAM) { return 0; }
@@ -79,12 +81,23 @@ void PostedBarSink::SetPercent(int percent)
 WaitCursor::WaitCursor() { AfxBeginWaitCursor(); }
 WaitCursor::~WaitCursor() { AfxEndWaitCursor(); }
 
-void ShowMessage(CWnd* owner, const char* key)
+namespace {
+
+void Box(CWnd* owner, const std::string& text)
 {
-    // Boxes without a caption of their own show the program's name.
     const CWinApp* app = AfxGetApp();
-    ::MessageBox(owner ? owner->m_hWnd : nullptr, Texts().GetText(key),
+    ::MessageBox(owner ? owner->m_hWnd : nullptr, text.c_str(),
                  app && app->m_pszAppName ? app->m_pszAppName : "QuilloDevelop", MB_OK);
+}
+
+} // namespace
+
+void ShowMessage(CWnd* owner, const char* key) { Box(owner, Texts().GetText(key)); }
+
+void ShowProblem(CWnd* owner, const char* key, const std::string& what)
+{
+    std::fprintf(stderr, "QuilloDevelop: %s\n", what.c_str());
+    Box(owner, key ? std::string(Texts().GetText(key)) + "\n\n" + what : what);
 }
 
 } // namespace develop

@@ -5,6 +5,7 @@
 #include "develop/DevelopSteps.h"
 #include "platform/afx/Wnd.h"
 
+#include <string>
 #include <vector>
 
 namespace develop {
@@ -60,7 +61,10 @@ struct WaitCursor {
     ~WaitCursor();
 };
 
-// A message box owned by the wizard, without caption.
+// A message box owned by the wizard, with the program's name as caption.
 void ShowMessage(CWnd* owner, const char* key);
+// The same with what failed under the key's text (key may be null); what
+// failed also goes to standard error, for whoever started the program.
+void ShowProblem(CWnd* owner, const char* key, const std::string& what);
 
 } // namespace develop

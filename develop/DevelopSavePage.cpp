@@ -2,10 +2,9 @@
 
 #include "develop/DevelopState.h"
 #include "develop/DevelopTexts.h"
+#include "develop/OutputFile.h"
 #include "develop/ProcessThread.h"
 #include "platform/afx/CommDlg.h"
-#include "platform/codec/QLImageCodec.h"
-#include "platform/raw/RawParser.h"
 
 #include <cstdio>
 #include <ctime>
@@ -79,12 +78,11 @@ void DevelopSavePage::OnEnter()
     if (!output.empty()) {
         m_outputTried = true;
         CQLImage image;
-        const OutputResult result = WriteCommandLineOutput(State().developed, output.c_str(), image);
+        std::string reason;
+        const OutputResult result = WriteCommandLineOutput(State().developed, output.c_str(), image, &reason);
         m_outputWritten = result == OutputResult::kWritten;
-        if (!m_outputWritten) {
-            std::fprintf(stderr, "QuilloDevelop: %s was not written\n", output.c_str());
-            ShowMessage(m_parent, "exception");
-        }
+        if (!m_outputWritten)
+            ShowProblem(m_parent, "exception", output + " was not written: " + reason);
         if (m_parent)
             m_parent->PostMessage(WM_DEVELOP_JOB, kCloseWizard, 0);
         return;
@@ -110,20 +108,10 @@ BOOL DevelopSavePage::SaveAs(const char* path, bool jpeg)
     WaitCursor wait;
     UINT w = 0, h = 0;
     m_image.GetSize(&w, &h);
-    bool saved = false;
-    if (w && h && path && *path) {
-        CQLImageCodec codec;
-        saved = jpeg ? codec.SaveJpegFile(path, &m_image, 195, 72) != 0 : codec.SaveFile(path, &m_image) != 0;
-    }
-    if (saved) {
-        CRawParser parser;
-        if (jpeg)
-            parser.AddExifToJpeg(path);
-        else
-            parser.AddExifToTiff(path);
-    } else {
-        ShowMessage(m_parent, "exception");
-    }
+    std::string reason = "there is no developed photo";
+    const bool saved = w && h && path && *path && WriteDeveloped(path, m_image, jpeg, 195, &reason);
+    if (!saved)
+        ShowProblem(m_parent, "exception", std::string(path ? path : "") + " was not saved: " + reason);
     EnableNext(true);
     return saved ? TRUE : FALSE;
 }

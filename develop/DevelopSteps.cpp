@@ -2,6 +2,7 @@
 
 #include "develop/DevelopState.h"
 #include "develop/DevelopTexts.h"
+#include "develop/OutputFile.h"
 #include "imagecore/QLImage.h"
 #include "platform/codec/QLImageCodec.h"
 #include "platform/raw/RawParser.h"
@@ -65,17 +66,23 @@ UINT InterpolateJob(LPVOID argument)
     return 0;
 }
 
-OutputResult WriteCommandLineOutput(const C16BitBitmap& developed, const char* path, CQLImage& image)
+OutputResult WriteCommandLineOutput(const C16BitBitmap& developed, const char* path, CQLImage& image,
+                                    std::string* reason)
 {
     // A failed conversion leaves whatever image held before: never written.
     const bool converted = ConvertTo8Bit(developed, &image, 0);
-    if (!path || CQLImageCodec::GetFileType(path) != QL_FILE_JPEG)
+    if (!path || CQLImageCodec::GetFileType(path) != QL_FILE_JPEG) {
+        if (reason)
+            *reason = "only a JPEG output is written";
         return OutputResult::kNotJpeg;
-    CQLImageCodec codec;
-    if (!converted || !codec.SaveJpegFile(path, &image, 199, 72))
+    }
+    if (!converted) {
+        if (reason)
+            *reason = "no developed photo";
         return OutputResult::kSaveFailed;
-    CRawParser parser;
-    parser.AddExifToJpeg(path);
+    }
+    if (!WriteDeveloped(path, image, true, 199, reason))
+        return OutputResult::kSaveFailed;
     return OutputResult::kWritten;
 }
 

@@ -6,6 +6,8 @@
 #include "develop/DevelopJob.h"
 #include "platform/win/WinTypes.h"
 
+#include <string>
+
 class C16BitBitmap;
 class CQLImage;
 
@@ -49,7 +51,9 @@ enum class OutputResult { kWritten, kNotJpeg, kSaveFailed };
 // Step 4 for -o: converts developed without sharpening (the adjust job has
 // sharpened) into image and writes a JPEG at quality 199 and 72 dpi with the
 // loaded file's shooting data. A path the codec does not type as JPEG gets
-// nothing. Either way the wizard closes afterwards.
-OutputResult WriteCommandLineOutput(const C16BitBitmap& developed, const char* path, CQLImage& image);
+// nothing. Either way the wizard closes afterwards. *reason says why
+// nothing was written.
+OutputResult WriteCommandLineOutput(const C16BitBitmap& developed, const char* path, CQLImage& image,
+                                    std::string* reason = nullptr);
 
 } // namespace develop

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -84,12 +85,19 @@ BOOL GlanceApp::InitInstance()
         return FALSE;
     }
     HANDLE mutex = ::CreateMutex(nullptr, FALSE, "QuilloViewer");
+    bool loaderLeft = false;
     if (::GetLastError() == ERROR_ALREADY_EXISTS)
         HandOver();
     else
-        RunViewer();
+        loaderLeft = !RunViewer();
     if (mutex)
         ::CloseHandle(mutex);
+    if (loaderLeft) {
+        // The loader still reads with the codec and owns static objects:
+        // ending here keeps both from being torn down under it.
+        std::fflush(nullptr);
+        std::_Exit(m_exitCode);
+    }
     CQLImageCodec::Stop();
     return FALSE;
 }
@@ -106,7 +114,7 @@ void GlanceApp::HandOver()
         std::_Exit(0);
 }
 
-void GlanceApp::RunViewer()
+bool GlanceApp::RunViewer()
 {
     CLoadingThread& loader = LoadingThread();
     GlanceDlg dlg(&loader, m_openPath);
@@ -116,8 +124,14 @@ void GlanceApp::RunViewer()
     WriteProfileInt("Temp", "Handle", 0);
     m_pMainWnd = nullptr;
     loader.m_hNotifyWnd = nullptr;
+    loader.m_folder.Stop();
     loader.PostThreadMessage(WM_QUIT, 0, 0);
+    // A decode under way may take long (a huge photo, a stalled network
+    // folder): the window is gone, so the program ends without it.
+    if (loader.m_folder.Decoding())
+        return false;
     ::WaitForSingleObject(loader.m_hThread, 10000);
+    return true;
 }
 
 } // namespace glance

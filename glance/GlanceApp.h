@@ -22,7 +22,8 @@ private:
     void SetProfile();
     // A second copy: hands the path over to the running one.
     void HandOver();
-    void RunViewer();
+    // false when the loading thread was left decoding.
+    bool RunViewer();
 };
 
 // "QuilloView.ini" where the suite keeps its profile for programFolder.

@@ -34,6 +34,14 @@ void GlanceView::SetPhoto(const CQLImage* photo)
     BestFit();
 }
 
+void GlanceView::SetMessage(const std::string& text)
+{
+    if (text == m_message)
+        return;
+    m_message = text;
+    Invalidate();
+}
+
 void GlanceView::BestFit()
 {
     if (!HasPixels()) {
@@ -143,6 +151,12 @@ void GlanceView::OnPaint()
     GetClientRect(&client);
     if (!HasPixels()) {
         dc.FillSolidRect(&client, RGB(64, 64, 64));
+        if (!m_message.empty()) {
+            dc.SetBkMode(TRANSPARENT);
+            dc.SetTextColor(RGB(255, 255, 255));
+            CRect text = client;
+            dc.DrawText(m_message.c_str(), -1, &text, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+        }
     } else {
         const int w = WidthOf(*m_photo), h = HeightOf(*m_photo);
         const RECT v = VisiblePart(m_origin.x, m_origin.y, client.Width(), client.Height(), w, h, m_zoom);

@@ -6,6 +6,8 @@
 #include "imagecore/QLImage.h"
 #include "platform/afx/Wnd.h"
 
+#include <string>
+
 namespace glance {
 
 inline constexpr UINT kViewId = 8201;
@@ -15,6 +17,9 @@ public:
     BOOL Create(const RECT& rect, CWnd* parent);
 
     void SetPhoto(const CQLImage* photo);
+    // Shown in the middle while there are no pixels to show ("" none).
+    void SetMessage(const std::string& text);
+    const std::string& Message() const { return m_message; }
     void BestFit();
     void ActualSize();
     // centre: a photo pixel to bring to the middle; x = 0 means none.
@@ -54,6 +59,7 @@ private:
     RECT m_imageRect{0, 0, 0, 0};
     bool m_dragging = false;
     CPoint m_lastMouse;
+    std::string m_message;
 };
 
 } // namespace glance

@@ -58,12 +58,16 @@ std::string PhotoFolder::PathOf(int index) const
 }
 
 // Decodes outside the lock, then swaps the pixels into the slot under it; a
-// photo that fails leaves the slot empty.
+// photo that fails leaves the slot empty. Once stopped, nothing is decoded.
 void PhotoFolder::LoadInto(int index, CQLImage* const* slot)
 {
+    if (m_stopped)
+        return;
     CQLImage decoded;
+    m_decoding = true;
     if (!m_decoder(PathOf(index), &decoded))
         decoded.Free();
+    m_decoding = false;
     std::lock_guard lock(m_lock);
     **slot = std::move(decoded);
 }

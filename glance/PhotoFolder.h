@@ -6,6 +6,7 @@
 
 #include "imagecore/QLImage.h"
 
+#include <atomic>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -32,6 +33,10 @@ public:
     void Next(const Notify& notify);
     void Previous(const Notify& notify);
 
+    // From now on nothing more is decoded; a decode under way runs out.
+    void Stop() { m_stopped = true; }
+    bool Decoding() const { return m_decoding; }
+
     // Window side: a copy of the current slot (empty image when it is empty).
     void CopyCurrent(CQLImage* out) const;
     std::string CurrentName() const;
@@ -49,6 +54,8 @@ private:
     std::string PathOf(int index) const;
 
     Decoder m_decoder;
+    std::atomic<bool> m_stopped{false};
+    std::atomic<bool> m_decoding{false};
     mutable std::mutex m_lock;
     std::vector<PhotoRecord> m_records;
     std::string m_folder;

@@ -95,14 +95,20 @@ protected:
         return s;
     }
 
-    void Run(BatchSettings settings, Recorder& recorder, const std::atomic<int>& cancel)
+    // The files the run could not convert, as "path|reason".
+    std::vector<std::string> Run(BatchSettings settings, Recorder& recorder, const std::atomic<int>& cancel)
     {
-        BatchConverter(std::move(settings), recorder, cancel).Run();
+        BatchConverter converter(std::move(settings), recorder, cancel);
+        converter.Run();
+        std::vector<std::string> failures;
+        for (const develop::BatchFailure& f : converter.Failures())
+            failures.push_back(f.path + "|" + f.reason);
+        return failures;
     }
-    void Run(BatchSettings settings, Recorder& recorder)
+    std::vector<std::string> Run(BatchSettings settings, Recorder& recorder)
     {
         std::atomic<int> cancel{0};
-        Run(std::move(settings), recorder, cancel);
+        return Run(std::move(settings), recorder, cancel);
     }
 
     std::vector<std::string> Outputs() const
@@ -171,27 +177,36 @@ TEST_F(BatchConverterTest, StatusesOfFailuresAndTheBatchGoesOn)
     const std::string longName(300, 'n');
     BatchSettings s = Settings({Bytes("photo.nef", bytes), Dng("good.dng", true), {longName, (dir_ / "gone").string()}});
     Recorder r;
-    Run(s, r);
+    const std::vector<std::string> failures = Run(s, r);
     EXPECT_EQ(r.status[0], "photo.nef - " + Text("notsupport"));
     EXPECT_EQ(r.status[1], "good.dng - " + Text("ok"));
-    EXPECT_EQ(r.status[2], longName + " - " + Text("notsupport")) << "kept whole";
+    // A file that is not there is not called unsupported.
+    EXPECT_EQ(r.status[2], longName + " - The file does not exist") << "kept whole";
     EXPECT_EQ(Outputs(), std::vector<std::string>{"good.jpg"});
+    EXPECT_EQ(failures, (std::vector<std::string>{s.entries[0].path + "|" + Text("notsupport"),
+                                                  s.entries[2].path + "|The file does not exist"}));
 }
 
 TEST_F(BatchConverterTest, UnwritableFolderCanNotSave)
 {
     BatchSettings s = Settings({Dng("a.dng", true), Dng("b.dng", false)});
+    std::string reason;
     if (::geteuid() == 0) {
         // Root writes into read-only folders: a folder that is a file instead.
         std::ofstream(dir_ / "plain") << "x";
         s.folder = (dir_ / "plain").string() + "/";
+        reason = "Not a directory";
     } else {
         fs::permissions(dir_ / "out", fs::perms::owner_read | fs::perms::owner_exec);
+        reason = "Permission denied";
     }
     Recorder r;
-    Run(s, r);
-    EXPECT_EQ(r.status[0], "a.dng - " + Text("errsave"));
-    EXPECT_EQ(r.status[1], "b.dng - " + Text("errsave"));
+    const std::vector<std::string> failures = Run(s, r);
+    // The row and the failure say where and why.
+    const std::string saying = Text("errsave") + ": " + s.folder + ": " + reason;
+    EXPECT_EQ(r.status[0], "a.dng - " + saying);
+    EXPECT_EQ(r.status[1], "b.dng - " + saying);
+    EXPECT_EQ(failures, (std::vector<std::string>{s.entries[0].path + "|" + saying, s.entries[1].path + "|" + saying}));
     fs::permissions(dir_ / "out", fs::perms::owner_all, fs::perm_options::add);
     EXPECT_TRUE(Outputs().empty());
 }
@@ -241,8 +256,9 @@ TEST_F(BatchConverterTest, NothingIsOverwritten)
     EXPECT_EQ(CQLImageCodec::GetFileType((out_ + "x_2.jpg").c_str()), static_cast<DWORD>(QL_FILE_JPEG));
 }
 
-// The batch gives its JPEGs their shooting data in memory: the bytes must be
-// those of the shooting data added to the written file.
+// JPEGs and TIFFs get their shooting data in memory, so that they are
+// written once: the bytes must be those of the shooting data added to the
+// written file, and the encoding that of a file save.
 TEST_F(BatchConverterTest, ShootingDataInMemoryMatchesTheFileWay)
 {
     const BatchEntry raw = Dng("shot.dng", true);
@@ -252,20 +268,32 @@ TEST_F(BatchConverterTest, ShootingDataInMemoryMatchesTheFileWay)
     CQLImage image;
     ASSERT_EQ(image.Create(40, 30), 0);
     CQLImageCodec codec;
-    BYTE* encoded = nullptr;
-    DWORD length = 0;
-    ASSERT_TRUE(codec.SaveToJpegMem(&encoded, &length, &image, 199));
-    std::string memory(reinterpret_cast<const char*>(encoded), length);
-    delete[] encoded;
-    const std::string path = out_ + "file.jpg";
-    std::ofstream(path, std::ios::binary) << memory;
-    ASSERT_EQ(parser.AddExifToJpeg(path.c_str()), 1);
-    ASSERT_EQ(parser.AddExifToJpeg(memory), 1);
-    std::ifstream file(path, std::ios::binary);
-    EXPECT_TRUE(memory == std::string((std::istreambuf_iterator<char>(file)), {}));
-    std::string notJpeg = "not a picture";
-    EXPECT_EQ(parser.AddExifToJpeg(notJpeg), 0);
-    EXPECT_EQ(notJpeg, "not a picture");
+    for (const bool jpeg : {true, false}) {
+        SCOPED_TRACE(jpeg ? "JPEG" : "TIFF");
+        std::string memory;
+        if (jpeg) {
+            BYTE* encoded = nullptr;
+            DWORD length = 0;
+            ASSERT_TRUE(codec.SaveToJpegMem(&encoded, &length, &image, 199));
+            memory.assign(reinterpret_cast<const char*>(encoded), length);
+            delete[] encoded;
+        } else {
+            ASSERT_TRUE(codec.SaveToTiffMem(memory, &image));
+            const std::string saved = out_ + "saved.tif";
+            ASSERT_TRUE(codec.SaveFile(saved.c_str(), &image));
+            std::ifstream file(saved, std::ios::binary);
+            EXPECT_TRUE(memory == std::string((std::istreambuf_iterator<char>(file)), {}));
+        }
+        const std::string path = out_ + (jpeg ? "file.jpg" : "file.tif");
+        std::ofstream(path, std::ios::binary) << memory;
+        ASSERT_EQ(jpeg ? parser.AddExifToJpeg(path.c_str()) : parser.AddExifToTiff(path.c_str()), 1);
+        ASSERT_EQ(jpeg ? parser.AddExifToJpeg(memory) : parser.AddExifToTiff(memory), 1);
+        std::ifstream file(path, std::ios::binary);
+        EXPECT_TRUE(memory == std::string((std::istreambuf_iterator<char>(file)), {}));
+        std::string notPicture = "not a picture";
+        EXPECT_EQ(jpeg ? parser.AddExifToJpeg(notPicture) : parser.AddExifToTiff(notPicture), 0);
+        EXPECT_EQ(notPicture, "not a picture");
+    }
 }
 
 TEST(FreeOutputPath, NumbersBeforeTheExtension)

@@ -303,11 +303,14 @@ TEST_F(BatchPageTest, RunFromDroppedFilesShowsTheStatuses)
     ASSERT_TRUE(NextEnabled());
     Click(kNextButton);
     EXPECT_FALSE(page.m_add.IsWindowEnabled()) << "no changes while it runs";
-    ASSERT_TRUE(PumpUntil([&] { return dlg.CurrentPage() == &dlg.m_openPage && !ProcessThread().IsBusy(); }, 60000));
+    ASSERT_TRUE(PumpUntil([&] { return !page.Running() && !ProcessThread().IsBusy(); }, 60000));
     EXPECT_EQ(Outputs(), (std::vector<std::string>{"alpha.jpg", "beta.jpg", "jolla.jpg"}));
-    // The rows keep their statuses for a look back.
-    Click(DevelopOpenPage::kBatchButton);
+    // A file failed: the page stays, its rows saying which and why, ready
+    // for another go.
     Pump(100);
+    EXPECT_EQ(dlg.CurrentPage(), &page);
+    EXPECT_TRUE(NextEnabled());
+    EXPECT_EQ(page.m_failedFiles, 1);
     const std::string ok = std::string(" - ") + Texts().GetText("ok");
     EXPECT_EQ(Rows(page.m_list), (std::vector<std::string>{"alpha.dng" + ok, "beta.dng" + ok,
                                                            "fake.nef - " + std::string(Texts().GetText("notsupport")),

@@ -42,10 +42,11 @@ protected:
         dir_ = fs::temp_directory_path() / ("qldevelop-ui-" + std::to_string(::getpid()) + "-" +
                                             testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(dir_);
-        qlafx::SetModalHook([this](CWnd* dialog, const char*, const char* text, UINT) {
+        qlafx::SetModalHook([this](CWnd* dialog, const char* caption, const char* text, UINT) {
             if (dialog)
                 return qlafx::kModalRun;
             messages_.push_back(text ? text : "");
+            captions_.push_back(caption ? caption : "");
             return IDOK;
         });
     }
@@ -91,6 +92,7 @@ protected:
 
     fs::path dir_;
     std::vector<std::string> messages_;
+    std::vector<std::string> captions_;
     std::unique_ptr<DevelopWizardDlg> dlg_;
 };
 
@@ -403,10 +405,15 @@ TEST_F(DevelopWizardTest, FullColourFileSkipsStepTwoAndSavesBothKindsWithShootin
         EXPECT_STREQ(exif.GetFields().model, "Sensor One");
         EXPECT_TRUE(NextEnabled());
     }
-    // A failed save says so and leaves Next enabled.
+    // A failed save says what failed, under the program's name, and leaves
+    // Next enabled.
     messages_.clear();
-    EXPECT_FALSE(dlg_->m_savePage.SaveAs((dir_ / "no/such/out.jpg").string().c_str(), true));
-    EXPECT_EQ(messages_, std::vector<std::string>{"Unexpected Error"});
+    captions_.clear();
+    const std::string bad = (dir_ / "no/such/out.jpg").string();
+    EXPECT_FALSE(dlg_->m_savePage.SaveAs(bad.c_str(), true));
+    EXPECT_EQ(messages_, std::vector<std::string>{"Unexpected Error\n\n" + bad + " was not saved: No such file or directory"});
+    EXPECT_EQ(captions_, std::vector<std::string>{"QuilloDevelop"});
+    EXPECT_FALSE(fs::exists(dir_ / "no"));
     // Next Photo: back to Step 1 with no file.
     Click(kNextButton);
     ASSERT_TRUE(WaitForPage(&dlg_->m_openPage));

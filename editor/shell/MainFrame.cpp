@@ -419,7 +419,11 @@ void CMainFrame::ProcessCommandLine()
         return;
     }
     if (m_kitMode) {
-        OpenFromKit(text.c_str());
+        // Nothing to edit: an empty editor would hand back an empty result.
+        if (!OpenFromKit(text.c_str())) {
+            AfxMessageBox((std::string(theUITextTable.GetText(5)) + "\n" + text).c_str());
+            std::exit(-1);
+        }
     } else if (!text.empty()) {
         // What cannot be opened says so, as from File > Open; a photo turns
         // upright by its EXIF orientation the same way.

@@ -49,6 +49,7 @@ if(TARGET editorshell_photos_tests)
         QUILLO_GRAB_DIR="${CMAKE_BINARY_DIR}/tests"
         QUILLO_EDITOR_PROGRAM="$<TARGET_FILE:QuilloEditor>"
         QUILLO_FAKE_SIBLING="$<TARGET_FILE:quillo_fake_sibling>"
-        QUILLO_TEST_KIT="$<TARGET_FILE:quillo_test_kit>")
-    add_dependencies(editorshell_photos_tests quillo_skin QuilloEditor quillo_fake_sibling quillo_test_kit)
+        QUILLO_TEST_KIT="$<TARGET_FILE:quillo_test_kit>"
+        QUILLO_KIT_LIBRARY="$<TARGET_FILE:QuilloKit>")
+    add_dependencies(editorshell_photos_tests quillo_skin QuilloEditor quillo_fake_sibling quillo_test_kit QuilloKit)
 endif()

@@ -1,5 +1,6 @@
 // The quick viewer as its user drives it: a photo opened from the command
-// line, the next one of its folder by the arrow key, Escape to leave.
+// line, the next one of its folder by the arrow key, Escape to leave; a
+// photo it cannot read, said so in its window.
 #include "glance/GlanceApp.h"
 #include "glance/GlanceDlg.h"
 #include "glance/GlanceTexts.h"
@@ -9,6 +10,7 @@
 #include <QImage>
 
 #include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -99,6 +101,72 @@ TEST(GlanceJourney, OpensAPhotoStepsToTheNextOfItsFolderAndLeavesByEscape)
             << "photo " << i << " on screen: " << std::hex << MeanColour(shown[i], true) << " for "
             << MeanColour(photos[i], false);
     }
+}
+
+// Pixels of the text colour in the middle band of a picture.
+int WhiteInTheMiddle(const QImage& picture)
+{
+    const QImage img = picture.convertToFormat(QImage::Format_RGB32);
+    int white = 0;
+    for (int y = img.height() / 3; y < img.height() * 2 / 3; ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (img.pixel(x, y) == qRgb(255, 255, 255))
+                ++white;
+    return white;
+}
+
+// A damaged photo beside a good one: the window says which it cannot open,
+// instead of an empty grey view, and the next photo shows as ever.
+TEST(GlanceJourney, ADamagedPhotoIsSaidInTheWindow)
+{
+    journey::Journey j;
+    const std::string folder = j.Home() + "photos/";
+    std::filesystem::create_directories(folder);
+    QImage good(64, 48, QImage::Format_RGB32);
+    good.fill(Qt::darkCyan);
+    ASSERT_TRUE(good.save(QString::fromStdString(folder + "a.png")));
+    std::ofstream(folder + "b.jpg", std::ios::binary) << std::string("\xFF\xD8\xFF\xE0\0\x10JFIF broken", 17);
+
+    glance::FillGlanceTexts();
+    j.MakeApp<glance::GlanceApp>();
+    std::string said[2];
+    int white = 0;
+    j.OnDialog("", [&](journey::DialogDriver& viewer) {
+        auto* dialog = dynamic_cast<glance::GlanceDlg*>(viewer.Dialog());
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(j.WaitUntil([&] { return !dialog->m_view.Message().empty(); }, "a word about b.jpg"));
+        ASSERT_TRUE(j.WaitIdle());
+        said[0] = dialog->m_view.Message();
+        white = WhiteInTheMiddle(j.Pixels(dialog->m_view.m_hWnd));
+        j.Key(Qt::Key_Right);
+        ASSERT_TRUE(j.WaitUntil([&] { return viewer.Caption().find("a.png") != std::string::npos; },
+                                "the next photo named in the title"));
+        ASSERT_TRUE(j.WaitIdle());
+        said[1] = dialog->m_view.Message();
+        j.Key(Qt::Key_Escape);
+    });
+    EXPECT_FALSE(j.Start({folder + "b.jpg"})) << "the viewer ends with its window";
+    EXPECT_EQ(said[0], "Can not open file b.jpg");
+    EXPECT_GT(white, 20) << "the words are drawn";
+    EXPECT_EQ(said[1], "") << "a photo that opens needs no word";
+}
+
+// A file to open that is not there, in a folder of no photos: said so too.
+TEST(GlanceJourney, AMissingPhotoIsSaidInTheWindow)
+{
+    journey::Journey j;
+    glance::FillGlanceTexts();
+    j.MakeApp<glance::GlanceApp>();
+    std::string said;
+    j.OnDialog("", [&](journey::DialogDriver& viewer) {
+        auto* dialog = dynamic_cast<glance::GlanceDlg*>(viewer.Dialog());
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(j.WaitUntil([&] { return !dialog->m_view.Message().empty(); }, "a word about gone.jpg"));
+        said = dialog->m_view.Message();
+        j.Key(Qt::Key_Escape);
+    });
+    EXPECT_FALSE(j.Start({j.Home() + "gone.jpg"}));
+    EXPECT_EQ(said, "Can not open file gone.jpg");
 }
 
 }  // namespace

@@ -166,3 +166,29 @@ TEST_F(PhotoFolderTest, CopyingWhileSteppingNeverTears)
     }
     stepper.join();
 }
+
+// Closing the viewer stops the folder: the decode under way is reported, so
+// that nobody waits for it, and nothing is decoded after it.
+TEST_F(PhotoFolderTest, StoppedWhileDecodingDecodesNothingMore)
+{
+    Make({"a.jpg", "b.jpg", "c.jpg"});
+    std::atomic<bool> inside{false}, release{false};
+    PhotoFolder::Decoder counting = decoder.Make();
+    PhotoFolder folder([&](const std::string& path, CQLImage* image) {
+        inside = true;
+        while (!release)
+            std::this_thread::yield();
+        return counting(path, image);
+    });
+    std::thread loader([&] { folder.Open(dir.Path() + "a.jpg", notify); });
+    while (!inside)
+        std::this_thread::yield();
+    EXPECT_TRUE(folder.Decoding());
+    folder.Stop();
+    release = true;
+    loader.join();
+    EXPECT_FALSE(folder.Decoding());
+    EXPECT_EQ(decoder.counts, (std::map<std::string, int>{{"a.jpg", 1}}));
+    folder.Next(notify);
+    EXPECT_EQ(decoder.counts.size(), 1u);
+}

@@ -1,7 +1,10 @@
-// V4L2 capture devices, by memory-mapped streaming.
+// V4L2 capture devices, by memory-mapped streaming through libv4l2, which
+// turns whatever a camera delivers (YUYV, MJPEG, Bayer, vendor formats...)
+// into BGR24 frames.
 #include "platform/capture/FrameConvert.h"
 #include "platform/capture/VideoSource.h"
 
+#include <libv4l2.h>
 #include <linux/videodev2.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -23,14 +26,13 @@ int Ioctl(int fd, unsigned long request, void* arg)
 {
     int r;
     do
-        r = ioctl(fd, request, arg);
+        r = v4l2_ioctl(fd, request, arg);
     while (r < 0 && errno == EINTR);
     return r;
 }
 
-// Formats we convert, in order of preference.
-constexpr std::uint32_t kFormats[] = {V4L2_PIX_FMT_YUYV, V4L2_PIX_FMT_MJPEG, V4L2_PIX_FMT_BGR24,
-                                      V4L2_PIX_FMT_RGB24};
+// What the library hands over for every format it can convert.
+constexpr std::uint32_t kFormat = V4L2_PIX_FMT_BGR24;
 
 class V4l2Source final : public VideoSource {
 public:
@@ -38,25 +40,18 @@ public:
     ~V4l2Source() override
     {
         Stop();
-        close(m_fd);
+        v4l2_close(m_fd);
     }
 
+    // The device's current size in BGR24; false when the library cannot
+    // deliver that from anything the device has.
     bool Choose()
     {
-        for (std::uint32_t want : kFormats) {
-            v4l2_fmtdesc desc{};
-            desc.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-            for (desc.index = 0; Ioctl(m_fd, VIDIOC_ENUM_FMT, &desc) == 0; ++desc.index)
-                if (desc.pixelformat == want) {
-                    m_pixelFormat = want;
-                    v4l2_format f{};
-                    f.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-                    if (Ioctl(m_fd, VIDIOC_G_FMT, &f) != 0)
-                        return false;
-                    return Apply(VideoSize{static_cast<int>(f.fmt.pix.width), static_cast<int>(f.fmt.pix.height)});
-                }
-        }
-        return false;
+        v4l2_format f{};
+        f.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+        if (Ioctl(m_fd, VIDIOC_G_FMT, &f) != 0)
+            return false;
+        return Apply(VideoSize{static_cast<int>(f.fmt.pix.width), static_cast<int>(f.fmt.pix.height)});
     }
 
     std::string Name() const override { return m_name.empty() ? m_node : m_name; }
@@ -79,7 +74,7 @@ public:
             b.index = i;
             if (Ioctl(m_fd, VIDIOC_QUERYBUF, &b) != 0)
                 return Fail();
-            void* p = mmap(nullptr, b.length, PROT_READ | PROT_WRITE, MAP_SHARED, m_fd, b.m.offset);
+            void* p = v4l2_mmap(nullptr, b.length, PROT_READ | PROT_WRITE, MAP_SHARED, m_fd, b.m.offset);
             if (p == MAP_FAILED)
                 return Fail();
             m_buffers.push_back({p, b.length});
@@ -121,14 +116,7 @@ public:
         frame->width = w;
         frame->height = h;
         frame->bits.resize(DibStride24(w) * static_cast<std::size_t>(h));
-        bool ok = false;
-        switch (m_pixelFormat) {
-        case V4L2_PIX_FMT_YUYV: ok = YuyvToDib24(data, used, m_stride, w, h, frame->bits.data()); break;
-        case V4L2_PIX_FMT_MJPEG: ok = MjpegToDib24(data, used, w, h, frame->bits.data()); break;
-        case V4L2_PIX_FMT_BGR24: ok = Rgb24ToDib24(data, used, m_stride, w, h, false, frame->bits.data()); break;
-        case V4L2_PIX_FMT_RGB24: ok = Rgb24ToDib24(data, used, m_stride, w, h, true, frame->bits.data()); break;
-        default: break;
-        }
+        const bool ok = Rgb24ToDib24(data, used, m_stride, w, h, false, frame->bits.data());
         Ioctl(m_fd, VIDIOC_QBUF, &b);
         return ok;
     }
@@ -139,7 +127,7 @@ public:
     {
         std::vector<VideoSize> out;
         v4l2_frmsizeenum e{};
-        e.pixel_format = m_pixelFormat;
+        e.pixel_format = kFormat;
         for (e.index = 0; Ioctl(m_fd, VIDIOC_ENUM_FRAMESIZES, &e) == 0; ++e.index) {
             if (e.type != V4L2_FRMSIZE_TYPE_DISCRETE) {
                 // A range: its two ends.
@@ -198,15 +186,15 @@ private:
         f.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
         f.fmt.pix.width = static_cast<std::uint32_t>(size.width);
         f.fmt.pix.height = static_cast<std::uint32_t>(size.height);
-        f.fmt.pix.pixelformat = m_pixelFormat;
+        f.fmt.pix.pixelformat = kFormat;
         f.fmt.pix.field = V4L2_FIELD_NONE;
-        if (Ioctl(m_fd, VIDIOC_S_FMT, &f) != 0 || f.fmt.pix.pixelformat != m_pixelFormat || f.fmt.pix.width == 0 ||
+        if (Ioctl(m_fd, VIDIOC_S_FMT, &f) != 0 || f.fmt.pix.pixelformat != kFormat || f.fmt.pix.width == 0 ||
             f.fmt.pix.height == 0 || f.fmt.pix.width > 16384 || f.fmt.pix.height > 16384)
             return false;
         m_size = {static_cast<int>(f.fmt.pix.width), static_cast<int>(f.fmt.pix.height)};
         m_stride = f.fmt.pix.bytesperline;
         if (m_stride == 0)
-            m_stride = f.fmt.pix.width * (m_pixelFormat == V4L2_PIX_FMT_YUYV ? 2 : 3);
+            m_stride = f.fmt.pix.width * 3;
         return true;
     }
 
@@ -219,7 +207,7 @@ private:
     void Unmap()
     {
         for (auto& [p, n] : m_buffers)
-            munmap(p, n);
+            v4l2_munmap(p, n);
         m_buffers.clear();
         v4l2_requestbuffers req{};
         req.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
@@ -230,7 +218,6 @@ private:
     std::string m_node;
     std::string m_name;
     int m_fd;
-    std::uint32_t m_pixelFormat = 0;
     VideoSize m_size;
     std::size_t m_stride = 0;
     bool m_streaming = false;
@@ -268,15 +255,21 @@ std::vector<std::string> VideoDeviceNodes(const std::string& folder)
 
 std::unique_ptr<VideoSource> OpenV4l2Source(const std::string& node)
 {
-    const int fd = open(node.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
+    const int raw = open(node.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    if (raw < 0)
         return nullptr;
+    // From here on the library owns the descriptor and converts its frames.
+    const int fd = v4l2_fd_open(raw, 0);
+    if (fd < 0) {
+        close(raw);
+        return nullptr;
+    }
     v4l2_capability cap{};
     const std::uint32_t caps = Ioctl(fd, VIDIOC_QUERYCAP, &cap) == 0
                                    ? ((cap.capabilities & V4L2_CAP_DEVICE_CAPS) ? cap.device_caps : cap.capabilities)
                                    : 0;
     if (!(caps & V4L2_CAP_VIDEO_CAPTURE) || !(caps & V4L2_CAP_STREAMING)) {
-        close(fd);
+        v4l2_close(fd);
         return nullptr;
     }
     auto src = std::make_unique<V4l2Source>(node, fd);

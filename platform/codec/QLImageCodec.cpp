@@ -15,6 +15,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -413,6 +414,28 @@ int CQLImageCodec::SaveToJpegMem(BYTE** bytes, DWORD* length, const CQLImage* im
     *bytes = buffer; // new BYTE[]: the caller frees it with delete[]
     *length = static_cast<DWORD>(size);
     return 1;
+}
+
+int CQLImageCodec::SaveToTiffMem(std::string& bytes, const CQLImage* image)
+{
+    bytes.clear();
+    if (!HasPixels(image))
+        return 0;
+    // The encoder seeks back to patch its directory: a file in memory.
+    const int fd = ::memfd_create("tiff", MFD_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    bool ok = EncodeTiff(*image, fd);
+    struct stat st {};
+    ok = ok && ::fstat(fd, &st) == 0 && st.st_size > 0;
+    if (ok) {
+        bytes.resize(static_cast<std::size_t>(st.st_size));
+        ok = ::pread(fd, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size());
+    }
+    ::close(fd);
+    if (!ok)
+        bytes.clear();
+    return ok ? 1 : 0;
 }
 
 int CQLImageCodec::DecodeJpegMem(const BYTE* bytes, DWORD length, CQLImage* image)

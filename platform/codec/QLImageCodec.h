@@ -133,6 +133,9 @@ public:
     // success (then *bytes and *length are set), 0 with *bytes = nullptr.
     static int DecodeJpegMem(const BYTE* bytes, DWORD length, CQLImage* image);
     int SaveToJpegMem(BYTE** bytes, DWORD* length, const CQLImage* image, int quality);
+    // The TIFF that SaveFile writes, into bytes instead of a file. Non-zero
+    // on success; bytes is emptied on failure.
+    int SaveToTiffMem(std::string& bytes, const CQLImage* image);
 
     // Lossless quarter turn of a JPEG file: 1 clockwise, 3 anticlockwise.
     // Markers (EXIF, XMP, ICC...) are kept; the EXIF size items state the

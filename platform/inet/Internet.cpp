@@ -12,7 +12,6 @@ namespace qlinet {
 
 namespace {
 
-constexpr long kStallSeconds = 30;
 constexpr long kMaxRedirects = 5;
 constexpr int kPollMs = 50;
 
@@ -162,7 +161,8 @@ std::unique_ptr<Transfer> MakeTransfer(const std::string& url, const CInternetSe
     curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, https ? "https" : "http,https");
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(session.ConnectTimeoutMs()));
     curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
+    // The library counts whole seconds; a stall is never shorter than one.
+    curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, std::max(1L, static_cast<long>(session.ReceiveTimeoutMs() / 1000)));
     if (!session.Agent().empty())
         curl_easy_setopt(e, CURLOPT_USERAGENT, session.Agent().c_str());
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Transfer::OnBody);
@@ -343,9 +343,12 @@ CInternetSession::~CInternetSession() = default;
 
 BOOL CInternetSession::SetOption(DWORD dwOption, DWORD dwValue)
 {
-    if (dwOption != INTERNET_OPTION_CONNECT_TIMEOUT)
+    if (dwOption == INTERNET_OPTION_CONNECT_TIMEOUT)
+        m_connectTimeoutMs = dwValue;
+    else if (dwOption == INTERNET_OPTION_RECEIVE_TIMEOUT)
+        m_receiveTimeoutMs = dwValue;
+    else
         return FALSE;
-    m_connectTimeoutMs = dwValue;
     return TRUE;
 }
 

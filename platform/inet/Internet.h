@@ -2,8 +2,9 @@
 // connection, requests and opened addresses, read in pieces.
 //
 // A read never blocks without bound: connecting gives up after the session's
-// connect time-out (5 s unless set), a transfer that brings no byte for 30 s
-// fails, and a cancel check set on the file stops it within 100 ms.
+// connect time-out (5 s unless set), a transfer that brings no byte for the
+// receive time-out (30 s unless set) fails, and a cancel check set on the
+// file stops it within 100 ms.
 // Proxies come from the environment (http_proxy, https_proxy, no_proxy); at
 // most 5 redirects are followed, never from https to http; https checks the
 // server's certificate.
@@ -24,6 +25,7 @@ inline constexpr INTERNET_PORT INTERNET_INVALID_PORT_NUMBER = 0;
 inline constexpr INTERNET_PORT INTERNET_DEFAULT_HTTP_PORT = 80;
 inline constexpr INTERNET_PORT INTERNET_DEFAULT_HTTPS_PORT = 443;
 inline constexpr DWORD INTERNET_OPTION_CONNECT_TIMEOUT = 2;
+inline constexpr DWORD INTERNET_OPTION_RECEIVE_TIMEOUT = 6;
 inline constexpr DWORD INTERNET_FLAG_TRANSFER_BINARY = 0x00000002;
 inline constexpr DWORD INTERNET_FLAG_EXISTING_CONNECT = 0x20000000;
 inline constexpr DWORD INTERNET_FLAG_SECURE = 0x00800000;
@@ -110,7 +112,8 @@ public:
     CInternetSession(const CInternetSession&) = delete;
     CInternetSession& operator=(const CInternetSession&) = delete;
 
-    // INTERNET_OPTION_CONNECT_TIMEOUT in milliseconds.
+    // INTERNET_OPTION_CONNECT_TIMEOUT and INTERNET_OPTION_RECEIVE_TIMEOUT (how
+    // long a transfer may go without a byte) in milliseconds.
     BOOL SetOption(DWORD dwOption, DWORD dwValue);
     // The caller owns the connection (delete it).
     CHttpConnection* GetHttpConnection(const char* pstrServer, INTERNET_PORT nPort = INTERNET_INVALID_PORT_NUMBER,
@@ -126,10 +129,12 @@ public:
     const std::function<bool()>& CancelCheck() const { return m_cancel; }
     const std::string& Agent() const { return m_agent; }
     DWORD ConnectTimeoutMs() const { return m_connectTimeoutMs; }
+    DWORD ReceiveTimeoutMs() const { return m_receiveTimeoutMs; }
 
 private:
     std::string m_agent;
     DWORD m_connectTimeoutMs = 5000;
+    DWORD m_receiveTimeoutMs = 30000;
     std::function<bool()> m_cancel;
 };
 

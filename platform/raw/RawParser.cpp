@@ -313,13 +313,23 @@ int CRawParser::AddExif(const char* path)
 
 int CRawParser::AddExifToJpeg(std::string& bytes)
 {
+    return AddExifInMemory(bytes, static_cast<int>(Exiv2::ImageType::jpeg));
+}
+
+int CRawParser::AddExifToTiff(std::string& bytes)
+{
+    return AddExifInMemory(bytes, static_cast<int>(Exiv2::ImageType::tiff));
+}
+
+int CRawParser::AddExifInMemory(std::string& bytes, int imageType)
+{
     const ShootingData d = LastShootingData();
     if (bytes.empty() || !d.make[0])
         return 0;
     try {
         Exiv2::Image::AutoPtr image =
             Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(bytes.data()), static_cast<long>(bytes.size()));
-        if (!image.get() || image->imageType() != Exiv2::ImageType::jpeg)
+        if (!image.get() || static_cast<int>(image->imageType()) != imageType)
             return 0;
         image->readMetadata();
         FillExif(image->exifData(), d);

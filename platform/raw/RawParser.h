@@ -50,6 +50,7 @@ public:
     // The same into a JPEG stream in memory, before it is written: bytes
     // are replaced by the stream carrying the shooting data. 1 on success.
     int AddExifToJpeg(std::string& bytes);
+    int AddExifToTiff(std::string& bytes);
 
     // Filled by LoadCCDDataOnly.
     int m_nWhiteBalance = 0; // as SetAutoBalance
@@ -66,5 +67,6 @@ public:
 private:
     void CopyShootingData();
     int AddExif(const char* path);
+    int AddExifInMemory(std::string& bytes, int imageType);
     ProgressCallback m_callback = nullptr;
 };

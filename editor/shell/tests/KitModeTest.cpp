@@ -140,4 +140,26 @@ TEST_F(KitMode, MissingKitEndsTheProgram)
     EXPECT_EQ(run.exitCode, 255) << "exit(-1)";
 }
 
+// A damaged layered file: the kit refuses it, and the editor says which
+// file it could not open and ends with -1 instead of editing nothing; the
+// file stays as it was and no result is written.
+TEST_F(KitMode, DamagedLayeredFileIsRefused)
+{
+    const std::string folder = m_folder.Path() + "damaged";
+    fs::create_directories(folder);
+    fs::copy_file(QUILLO_KIT_LIBRARY, folder + "/" + kKitLibrary);
+    const std::string layered = folder + "/my layers.qlk";
+    const std::string damaged("QLK\x01\x14\0\0\0\x28\0\0\0\x1e\0\0\0\x01\x10\0\0", 22);
+    std::ofstream(layered, std::ios::binary) << damaged;
+    const shelltest::ProgramRun run = shelltest::RunProgramCopy(
+        QUILLO_EDITOR_PROGRAM, folder, "[General]\nUserName=Tester\n[Warning]\nOSCap=0\n", {"-i", layered},
+        "QuilloEditor");
+    EXPECT_TRUE(run.windowFound) << "the message";
+    ASSERT_TRUE(run.ended);
+    EXPECT_EQ(run.exitCode, 255);
+    std::ifstream in(layered, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), damaged);
+    EXPECT_FALSE(fs::exists(layered + ".bmp"));
+}
+
 }  // namespace

@@ -45,6 +45,22 @@ TEST(VideoSourceTest, DeviceNodesAreTheVideoNodesInNumberOrder)
     EXPECT_TRUE(VideoDeviceNodes((dir.path / "missing").string()).empty());
 }
 
+// Nodes that are no cameras are refused whatever they are, and every one
+// gives its descriptor back.
+TEST(VideoSourceTest, NodesThatAreNoCamerasAreRefusedWithoutALeak)
+{
+    TempFolder dir;
+    std::ofstream(dir.path / "video0") << "not a device";
+    const auto openDescriptors = [] {
+        return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator{});
+    };
+    const auto before = openDescriptors();
+    for (const std::string node : {(dir.path / "video0").string(), std::string("/dev/null"),
+                                   (dir.path / "missing").string(), dir.path.string()})
+        EXPECT_EQ(OpenV4l2Source(node), nullptr) << node;
+    EXPECT_EQ(openDescriptors(), before);
+}
+
 TEST(VideoSourceTest, PatternIsFirstOnlyWhenAskedFor)
 {
     unsetenv("QUILLO_CAMERA_PICTURE");

@@ -1,0 +1,70 @@
+#include "develop/OutputFile.h"
+
+#include "imagecore/QLImage.h"
+#include "platform/codec/QLImageCodec.h"
+#include "platform/raw/RawParser.h"
+#include "platform/win/FileReplace.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace develop {
+
+bool EncodeDeveloped(const CQLImage& image, bool jpeg, int quality, std::string& bytes)
+{
+    bytes.clear();
+    CQLImageCodec codec;
+    CRawParser parser;
+    if (jpeg) {
+        BYTE* encoded = nullptr;
+        DWORD length = 0;
+        if (!codec.SaveToJpegMem(&encoded, &length, &image, quality))
+            return false;
+        bytes.assign(reinterpret_cast<const char*>(encoded), length);
+        delete[] encoded;
+        // A file without shooting data is still the photo.
+        parser.AddExifToJpeg(bytes);
+        return true;
+    }
+    if (!codec.SaveToTiffMem(bytes, &image))
+        return false;
+    parser.AddExifToTiff(bytes);
+    return true;
+}
+
+bool WriteDeveloped(const std::string& path, const CQLImage& image, bool jpeg, int quality, std::string* reason)
+{
+    std::string bytes;
+    if (!EncodeDeveloped(image, jpeg, quality, bytes)) {
+        if (reason)
+            *reason = "the photo could not be encoded";
+        return false;
+    }
+    errno = 0;
+    if (qlwin::ReplaceFileContents(path, bytes))
+        return true;
+    if (reason)
+        *reason = SystemReason(errno ? errno : EIO);
+    return false;
+}
+
+std::string SystemReason(int error) { return std::strerror(error); }
+
+std::string ReadProblem(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return errno == ENOENT ? "The file does not exist" : SystemReason(errno);
+    if (S_ISDIR(st.st_mode))
+        return SystemReason(EISDIR);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return SystemReason(errno);
+    ::close(fd);
+    return {};
+}
+
+} // namespace develop

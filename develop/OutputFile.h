@@ -1,0 +1,27 @@
+// The developed photo as a file: JPEG or TIFF with the loaded RAW file's
+// shooting data, encoded in memory and written once, and the reasons a
+// file cannot be read or written in words a person understands.
+#pragma once
+
+#include <string>
+
+class CQLImage;
+
+namespace develop {
+
+// image as a JPEG (quality as the codec takes it, 72 dpi) or an LZW TIFF,
+// carrying the shooting data of the last loaded RAW file when there are
+// any. False leaves bytes empty.
+bool EncodeDeveloped(const CQLImage& image, bool jpeg, int quality, std::string& bytes);
+
+// Encodes image and replaces path with it in one write. On failure path is
+// as it was and *reason says why.
+bool WriteDeveloped(const std::string& path, const CQLImage& image, bool jpeg, int quality, std::string* reason);
+
+// Why path cannot be read ("" when it can); a missing one "The file does
+// not exist".
+std::string ReadProblem(const std::string& path);
+// The system's words for an error number.
+std::string SystemReason(int error);
+
+} // namespace develop
