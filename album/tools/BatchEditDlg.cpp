@@ -478,6 +478,8 @@ void CBatchEditDlg::Finish()
     const bool overwrite = m_runner->Output().overwrite;
     const std::string folder = m_runner->Output().folder;
     m_runner.reset();
+    if (m_cancelWhenDone)
+        EndWaitCursor();
     if (!overwrite)
         AfxGetApp()->WriteProfileString("Batch", "LastDir", folder.c_str());
     if (m_report.Clean()) {
@@ -499,7 +501,6 @@ void CBatchEditDlg::Finish()
     GetDlgItem(IDOK)->EnableWindow(TRUE);
     m_grid.EnableWindow(TRUE);
     GetDlgItem(IDCANCEL)->EnableWindow(TRUE);
-    EndWaitCursor();
     AfxMessageBox(BatchReportText(m_report).c_str(), MB_OK | MB_ICONEXCLAMATION);
     if (m_cancelWhenDone)
         EndDialog(IDCANCEL);
