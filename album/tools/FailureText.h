@@ -2,9 +2,10 @@
 // tools' failure reports.
 #pragma once
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <unistd.h>
-#include <cstring>
 
 namespace shelf {
 
