@@ -1,12 +1,14 @@
 // A batch run over camera-size JPEGs (resize by long side 1600, auto level,
-// sharpen 70/2, JPEG 90 with EXIF) against ImageMagick's mogrify on the same
-// files with the same steps. Both run as processes of their own, so the
+// sharpen 70/2, JPEG 90 4:2:0 with EXIF) against ImageMagick's mogrify and
+// against libvips (vips_batch_driver) on the same files with the same steps
+// and the same number of threads. All run as processes of their own, so the
 // numbers include start-up alike, and their CPU time and peak resident
 // memory come from the kernel's accounting of the child. The 10-photo rows
 // show that memory does not grow with the length of the run.
 #include "BenchSupport.h"
 #include "CameraJpegs.h"
 
+#include "imagecore/ParallelFor.h"
 
 #include <algorithm>
 #include <chrono>
@@ -66,14 +68,27 @@ ChildRun Spawn(const std::vector<std::string>& args)
     return run;
 }
 
-std::string DriverPath()
+std::string DriverPath(const char* name = "batch_driver")
 {
-    return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "batch_driver").string();
+    return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / name).string();
 }
+
+// Every side gets as many threads as ours takes, and says what it does.
+const bool g_sameThreads = [] {
+    const std::string threads = std::to_string(imagecore::ThreadCount());
+    setenv("MAGICK_THREAD_LIMIT", threads.c_str(), 1);
+    setenv("VIPS_CONCURRENCY", threads.c_str(), 1);
+    std::printf("batch, %s threads each: ours = decode, resample to long side 1600, auto level per channel, unsharp "
+                "70%% radius 2, JPEG Q90 4:2:0 with EXIF, photos read ahead and written behind; mogrify = -resize "
+                "1600x1600 -auto-level -unsharp 0x2+0.7 -quality 90; vips = full decode, resize (Lanczos 3), each band "
+                "stretched min..max, unsharp sigma 2 x 0.7, jpegsave Q90 4:2:0 with EXIF, one photo at a time\n",
+                threads.c_str());
+    return true;
+}();
 
 // Peak memory of the last 10-photo run of each program, for the growth of
 // the 100-photo run over it.
-long g_quillo10Kb = 0, g_mogrify10Kb = 0;
+long g_quillo10Kb = 0, g_mogrify10Kb = 0, g_vips10Kb = 0;
 
 void TimeChild(benchmark::State& state, const std::vector<std::string>& command, const std::string& out,
                long& tenPhotosKb)
@@ -127,7 +142,21 @@ void BM_Mogrify(benchmark::State& state)
     TimeChild(state, command, out, g_mogrify10Kb);
 }
 
+void BM_VipsBatch(benchmark::State& state)
+{
+    if (!std::filesystem::exists(DriverPath("vips_batch_driver"))) {
+        state.SkipWithError("vips_batch_driver was not built: libvips-dev is missing (bench/run installs the peers)");
+        return;
+    }
+    const std::string out = BenchFolder() + "/batch-out-vips/";
+    std::vector<std::string> command = {DriverPath("vips_batch_driver"), out};
+    for (const std::string& f : FirstInputs(static_cast<int>(state.range(0))))
+        command.push_back(f);
+    TimeChild(state, command, out, g_vips10Kb);
+}
+
 } // namespace
 
 BENCHMARK(BM_QuilloBatch)->Arg(10)->Arg(kPhotos)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
 BENCHMARK(BM_Mogrify)->Arg(10)->Arg(kPhotos)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
+BENCHMARK(BM_VipsBatch)->Arg(10)->Arg(kPhotos)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <map>
 
-const std::vector<std::string>& CameraJpegs(const std::string& folder)
+const std::vector<std::string>& CameraJpegs(const std::string& folder, int count)
 {
     static std::map<std::string, std::vector<std::string>> made;
     std::vector<std::string>& out = made[folder];
@@ -18,11 +18,11 @@ const std::vector<std::string>& CameraJpegs(const std::string& folder)
     const std::string path = BenchFolder() + "/" + folder + "/";
     std::filesystem::create_directories(path);
     CQLImage base, photo;
-    MakeSyntheticPhoto(base, kCameraJpegWidth + kCameraJpegCount, kCameraJpegHeight);
+    MakeSyntheticPhoto(base, kCameraJpegWidth + static_cast<unsigned>(count), kCameraJpegHeight);
     ExifInfo exif;
     const bool haveExif = exif.ReadFromFile(QUILLO_CORPUS_DIR "/exif-samples/jpg/Canon_40D.jpg") != 0;
     CQLImageCodec codec;
-    for (int i = 0; i < kCameraJpegCount; ++i) {
+    for (int i = 0; i < count; ++i) {
         photo.Create(kCameraJpegWidth, kCameraJpegHeight);
         for (unsigned y = 0; y < kCameraJpegHeight; ++y)
             std::memcpy(photo.GetBuffer(0, static_cast<int>(y)), base.GetBuffer(i, static_cast<int>(y)),

@@ -9,5 +9,6 @@
 constexpr int kCameraJpegCount = 100;
 constexpr unsigned kCameraJpegWidth = 4000, kCameraJpegHeight = 3000;
 
-// The files, in BenchFolder()/<folder>/, "photo0.jpg" onwards.
-const std::vector<std::string>& CameraJpegs(const std::string& folder);
+// The files, in BenchFolder()/<folder>/, "photo0.jpg" onwards; count is
+// fixed by the first call for a folder.
+const std::vector<std::string>& CameraJpegs(const std::string& folder, int count = kCameraJpegCount);

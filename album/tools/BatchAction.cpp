@@ -177,7 +177,9 @@ int BuildActionTable(const std::string& programFolder, ActionTable& table, Batch
         a.params.push_back(std::make_unique<IntParam>("Size", 3, 1, 12));
         a.params.push_back(std::make_unique<EnumParam>("Color", "Black;White;Red;", 1));
     }
-    {
+    // Like the frame and theme actions: an empty list would be saved as a
+    // value no file can load back.
+    if (!res.presets.empty()) {
         auto& a = Add(table, 21, "Save for Web");
         a.params.push_back(std::make_unique<EnumParam>("Jpeg scheme", presetList.c_str(), 0));
         a.params.push_back(std::make_unique<EnumParam>("Ignore following", "Yes", 0));

@@ -174,7 +174,7 @@ BEGIN_MESSAGE_MAP(CBatchEditDlg, CSkinDialog)
     ON_BN_CLICKED(1023, OnBrowse)
     ON_BN_CLICKED(1121, OnLastFolder)
     ON_BN_CLICKED(1122, OnFileList)
-    ON_BN_CLICKED(IDOK, OnStart)
+    ON_BN_CLICKED(IDOK, StartBatch)
     ON_MESSAGE(CBatchEditDlg::kWorkerMessage, OnWorkerMessage)
 END_MESSAGE_MAP()
 
@@ -336,7 +336,8 @@ void CBatchEditDlg::OnLoadBatch()
         return;
     const std::string path = dlg.GetPathName().GetString();
     m_grid.SetParamList({});
-    const BatchFileResult result = LoadBatchFile(m_table, path);
+    BatchFileError error;
+    const BatchFileResult result = LoadBatchFile(m_table, path, &error);
     if (result == BatchFileResult::CannotOpen) {
         CString text;
         text.Format(theAlbumTexts.GetText(18), FileNameOf(path).c_str());
@@ -344,7 +345,7 @@ void CBatchEditDlg::OnLoadBatch()
         return;
     }
     if (result == BatchFileResult::BadFile)
-        AfxMessageBox(theAlbumTexts.GetText(81));
+        AfxMessageBox((std::string(theAlbumTexts.GetText(81)) + "\n" + FileNameOf(path) + ": " + error.reason).c_str());
     FillActionLists();
 }
 
@@ -410,7 +411,7 @@ BatchOutput CBatchEditDlg::ReadOutput() const
     return o;
 }
 
-void CBatchEditDlg::OnStart()
+void CBatchEditDlg::StartBatch()
 {
     if (m_runner)
         return;
@@ -477,35 +478,32 @@ void CBatchEditDlg::Finish()
     const bool overwrite = m_runner->Output().overwrite;
     const std::string folder = m_runner->Output().folder;
     m_runner.reset();
+    if (m_cancelWhenDone)
+        EndWaitCursor();
     if (!overwrite)
         AfxGetApp()->WriteProfileString("Batch", "LastDir", folder.c_str());
-    if (!m_cancelWhenDone)
-        ShowReport();
-    EndDialog(m_cancelWhenDone ? IDCANCEL : IDOK);
-}
-
-void CBatchEditDlg::ShowReport() const
-{
-    std::string text;
-    if (m_report.algorithmFailed)
-        text = "The batch stopped: \"" + m_report.failedAction + "\" failed on " + m_report.failedPhoto + ".\n";
-    const std::pair<const char*, const std::vector<std::string>*> lists[] = {
-        {"Could not be read:", &m_report.loadFailures},
-        {"Could not be saved:", &m_report.saveFailures},
-        {"EXIF could not be written:", &m_report.exifFailures},
-        {"Could not be moved:", &m_report.moveFailures},
-    };
-    for (const auto& [title, files] : lists) {
-        if (files->empty())
-            continue;
-        text += std::string(title) + "\n";
-        for (size_t i = 0; i < files->size() && i < 20; ++i)
-            text += "  " + (*files)[i] + "\n";
-        if (files->size() > 20)
-            text += "  ...\n";
+    if (m_report.Clean()) {
+        EndDialog(m_cancelWhenDone ? IDCANCEL : IDOK);
+        return;
     }
-    if (!text.empty())
-        AfxMessageBox(text.c_str(), MB_OK | MB_ICONEXCLAMATION);
+    // What failed stays in the window until the person closes it.
+    const int failed = static_cast<int>(m_report.loadFailures.size() + m_report.saveFailures.size() +
+                                        m_report.exifFailures.size() + m_report.moveFailures.size());
+    CString status;
+    if (m_report.algorithmFailed)
+        status.Format("The batch stopped at %s: \"%s\" failed.", m_report.failedPhoto.c_str(),
+                      m_report.failedAction.c_str());
+    else
+        status.Format("%d of %d photos done; %d could not be read, saved or moved.", m_report.filesDone,
+                      static_cast<int>(m_files.size()), failed);
+    SetDlgItemText(1011, status);
+    SendDlgItemMessage(1010, PBM_SETPOS, 0);
+    GetDlgItem(IDOK)->EnableWindow(TRUE);
+    m_grid.EnableWindow(TRUE);
+    GetDlgItem(IDCANCEL)->EnableWindow(TRUE);
+    AfxMessageBox(BatchReportText(m_report).c_str(), MB_OK | MB_ICONEXCLAMATION);
+    if (m_cancelWhenDone)
+        EndDialog(IDCANCEL);
 }
 
 void CBatchEditDlg::OnCancel()

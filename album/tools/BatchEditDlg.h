@@ -63,7 +63,8 @@ public:
     bool Running() const { return m_runner != nullptr; }
     const BatchReport& Report() const { return m_report; }
 
-    afx_msg void OnStart();
+    // The Start button: the checks, then the run on the album worker.
+    afx_msg void StartBatch();
     void OnCancel() override;
 
 protected:
@@ -88,7 +89,6 @@ private:
     void UpdateButtons();
     void SwapRows(int a, int b);
     void Finish();
-    void ShowReport() const;
 
     ActionTable m_table;
     BatchResources m_resources;

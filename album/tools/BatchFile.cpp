@@ -1,5 +1,7 @@
 #include "album/tools/BatchFile.h"
 
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -55,34 +57,53 @@ bool GetText(const BYTE*& p, const BYTE* end, std::string& text)
     return true;
 }
 
-bool TakeValue(EffectParam& param, const std::string& value)
+std::string Quoted(const std::string& text)
+{
+    return "\"" + text + "\"";
+}
+
+// The leading decimal number of text, as the C library reads it; false when
+// there is none or it does not fit an int.
+bool ReadNumber(const std::string& text, int& number)
+{
+    const char* begin = text.c_str();
+    char* end = nullptr;
+    errno = 0;
+    const long long v = std::strtoll(begin, &end, 10);
+    if (end == begin || errno == ERANGE || v < INT_MIN || v > INT_MAX)
+        return false;
+    number = static_cast<int>(v);
+    return true;
+}
+
+// Takes value into param; the reason it cannot, or empty.
+std::string TakeValue(EffectParam& param, const std::string& value)
 {
     switch (param.kind) {
-    case 0: {
+    case 0:
+    case 4: {
         auto& p = static_cast<IntParam&>(param);
-        p.number = std::atoi(value.c_str());
-        return true;
+        int v = 0;
+        if (!ReadNumber(value, v))
+            return "is " + Quoted(value) + ", which is not a number.";
+        if (!p.IsValid(v))
+            return "is " + Quoted(value) + ", outside its range " + std::to_string(p.minimum) + " to " +
+                   std::to_string(p.maximum) + ".";
+        p.number = v;
+        return {};
     }
     case 1:
-        return param.SetValue(value.c_str());
+        return param.SetValue(value.c_str()) ? std::string() : "is " + Quoted(value) + ", which it cannot take.";
     case 2: {
         auto& p = static_cast<EnumParam&>(param);
         const int index = p.Find(value.c_str());
         if (index < 0)
-            return false;
+            return "is " + Quoted(value) + ", which is not one of its choices.";
         p.index = index;
-        return true;
-    }
-    case 4: {
-        auto& p = static_cast<IntParam&>(param);
-        const int v = std::atoi(value.c_str());
-        if (!p.IsValid(v))
-            return false;
-        p.number = v;
-        return true;
+        return {};
     }
     default:
-        return false;
+        return "has a kind this program does not know.";
     }
 }
 
@@ -95,31 +116,57 @@ EffectParam* FindParam(BatchAction& action, const std::string& name, uint32_t ki
     return nullptr;
 }
 
-// One record whose length has been checked to lie inside the file.
-bool ParseRecord(ActionTable& table, const BYTE* record, uint32_t length)
+void Fail(BatchFileError* error, std::string action, std::string param, std::string value, std::string reason)
 {
-    if (length < kRecordHead)
+    if (error)
+        *error = {std::move(action), std::move(param), std::move(value), std::move(reason)};
+}
+
+constexpr const char* kDamaged = "The file is damaged.";
+
+// One record whose length has been checked to lie inside the file.
+bool ParseRecord(ActionTable& table, const BYTE* record, uint32_t length, BatchFileError* error)
+{
+    if (length < kRecordHead) {
+        Fail(error, {}, {}, {}, kDamaged);
         return false;
-    BatchAction* action = FindAction(table, static_cast<int>(Get32(record + 4)));
-    if (!action)
+    }
+    const uint32_t id = Get32(record + 4);
+    BatchAction* action = FindAction(table, static_cast<int>(id));
+    if (!action) {
+        Fail(error, {}, {}, {}, "It names an action (number " + std::to_string(id) + ") that this program does not have.");
         return false;
+    }
     const int entries = record[8];
     const BYTE* p = record + kRecordHead;
     const BYTE* end = record + length;
     for (int i = 0; i < entries; ++i) {
-        if (end - p < 4)
+        if (end - p < 4) {
+            Fail(error, action->name, {}, {}, kDamaged);
             return false;
+        }
         const uint32_t kind = Get32(p);
         p += 4;
         std::string name, value;
-        if (!GetText(p, end, name) || !GetText(p, end, value))
+        if (!GetText(p, end, name) || !GetText(p, end, value)) {
+            Fail(error, action->name, {}, {}, kDamaged);
             return false;
+        }
         EffectParam* param = FindParam(*action, name, kind);
-        if (!param || !TakeValue(*param, value))
+        if (!param) {
+            Fail(error, action->name, name, value,
+                 Quoted(action->name) + " has no setting " + Quoted(name) + " of this kind.");
             return false;
+        }
+        if (const std::string why = TakeValue(*param, value); !why.empty()) {
+            Fail(error, action->name, param->name, value, Quoted(param->name) + " of " + Quoted(action->name) + " " + why);
+            return false;
+        }
     }
-    if (p != end)
+    if (p != end) {
+        Fail(error, action->name, {}, {}, kDamaged);
         return false;
+    }
     action->selected = 1;
     return true;
 }
@@ -153,12 +200,14 @@ std::vector<BYTE> SerializeBatch(const ActionTable& table)
     return out;
 }
 
-int ParseBatchFile(ActionTable& table, const BYTE* data, std::size_t size)
+int ParseBatchFile(ActionTable& table, const BYTE* data, std::size_t size, BatchFileError* error)
 {
     for (BatchAction& a : table)
         a.selected = 0;
-    if (!data || size < 4)
+    if (!data || size < 4) {
+        Fail(error, {}, {}, {}, kDamaged);
         return 0;
+    }
     std::size_t offset = 0;
     // A record whose length runs past the end is a cut-off tail: the file
     // ends before it.
@@ -166,7 +215,7 @@ int ParseBatchFile(ActionTable& table, const BYTE* data, std::size_t size)
         const uint32_t length = Get32(data + offset);
         if (length > size - offset)
             break;
-        if (!ParseRecord(table, data + offset, length)) {
+        if (!ParseRecord(table, data + offset, length, error)) {
             for (BatchAction& a : table)
                 a.selected = 0;
             return 0;
@@ -191,7 +240,7 @@ BatchFileResult SaveBatchFile(const ActionTable& table, const std::string& path)
     return BatchFileResult::Ok;
 }
 
-BatchFileResult LoadBatchFile(ActionTable& table, const std::string& path)
+BatchFileResult LoadBatchFile(ActionTable& table, const std::string& path, BatchFileError* error)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in)
@@ -202,10 +251,12 @@ BatchFileResult LoadBatchFile(ActionTable& table, const std::string& path)
     char chunk[65536];
     while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
         bytes.insert(bytes.end(), chunk, chunk + in.gcount());
-        if (bytes.size() > kMaxFile)
+        if (bytes.size() > kMaxFile) {
+            Fail(error, {}, {}, {}, kDamaged);
             return BatchFileResult::BadFile;
+        }
     }
-    return ParseBatchFile(table, bytes.data(), bytes.size()) ? BatchFileResult::Ok : BatchFileResult::BadFile;
+    return ParseBatchFile(table, bytes.data(), bytes.size(), error) ? BatchFileResult::Ok : BatchFileResult::BadFile;
 }
 
 } // namespace shelf

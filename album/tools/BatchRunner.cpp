@@ -1,5 +1,6 @@
 #include "album/tools/BatchRunner.h"
 
+#include "album/tools/FailureText.h"
 #include "algorithms/SeparableResizeAlgorithm.h"
 #include "editor/retouch/FrameCategory.h"
 #include "imagecore/ParallelFor.h"
@@ -7,6 +8,7 @@
 #include "platform/win/FileOps.h"
 #include "platform/win/Timing.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <fcntl.h>
@@ -57,6 +59,7 @@ std::string Numbered(const std::string& path, int k)
 struct BatchRunner::Loaded {
     CQLImage image;
     bool ok = false;
+    std::string reason; // why it could not be read
     DWORD type = QL_FILE_UNKNOWN;
     std::unique_ptr<ExifInfo> exif; // null when none could be read
 };
@@ -64,6 +67,7 @@ struct BatchRunner::Loaded {
 struct BatchRunner::Written {
     bool saved = true;
     bool exifWritten = true;
+    std::string reason; // of the failure, when there was one
 };
 
 std::pair<int, int> ResizeTarget(const BatchAction& a, int w, int h)
@@ -192,6 +196,30 @@ int GreyFunction(void*, FilterHost* host)
     });
     host->Progress(100);
     return 0;
+}
+
+std::string BatchReportText(const BatchReport& report)
+{
+    std::string text;
+    if (report.algorithmFailed)
+        text = "The batch stopped: \"" + report.failedAction + "\" failed on " + report.failedPhoto + ".\n";
+    const std::pair<const char*, const std::vector<BatchFailure>*> lists[] = {
+        {"Could not be read:", &report.loadFailures},
+        {"Could not be saved:", &report.saveFailures},
+        {"EXIF could not be written:", &report.exifFailures},
+        {"Could not be moved:", &report.moveFailures},
+    };
+    constexpr size_t kShown = 20;
+    for (const auto& [title, files] : lists) {
+        if (files->empty())
+            continue;
+        text += std::string(title) + "\n";
+        for (size_t i = 0; i < files->size() && i < kShown; ++i)
+            text += "  " + (*files)[i].path + ": " + (*files)[i].reason + "\n";
+        if (files->size() > kShown)
+            text += "  ... and " + std::to_string(files->size() - kShown) + " more\n";
+    }
+    return text;
 }
 
 BatchRunner::BatchRunner(ActionTable& table, BatchResources& resources) : m_table(table), m_resources(resources)
@@ -349,8 +377,10 @@ BatchRunner::Loaded BatchRunner::Load(int index) const
     const char* path = m_files[index].c_str();
     CQLImageCodec codec;
     photo.ok = codec.LoadFile(path, &photo.image) != 0;
-    if (!photo.ok)
+    if (!photo.ok) {
+        photo.reason = ReadFailureText(path);
         return photo;
+    }
     photo.type = CQLImageCodec::GetFileType(path);
     auto exif = std::make_unique<ExifInfo>();
     if (exif->ReadFromFile(path))
@@ -546,14 +576,20 @@ BatchRunner::Written BatchRunner::Write(CQLImage image, int index, std::unique_p
     CQLImageCodec codec;
     const bool jpeg = m_output.overwrite ? CQLImageCodec::GetFileType(source.c_str()) == QL_FILE_JPEG
                                          : s.Index("Format") == 0;
+    errno = 0;
     if (jpeg) {
         const int quality = s.Int("Quality if JPEG") + (s.Index("High Quality Color(Large Size)") == 1 ? 100 : 0);
         result.saved = codec.SaveJpegFile(out.c_str(), &image, quality, 72) != 0;
-        if (result.saved && exif && s.Index("Keep EXIF info") == 1)
+        if (result.saved && exif && s.Index("Keep EXIF info") == 1) {
             result.exifWritten = exif->WriteToFile(TRUE, out.c_str(), FALSE) != 0;
+            if (!result.exifWritten)
+                result.reason = WriteFailureText(errno, "the EXIF data could not be written");
+        }
     } else {
         result.saved = codec.SaveFile(out.c_str(), &image) != 0;
     }
+    if (!result.saved)
+        result.reason = WriteFailureText(errno, "the picture could not be encoded");
     return result;
 }
 
@@ -571,7 +607,7 @@ BatchReport BatchRunner::Run()
         for (int i = 0; i < n && !m_cancel.load(); ++i) {
             if (m_outputs[i] != m_files[i] &&
                 !MoveFileEx(m_files[i].c_str(), m_outputs[i].c_str(), MOVEFILE_REPLACE_EXISTING))
-                report.moveFailures.push_back(m_files[i]);
+                report.moveFailures.push_back({m_files[i], SystemErrorText(errno)});
             ++m_filesDone;
             Progress(0);
         }
@@ -599,9 +635,9 @@ BatchReport BatchRunner::Run()
             return;
         const Written w = writing.get();
         if (!w.saved)
-            report.saveFailures.push_back(m_files[writingIndex]);
+            report.saveFailures.push_back({m_outputs[writingIndex], w.reason});
         else if (!w.exifWritten)
-            report.exifFailures.push_back(m_files[writingIndex]);
+            report.exifFailures.push_back({m_outputs[writingIndex], w.reason});
     };
     for (int i = 0; i < n; ++i) {
         Loaded photo = next.get();
@@ -611,7 +647,7 @@ BatchReport BatchRunner::Run()
         bool save = false;
         int failed = 0;
         if (!photo.ok) {
-            report.loadFailures.push_back(m_files[i]);
+            report.loadFailures.push_back({m_files[i], photo.reason});
         } else {
             m_current = 0;
             m_work[0] = std::move(photo.image);

@@ -41,6 +41,13 @@ struct BatchOutput {
 
 enum class BatchCheck { Ok, NoFolder, NoAction, NoSave, NoFiles, CannotCreateFolder, Declined };
 
+// A photo that failed and why, in the system's words.
+struct BatchFailure {
+    std::string path;
+    std::string reason;
+    bool operator==(const BatchFailure&) const = default;
+};
+
 // What a run did besides the files it wrote.
 struct BatchReport {
     int filesDone = 0;
@@ -48,10 +55,10 @@ struct BatchReport {
     bool algorithmFailed = false;
     std::string failedPhoto;
     std::string failedAction;
-    std::vector<std::string> loadFailures;
-    std::vector<std::string> saveFailures;
-    std::vector<std::string> exifFailures;
-    std::vector<std::string> moveFailures;
+    std::vector<BatchFailure> loadFailures;
+    std::vector<BatchFailure> saveFailures;
+    std::vector<BatchFailure> exifFailures;
+    std::vector<BatchFailure> moveFailures;
 
     bool Clean() const
     {
@@ -59,6 +66,10 @@ struct BatchReport {
                moveFailures.empty();
     }
 };
+
+// The failures of a run, a heading per kind and a line per file with its
+// reason; empty for a clean run.
+std::string BatchReportText(const BatchReport& report);
 
 // Pure helpers of the chain, public for their tests.
 std::pair<int, int> ResizeTarget(const BatchAction& action, int width, int height);

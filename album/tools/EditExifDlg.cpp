@@ -2,20 +2,37 @@
 
 #include "album/shell/AlbumGlobals.h"
 #include "album/shell/AlbumTextTable.h"
+#include "album/tools/FailureText.h"
 #include "platform/afx/CommDlg.h"
 #include "platform/afx/DataExchange.h"
 #include "platform/afx/MessageBox.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace shelf {
 
 namespace {
 constexpr int kTimeChars = 64, kAuthorChars = 32, kTextChars = 64;
-// The record keeps ISO as a signed 16-bit value.
-constexpr int kMaxIso = 32767;
+// The tag is an unsigned 16-bit value; the record keeps its bits.
+constexpr int kMaxIso = 65535;
+
+// Why the record could not be written into the photo at path.
+std::string WriteRefusal(const std::string& path, int error)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        return "the photo is read-only";
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    if (::access(folder.c_str(), W_OK) != 0)
+        return "the folder is read-only";
+    return WriteFailureText(error, "the photo could not be written");
+}
 } // namespace
 
 BEGIN_MESSAGE_MAP(CEditExifDlg, CSkinDialog)
@@ -145,23 +162,28 @@ void KeepUnedited(const ExifFields& read, const ExifFields& shown, ExifFields& e
 
 } // namespace
 
-void EditExifOfFile(const char* path, CWnd* parent)
+bool EditExifOfFile(const char* path, CWnd* parent)
 {
     ExifInfo exif;
     if (!path || !exif.ReadFromFile(path))
-        return;
+        return false;
     const char* user = theAlbum ? theAlbum->m_userName.c_str() : "";
     CEditExifDlg dialog(exif.GetFields(), path, user, parent);
     const ExifEditValues shownValues = dialog.m_values;
     if (dialog.DoModal() != IDOK)
-        return;
+        return false;
     ExifFields fields = exif.GetFields(), shown = exif.GetFields();
     ValuesIntoRecord(dialog.m_values, dialog.m_shutterSeconds, fields);
     ValuesIntoRecord(shownValues, ParseShutterText(shownValues.shutter.c_str()), shown);
     KeepUnedited(exif.GetFields(), shown, fields);
     exif.SetFields(fields);
-    if (!exif.WriteToFile(TRUE, path, TRUE))
-        AfxMessageBox(theAlbumTexts.GetText(75), MB_OK | MB_ICONEXCLAMATION);
+    errno = 0;
+    if (!exif.WriteToFile(TRUE, path, TRUE)) {
+        const std::string text = std::string(theAlbumTexts.GetText(75)) + "\n" + path + ": " + WriteRefusal(path, errno);
+        AfxMessageBox(text.c_str(), MB_OK | MB_ICONEXCLAMATION);
+        return false;
+    }
+    return true;
 }
 
 void ExportExifToFile(const char* path, CWnd* parent)

@@ -28,8 +28,9 @@ protected:
 };
 
 // The album's command: nothing when the photo's EXIF cannot be read; text
-// 75 when the record cannot be written.
-void EditExifOfFile(const char* path, CWnd* parent);
+// 75 with the reason when the record cannot be written. True when the photo
+// took the new values.
+bool EditExifOfFile(const char* path, CWnd* parent);
 // Saves the photo's record into a ".exif" file the user names.
 void ExportExifToFile(const char* path, CWnd* parent);
 

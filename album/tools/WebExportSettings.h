@@ -64,6 +64,8 @@ struct WebExportSettings {
     std::function<void(unsigned wParam)> notify;
     std::atomic<int> cancel{0};
     std::atomic<int> running{0};
+    // 1 once this export wrote the root's index page.
+    std::atomic<int> rootWritten{0};
     int dateFilter = 0;
     WebExportDate date;
     int onlyPages = 0;

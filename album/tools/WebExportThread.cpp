@@ -1,5 +1,6 @@
 #include "album/tools/WebExportThread.h"
 
+#include "album/tools/FailureText.h"
 #include "album/tools/HtmlTemplate.h"
 #include "album/tools/WebExportText.h"
 #include "algorithms/SharpenLuma.h"
@@ -11,6 +12,7 @@
 #include "platform/win/FileReplace.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -165,13 +167,20 @@ struct WebPhoto {
     bool images = false;
 };
 
+// "path: reason" of a file that could not be made.
+std::string Failure(const std::string& path, const std::string& reason)
+{
+    return path + ": " + reason;
+}
+
 // A copy that appears whole or not at all, streamed through a temporary
-// file beside the target.
-bool CopyWhole(const std::string& from, const std::string& to)
+// file beside the target. Empty, or the failure.
+std::string CopyWhole(const std::string& from, const std::string& to)
 {
     const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
-        return false;
+        return Failure(from, SystemErrorText(errno));
+    errno = 0;
     const bool ok = qlwin::WriteReplacing(to, [in](int fd, const std::string&) {
         char buffer[1 << 16];
         for (;;) {
@@ -182,8 +191,9 @@ bool CopyWhole(const std::string& from, const std::string& to)
                 return false;
         }
     });
+    const int error = errno;
     ::close(in);
-    return ok;
+    return ok ? std::string() : Failure(to, WriteFailureText(error, "the copy failed"));
 }
 
 // The UTC date of a file time as one comparable number.
@@ -227,7 +237,9 @@ private:
     bool ExportNode(const WebExportFolder& node, int depth);
     std::string BuildTable(const WebExportFolder& node, int depth, const std::string& source,
                            const std::string& output);
-    bool MakeImages(CQLImageCodec& codec, const WebPhoto& photo, const std::string& output) const;
+    // Empty, or what could not be made and why.
+    std::string MakeImages(CQLImageCodec& codec, const WebPhoto& photo, const std::string& output) const;
+    void Failed(std::string failure);
     void ProcessPhoto(WebPhoto& photo, const std::string& output);
     void WritePages(std::vector<WebPhoto>& photos, int depth, const std::string& output);
     void Progress();
@@ -239,6 +251,7 @@ private:
     std::string m_outRoot;
     std::mutex m_progressLock;
     int m_counter = 0;
+    std::vector<std::string> m_failures; // under m_progressLock
 };
 
 void WebExporter::Run()
@@ -253,6 +266,23 @@ void WebExporter::Run()
     m_index.SetValue("COPYRIGHT", HtmlText(m_s.copyright));
     if (m_s.root)
         ExportNode(*m_s.root, 0);
+    if (m_failures.empty())
+        return;
+    std::sort(m_failures.begin(), m_failures.end());
+    // One message for every file that is missing from the gallery.
+    constexpr std::size_t kShown = 20;
+    std::string text = "The gallery is not complete: these files could not be made.";
+    for (std::size_t i = 0; i < m_failures.size() && i < kShown; ++i)
+        text += "\n" + m_failures[i];
+    if (m_failures.size() > kShown)
+        text += "\n... and " + std::to_string(m_failures.size() - kShown) + " more";
+    m_s.AddMessage(text);
+}
+
+void WebExporter::Failed(std::string failure)
+{
+    std::lock_guard lock(m_progressLock);
+    m_failures.push_back(std::move(failure));
 }
 
 bool WebExporter::Prepare()
@@ -263,17 +293,27 @@ bool WebExporter::Prepare()
     m_outRoot += "Web/";
     std::error_code error;
     fs::create_directories(m_outRoot, error);
-    if (!fs::is_directory(m_outRoot, error) || ::access(m_outRoot.c_str(), W_OK) != 0) {
+    std::string reason = error ? error.message() : std::string();
+    if (reason.empty() && !fs::is_directory(m_outRoot, error))
+        reason = SystemErrorText(ENOTDIR);
+    if (reason.empty() && ::access(m_outRoot.c_str(), W_OK) != 0)
+        reason = SystemErrorText(errno);
+    if (!reason.empty()) {
         // Not a missing template: say which folder cannot be written.
-        m_s.AddMessage(std::string(kCannotSave) + "\n" + m_outRoot);
+        m_s.AddMessage(std::string(kCannotSave) + "\n" + Failure(m_outRoot, reason));
         return false;
     }
-    bool ok = true;
+    std::string failure;
     for (const char* name : kResources)
-        ok = ok && CopyWhole(m_s.resourceFolder + name, m_outRoot + name);
-    ok = ok && m_index.Read(m_s.indexTemplate.c_str()) && m_page.Read(m_s.pageTemplate.c_str());
-    if (!ok) {
-        m_s.AddMessage("Miss files or bad template format");
+        if (failure.empty())
+            failure = CopyWhole(m_s.resourceFolder + name, m_outRoot + name);
+    for (auto [page, path] : {std::pair{&m_index, &m_s.indexTemplate}, std::pair{&m_page, &m_s.pageTemplate}}) {
+        errno = 0;
+        if (failure.empty() && !page->Read(path->c_str()))
+            failure = Failure(*path, errno ? SystemErrorText(errno) : "a token name is longer than 31 characters");
+    }
+    if (!failure.empty()) {
+        m_s.AddMessage("Miss files or bad template format\n" + failure);
         return false;
     }
     if (m_index.Find("TABLE") < 0) {
@@ -303,10 +343,14 @@ bool WebExporter::ExportNode(const WebExportFolder& node, int depth)
     m_index.SetValue("TABLE", table);
     if (Cancelled())
         return false;
+    errno = 0;
     if (!m_index.Write((output + "index.htm").c_str())) {
-        m_s.AddMessage(std::string(kCannotSave) + "\n" + output + "index.htm");
+        m_s.AddMessage(std::string(kCannotSave) + "\n" +
+                       Failure(output + "index.htm", WriteFailureText(errno, "bad template format")));
         return false;
     }
+    if (depth == 0)
+        m_s.rootWritten = 1;
     for (const std::string& name : ListWebFolder(source).folders) {
         if (name.empty() || name[0] == '.')
             continue;
@@ -428,25 +472,26 @@ template <class Fn> void WebExporter::ForEachPhoto(std::size_t count, Fn&& fn)
         thread.join();
 }
 
-bool WebExporter::MakeImages(CQLImageCodec& codec, const WebPhoto& photo, const std::string& output) const
+std::string WebExporter::MakeImages(CQLImageCodec& codec, const WebPhoto& photo, const std::string& output) const
 {
     CQLImage image, scaled;
-    if (!codec.LoadFile(photo.source.c_str(), &image))
-        return false;
     UINT w0 = 0, h0 = 0;
-    image.GetSize(&w0, &h0);
+    if (codec.LoadFile(photo.source.c_str(), &image))
+        image.GetSize(&w0, &h0);
     const int width = static_cast<int>(w0), height = static_cast<int>(h0);
     if (width <= 0 || height <= 0)
-        return false;
+        return Failure(photo.source, ReadFailureText(photo.source));
     for (const auto& [side, name, quality] :
          {std::tuple{m_s.thumbSize, &photo.thumbName, kThumbQuality}, std::tuple{kSmallSide, &photo.smallName, kSmallQuality}}) {
         int w = 0, h = 0;
         ScaleToLongSide(width, height, side, w, h);
-        if (!codec.Resample(&image, &scaled, w, h, 1) || !QuickSharpen(&scaled) ||
-            !codec.SaveJpegFile((output + *name).c_str(), &scaled, quality, kDpi))
-            return false;
+        if (!codec.Resample(&image, &scaled, w, h, 1) || !QuickSharpen(&scaled))
+            return Failure(output + *name, "not enough memory to scale the photo");
+        errno = 0;
+        if (!codec.SaveJpegFile((output + *name).c_str(), &scaled, quality, kDpi))
+            return Failure(output + *name, WriteFailureText(errno, "the picture could not be encoded"));
     }
-    return true;
+    return {};
 }
 
 void WebExporter::ProcessPhoto(WebPhoto& photo, const std::string& output)
@@ -461,14 +506,19 @@ void WebExporter::ProcessPhoto(WebPhoto& photo, const std::string& output)
     const bool make = photo.state == 0 && !m_s.onlyPages;
     if (make) {
         CQLImageCodec codec;
-        photo.images = MakeImages(codec, photo, output);
+        const std::string failure = MakeImages(codec, photo, output);
+        photo.images = failure.empty();
+        if (!photo.images)
+            Failed(failure);
     } else {
         photo.images = true; // kept from an earlier export
     }
     if (Cancelled())
         return;
-    if (m_s.visitorDownload && make)
-        CopyWhole(photo.source, output + photo.outputName);
+    if (m_s.visitorDownload && make) {
+        if (std::string failure = CopyWhole(photo.source, output + photo.outputName); !failure.empty())
+            Failed(std::move(failure));
+    }
     if (CQLImageCodec::GetFileType(photo.source.c_str()) == QL_FILE_JPEG) {
         ExifInfo exif;
         photo.exifValid = exif.ReadFromFile(photo.source.c_str());
@@ -528,7 +578,9 @@ void WebExporter::WritePages(std::vector<WebPhoto>& photos, int depth, const std
         for (const auto& [key, value] : photo.side.pairs)
             if (m_page.Find(key.c_str()) >= 0)
                 m_page.SetValue(key.c_str(), HtmlText(value));
-        m_page.Write((output + photo.pageName).c_str());
+        errno = 0;
+        if (!m_page.Write((output + photo.pageName).c_str()))
+            Failed(Failure(output + photo.pageName, WriteFailureText(errno, "bad template format")));
     }
 }
 
@@ -537,6 +589,7 @@ void WebExporter::WritePages(std::vector<WebPhoto>& photos, int depth, const std
 int WebExportThread(WebExportSettings& settings)
 {
     settings.running = 1;
+    settings.rootWritten = 0;
     WebExporter(settings).Run();
     settings.running = 0;
     if (settings.notify)

@@ -403,7 +403,8 @@ LRESULT CWebExportPage4::OnProgress(WPARAM wParam, LPARAM)
     SendDlgItemMessage(1082, PBM_SETPOS, 0);
     for (const std::string& message : m_settings.TakeMessages())
         AfxMessageBox(message.c_str(), MB_OK);
-    GetDlgItem(1109)->EnableWindow(TRUE);
+    // Only a gallery whose first page this export wrote can be looked at.
+    GetDlgItem(1109)->EnableWindow(m_settings.rootWritten.load() != 0);
     if (CPropertySheet* sheet = GetSheet())
         sheet->SetWizardButtons(PSWIZB_FINISH);
     return 0;

@@ -2,7 +2,10 @@
 // grid, a whole run through the album worker, and their grabs.
 #include "album/tools/BatchEditDlg.h"
 
+#include "album/shell/AlbumTextTable.h"
 #include "album/shell/tests/ShelfKitTestSupport.h"
+#include "album/tools/BatchFile.h"
+#include "platform/afx/CommDlg.h"
 #include "platform/afx/MessageBox.h"
 #include "platform/afx/WinApp.h"
 #include "platform/afx/QtBridge.h"
@@ -12,6 +15,7 @@
 #include <QWidget>
 
 #include <filesystem>
+#include <fstream>
 
 using namespace shelf;
 namespace fs = std::filesystem;
@@ -64,6 +68,13 @@ void Choose(CWnd* dialog, int id, const char* text)
 void Click(CWnd* dialog, int id)
 {
     dialog->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(dialog->GetDlgItem(id)->m_hWnd));
+}
+
+std::string Text(CWnd* dialog, int id)
+{
+    CString text;
+    dialog->GetDlgItemText(id, text);
+    return text.GetString();
 }
 
 bool Enabled(CWnd* dialog, int id)
@@ -226,6 +237,86 @@ TEST_F(BatchEditDlgTest, StartRunsTheChainOnTheWorkerAndCloses)
     EXPECT_TRUE(CQLImageCodec::GetFileShape((root + "/out/b.jpg").c_str(), &w, &h));
     EXPECT_EQ(std::make_pair(w, h), std::make_pair(80, 120));
     EXPECT_STREQ(AfxGetApp()->GetProfileString("Batch", "LastDir", "").GetString(), (root + "/out").c_str());
+    fs::remove_all(root);
+}
+
+// A run where photos fail keeps the window open with its summary, after a
+// message naming each file and its reason; the person closes it.
+TEST_F(BatchEditDlgTest, FailuresStayInTheWindowUntilClosed)
+{
+    const std::string root = "/tmp/quillo-batchfail-" + std::to_string(getpid());
+    fs::create_directories(root + "/src");
+    CQLImage image;
+    image.Create(40, 30);
+    CQLImageCodec codec;
+    ASSERT_TRUE(codec.SaveFile((root + "/src/a.png").c_str(), &image));
+    { std::ofstream(root + "/src/broken.jpg") << "not a photo"; }
+    CBatchEditDlg dlg;
+    dlg.m_programFolder = std::string(QUILLO_PROGRAM_DIR) + "/";
+    dlg.m_files = {root + "/src/a.png", root + "/src/broken.jpg", root + "/src/gone.png"};
+    dlg.m_folder = root + "/out";
+    std::vector<std::string> boxes;
+    std::string status;
+    qlafx::SetModalHook([&](CWnd* d, const char*, const char* text, UINT) {
+        if (!d) {
+            boxes.emplace_back(text ? text : "");
+            CWnd* batch = qlafx::ActiveModalDialog();
+            status = Text(batch, 1011);
+            // The person reads the report, then closes the window.
+            batch->PostMessage(WM_COMMAND, IDCANCEL);
+            return IDOK;
+        }
+        Click(d, IDOK);
+        return qlafx::kModalRun;
+    });
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL) << "the window did not close by itself";
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], "Could not be read:\n  " + root + "/src/broken.jpg: not a photo this program can read, or damaged\n  " +
+                            root + "/src/gone.png: No such file or directory\n");
+    EXPECT_EQ(status, "3 of 3 photos done; 2 could not be read, saved or moved.");
+    EXPECT_TRUE(fs::exists(root + "/out/a.jpg"));
+    EXPECT_EQ(dlg.Report().loadFailures.size(), 2u);
+    fs::remove_all(root);
+}
+
+// A batch file with a value out of its range is refused naming the file,
+// the action and the value; nothing is left selected to run.
+TEST_F(BatchEditDlgTest, ABatchFileOutOfRangeIsRefused)
+{
+    const std::string root = "/tmp/quillo-batchrange-" + std::to_string(getpid());
+    fs::create_directories(root);
+    const std::string path = root + "/big.qlbat";
+    {
+        ActionTable table;
+        BatchResources res;
+        BuildActionTable("/nonexistent-quillo-program/", table, res);
+        FindAction(table, kResizeByWidth)->selected = 1;
+        // As a hand-edited file would have it.
+        static_cast<IntParam*>(FindAction(table, kResizeByWidth)->Find("Width"))->number = 900000;
+        ASSERT_EQ(SaveBatchFile(table, path), BatchFileResult::Ok);
+    }
+    std::vector<std::string> boxes;
+    std::vector<std::string> chosen;
+    CBatchEditDlg dlg;
+    dlg.m_programFolder = std::string(QUILLO_PROGRAM_DIR) + "/";
+    qlafx::SetModalHook([&](CWnd* d, const char*, const char* text, UINT) {
+        if (auto* files = dynamic_cast<CFileDialog*>(d)) {
+            qlafx::AnswerFileDialog(*files, {path});
+            return IDOK;
+        }
+        if (!d) {
+            boxes.emplace_back(text ? text : "");
+            return IDOK;
+        }
+        Click(d, 1142);
+        chosen = Rows(d, 1013);
+        return IDCANCEL;
+    });
+    dlg.DoModal();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], std::string(theAlbumTexts.GetText(81)) +
+                            "\nbig.qlbat: \"Width\" of \"Resize by width\" is \"900000\", outside its range 16 to 5000.");
+    EXPECT_TRUE(chosen.empty());
     fs::remove_all(root);
 }
 

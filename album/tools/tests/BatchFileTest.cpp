@@ -148,7 +148,12 @@ std::vector<ParseCase> ParseCases()
         {"QualityAtItsBottomLoads", quality("1"), 1, {19}},
         {"ListValueInOtherCaseLoads", Record(19, {{2, "format", "JPEG"}}), 1, {19}},
         {"UnknownListItemFails", Record(19, {{2, "Format", "Gif"}}), 0, {}},
-        {"WideIntegerHasNoRange", Record(6, {{0, "Long side", "99999"}}), 1, {6}},
+        {"WideIntegerAtItsTopLoads", Record(6, {{0, "Long side", "5000"}}), 1, {6}},
+        {"WideIntegerAboveItsRangeFails", Record(6, {{0, "Long side", "99999"}}), 0, {}},
+        {"NegativePixelNumberFails", Record(4, {{0, "Pixel number", "-300000"}}), 0, {}},
+        {"NumberPastAnIntFails", Record(10, {{4, "Amount", "4294967346"}}), 0, {}},
+        {"NumberWithoutDigitsFails", Record(10, {{4, "Amount", "abc"}}), 0, {}},
+        {"EmptyNumberFails", Record(10, {{4, "Amount", ""}}), 0, {}},
         {"KindMustMatch", Record(6, {{4, "Long side", "800"}}), 0, {}},
         {"UnknownParameterFails", Record(0, {{4, "Angle", "3"}}), 0, {}},
         {"UnknownActionFails", Record(77, {}), 0, {}},
@@ -209,14 +214,71 @@ TEST_F(BatchFileTest, TableHoldsTheActionsInDisplayOrderWithSaveSelected)
     std::vector<int> ids;
     for (const auto& a : table)
         ids.push_back(a.id);
-    // No frame library and no themes here: 16 and 17 are left out.
-    EXPECT_EQ(ids, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 20, 13, 14, 15, 18, 21, 19}));
+    // No frame library, themes or save presets here: 16, 17 and 21 are left
+    // out, as a list action with nothing to choose.
+    EXPECT_EQ(ids, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 20, 13, 14, 15, 18, 19}));
     EXPECT_EQ(Selected(), std::vector<int>{19});
     EXPECT_EQ(FindAction(table, kAddDate)->Find("Order")->Text(), "MDY");
-    EXPECT_EQ(FindAction(table, kSaveForWeb)->Find("Jpeg scheme")->Text(), "");
     EXPECT_FALSE(FindAction(table, kSave)->Find("Quality if JPEG")->Applies() == false);
     static_cast<EnumParam*>(FindAction(table, kSave)->Find("Format"))->index = 1;
     EXPECT_FALSE(FindAction(table, kSave)->Find("Quality if JPEG")->Applies());
+}
+
+// A refused file says which action and value are to blame.
+TEST_F(BatchFileTest, ARefusedFileNamesTheActionAndTheValue)
+{
+    struct Case {
+        std::vector<BYTE> bytes;
+        const char* action;
+        const char* value;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {Record(5, {{0, "Width", "99999"}}), "Resize by width", "99999",
+         "\"Width\" of \"Resize by width\" is \"99999\", outside its range 16 to 5000."},
+        {Record(4, {{0, "Pixel number", "-5"}}), "Resize by pixel number", "-5",
+         "\"Pixel number\" of \"Resize by pixel number\" is \"-5\", outside its range 5000 to 10000000."},
+        {Record(19, {{2, "Format", "Gif"}}), "Save", "Gif",
+         "\"Format\" of \"Save\" is \"Gif\", which is not one of its choices."},
+        {Record(0, {{4, "Angle", "3"}}), "Rotate left", "3", "\"Rotate left\" has no setting \"Angle\" of this kind."},
+        {Record(77, {}), "", "", "It names an action (number 77) that this program does not have."},
+        {{9, 0, 0}, "", "", "The file is damaged."},
+    };
+    for (const Case& c : cases) {
+        BatchFileError error;
+        EXPECT_EQ(ParseBatchFile(table, c.bytes.data(), c.bytes.size(), &error), 0) << c.reason;
+        EXPECT_EQ(error.action, c.action);
+        EXPECT_EQ(error.value, c.value);
+        EXPECT_EQ(error.reason, c.reason);
+        EXPECT_TRUE(Selected().empty()) << "nothing runs from a refused file";
+    }
+}
+
+// Whatever the program folder holds, a saved chain of every action with its
+// defaults loads back as it was.
+TEST_F(BatchFileTest, EveryActionSavedLoadsBack)
+{
+    const std::string folder = "/tmp/quillo-batchround-" + std::to_string(getpid()) + "/";
+    std::filesystem::create_directories(folder + "SaveSet");
+    JpegSlimSettings preset;
+    preset.resizeMode = 0;
+    ASSERT_TRUE(SaveTspFile((folder + "SaveSet/Small.tsp").c_str(), preset));
+    for (const std::string& program : {std::string("/nonexistent-quillo-program/"), folder}) {
+        SCOPED_TRACE(program);
+        ActionTable all, back;
+        BatchResources res, res2;
+        BuildActionTable(program, all, res);
+        BuildActionTable(program, back, res2);
+        for (auto& a : all)
+            a.selected = 1;
+        const auto bytes = SerializeBatch(all);
+        BatchFileError error;
+        ASSERT_EQ(ParseBatchFile(back, bytes.data(), bytes.size(), &error), 1) << error.reason;
+        for (size_t i = 0; i < all.size(); ++i)
+            EXPECT_EQ(back[i].selected, 1) << back[i].name;
+        EXPECT_EQ(FindAction(back, kSaveForWeb) != nullptr, program == folder);
+    }
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace

@@ -248,7 +248,8 @@ TEST_F(BatchRunnerTest, RunWritesNumberedResizedPhotosAndCountsFailedLoads)
     ASSERT_EQ(runner->Start(nullptr), BatchCheck::Ok);
     const BatchReport report = runner->Run();
     EXPECT_EQ(report.filesDone, 3);
-    EXPECT_EQ(report.loadFailures, std::vector<std::string>{broken});
+    EXPECT_EQ(report.loadFailures,
+              (std::vector<BatchFailure>{{broken, "not a photo this program can read, or damaged"}}));
     EXPECT_FALSE(report.Clean());
     EXPECT_EQ(FilesIn(out), (std::vector<std::string>{"a_0001.jpg", "a_0003.jpg"}));
     EXPECT_EQ(Shape(out + "a_0001.jpg"), std::make_pair(64, 32));
@@ -303,7 +304,11 @@ TEST_F(BatchRunnerTest, UnwritableDestinationIsRefused)
 
 TEST_F(BatchRunnerTest, FailingEffectEndsTheRunNamingPhotoAndAction)
 {
-    // No save presets: "Save for Web" cannot run.
+    // The chosen save preset is gone: "Save for Web" cannot run.
+    fs::create_directories(program + "SaveSet");
+    ASSERT_TRUE(SaveTspFile((program + "SaveSet/Small.tsp").c_str(), JpegSlimSettings{}));
+    Rebuild();
+    resources.presets.clear();
     const auto a = WritePhoto(src + "a.png", 20, 20, 1);
     const auto b = WritePhoto(src + "b.png", 20, 20, 2);
     auto runner = Runner({kSaveForWeb, kSave}, {a, b});
@@ -313,6 +318,35 @@ TEST_F(BatchRunnerTest, FailingEffectEndsTheRunNamingPhotoAndAction)
     EXPECT_EQ(report.failedPhoto, a);
     EXPECT_EQ(report.failedAction, "Save for Web");
     EXPECT_TRUE(FilesIn(out).empty());
+}
+
+// Each photo that fails is reported with the system's reason, and the run
+// goes on with the next.
+TEST_F(BatchRunnerTest, FailuresCarryTheirReasons)
+{
+    const auto a = WritePhoto(src + "a.png", 20, 20, 1);
+    const auto b = WritePhoto(src + "b.png", 20, 20, 2);
+    const std::string missing = src + "missing.png";
+    // An output path that is a folder cannot be written.
+    fs::create_directories(out + "b.jpg");
+    auto runner = Runner({kSave}, {a, missing, b});
+    ASSERT_EQ(runner->Start([] { return true; }), BatchCheck::Ok);
+    const BatchReport report = runner->Run();
+    EXPECT_EQ(report.filesDone, 3);
+    EXPECT_EQ(report.loadFailures, (std::vector<BatchFailure>{{missing, "No such file or directory"}}));
+    EXPECT_EQ(report.saveFailures, (std::vector<BatchFailure>{{out + "b.jpg", "Is a directory"}}));
+    EXPECT_TRUE(fs::exists(out + "a.jpg"));
+    EXPECT_EQ(BatchReportText(report), "Could not be read:\n  " + missing +
+                                           ": No such file or directory\nCould not be saved:\n  " + out +
+                                           "b.jpg: Is a directory\n");
+
+    // Renaming a file that went away.
+    Param<EnumParam>(kSave, "Rename only").index = 1;
+    const auto c = WritePhoto(src + "c.png", 20, 20, 3);
+    auto rename = Runner({kSave}, {c});
+    ASSERT_EQ(rename->Start([] { return true; }), BatchCheck::Ok);
+    fs::remove(c);
+    EXPECT_EQ(rename->Run().moveFailures, (std::vector<BatchFailure>{{c, "No such file or directory"}}));
 }
 
 TEST_F(BatchRunnerTest, SaveForWebEndsThePhotosChain)

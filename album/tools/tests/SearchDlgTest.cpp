@@ -148,6 +148,38 @@ TEST_F(SearchDialog, HitsClipboardAndCopyAll)
     EXPECT_FALSE(m_dialog->IsWindowVisible());
 }
 
+// Over a tree of 10,000 photos the window shows where the walk is while it
+// goes on, and Stop ends it at once.
+TEST_F(SearchDialog, ALargeTreeShowsItsProgressAndStops)
+{
+    const std::string one = exiftest::SavePhoto(m_folder.Path() + "one.jpg");
+    for (int f = 0; f < 10; ++f) {
+        const std::string folder = m_folder.Path() + "f" + std::to_string(f) + "/";
+        fs::create_directories(folder);
+        for (int i = 0; i < 1000; ++i)
+            fs::create_hard_link(one, folder + "p" + std::to_string(i) + ".jpg");
+    }
+    m_scope.currentFolder = m_folder.Path();
+    Row<StringParam>(*m_dialog, "File name keywords")->text = "nothing-is-called-so";
+    m_dialog->OnOK();
+    ASSERT_TRUE(m_dialog->IsSearching());
+    auto shown = [&] {
+        CString path;
+        m_dialog->GetDlgItemText(CSearchDlg::kPathBox, path);
+        return std::string(path.GetString());
+    };
+    ASSERT_TRUE(PumpUntil([&] { return !shown().empty(); })) << "no progress reached the window";
+    m_dialog->OnOK();
+    EXPECT_FALSE(m_dialog->IsSearching());
+    CString button;
+    m_dialog->GetDlgItemText(IDOK, button);
+    EXPECT_STREQ(button.GetString(), "Start Search");
+    ASSERT_TRUE(PumpUntil([&] { return !m_thread.IsBusy() && !m_thread.IsRunning(); }));
+    PumpUntil([] { return false; }, 100);
+    EXPECT_EQ(shown(), "") << "nothing arrives after the stop";
+    EXPECT_EQ(m_dialog->m_list.GetItemCount(), 0);
+}
+
 TEST_F(SearchDialog, GrabOfACameraSearch)
 {
     const std::string canon = shelfkit::CorpusPhoto("exif-samples/jpg/Canon_40D.jpg");

@@ -183,9 +183,10 @@ TEST_F(ToolDialogs, EditExifFillsRefusesAndWrites)
             dialog->SendMessage(WM_COMMAND, IDOK);
         }
         dialog->SetDlgItemText(1024, "1/250");
-        dialog->SetDlgItemText(1031, "32768");
+        dialog->SetDlgItemText(1031, "65536");
         dialog->SendMessage(WM_COMMAND, IDOK);
-        dialog->SetDlgItemText(1031, "400");
+        dialog->SetDlgItemText(1031, "40000"); // above the signed 16-bit range
+
         dialog->SetDlgItemText(1023, "5.6");
         dialog->SetDlgItemText(1025, "1");
         dialog->SetDlgItemText(1030, "-0.5");
@@ -207,7 +208,7 @@ TEST_F(ToolDialogs, EditExifFillsRefusesAndWrites)
     EXPECT_NEAR(f.shutterSpeed, 0.004, 0.0005);
     EXPECT_NEAR(f.fNumber, 5.6, 1e-6);
     EXPECT_NEAR(f.aperture, 5.6, 0.1);
-    EXPECT_EQ(f.isoSpeed, 400);
+    EXPECT_EQ(static_cast<WORD>(f.isoSpeed), 40000);
     EXPECT_EQ(f.flash, 1);
     EXPECT_NEAR(f.exposureBias, -0.5, 1e-6);
     EXPECT_NEAR(f.focalLength, 35, 1e-6);
@@ -251,9 +252,10 @@ TEST_F(ToolDialogs, EditExifOfAReadOnlyPhotoSaysSoAndKeepsIt)
             continue; // root writes into any folder
         shelftest::ScratchFolder scratch;
         const std::string photo = SmallPhoto(scratch.Path() + "ro.jpg");
-        ::chmod(photo.c_str(), 0444);
         if (lockFolder)
             ::chmod(scratch.Path().c_str(), 0555);
+        else
+            ::chmod(photo.c_str(), 0444);
         const std::string bytes = shelftest::ReadBytes(photo);
         std::vector<std::string> messages;
         qlafx::SetModalHook([&](CWnd* dialog, const char*, const char* text, UINT) {
@@ -268,7 +270,8 @@ TEST_F(ToolDialogs, EditExifOfAReadOnlyPhotoSaysSoAndKeepsIt)
         });
         EditExifOfFile(photo.c_str(), nullptr);
         ::chmod(scratch.Path().c_str(), 0755);
-        EXPECT_EQ(messages, (std::vector<std::string>{theAlbumTexts.GetText(75)}));
+        EXPECT_EQ(messages, (std::vector<std::string>{std::string(theAlbumTexts.GetText(75)) + "\n" + photo + ": the " +
+                                                      (lockFolder ? "folder" : "photo") + " is read-only"}));
         EXPECT_EQ(shelftest::ReadBytes(photo), bytes);
         EXPECT_EQ(std::distance(fs::directory_iterator(scratch.Path()), fs::directory_iterator()), 1)
             << "no working copy is left behind";

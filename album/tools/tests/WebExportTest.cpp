@@ -255,9 +255,12 @@ TEST_F(WebExport, ReportsBrokenTemplates)
     } cases[] = {
         {"noTable.htm", "", m_resources, "Can not find '$TABLE$' in index template file."},
         {"", "noImage.htm", m_resources, "Can not find '$IMAGE$' in page template file."},
-        {"long.htm", "", m_resources, "Miss files or bad template format"},
-        {"", "missing.htm", m_resources, "Miss files or bad template format"},
-        {"", "", m_scratch.Path() + "nowhere/", "Miss files or bad template format"},
+        {"long.htm", "", m_resources,
+         "Miss files or bad template format\n" + m_scratch.Path() + "long.htm: a token name is longer than 31 characters"},
+        {"", "missing.htm", m_resources,
+         "Miss files or bad template format\n" + m_scratch.Path() + "missing.htm: No such file or directory"},
+        {"", "", m_scratch.Path() + "nowhere/",
+         "Miss files or bad template format\n" + m_scratch.Path() + "nowhere/folder.gif: No such file or directory"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
@@ -285,8 +288,8 @@ TEST_F(WebExport, ReportsWhatCouldNotBeSaved)
     struct Case {
         std::string destination, message;
     } cases[] = {
-        {m_scratch.Path() + "plainFile", "Can not save file!\n" + m_scratch.Path() + "plainFile/Web/"},
-        {m_scratch.Path() + "taken", "Can not save file!\n" + m_scratch.Path() + "taken/Web/index.htm"},
+        {m_scratch.Path() + "plainFile", "Can not save file!\n" + m_scratch.Path() + "plainFile/Web/: Not a directory"},
+        {m_scratch.Path() + "taken", "Can not save file!\n" + m_scratch.Path() + "taken/Web/index.htm: Is a directory"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.destination);
@@ -296,7 +299,32 @@ TEST_F(WebExport, ReportsWhatCouldNotBeSaved)
         EXPECT_EQ(s->TakeMessages(), std::vector<std::string>{c.message});
         ASSERT_FALSE(m_posts.empty());
         EXPECT_EQ(m_posts.back(), kWebExportDone);
+        EXPECT_EQ(s->rootWritten.load(), 0);
     }
+}
+
+// Every picture, page or copy the gallery lacks is named with its reason in
+// one message; the pages that could be written are.
+TEST_F(WebExport, ReportsEveryFileMissingFromTheGallery)
+{
+    Photo("a.jpg");
+    Photo("b.jpg");
+    Photo("c.jpg");
+    WriteBytes(m_album + "broken.jpg", std::string("\xFF\xD8\xFF\x00", 4)); // a JPEG cut short
+    // Folders where the export must write files.
+    for (const char* taken : {"a_small.jpg", "b.htm", "c.jpg"})
+        fs::create_directories(Web(taken));
+    auto s = Settings(m_scratch.Path() + "out");
+    s->visitorDownload = 1;
+    WebExportThread(*s);
+    EXPECT_EQ(s->TakeMessages(),
+              std::vector<std::string>{"The gallery is not complete: these files could not be made.\n" + m_album +
+                                       "broken.jpg: not a photo this program can read, or damaged\n" +
+                                       Web("a_small.jpg") + ": Is a directory\n" + Web("b.htm") +
+                                       ": Is a directory\n" + Web("c.jpg") + ": Is a directory"});
+    EXPECT_EQ(s->rootWritten.load(), 1);
+    for (const char* made : {"index.htm", "a.htm", "b_small.jpg", "c.htm", "c_small.jpg", "broken.htm"})
+        EXPECT_TRUE(fs::is_regular_file(Web(made))) << made;
 }
 
 TEST_F(WebExport, DateFilterKeepsOldPagesAndRewritesNeighbours)

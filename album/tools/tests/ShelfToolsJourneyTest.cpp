@@ -1,0 +1,236 @@
+// The album's tools as their user meets them: the album opened on a folder
+// of photos, the photos selected in its list, the tool chosen from the menu,
+// its window worked, and what it then shows and writes looked at.
+#include "album/shell/AlbumApp.h"
+#include "album/shell/MainFrame.h"
+#include "album/shell/PhotoListModel.h"
+#include "album/tools/BatchFile.h"
+#include "editor/shell/tests/ExifTestSupport.h"
+#include "platform/afx/PropertySheet.h"
+#include "platform/afx/tests/Journey.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+using namespace shelf;
+
+namespace {
+
+constexpr UINT kBatchCommand = 32785, kEditExifCommand = 32810, kGalleryCommand = 32809;
+
+class ShelfToolsJourney : public ::testing::Test {
+protected:
+    // The album starts on m_album, where the last visit left it.
+    void Start(const std::vector<std::string>& photos)
+    {
+        m_album = m_journey.Folder() + "album/";
+        fs::create_directories(m_album);
+        for (const std::string& name : photos)
+            exiftest::JpegWithExif(m_album + name, {exiftest::Text(272, "Cam"), exiftest::Text(306, "2021:05:06 07:08:09"),
+                                                    exiftest::Rational(33434, 1, 125)});
+        m_journey.WriteProfile("[General]\nUserName=Tester\n[Project]\nLastVisit=" + m_album + photos.front() + "\n");
+        m_journey.Hold<AlbumStartup>();
+        m_journey.MakeApp<CAlbumApp>();
+        ASSERT_TRUE(m_journey.Start());
+        ASSERT_TRUE(m_journey.WaitIdle());
+        m_frame = dynamic_cast<CMainFrame*>(m_journey.MainWnd());
+        ASSERT_NE(m_frame, nullptr);
+        ASSERT_EQ(List().GetItemCount(), static_cast<int>(photos.size())) << "the album shows the folder";
+    }
+    CPhotoListView& List() { return m_frame->m_layout.m_commandBar.m_list; }
+    // The photo selected in the list, or all of them. A click would start
+    // the list's drag, whose loop never ends without a real mouse.
+    void ClickPhoto(int index, bool all = false)
+    {
+        List().SelectItem(0, all ? -2 : index);
+        ASSERT_TRUE(m_journey.WaitIdle());
+    }
+    std::string MessageText(std::size_t i) const
+    {
+        return i < m_journey.Messages().size() ? m_journey.Messages()[i].text : std::string();
+    }
+
+    journey::Journey m_journey;
+    std::string m_album;
+    CMainFrame* m_frame = nullptr;
+};
+
+int ListCount(journey::DialogDriver& d, UINT id)
+{
+    return static_cast<int>(::SendMessage(d.Item(id), LB_GETCOUNT, 0, 0));
+}
+
+// Photos that cannot be read are named with the reason, and the window
+// keeps its report until the person closes it.
+TEST_F(ShelfToolsJourney, ShelfJourneyBatchNamesFailedPhotosAndStaysOpen)
+{
+    Start({"a.jpg", "b.jpg", "c.jpg"});
+    ClickPhoto(0, true);
+    // b is damaged and c goes away after it was chosen.
+    exiftest::WriteBytes(m_album + "b.jpg", {0xFF, 0xD8, 0xFF, 0x00});
+    const std::string out = m_journey.Folder() + "out/";
+    std::string status;
+    bool stayedOpen = false;
+    m_journey.OnDialog("Select Files for Batch Processing", [&](journey::DialogDriver& d) {
+        EXPECT_EQ(ListCount(d, 1032), 3);
+        fs::remove(m_album + "c.jpg");
+        d.Ok();
+    });
+    m_journey.OnMessage(IDOK, "Could not be read:");
+    m_journey.OnDialog("Batch Edit", [&](journey::DialogDriver& d) {
+        d.Type(1022, out);
+        d.Click(IDOK);
+        ASSERT_TRUE(m_journey.WaitUntil([&] { return !d.Text(1011).empty() && d.Text(1011).find('/') == std::string::npos; },
+                                        "the run's summary"));
+        ASSERT_TRUE(m_journey.WaitIdle());
+        status = d.Text(1011);
+        stayedOpen = ::IsWindowVisible(d.Hwnd()) != FALSE;
+        d.Cancel();
+    });
+    ASSERT_TRUE(m_journey.Menu(kBatchCommand));
+    m_journey.ExpectAllAnswered();
+    EXPECT_TRUE(stayedOpen) << "the report stays until the person closes the window";
+    EXPECT_EQ(status, "3 of 3 photos done; 2 could not be read, saved or moved.");
+    EXPECT_EQ(MessageText(0), "Could not be read:\n  " + m_album + "b.jpg: not a photo this program can read, or damaged\n  " +
+                                  m_album + "c.jpg: No such file or directory\n");
+    EXPECT_TRUE(fs::is_regular_file(out + "a.jpg"));
+    EXPECT_FALSE(fs::exists(out + "b.jpg"));
+}
+
+// A hand-made batch file whose width is out of range is refused, naming the
+// file, the action and the value, and leaves nothing to run.
+TEST_F(ShelfToolsJourney, ShelfJourneyBatchRefusesAValueOutOfItsRange)
+{
+    Start({"a.jpg", "b.jpg"});
+    const std::string file = m_journey.Folder() + "wide.qlbat";
+    {
+        ActionTable table;
+        BatchResources resources;
+        BuildActionTable(m_journey.ProgramFolder(), table, resources);
+        FindAction(table, kResizeByWidth)->selected = 1;
+        static_cast<IntParam*>(FindAction(table, kResizeByWidth)->Find("Width"))->number = 900000;
+        ASSERT_EQ(SaveBatchFile(table, file), BatchFileResult::Ok);
+    }
+    ClickPhoto(0, true);
+    int chosen = -1;
+    m_journey.OnDialog("Select Files for Batch Processing", [](journey::DialogDriver& d) { d.Ok(); });
+    m_journey.OnFileDialog({file});
+    m_journey.OnMessage(IDOK, "outside its range");
+    m_journey.OnMessage(IDOK, "Please choose the processing");
+    m_journey.OnDialog("Batch Edit", [&](journey::DialogDriver& d) {
+        d.Click(1142);
+        chosen = ListCount(d, 1013);
+        d.Type(1022, m_journey.Folder() + "out/");
+        d.Click(IDOK); // nothing is left to run
+        d.Cancel();
+    });
+    ASSERT_TRUE(m_journey.Menu(kBatchCommand));
+    m_journey.ExpectAllAnswered();
+    EXPECT_EQ(chosen, 0);
+    EXPECT_NE(MessageText(0).find("wide.qlbat: \"Width\" of \"Resize by width\" is \"900000\", outside its range 16 to 5000."),
+              std::string::npos)
+        << MessageText(0);
+    EXPECT_FALSE(fs::exists(m_journey.Folder() + "out/a.jpg"));
+}
+
+// After OK the list's entry and the EXIF bar show what was written; an ISO
+// above 32767 is taken.
+TEST_F(ShelfToolsJourney, ShelfJourneyEditExifShowsTheNewValues)
+{
+    Start({"a.jpg"});
+    ClickPhoto(0);
+    m_journey.OnDialog("Edit EXIF data", [](journey::DialogDriver& d) {
+        d.Type(1028, "Model X");
+        d.Type(1031, "40000");
+        d.Ok();
+    });
+    ASSERT_TRUE(m_journey.Menu(kEditExifCommand));
+    m_journey.ExpectAllAnswered();
+    EXPECT_TRUE(m_journey.Messages().empty()) << MessageText(0);
+    const PhotoEntry* entry = EntryOf(List().GetItem(0));
+    ASSERT_NE(entry, nullptr);
+    EXPECT_STREQ(entry->m_info.szModel, "Model X");
+    EXPECT_EQ(entry->m_info.wISO, 40000);
+    CListCtrl& bar = m_frame->m_layout.m_exifBar.m_list;
+    std::vector<std::string> lines;
+    for (int i = 0; i < bar.GetItemCount(); ++i)
+        lines.emplace_back(bar.GetItemText(i, 0).GetString());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Model X"), lines.end()) << "the EXIF bar shows the new model";
+    ExifInfo written;
+    ASSERT_TRUE(written.ReadFromFile((m_album + "a.jpg").c_str()));
+    EXPECT_STREQ(written.GetFields().model, "Model X");
+}
+
+// A photo that cannot be written is left as it was, and the message says
+// why.
+TEST_F(ShelfToolsJourney, ShelfJourneyEditExifOfAReadOnlyPhotoSaysSo)
+{
+    Start({"a.jpg"});
+    ::chmod((m_album + "a.jpg").c_str(), 0444);
+    const std::vector<BYTE> before = exiftest::FileBytes(m_album + "a.jpg");
+    ClickPhoto(0);
+    m_journey.OnDialog("Edit EXIF data", [](journey::DialogDriver& d) {
+        d.Type(1028, "Model X");
+        d.Ok();
+    });
+    m_journey.OnMessage(IDOK, "read-only");
+    ASSERT_TRUE(m_journey.Menu(kEditExifCommand));
+    m_journey.ExpectAllAnswered();
+    EXPECT_NE(MessageText(0).find(m_album + "a.jpg: the photo is read-only"), std::string::npos) << MessageText(0);
+    EXPECT_EQ(exiftest::FileBytes(m_album + "a.jpg"), before);
+    EXPECT_STREQ(EntryOf(List().GetItem(0))->m_info.szModel, "Cam");
+}
+
+// The gallery wizard run to its end on destination; what "View result"
+// offers then.
+bool RunGallery(journey::Journey& j, const std::string& destination)
+{
+    bool viewable = false;
+    j.OnDialog("Export all the photos", [&](journey::DialogDriver& d) {
+        auto* sheet = dynamic_cast<CPropertySheet*>(d.Dialog());
+        ASSERT_NE(sheet, nullptr);
+        journey::DialogDriver(j, sheet->GetActivePage()).Type(1004, destination);
+        for (int page = 1; page <= 3; ++page)
+            d.Click(ID_WIZNEXT);
+        ASSERT_TRUE(j.WaitUntil([&] { return ::IsWindowEnabled(d.Item(ID_WIZFINISH)) != FALSE; }, "the export's end"));
+        viewable = ::IsWindowEnabled(journey::DialogDriver(j, sheet->GetActivePage()).Item(1109)) != FALSE;
+        d.Click(ID_WIZFINISH);
+    });
+    EXPECT_TRUE(j.Menu(kGalleryCommand));
+    return viewable;
+}
+
+// Every picture the gallery lacks is named with its reason; the pages that
+// could be made are there to look at.
+TEST_F(ShelfToolsJourney, ShelfJourneyGalleryNamesEveryMissingFile)
+{
+    Start({"a.jpg", "b.jpg"});
+    exiftest::WriteBytes(m_album + "b.jpg", {0xFF, 0xD8, 0xFF, 0x00});
+    const std::string site = m_journey.Folder() + "site/";
+    fs::create_directories(site + "Web/a_small.jpg"); // a folder where a picture goes
+    m_journey.OnMessage(IDOK, "The gallery is not complete");
+    EXPECT_TRUE(RunGallery(m_journey, site));
+    m_journey.ExpectAllAnswered();
+    EXPECT_EQ(MessageText(0), "The gallery is not complete: these files could not be made.\n" + m_album +
+                                  "b.jpg: not a photo this program can read, or damaged\n" + site +
+                                  "Web/a_small.jpg: Is a directory");
+    EXPECT_TRUE(fs::is_regular_file(site + "Web/index.htm"));
+    EXPECT_TRUE(fs::is_regular_file(site + "Web/a_thumb.jpg"));
+}
+
+// A destination that cannot hold the gallery is named with the reason, and
+// there is nothing to look at.
+TEST_F(ShelfToolsJourney, ShelfJourneyGalleryUnwritableDestinationSaysWhy)
+{
+    Start({"a.jpg"});
+    const std::string blocked = m_journey.Folder() + "blocked";
+    std::ofstream(blocked) << "a file, not a folder";
+    m_journey.OnMessage(IDOK, "Can not save file!");
+    EXPECT_FALSE(RunGallery(m_journey, blocked));
+    m_journey.ExpectAllAnswered();
+    EXPECT_EQ(MessageText(0), "Can not save file!\n" + blocked + "/Web/: Not a directory");
+}
+
+} // namespace
