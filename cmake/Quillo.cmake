@@ -6,6 +6,67 @@ include(GoogleTest)
 # Real files from outside the project; tests skip when the folder is absent.
 set(QUILLO_CORPUS_DIR "${CMAKE_SOURCE_DIR}/../shared/corpus" CACHE PATH "Folder of the shared test corpus")
 
+# Test helpers that many programs list among their SOURCES. Each is compiled
+# once, as an object library (its objects link exactly as its source did),
+# against the libraries after its name, for their headers only; the program
+# that lists it links what it calls. Helpers read only the folders below,
+# which are the same for every program.
+find_package(TIFF REQUIRED)
+if(QUILLO_GUI)
+    find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets)
+endif()
+set(QUILLO_TEST_SUPPORT
+    "platform/afx/tests/TestMain.cpp|Qt6::Widgets"
+    "editor/ui/tests/SkinTestSupport.cpp|qlafx"
+    "editor/shell/tests/ShellWindowsTestSupport.cpp|qlafx"
+    "editor/shell/tests/PhotosTestSupport.cpp|qlafx"
+    "editor/shell/tests/PrintTestSupport.cpp|Qt6::Gui"
+    "editor/shell/tests/ExifTestSupport.cpp"
+    "editor/adjust/tests/AdjustTestSupport.cpp|qlafx"
+    "album/shell/tests/ShelfTestSupport.cpp"
+    "album/shell/tests/ShelfKitTestSupport.cpp|qlafx"
+    "kit/tests/KitTestSupport.cpp"
+    "platform/raw/tests/RawTestFiles.cpp|TIFF::TIFF"
+    "platform/twain/tests/SaneTestDevice.cpp"
+    "platform/codec/tests/CodecTestSupport.cpp"
+    "imagecore/tests/BmpTestWriter.cpp"
+    "snap/tests/SnapTestSupport.cpp|qlafx")
+
+# quillo_test_sources(<target> <files...>): adds the files to the program,
+# the shared helpers among them as their object libraries.
+function(quillo_test_sources target)
+    foreach(src ${ARGN})
+        get_filename_component(path ${src} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+        file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${path})
+        set(entry "")
+        foreach(e ${QUILLO_TEST_SUPPORT})
+            string(REPLACE "|" ";" e "${e}")
+            list(GET e 0 file)
+            if(file STREQUAL rel)
+                set(entry "${e}")
+                break()
+            endif()
+        endforeach()
+        if(NOT entry)
+            target_sources(${target} PRIVATE ${src})
+            continue()
+        endif()
+        string(MAKE_C_IDENTIFIER "testsupport_${rel}" lib)
+        if(NOT TARGET ${lib})
+            list(REMOVE_AT entry 0)
+            add_library(${lib} OBJECT ${path})
+            set_target_properties(${lib} PROPERTIES AUTOMOC OFF AUTORCC OFF)
+            target_link_libraries(${lib} PRIVATE ${entry} GTest::gtest GTest::gmock)
+            target_compile_definitions(${lib} PRIVATE
+                QUILLO_CORPUS_DIR="${QUILLO_CORPUS_DIR}"
+                QUILLO_PROGRAM_DIR="${CMAKE_BINARY_DIR}/bin"
+                QUILLO_GRAB_DIR="${CMAKE_BINARY_DIR}/tests"
+                QUILLO_TEST_OUT="${CMAKE_BINARY_DIR}/tests")
+        endif()
+        target_link_libraries(${target} PRIVATE ${lib})
+    endforeach()
+endfunction()
+
 # quillo_add_test(<name> SOURCES <files...> LIBS <targets...> [QT] [NO_MAIN])
 # One GoogleTest program per module, run by ctest as QUILLO_TEST_SHARDS
 # processes with gtest's own sharding (case i in shard i mod n, in order):
@@ -20,8 +81,9 @@ function(quillo_add_test name)
         return()
     endif()
     cmake_parse_arguments(ARG "QT;NO_MAIN" "" "SOURCES;LIBS" ${ARGN})
-    add_executable(${name} ${ARG_SOURCES})
+    add_executable(${name})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock)
+    quillo_test_sources(${name} ${ARG_SOURCES})
     if(NOT ARG_NO_MAIN)
         target_link_libraries(${name} PRIVATE GTest::gtest_main)
     endif()
@@ -59,8 +121,9 @@ function(quillo_add_x11_test name)
         return()
     endif()
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
-    add_executable(${name} ${ARG_SOURCES})
+    add_executable(${name})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock)
+    quillo_test_sources(${name} ${ARG_SOURCES})
     target_compile_definitions(${name} PRIVATE
         QUILLO_CORPUS_DIR="${QUILLO_CORPUS_DIR}"
         QUILLO_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
