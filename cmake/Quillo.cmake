@@ -153,6 +153,40 @@ function(quillo_plugin_pictures target base)
     set_target_properties(${target} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
 endfunction()
 
+# quillo_add_journey_test(<name> PROGRAM <program> SOURCES <files...>
+#                         LIBS <targets...> [DEPENDS <targets...>] [X11])
+# Journeys: a program started in the test process and driven as its user
+# drives it (platform/afx/tests/Journey.h; its main comes with it). Each case
+# is a process of its own, since a program's globals live once per process;
+# labelled "journey", run offscreen (the main's default), or with X11 under Xvfb and openbox (also
+# labelled "x11"). DEPENDS names what the program folder must hold (skin,
+# plug-ins).
+function(quillo_add_journey_test name)
+    if(QUILLO_FUZZ OR NOT QUILLO_GUI)
+        return()
+    endif()
+    cmake_parse_arguments(ARG "X11" "PROGRAM" "SOURCES;LIBS;DEPENDS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES} ${CMAKE_SOURCE_DIR}/platform/afx/tests/JourneyMain.cpp)
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} qlafx_journey GTest::gtest GTest::gmock)
+    target_compile_definitions(${name} PRIVATE
+        QUILLO_CORPUS_DIR="${QUILLO_CORPUS_DIR}"
+        QUILLO_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
+        QUILLO_TEST_OUTPUT_DIR="${CMAKE_BINARY_DIR}/tests"
+        QUILLO_JOURNEY_PROGRAM="${ARG_PROGRAM}")
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    if(ARG_DEPENDS)
+        add_dependencies(${name} ${ARG_DEPENDS})
+    endif()
+    if(ARG_X11)
+        set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/cmake/run-x11-test.sh)
+        gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+            PROPERTIES TIMEOUT 300 LABELS "journey\;x11" SKIP_RETURN_CODE 77 RUN_SERIAL TRUE)
+    else()
+        gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+            PROPERTIES TIMEOUT 300 LABELS journey)
+    endif()
+endfunction()
+
 # Precompiled headers for the test programs: GoogleTest, the standard library
 # and, for those on the window layer, Qt and the layer take longer to parse
 # than most tests take to compile. Each set is compiled once, in a small donor

@@ -40,4 +40,8 @@ UINT MouseKeyFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers);
 // loops); runs until nothing is left to do.
 void ProcessPendingEvents();
 
+// Timers of SetTimer with an interval up to maxIntervalMs that have not been
+// due since they were set (tests wait for the work they schedule).
+int UnfiredTimerCount(int maxIntervalMs);
+
 }  // namespace qlafx

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 using namespace qlafx;
 
@@ -26,6 +27,7 @@ namespace {
 CWinApp* g_app = nullptr;
 HINSTANCE g_resourceHandle = nullptr;
 int g_instanceToken = 0;  // its address is the instance handle
+QApplication* g_ownQtApp = nullptr;  // made by StartApp
 
 char* Duplicate(const std::string& s)
 {
@@ -88,33 +90,43 @@ BOOL CWinApp::InitInstance()
 
 int CWinApp::Run()
 {
-    // OnIdle runs when the Qt loop is about to wait, as MFC runs it when the
-    // queue is empty; a TRUE answer asks for another round soon.
-    LONG idleCount = 0;
-    bool moreIdle = true;
-    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
-    QMetaObject::Connection block, awake;
-    if (dispatcher) {
-        block = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [&] {
-            if (!moreIdle)
-                return;
-            moreIdle = OnIdle(idleCount++) != FALSE;
-            if (moreIdle)
-                QTimer::singleShot(0, [] {});
-        });
-        awake = QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, [&] {
-            if (!moreIdle) {
-                moreIdle = true;
-                idleCount = 0;
-            }
-        });
-    }
+    const qlafx::IdleCalls idle(this);
     const int code = QCoreApplication::instance() ? QCoreApplication::exec() : 0;
-    QObject::disconnect(block);
-    QObject::disconnect(awake);
     m_msgCur.wParam = static_cast<WPARAM>(code);
     return ExitInstance();
 }
+
+namespace qlafx {
+
+IdleCalls::IdleCalls(CWinApp* app)
+{
+    // OnIdle runs when the Qt loop is about to wait, as MFC runs it when the
+    // queue is empty; a TRUE answer asks for another round soon.
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    if (!dispatcher || !app)
+        return;
+    m_block = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [this, app] {
+        if (!m_moreIdle)
+            return;
+        m_moreIdle = app->OnIdle(m_idleCount++) != FALSE;
+        if (m_moreIdle)
+            QTimer::singleShot(0, [] {});
+    });
+    m_awake = QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, [this] {
+        if (!m_moreIdle) {
+            m_moreIdle = true;
+            m_idleCount = 0;
+        }
+    });
+}
+
+IdleCalls::~IdleCalls()
+{
+    QObject::disconnect(m_block);
+    QObject::disconnect(m_awake);
+}
+
+}  // namespace qlafx
 
 int CWinApp::ExitInstance()
 {
@@ -264,15 +276,18 @@ CString DefaultProfilePath(const char* programFolder)
     return CString(config + "/Quillo.ini");
 }
 
-int RunApp(int argc, char** argv)
+bool StartApp(int argc, char** argv, int* exitCode)
 {
-    static int s_argc = argc;
-    auto* qtApp = new QApplication(s_argc, argv);
+    // QApplication keeps a reference to its argc.
+    static int s_argc;
+    s_argc = argc;
+    if (!QCoreApplication::instance())
+        g_ownQtApp = new QApplication(s_argc, argv);
     CWinApp* app = AfxGetApp();
     if (!app) {
         qCritical("RunApp: no application object");
-        delete qtApp;
-        return 1;
+        *exitCode = 1;
+        return false;
     }
     SetThreadObject(app);
     app->m_nThreadID = GetCurrentThreadId();
@@ -300,20 +315,31 @@ int RunApp(int argc, char** argv)
     if (HICON icon = ::LoadIcon(AfxGetResourceHandle(), MAKEINTRESOURCE(128)))
         QApplication::setWindowIcon(QIcon(QPixmap::fromImage(IconImage(icon, nullptr))));
 
-    int code;
     if (!app->InitApplication() || !app->InitInstance()) {
         if (CWnd* mainWnd = app->m_pMainWnd; mainWnd && mainWnd->m_hWnd)
             mainWnd->DestroyWindow();
-        code = app->ExitInstance();
-    } else {
-        code = app->Run();
+        *exitCode = app->ExitInstance();
+        return false;
     }
+    return true;
+}
+
+void FinishApp()
+{
     for (HWND hwnd : AllWindows())
         if (IsWindow(hwnd) && !GetParent(hwnd) && !(GetWindowLong(hwnd, GWL_STYLE) & WS_CHILD))
             DestroyWindow(hwnd);
     CWnd::DeleteTempMap();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    delete qtApp;
+    delete std::exchange(g_ownQtApp, nullptr);
+}
+
+int RunApp(int argc, char** argv)
+{
+    int code = 0;
+    if (StartApp(argc, argv, &code))
+        code = AfxGetApp()->Run();
+    FinishApp();
     return code;
 }
 

@@ -5,6 +5,8 @@
 #include "platform/afx/AfxString.h"
 #include "platform/afx/WinThread.h"
 
+#include <QMetaObject>
+
 class CWinApp : public CWinThread {
     DECLARE_DYNAMIC(CWinApp)
 public:
@@ -62,11 +64,33 @@ LPCSTR AfxGetAppName();
 
 namespace qlafx {
 
+// While one lives, the application's OnIdle runs whenever the thread's Qt
+// loop is about to wait (Run has one; so do tests that run the loop).
+class IdleCalls {
+public:
+    explicit IdleCalls(CWinApp* app);
+    ~IdleCalls();
+    IdleCalls(const IdleCalls&) = delete;
+    IdleCalls& operator=(const IdleCalls&) = delete;
+
+private:
+    QMetaObject::Connection m_block, m_awake;
+    LONG m_idleCount = 0;
+    bool m_moreIdle = true;
+};
+
 // What a program's main() calls: makes the QApplication, fills the
 // application object (command line, instance, exe name, profile path),
 // runs InitInstance, then Run when it returned TRUE (else ExitInstance).
 // Returns the exit code.
 int RunApp(int argc, char** argv);
+// RunApp's halves around the loop, for tests that drive a program in their
+// own process. StartApp makes the QApplication unless one exists, fills the
+// application object and runs InitApplication and InitInstance; false (with
+// ExitInstance's code) when the program did not start. FinishApp destroys
+// the top-level windows left and the QApplication that StartApp made.
+bool StartApp(int argc, char** argv, int* exitCode);
+void FinishApp();
 
 // "Quillo.ini" in programFolder (which ends in '/') when that folder is
 // writable, else in $XDG_CONFIG_HOME/quillo/ (~/.config/quillo/), created

@@ -341,6 +341,13 @@ void DeferPaint(HWND hwnd)
         t_deferredPaints.push_back(hwnd);
 }
 
+size_t PostedMessageCount()
+{
+    const std::shared_ptr<ThreadQueue> q = CurrentQueue();
+    std::lock_guard lock(q->lock);
+    return q->posted.size() + q->sent.size();
+}
+
 bool PostedMessagesHeld()
 {
     return t_holdDepth > 0;

@@ -72,6 +72,10 @@ BOOL AfxPumpMessage();
 
 namespace qlafx {
 
+// Messages waiting in the calling thread's queue (posted, or sent by another
+// thread): tests wait for them to be handled.
+size_t PostedMessageCount();
+
 // While one lives, the calling (GUI) thread delivers no posted message and no
 // timer tick: as when Windows code works without pumping, though here the
 // Qt loop may run (a worker's wait, a window manager's answer). With

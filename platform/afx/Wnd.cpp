@@ -28,6 +28,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <set>
 #include <unordered_map>
 
 namespace qlafx {
@@ -1530,7 +1531,17 @@ std::map<UINT_PTR, QTimer*>& TheThreadTimers()
     return *instance;
 }
 UINT_PTR g_nextTimerId = 0x7F00;
+// Timers set and not yet due once: work a program has scheduled.
+std::set<QTimer*> g_unfiredTimers;
 }  // namespace
+
+int qlafx::UnfiredTimerCount(int maxIntervalMs)
+{
+    int n = 0;
+    for (QTimer* timer : g_unfiredTimers)
+        n += timer->interval() <= maxIntervalMs;
+    return n;
+}
 
 UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs, TIMERPROC proc)
 {
@@ -1548,9 +1559,12 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs, TIMERPROC proc)
     delete slot;
     auto* timer = new QTimer(rec ? static_cast<QObject*>(rec->widget.data()) : qApp);
     timer->setInterval(static_cast<int>(std::max<UINT>(elapseMs, 10)));
-    QObject::connect(timer, &QTimer::timeout, [hwnd, id, proc] {
+    g_unfiredTimers.insert(timer);
+    QObject::connect(timer, &QObject::destroyed, [timer] { g_unfiredTimers.erase(timer); });
+    QObject::connect(timer, &QTimer::timeout, [hwnd, id, proc, timer] {
         if (qlafx::PostedMessagesHeld())
             return;  // a later tick comes; Windows merges ticks too
+        g_unfiredTimers.erase(timer);
         if (proc)
             proc(hwnd, WM_TIMER, id, GetTickCount());
         else if (hwnd)

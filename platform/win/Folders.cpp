@@ -12,6 +12,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+// A test program that runs one of our programs inside its own process
+// defines this to name the program's executable (in a program folder of the
+// test's own); NULL keeps the real one. Programs do not define it.
+extern "C" const char* QuilloTestExecutablePath() __attribute__((weak));
+
 namespace {
 
 // Copies s cut to size - 1 chars plus NUL; out may be NULL.
@@ -26,6 +31,10 @@ void copyCut(char* out, size_t size, std::string_view s)
 
 std::string executablePath()
 {
+    // Asked every time: static objects ask before main runs.
+    if (QuilloTestExecutablePath)
+        if (const char* path = QuilloTestExecutablePath())
+            return path;
     std::string path(256, '\0');
     for (;;) {
         const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size());

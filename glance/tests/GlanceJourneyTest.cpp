@@ -1,0 +1,104 @@
+// The quick viewer as its user drives it: a photo opened from the command
+// line, the next one of its folder by the arrow key, Escape to leave.
+#include "glance/GlanceApp.h"
+#include "glance/GlanceDlg.h"
+#include "glance/GlanceTexts.h"
+#include "platform/afx/tests/Journey.h"
+#include "platform/codec/QLImageCodec.h"
+
+#include <QImage>
+
+#include <filesystem>
+
+namespace {
+
+// The mean colour of the pixels that are not the background (the colour at
+// the top left corner); of the whole picture when there is no background.
+QRgb MeanColour(const QImage& picture, bool onBackground)
+{
+    const QImage img = picture.convertToFormat(QImage::Format_RGB32);
+    const QRgb background = img.pixel(2, 2);
+    long r = 0, g = 0, b = 0, n = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const QRgb p = img.pixel(x, y);
+            if (onBackground && p == background)
+                continue;
+            r += qRed(p);
+            g += qGreen(p);
+            b += qBlue(p);
+            ++n;
+        }
+    n = std::max(n, 1L);
+    return qRgb(static_cast<int>(r / n), static_cast<int>(g / n), static_cast<int>(b / n));
+}
+
+QImage Decoded(const std::string& path)
+{
+    CQLImage image;
+    CQLImageCodec codec;
+    if (!codec.LoadFile(path.c_str(), &image))
+        return {};
+    UINT w = 0, h = 0;
+    image.GetSize(&w, &h);
+    QImage picture(static_cast<int>(w), static_cast<int>(h), QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const CPixel p = image.GetPixel2(x, y);
+            picture.setPixel(x, y, qRgb(p.r, p.g, p.b));
+        }
+    return picture;
+}
+
+bool Near(QRgb a, QRgb b)
+{
+    return std::abs(qRed(a) - qRed(b)) <= 24 && std::abs(qGreen(a) - qGreen(b)) <= 24 &&
+           std::abs(qBlue(a) - qBlue(b)) <= 24;
+}
+
+TEST(GlanceJourney, OpensAPhotoStepsToTheNextOfItsFolderAndLeavesByEscape)
+{
+    const std::string first = journey::CorpusFile("exif-samples/jpg/Canon_PowerShot_S40.jpg");
+    const std::string second = journey::CorpusFile("exif-samples/jpg/Konica_Minolta_DiMAGE_Z3.jpg");
+    if (first.empty() || second.empty())
+        GTEST_SKIP() << "the corpus is absent";
+    journey::Journey j;
+    const std::string folder = j.Home() + "photos/";
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(first, folder + "a.jpg");
+    std::filesystem::copy_file(second, folder + "b.jpg");
+    CQLImageCodec::Start();
+    const QImage photos[2] = {Decoded(folder + "a.jpg"), Decoded(folder + "b.jpg")};
+    ASSERT_FALSE(Near(MeanColour(photos[0], false), MeanColour(photos[1], false))) << "two photos told apart";
+
+    glance::FillGlanceTexts();
+    j.MakeApp<glance::GlanceApp>();
+    QImage shown[2];
+    // The viewer is a dialog that runs inside InitInstance.
+    j.OnDialog("", [&](journey::DialogDriver& viewer) {
+        auto* dialog = dynamic_cast<glance::GlanceDlg*>(viewer.Dialog());
+        ASSERT_NE(dialog, nullptr);
+        const HWND view = dialog->m_view.m_hWnd;
+        ASSERT_TRUE(j.WaitUntil([&] { return viewer.Caption().find("a.jpg") != std::string::npos; },
+                                "the photo named in the title"));
+        ASSERT_TRUE(j.WaitIdle());
+        shown[0] = j.Pixels(view);
+        j.Key(Qt::Key_Right);
+        ASSERT_TRUE(j.WaitUntil([&] { return viewer.Caption().find("b.jpg") != std::string::npos; },
+                                "the next photo named in the title"));
+        ASSERT_TRUE(j.WaitIdle());
+        shown[1] = j.Pixels(view);
+        j.Key(Qt::Key_Escape);
+    });
+    EXPECT_FALSE(j.Start({folder + "a.jpg"})) << "the viewer ends with its window";
+    EXPECT_EQ(dynamic_cast<glance::GlanceApp*>(AfxGetApp())->m_exitCode, 0);
+
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_FALSE(shown[i].isNull());
+        EXPECT_TRUE(Near(MeanColour(shown[i], true), MeanColour(photos[i], false)))
+            << "photo " << i << " on screen: " << std::hex << MeanColour(shown[i], true) << " for "
+            << MeanColour(photos[i], false);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,9 @@
+# Journeys: the support that starts a program inside its test process and
+# drives it (tests/Journey.h), linked by every program's journey tests.
+if(NOT QUILLO_FUZZ)
+    add_library(qlafx_journey STATIC tests/Journey.cpp)
+    target_link_libraries(qlafx_journey PUBLIC qlafx GTest::gtest)
+    target_compile_definitions(qlafx_journey PRIVATE
+        QUILLO_PROGRAM_DIR="${CMAKE_BINARY_DIR}/bin"
+        QUILLO_CORPUS_DIR="${QUILLO_CORPUS_DIR}")
+endif()

@@ -1,0 +1,742 @@
+#include "platform/afx/tests/Journey.h"
+
+#include "platform/afx/CommCtrl.h"
+#include "platform/afx/CommDlg.h"
+#include "platform/afx/Controls.h"
+#include "platform/afx/QtBridge.h"
+#include "platform/afx/WndRecord.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QTimer>
+#include <QWheelEvent>
+
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
+#include <strings.h>
+
+namespace fs = std::filesystem;
+
+namespace journey {
+
+namespace {
+
+// What our own loops exit with; any other code is the program's quit.
+constexpr int kLoopDone = 0x7A11D0E;
+constexpr const char* kUnset = "\1";
+
+std::string Env(const char* name)
+{
+    const char* v = std::getenv(name);
+    return v ? v : kUnset;
+}
+
+// The build's programs stay out of a journey's program folder, so that
+// nothing starts a sibling unless the journey asks for it.
+bool IsProgram(const fs::directory_entry& entry)
+{
+    const std::string name = entry.path().filename().string();
+    if (name.find('.') != std::string::npos || !entry.is_regular_file())
+        return false;
+    return (fs::status(entry.path()).permissions() & fs::perms::owner_exec) != fs::perms::none;
+}
+
+// The build's program folder as real folders of links to its files, so
+// that what a program writes there stays in the journey's tree.
+void MirrorFolder(const fs::path& from, const fs::path& to, bool top)
+{
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(from, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (top && (IsProgram(entry) || name.ends_with(".ini")))
+            continue;
+        if (entry.is_directory() && !entry.is_symlink()) {
+            fs::create_directories(to / name, ec);
+            MirrorFolder(entry.path(), to / name, false);
+        } else {
+            fs::create_symlink(entry.path(), to / name, ec);
+        }
+    }
+}
+
+// Threads of this process other than the caller that are running or
+// waiting for a CPU now.
+int RunningThreads()
+{
+    const long self = syscall(SYS_gettid);
+    int running = 0;
+    std::error_code ec;
+    for (const auto& task : fs::directory_iterator("/proc/self/task", ec)) {
+        const std::string tid = task.path().filename().string();
+        if (std::atol(tid.c_str()) == self)
+            continue;
+        std::ifstream in(task.path() / "stat");
+        std::string stat;
+        std::getline(in, stat);
+        const size_t close = stat.rfind(')');
+        if (close == std::string::npos || close + 2 >= stat.size())
+            continue;
+        const char state = stat[close + 2];
+        running += state == 'R' || state == 'D';
+    }
+    return running;
+}
+
+int SafeAnswer(UINT type)
+{
+    switch (type & MB_TYPEMASK) {
+    case MB_OK: return IDOK;
+    case MB_YESNO: return IDNO;
+    case MB_ABORTRETRYIGNORE: return IDABORT;
+    default: return IDCANCEL;
+    }
+}
+
+std::string WindowText(HWND hwnd)
+{
+    char text[1024] = {};
+    ::GetWindowText(hwnd, text, sizeof text);
+    return text;
+}
+
+}  // namespace
+
+// ---- the dialog driver ----
+
+std::string DialogDriver::Caption() const
+{
+    return Hwnd() ? WindowText(Hwnd()) : std::string();
+}
+
+HWND DialogDriver::Item(UINT id) const
+{
+    HWND item = Hwnd() ? ::GetDlgItem(Hwnd(), static_cast<int>(id)) : nullptr;
+    if (!item)
+        ADD_FAILURE() << "dialog \"" << Caption() << "\" has no control " << id;
+    return item;
+}
+
+std::string DialogDriver::Text(UINT id) const
+{
+    HWND item = Item(id);
+    return item ? WindowText(item) : std::string();
+}
+
+void DialogDriver::Click(UINT id)
+{
+    if (HWND item = Item(id))
+        m_journey.Click(item);
+}
+
+void DialogDriver::Check(UINT id, bool on)
+{
+    HWND item = Item(id);
+    if (item && (::SendMessage(item, BM_GETCHECK, 0, 0) == BST_CHECKED) != on)
+        m_journey.Click(item);
+}
+
+void DialogDriver::Type(UINT id, const std::string& text)
+{
+    HWND item = Item(id);
+    if (!item)
+        return;
+    ::SetFocus(item);
+    ::SendMessage(item, EM_SETSEL, 0, -1);
+    m_journey.Type(text);
+}
+
+void DialogDriver::Choose(UINT id, int index)
+{
+    HWND item = Item(id);
+    auto* combo = item ? qobject_cast<QComboBox*>(qlafx::WidgetOf(item)) : nullptr;
+    if (!combo) {
+        ADD_FAILURE() << "control " << id << " is no combo box";
+        return;
+    }
+    if (index < 0 || index >= combo->count()) {
+        ADD_FAILURE() << "combo box " << id << " has no item " << index;
+        return;
+    }
+    combo->setCurrentIndex(index);
+    emit combo->activated(index);
+    m_journey.WaitIdle();
+}
+
+int DialogDriver::Slide(UINT id, int pos)
+{
+    HWND item = Item(id);
+    QWidget* w = item ? qlafx::WidgetOf(item) : nullptr;
+    if (!w)
+        return -1;
+    // The thumb is dragged to where pos lies on the channel.
+    const bool vertical = ::GetWindowLong(item, GWL_STYLE) & TBS_VERT;
+    RECT thumb{}, channel{};
+    ::SendMessage(item, TBM_GETTHUMBRECT, 0, reinterpret_cast<LPARAM>(&thumb));
+    ::SendMessage(item, TBM_GETCHANNELRECT, 0, reinterpret_cast<LPARAM>(&channel));
+    const int lo = static_cast<int>(::SendMessage(item, TBM_GETRANGEMIN, 0, 0));
+    const int hi = static_cast<int>(::SendMessage(item, TBM_GETRANGEMAX, 0, 0));
+    const double part = hi > lo ? double(std::clamp(pos, lo, hi) - lo) / (hi - lo) : 0.0;
+    QPoint from((thumb.left + thumb.right) / 2, (thumb.top + thumb.bottom) / 2), to = from;
+    if (vertical)
+        to.setY(channel.top + static_cast<int>(part * (channel.bottom - channel.top) + 0.5));
+    else
+        to.setX(channel.left + static_cast<int>(part * (channel.right - channel.left) + 0.5));
+    const QPointer<QWidget> target(w);
+    QMouseEvent press(QEvent::MouseButtonPress, from, w->mapToGlobal(from), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+    if (target) {
+        QMouseEvent move(QEvent::MouseMove, to, w->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w, &move);
+    }
+    if (target) {
+        QMouseEvent release(QEvent::MouseButtonRelease, to, w->mapToGlobal(to), Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QApplication::sendEvent(w, &release);
+    }
+    m_journey.WaitIdle();
+    // A skinned slider draws its own track: clicks along it find the spot.
+    auto now = [item] { return static_cast<int>(::SendMessage(item, TBM_GETPOS, 0, 0)); };
+    RECT client{};
+    ::GetClientRect(item, &client);
+    int first = 0, last = vertical ? client.bottom - 1 : client.right - 1;
+    while (::IsWindow(item) && now() != pos && first <= last) {
+        const int mid = (first + last) / 2;
+        m_journey.Click(item, vertical ? POINT{client.right / 2, mid} : POINT{mid, client.bottom / 2});
+        if (now() < pos)
+            first = mid + 1;
+        else
+            last = mid - 1;
+    }
+    return ::IsWindow(item) ? now() : -1;
+}
+
+// ---- the journey ----
+
+int RunInPrivateTree(const char* program, int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--gtest_list_tests") == 0)
+            return -1;
+    std::string base = Env("TMPDIR");
+    if (base == kUnset || base.empty() || base[0] != '/')
+        base = "/tmp";
+    std::string pattern = base + "/quillo-journey-XXXXXX";
+    if (!mkdtemp(pattern.data())) {
+        std::fprintf(stderr, "journey: cannot make a folder under %s\n", base.c_str());
+        return 1;
+    }
+    const std::string root = pattern + "/";
+    for (const char* sub : {"home", "config", "data", "cache", "runtime", "tmp", "bin"})
+        fs::create_directories(root + sub);
+    ::chmod((root + "runtime").c_str(), 0700);
+    std::error_code ec;
+    MirrorFolder(QUILLO_PROGRAM_DIR, root + "bin", true);
+    const std::pair<const char*, std::string> env[] = {
+        {"HOME", root + "home"},
+        {"XDG_CONFIG_HOME", root + "config"},
+        {"XDG_DATA_HOME", root + "data"},
+        {"XDG_CACHE_HOME", root + "cache"},
+        {"XDG_RUNTIME_DIR", root + "runtime"},
+        {"TMPDIR", root + "tmp"},
+        {"QUILLO_JOURNEY_ROOT", root},
+        {"QUILLO_JOURNEY_EXE", root + "bin/" + program},
+    };
+    for (const auto& [name, value] : env)
+        setenv(name, value.c_str(), 1);
+
+    const pid_t child = fork();
+    if (child == 0) {
+        execv("/proc/self/exe", argv);
+        _exit(127);
+    }
+    int status = 0;
+    while (child > 0 && waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    const int code = child < 0 ? 1 : WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (code == 0)
+        fs::remove_all(root, ec);
+    else
+        std::fprintf(stderr, "journey: the program's files are kept in %s\n", root.c_str());
+    return code;
+}
+
+Journey::Journey()
+{
+    const std::string root = Env("QUILLO_JOURNEY_ROOT");
+    const std::string exe = Env("QUILLO_JOURNEY_EXE");
+    if (root == kUnset || exe == kUnset) {
+        ADD_FAILURE() << "journeys run from the journey main (quillo_add_journey_test)";
+        return;
+    }
+    m_root = root;
+    m_programFolder = m_root + "bin/";
+    m_program = exe.substr(exe.rfind('/') + 1);
+}
+
+Journey::~Journey()
+{
+    if (m_started && !m_ended) {
+        // The case stopped half-way: the program goes without questions.
+        m_expected.clear();
+        m_tearingDown = true;
+        if (m_mainHwnd && ::IsWindow(m_mainHwnd))
+            ::DestroyWindow(m_mainHwnd);
+        m_idle.reset();
+        m_app->ExitInstance();
+        m_ended = true;
+    }
+    ExpectAllAnswered();
+    m_idle.reset();
+    if (m_started)
+        qlafx::FinishApp();
+    qlafx::SetModalHook({});
+    m_app.reset();
+    while (!m_held.empty())
+        m_held.pop_back();
+}
+
+void Journey::AddProgram(const char* name)
+{
+    std::error_code ec;
+    fs::create_symlink(std::string(QUILLO_PROGRAM_DIR) + "/" + name, m_programFolder + name, ec);
+    if (ec)
+        ADD_FAILURE() << "cannot link " << name << ": " << ec.message();
+}
+
+void Journey::WriteProfile(const std::string& text)
+{
+    std::ofstream(m_programFolder + "Quillo.ini") << text;
+}
+
+bool Journey::Start(const std::vector<std::string>& args)
+{
+    if (!m_app) {
+        ADD_FAILURE() << "MakeApp comes before Start";
+        return false;
+    }
+    m_argStore.clear();
+    m_argStore.push_back(m_programFolder + m_program);
+    m_argStore.insert(m_argStore.end(), args.begin(), args.end());
+    m_argv.clear();
+    for (std::string& arg : m_argStore)
+        m_argv.push_back(arg.data());
+    m_argv.push_back(nullptr);
+    qlafx::SetModalHook([this](CWnd* dialog, const char* caption, const char* text, UINT type) {
+        return AnswerModal(dialog, caption, text, type);
+    });
+    m_started = true;
+    int code = 0;
+    if (!qlafx::StartApp(static_cast<int>(m_argStore.size()), m_argv.data(), &code)) {
+        m_ended = true;
+        m_exitCode = code;
+        return false;
+    }
+    m_idle = std::make_unique<qlafx::IdleCalls>(m_app.get());
+    if (CWnd* main = m_app->m_pMainWnd)
+        m_mainHwnd = main->m_hWnd;
+    return true;
+}
+
+CWnd* Journey::MainWnd() const
+{
+    return m_app && !m_ended ? m_app->m_pMainWnd : nullptr;
+}
+
+bool Journey::Running() const
+{
+    if (!m_started || m_ended || m_quit)
+        return false;
+    return !m_mainHwnd || ::IsWindow(m_mainHwnd);
+}
+
+int Journey::Close()
+{
+    if (!Running()) {
+        ADD_FAILURE() << m_program << " is not running";
+        return m_exitCode;
+    }
+    ::PostMessage(m_mainHwnd, WM_CLOSE, 0, 0);
+    return WaitEnd();
+}
+
+int Journey::WaitEnd(int timeoutMs)
+{
+    if (!m_started || m_ended)
+        return m_exitCode;
+    if (!RunUntil([this] { return m_quit || (m_mainHwnd && !::IsWindow(m_mainHwnd)); }, timeoutMs)) {
+        ADD_FAILURE() << m_program << " did not end within " << timeoutMs << " ms";
+        return -1;
+    }
+    // The quit that the main window's end posts.
+    if (!m_quit)
+        RunUntil([this] { return m_quit; }, 200);
+    m_idle.reset();
+    m_app->m_msgCur.wParam = static_cast<WPARAM>(m_quitCode);
+    m_exitCode = m_app->ExitInstance();
+    m_ended = true;
+    return m_exitCode;
+}
+
+// ---- driving ----
+
+bool Journey::Menu(UINT id)
+{
+    HMENU bar = m_mainHwnd ? ::GetMenu(m_mainHwnd) : nullptr;
+    std::vector<std::pair<HMENU, int>> path;
+    std::function<bool(HMENU)> find = [&](HMENU menu) {
+        for (int i = 0, n = ::GetMenuItemCount(menu); i < n; ++i) {
+            if (HMENU sub = ::GetSubMenu(menu, i)) {
+                path.emplace_back(sub, i);
+                if (find(sub))
+                    return true;
+                path.pop_back();
+            } else if (::GetMenuItemID(menu, i) == id) {
+                return true;
+            }
+        }
+        return false;
+    };
+    if (!bar || !find(bar) || path.empty()) {
+        ADD_FAILURE() << "the main window's menu has no item " << id;
+        return false;
+    }
+    for (const auto& [popup, index] : path)
+        ::SendMessage(m_mainHwnd, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(popup),
+                      MAKELPARAM(static_cast<WORD>(index), 0));
+    if (::GetMenuState(path.back().first, id, MF_BYCOMMAND) & (MF_GRAYED | MF_DISABLED)) {
+        ADD_FAILURE() << "menu item " << id << " is grayed";
+        return false;
+    }
+    ::PostMessage(m_mainHwnd, WM_COMMAND, id, 0);
+    return WaitIdle();
+}
+
+void Journey::Command(UINT id)
+{
+    ::PostMessage(m_mainHwnd, WM_COMMAND, id, 0);
+    WaitIdle();
+}
+
+QWidget* Journey::KeyTarget() const
+{
+    if (HWND focus = ::GetFocus())
+        if (QWidget* w = qlafx::WidgetOf(focus))
+            return w;
+    if (QWidget* w = QApplication::focusWidget())
+        return w;
+    if (QWidget* w = QApplication::activeWindow())
+        return w;
+    return m_mainHwnd ? qlafx::WidgetOf(m_mainHwnd) : nullptr;
+}
+
+void Journey::Key(int qtKey, Qt::KeyboardModifiers modifiers)
+{
+    QWidget* target = KeyTarget();
+    if (!target) {
+        ADD_FAILURE() << "no window takes keys";
+        return;
+    }
+    QString text;
+    if (qtKey >= 0x20 && qtKey < 0x7F && !(modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+        text = (modifiers & Qt::ShiftModifier) ? QChar(qtKey).toUpper() : QChar(qtKey).toLower();
+    else if (qtKey == Qt::Key_Return || qtKey == Qt::Key_Enter)
+        text = "\r";
+    QKeyEvent press(QEvent::KeyPress, qtKey, modifiers, text);
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, qtKey, modifiers, text);
+    QApplication::sendEvent(target, &release);
+    WaitIdle();
+}
+
+void Journey::Type(const std::string& text)
+{
+    for (const QChar c : QString::fromStdString(text)) {
+        QWidget* target = KeyTarget();
+        if (!target) {
+            ADD_FAILURE() << "no window takes keys";
+            return;
+        }
+        const int key = c.isLetter() ? c.toUpper().unicode() : c.unicode();
+        const Qt::KeyboardModifiers mods = c.isUpper() ? Qt::ShiftModifier : Qt::NoModifier;
+        QKeyEvent press(QEvent::KeyPress, key, mods, QString(c));
+        QApplication::sendEvent(target, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, mods, QString(c));
+        QApplication::sendEvent(target, &release);
+    }
+    WaitIdle();
+}
+
+void Journey::Click(HWND hwnd, POINT at, bool twice)
+{
+    QWidget* w = hwnd ? qlafx::WidgetOf(hwnd) : nullptr;
+    if (!w || !::IsWindowVisible(hwnd) || !::IsWindowEnabled(hwnd)) {
+        ADD_FAILURE() << "window \"" << (hwnd ? WindowText(hwnd) : "") << "\" cannot be clicked: "
+                      << (!w ? "it is gone" : !::IsWindowVisible(hwnd) ? "hidden" : "disabled");
+        return;
+    }
+    RECT client{};
+    ::GetClientRect(hwnd, &client);
+    if (at.x < 0 || at.y < 0)
+        at = {(client.left + client.right) / 2, (client.top + client.bottom) / 2};
+    const QPointF local(at.x, at.y), global(w->mapToGlobal(QPoint(at.x, at.y)));
+    const QPointer<QWidget> target(w);
+    for (int i = 0; i < (twice ? 2 : 1) && target; ++i) {
+        const QEvent::Type down = i ? QEvent::MouseButtonDblClick : QEvent::MouseButtonPress;
+        QMouseEvent press(down, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &press);
+        if (!target)
+            break;
+        QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &release);
+    }
+    WaitIdle();
+}
+
+void Journey::Wheel(HWND hwnd, int notches)
+{
+    QWidget* w = hwnd ? qlafx::WidgetOf(hwnd) : nullptr;
+    if (!w) {
+        ADD_FAILURE() << "no window to scroll";
+        return;
+    }
+    const QPointF local(w->width() / 2.0, w->height() / 2.0), global(w->mapToGlobal(local.toPoint()));
+    QWheelEvent wheel(local, global, QPoint(), QPoint(0, 120 * notches), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(w, &wheel);
+    WaitIdle();
+}
+
+// ---- modal windows ----
+
+void Journey::OnDialog(const std::string& captionPart, DialogWork work)
+{
+    m_expected.push_back({Expected::Dialog, captionPart, std::move(work), 0, {}});
+}
+
+void Journey::OnMessage(int answer, const std::string& textPart)
+{
+    m_expected.push_back({Expected::Message, textPart, {}, answer, {}});
+}
+
+void Journey::OnFileDialog(const std::vector<std::string>& paths)
+{
+    m_expected.push_back({Expected::File, {}, {}, IDOK, paths});
+}
+
+void Journey::ExpectAllAnswered()
+{
+    for (const Expected& e : m_expected) {
+        static const char* const kinds[] = {"dialog", "message box", "file dialog"};
+        ADD_FAILURE() << "the " << kinds[e.kind] << " \"" << e.part << "\" never came";
+    }
+    m_expected.clear();
+}
+
+int Journey::AnswerModal(CWnd* dialog, const char* caption, const char* text, UINT type)
+{
+    const std::string title = caption ? caption : "";
+    auto take = [this](Expected::Kind kind, const std::string& shown) {
+        auto it = std::find_if(m_expected.begin(), m_expected.end(), [&](const Expected& e) {
+            return e.kind == kind && shown.find(e.part) != std::string::npos;
+        });
+        if (it == m_expected.end())
+            return std::optional<Expected>();
+        Expected e = std::move(*it);
+        m_expected.erase(it);
+        return std::optional<Expected>(std::move(e));
+    };
+
+    if (!dialog) {
+        ShownMessage shown{title, text ? text : "", type, SafeAnswer(type)};
+        if (auto e = take(Expected::Message, shown.text))
+            shown.answer = e->answer;
+        else if (!m_tearingDown)
+            ADD_FAILURE() << "unexpected message box \"" << title << "\": " << shown.text;
+        m_messages.push_back(shown);
+        return shown.answer;
+    }
+    if (auto* file = dynamic_cast<CFileDialog*>(dialog)) {
+        auto e = take(Expected::File, {});
+        if (!e) {
+            if (!m_tearingDown)
+                ADD_FAILURE() << "unexpected file dialog \"" << title << "\"";
+            return IDCANCEL;
+        }
+        qlafx::AnswerFileDialog(*file, e->paths);
+        return IDOK;
+    }
+    auto e = take(Expected::Dialog, title);
+    if (!e) {
+        if (!m_tearingDown)
+            ADD_FAILURE() << "unexpected dialog \"" << title << "\"";
+        return IDCANCEL;
+    }
+    DialogDriver driver(*this, dialog);
+    WaitIdle();
+    e->work(driver);
+    if (dialog->m_hWnd && ::IsWindow(dialog->m_hWnd) && ::IsWindowVisible(dialog->m_hWnd)) {
+        ADD_FAILURE() << "dialog \"" << title << "\" was left open";
+        return IDCANCEL;
+    }
+    return driver.m_result;
+}
+
+// ---- waiting ----
+
+bool Journey::Quiet(std::string* busy) const
+{
+    if (const size_t n = qlafx::PostedMessageCount()) {
+        *busy = std::to_string(n) + " messages waiting";
+        return false;
+    }
+    if (const int n = qlafx::UnfiredTimerCount(2000)) {
+        *busy = std::to_string(n) + " timers still due";
+        return false;
+    }
+    if (const int n = RunningThreads()) {
+        *busy = std::to_string(n) + " other threads running";
+        return false;
+    }
+    return true;
+}
+
+void Journey::BreakModalLoops()
+{
+    if (QWidget* popup = QApplication::activePopupWidget())
+        popup->close();
+    if (auto* dialog = dynamic_cast<CDialog*>(qlafx::ActiveModalDialog()))
+        dialog->EndDialog(IDCANCEL);
+    else if (QWidget* modal = QApplication::activeModalWidget())
+        modal->close();
+}
+
+bool Journey::RunUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    if (done())
+        return true;
+    QElapsedTimer clock;
+    clock.start();
+    bool met = false, timedOut = false;
+    QEventLoop loop;
+    QTimer tick;
+    tick.setInterval(10);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        if (met)
+            return;
+        if (!timedOut && done()) {
+            met = true;
+            loop.exit(kLoopDone);
+        } else if (clock.elapsed() > timeoutMs) {
+            // Also from inside a modal loop that the program runs: end it,
+            // so that control comes back here.
+            timedOut = true;
+            BreakModalLoops();
+            loop.exit(kLoopDone);
+        }
+    });
+    tick.start();
+    while (!met && !timedOut) {
+        const int code = loop.exec();
+        if (code != kLoopDone) {
+            // QCoreApplication::exit: the program posted its quit.
+            m_quit = true;
+            m_quitCode = code;
+            met = done();
+        }
+    }
+    return met;
+}
+
+bool Journey::WaitUntil(const std::function<bool()>& done, const std::string& what, int timeoutMs)
+{
+    if (RunUntil(done, timeoutMs))
+        return true;
+    ADD_FAILURE() << "timed out after " << timeoutMs << " ms waiting for " << what;
+    return false;
+}
+
+bool Journey::WaitIdle(int timeoutMs)
+{
+    int quietRounds = 0;
+    QElapsedTimer quietFor;
+    std::string busy;
+    const bool idle = RunUntil(
+        [&] {
+            if (!Quiet(&busy)) {
+                quietRounds = 0;
+                return false;
+            }
+            if (quietRounds++ == 0)
+                quietFor.start();
+            return quietRounds >= 5 && quietFor.elapsed() >= 50;
+        },
+        timeoutMs);
+    if (!idle)
+        ADD_FAILURE() << m_program << " was still busy after " << timeoutMs << " ms: " << busy;
+    return idle;
+}
+
+// ---- seeing ----
+
+QImage Journey::Pixels(HWND hwnd)
+{
+    QWidget* w = hwnd ? qlafx::WidgetOf(hwnd) : nullptr;
+    if (!w) {
+        ADD_FAILURE() << "no window to look at";
+        return {};
+    }
+    ::UpdateWindow(hwnd);
+    qlafx::ProcessPendingEvents();
+    if (qobject_cast<qlafx::LayerWidget*>(w))
+        if (const QImage* surface = qlafx::SurfaceOfWindow(hwnd))
+            return surface->copy();
+    return w->grab().toImage();
+}
+
+HWND Journey::FindTopLevel(const std::string& titlePart) const
+{
+    for (HWND hwnd : qlafx::AllWindows())
+        if (::IsWindow(hwnd) && ::IsWindowVisible(hwnd) && !(::GetWindowLong(hwnd, GWL_STYLE) & WS_CHILD) &&
+            WindowText(hwnd).find(titlePart) != std::string::npos)
+            return hwnd;
+    return nullptr;
+}
+
+HWND Journey::FindChild(HWND parent, const char* className, UINT id) const
+{
+    for (HWND child = ::GetWindow(parent, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+        char cls[128] = {};
+        ::GetClassName(child, cls, sizeof cls);
+        if (strcasecmp(cls, className) == 0 && (id == 0 || static_cast<UINT>(::GetDlgCtrlID(child)) == id))
+            return child;
+        if (HWND found = FindChild(child, className, id))
+            return found;
+    }
+    return nullptr;
+}
+
+std::string CorpusFile(const char* relative)
+{
+    const std::string path = std::string(QUILLO_CORPUS_DIR) + "/" + relative;
+    return fs::exists(path) ? path : std::string();
+}
+
+}  // namespace journey

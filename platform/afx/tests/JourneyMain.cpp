@@ -1,0 +1,37 @@
+// GoogleTest main of the journeys (compiled into each journey program with
+// QUILLO_JOURNEY_PROGRAM, the program it drives): the cases run in a child
+// inside a private tree (see Journey.h); the program under test makes its
+// own QApplication when a case starts it.
+#include "platform/afx/tests/Journey.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+// The program's executable as the window layer reports it, asked before main
+// too (static objects ask for the program folder).
+extern "C" const char* QuilloTestExecutablePath()
+{
+    return std::getenv("QUILLO_JOURNEY_EXE");
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+// As for the window tests: Qt's print plug-in pulls in and drops libraries
+// with dynamic TLS, whose stale entries crash LeakSanitizer's thread scan.
+extern "C" const char* __asan_default_options()
+{
+    return "intercept_tls_get_addr=0";
+}
+#endif
+
+int main(int argc, char** argv)
+{
+    if (!std::getenv("QUILLO_JOURNEY_ROOT"))
+        if (const int code = journey::RunInPrivateTree(QUILLO_JOURNEY_PROGRAM, argc, argv); code >= 0)
+            return code;
+    // Offscreen unless the case runs under X (cmake/run-x11-test.sh).
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
