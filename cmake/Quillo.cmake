@@ -6,6 +6,67 @@ include(GoogleTest)
 # Real files from outside the project; tests skip when the folder is absent.
 set(QUILLO_CORPUS_DIR "${CMAKE_SOURCE_DIR}/../shared/corpus" CACHE PATH "Folder of the shared test corpus")
 
+# Test helpers that many programs list among their SOURCES. Each is compiled
+# once, as an object library (its objects link exactly as its source did),
+# against the libraries after its name, for their headers only; the program
+# that lists it links what it calls. Helpers read only the folders below,
+# which are the same for every program.
+find_package(TIFF REQUIRED)
+if(QUILLO_GUI)
+    find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets)
+endif()
+set(QUILLO_TEST_SUPPORT
+    "platform/afx/tests/TestMain.cpp|Qt6::Widgets"
+    "editor/ui/tests/SkinTestSupport.cpp|qlafx"
+    "editor/shell/tests/ShellWindowsTestSupport.cpp|qlafx"
+    "editor/shell/tests/PhotosTestSupport.cpp|qlafx"
+    "editor/shell/tests/PrintTestSupport.cpp|Qt6::Gui"
+    "editor/shell/tests/ExifTestSupport.cpp"
+    "editor/adjust/tests/AdjustTestSupport.cpp|qlafx"
+    "album/shell/tests/ShelfTestSupport.cpp"
+    "album/shell/tests/ShelfKitTestSupport.cpp|qlafx"
+    "kit/tests/KitTestSupport.cpp"
+    "platform/raw/tests/RawTestFiles.cpp|TIFF::TIFF"
+    "platform/twain/tests/SaneTestDevice.cpp"
+    "platform/codec/tests/CodecTestSupport.cpp"
+    "imagecore/tests/BmpTestWriter.cpp"
+    "snap/tests/SnapTestSupport.cpp|qlafx")
+
+# quillo_test_sources(<target> <files...>): adds the files to the program,
+# the shared helpers among them as their object libraries.
+function(quillo_test_sources target)
+    foreach(src ${ARGN})
+        get_filename_component(path ${src} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+        file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${path})
+        set(entry "")
+        foreach(e ${QUILLO_TEST_SUPPORT})
+            string(REPLACE "|" ";" e "${e}")
+            list(GET e 0 file)
+            if(file STREQUAL rel)
+                set(entry "${e}")
+                break()
+            endif()
+        endforeach()
+        if(NOT entry)
+            target_sources(${target} PRIVATE ${src})
+            continue()
+        endif()
+        string(MAKE_C_IDENTIFIER "testsupport_${rel}" lib)
+        if(NOT TARGET ${lib})
+            list(REMOVE_AT entry 0)
+            add_library(${lib} OBJECT ${path})
+            set_target_properties(${lib} PROPERTIES AUTOMOC OFF AUTORCC OFF)
+            target_link_libraries(${lib} PRIVATE ${entry} GTest::gtest GTest::gmock)
+            target_compile_definitions(${lib} PRIVATE
+                QUILLO_CORPUS_DIR="${QUILLO_CORPUS_DIR}"
+                QUILLO_PROGRAM_DIR="${CMAKE_BINARY_DIR}/bin"
+                QUILLO_GRAB_DIR="${CMAKE_BINARY_DIR}/tests"
+                QUILLO_TEST_OUT="${CMAKE_BINARY_DIR}/tests")
+        endif()
+        target_link_libraries(${target} PRIVATE ${lib})
+    endforeach()
+endfunction()
+
 # quillo_add_test(<name> SOURCES <files...> LIBS <targets...> [QT] [NO_MAIN])
 # One GoogleTest program per module, run by ctest as QUILLO_TEST_SHARDS
 # processes with gtest's own sharding (case i in shard i mod n, in order):
@@ -20,8 +81,10 @@ function(quillo_add_test name)
         return()
     endif()
     cmake_parse_arguments(ARG "QT;NO_MAIN" "" "SOURCES;LIBS" ${ARGN})
-    add_executable(${name} ${ARG_SOURCES})
+    add_executable(${name})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock)
+    quillo_test_sources(${name} ${ARG_SOURCES})
+    set_property(GLOBAL APPEND PROPERTY QUILLO_TEST_TARGETS ${name})
     if(NOT ARG_NO_MAIN)
         target_link_libraries(${name} PRIVATE GTest::gtest_main)
     endif()
@@ -59,8 +122,10 @@ function(quillo_add_x11_test name)
         return()
     endif()
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
-    add_executable(${name} ${ARG_SOURCES})
+    add_executable(${name})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock)
+    quillo_test_sources(${name} ${ARG_SOURCES})
+    set_property(GLOBAL APPEND PROPERTY QUILLO_TEST_TARGETS ${name})
     target_compile_definitions(${name} PRIVATE
         QUILLO_CORPUS_DIR="${QUILLO_CORPUS_DIR}"
         QUILLO_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
@@ -120,4 +185,77 @@ function(quillo_add_journey_test name)
         gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
             PROPERTIES TIMEOUT 300 LABELS journey)
     endif()
+endfunction()
+
+# Precompiled headers for the test programs: GoogleTest, the standard library
+# and, for those on the window layer, Qt and the layer take longer to parse
+# than most tests take to compile. Each set is compiled once, in a small donor
+# program built with the flags of the programs that reuse it.
+set(QUILLO_PCH_STD <algorithm> <atomic> <chrono> <cstdio> <cstdlib> <cstring> <filesystem> <fstream>
+    <functional> <memory> <string> <thread> <vector>)
+set(QUILLO_PCH_GUI <QApplication> <QCoreApplication> <QImage> <QWidget> "${CMAKE_SOURCE_DIR}/platform/afx/Afx.h")
+
+# Whether <target> links a library whose name matches <pattern>, directly or
+# through the libraries it links.
+function(quillo_links target pattern out)
+    set(seen ${target})
+    set(todo ${target})
+    set(found FALSE)
+    while(todo AND NOT found)
+        list(POP_FRONT todo t)
+        set(deps)
+        foreach(p LINK_LIBRARIES INTERFACE_LINK_LIBRARIES)
+            get_target_property(d ${t} ${p})
+            if(d)
+                list(APPEND deps ${d})
+            endif()
+        endforeach()
+        foreach(d ${deps})
+            string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" d "${d}")
+            if(d MATCHES "${pattern}")
+                set(found TRUE)
+                break()
+            endif()
+            if(TARGET ${d} AND NOT d IN_LIST seen)
+                list(APPEND seen ${d})
+                list(APPEND todo ${d})
+            endif()
+        endforeach()
+    endwhile()
+    set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# Called once, after every folder has made its test programs.
+function(quillo_precompile_test_headers)
+    get_property(tests GLOBAL PROPERTY QUILLO_TEST_TARGETS)
+    if(NOT tests)
+        return()
+    endif()
+    set(donor ${CMAKE_BINARY_DIR}/pch/donor.cpp)
+    file(CONFIGURE OUTPUT ${donor} CONTENT "int main() { return 0; }\n")
+    add_executable(quillo_pch_test ${donor})
+    target_link_libraries(quillo_pch_test PRIVATE GTest::gtest)
+    target_precompile_headers(quillo_pch_test PRIVATE <gtest/gtest.h> ${QUILLO_PCH_STD})
+    set_target_properties(quillo_pch_test PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/pch)
+    if(QUILLO_GUI)
+        add_executable(quillo_pch_gui_test ${donor})
+        target_link_libraries(quillo_pch_gui_test PRIVATE GTest::gtest qlafx)
+        target_precompile_headers(quillo_pch_gui_test PRIVATE <gtest/gtest.h> ${QUILLO_PCH_STD} ${QUILLO_PCH_GUI})
+        set_target_properties(quillo_pch_gui_test PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/pch)
+    endif()
+    foreach(t ${tests})
+        get_target_property(own ${t} PRECOMPILE_HEADERS)
+        if(own)
+            continue()
+        endif()
+        # Programs on Qt but not on the window layer differ in flags from
+        # both donors and parse their headers themselves.
+        quillo_links(${t} "^Qt6::" qt)
+        quillo_links(${t} "^qlafx$" gui)
+        if(gui AND QUILLO_GUI)
+            target_precompile_headers(${t} REUSE_FROM quillo_pch_gui_test)
+        elseif(NOT qt)
+            target_precompile_headers(${t} REUSE_FROM quillo_pch_test)
+        endif()
+    endforeach()
 endfunction()
