@@ -151,6 +151,8 @@ public:
     void OnMessage(int answer, const std::string& textPart = {});
     // The next file dialog chooses these paths.
     void OnFileDialog(const std::vector<std::string>& paths);
+    // The next pop-up menu chooses this command (0 dismisses it).
+    void OnPopupMenu(UINT id);
     // Every message box shown so far.
     const std::vector<ShownMessage>& Messages() const { return m_messages; }
     // Fails for every expected modal window that never came; forgets them.
@@ -201,6 +203,7 @@ private:
     int m_quitCode = 0;
     int m_exitCode = 0;
     std::vector<Expected> m_expected;
+    std::vector<UINT> m_popupChoices;
     std::vector<ShownMessage> m_messages;
 };
 
