@@ -762,6 +762,19 @@ HWND Journey::FindChild(HWND parent, const char* className, UINT id) const
     return nullptr;
 }
 
+QImage PictureOf(const CQLImage& image)
+{
+    UINT w = 0, h = 0;
+    image.GetSize(&w, &h);
+    QImage picture(static_cast<int>(w), static_cast<int>(h), QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const CPixel p = image.GetPixel2(x, y);
+            picture.setPixel(x, y, qRgb(p.r, p.g, p.b));
+        }
+    return picture;
+}
+
 std::string CorpusFile(const char* relative)
 {
     const std::string path = std::string(QUILLO_CORPUS_DIR) + "/" + relative;

@@ -13,6 +13,7 @@
 // window nobody expected is cancelled and fails it.
 #pragma once
 
+#include "imagecore/QLImage.h"
 #include "platform/afx/Afx.h"
 
 #include <QImage>
@@ -211,6 +212,9 @@ private:
 // again inside it and removes it when all went well; the exit code. -1 when
 // the program only lists its cases (no tree needed).
 int RunInPrivateTree(const char* program, int argc, char** argv);
+
+// A photo of the program's as a picture, to be measured as the screen is.
+QImage PictureOf(const CQLImage& image);
 
 // A corpus file's path, empty when the corpus is absent.
 std::string CorpusFile(const char* relative);
