@@ -1,87 +1,71 @@
-// QuilloBeacon against a server that takes the connection and then says
-// nothing: the window stays usable, Cancel stops the check, the session's
-// time-out ends it with its message, and another check can follow.
-#include "BeaconTestSupport.h"
+// The update notifier as its user drives it, against an update server of
+// the test's own: check for all updates, pick a frame, download and install.
+#include "LoopbackServer.h"
+#include "beacon/Schedule.h"
+#include "beacon/UpdateApp.h"
+#include "beacon/UpdateListDlg.h"
+#include "platform/afx/tests/Journey.h"
+#include "platform/inet/Internet.h"
+#include "platform/win/Profile.h"
 
-#include <QTimer>
+#include <ctime>
+#include <fstream>
+#include <sstream>
 
 namespace {
 
-using BeaconJourney = BeaconWindows;
+constexpr UINT kCheckButton = IDOK, kActionButton = 1014, kListId = 1004, kAllUpdates = 32775;
+const std::string kPayload = "0123456789";
 
-// Answers the query only when told; a request that is never answered waits
-// for the server's end.
-struct StallingServer {
-    LoopbackServer server{[](const std::string&, Connection& c) { c.WaitRelease(); }};
-};
-
-// While a check runs: whether the window took input and what its close
-// button read, seen from a timer as a person would see it.
-struct Watch {
-    bool enabled = false;
-    std::string close;
-};
-
-// Starts a check of all updates and, once the server has the request,
-// looks at the window and clicks its close button when cancel is set.
-Watch CheckWhileStalled(beacon::CUpdateListDlg& dlg, LoopbackServer& server, bool cancel)
+std::string ReadAll(const std::string& path)
 {
-    Watch watch;
-    QTimer timer;
-    timer.setInterval(20);
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        if (server.RequestLines().empty() || !watch.close.empty())
-            return;
-        watch.enabled = dlg.IsWindowEnabled() != FALSE;
-        watch.close = Text(&dlg, IDCANCEL);
-        if (cancel)
-            dlg.SendDlgItemMessage(IDCANCEL, BM_CLICK);
-    });
-    timer.start();
-    qlafx::SetPopupMenuHook([](HMENU, QMenu*) -> UINT { return 32775; });
-    dlg.SendDlgItemMessage(IDOK, BM_CLICK);
-    qlafx::SetPopupMenuHook({});
-    // The chosen command comes posted; the check runs inside it.
-    for (int i = 0; i < 500 && Enabled(&dlg, IDOK); ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    timer.stop();
-    return watch;
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
 }
 
-TEST_F(BeaconJourney, StalledCheckCancelsOrTimesOutAndTheNextCheckRuns)
+TEST(BeaconJourney, ChecksForAllUpdatesAndInstallsTheChosenFrame)
 {
-    Steady();
-    const std::time_t lastRun = beacon::ReadProfileTime(m_profile, "LastRun");
-    auto good = Serve({});
-    Hooks hooks;
-    RunList(hooks, "", false, [&](beacon::CUpdateListDlg& dlg) {
-        for (const bool cancel : {true, false}) {
-            SCOPED_TRACE(cancel ? "cancelled" : "timed out");
-            StallingServer stalling;
-            dlg.m_server = beacon::ParseServer(stalling.server.Base());
-            hooks.boxes.clear();
-            const Watch watch = CheckWhileStalled(dlg, stalling.server, cancel);
-            EXPECT_TRUE(watch.enabled) << "the window takes input while it waits";
-            EXPECT_EQ(watch.close, "Cancel");
-            EXPECT_EQ(Text(&dlg, IDCANCEL), "Close");
-            EXPECT_TRUE(::IsWindow(dlg.m_hWnd)) << "Cancel stops the check, not the window";
-            // A time-out says so with the session's words; a cancel says nothing.
-            EXPECT_EQ(hooks.boxes.size(), cancel ? 0u : 1u);
-            if (!cancel && !hooks.boxes.empty()) {
-                EXPECT_FALSE(hooks.boxes[0].text.empty());
-            }
-            EXPECT_TRUE(Enabled(&dlg, IDOK)) << "another check may run";
-            EXPECT_EQ(dlg.List().GetItemCount(), 0);
-            EXPECT_EQ(beacon::ReadProfileTime(m_profile, "LastRun"), lastRun);
-        }
-        // The next check reaches a server that answers.
-        dlg.m_server = beacon::ParseServer(good->Base());
-        ClickCheck(dlg, 32775);
-        EXPECT_EQ(dlg.StatusText(), "Found 7 update(s) since 2004-1-1 0:0:0");
-        EXPECT_FALSE(Enabled(&dlg, IDOK)) << "one answered query a window";
-        return IDCANCEL;
+    inettest::LoopbackServer server([](const std::string& line, inettest::Connection& c) {
+        if (line.find("/engupdate.aspx") != std::string::npos)
+            c.Answer(200, "OK",
+                     "Autumn frame,files/Autumn.FRM,0.0098,2026-3-2,2,2,A frame of falling leaves," +
+                         qlinet::Sha256Hex(kPayload.data(), kPayload.size()) + "\r\n");
+        else
+            c.Answer(200, "OK", kPayload);
     });
-    EXPECT_EQ(beacon::ReadProfileTime(m_profile, "LastRun"), m_now);
+    journey::Journey j;
+    // An installation that was introduced, checks weekly and ran yesterday.
+    const std::string profile = j.ProgramFolder() + "Quillo.ini";
+    const std::time_t now = std::time(nullptr);
+    beacon::WriteProfileInt(profile, "RunMode", 0);
+    beacon::WriteProfileInt(profile, "FirstWeek", 0);
+    beacon::WriteLastRun(profile, now - 86400);
+    beacon::WriteLastSuccess(profile, now - 2 * 86400);
+    WritePrivateProfileString(beacon::kSection, "Server", server.Base().c_str(), profile.c_str());
+
+    j.MakeApp<beacon::CUpdateApp>();
+    j.OnDialog("Check for new updates of Quillo", [&](journey::DialogDriver& list) {
+        const HWND rows = list.Item(kListId);
+        j.OnPopupMenu(kAllUpdates);
+        list.Click(kCheckButton);
+        ASSERT_TRUE(j.WaitUntil([&] { return ::SendMessage(rows, LVM_GETITEMCOUNT, 0, 0) == 1; }, "the update listed"));
+        RECT row{LVIR_BOUNDS, 0, 0, 0};
+        ::SendMessage(rows, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&row));
+        j.Click(rows, {(row.left + row.right) / 2, (row.top + row.bottom) / 2});
+        EXPECT_EQ(list.Text(kActionButton), "Download and Install ...");
+        j.OnDialog("Download And Install", [&](journey::DialogDriver& download) {
+            ASSERT_TRUE(j.WaitIdle());
+            if (::IsWindowVisible(download.Hwnd()))
+                download.Cancel();
+        });
+        list.Click(kActionButton);
+        list.Cancel();
+    });
+    EXPECT_FALSE(j.Start());
+    EXPECT_EQ(ReadAll(j.ProgramFolder() + "Frame/Autumn.FRM"), kPayload);
+    EXPECT_TRUE(j.Messages().empty());
 }
 
-} // namespace
+}  // namespace

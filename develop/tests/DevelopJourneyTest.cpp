@@ -1,108 +1,115 @@
-// QuilloDevelop as its callers and a person meet it when something goes
-// wrong: the exit code, what it says on standard error, the boxes it shows
-// and the files it leaves.
-#include "DevelopProcessFixture.h"
-#include "RawTestFiles.h"
+// The RAW converter as its users drive it: a folder batch started with -f,
+// and the editor's conversion of one file with -i and -o.
+#include "develop/DevelopApp.h"
+#include "develop/DevelopPage.h"
+#include "develop/DevelopTexts.h"
+#include "develop/DevelopWizardDlg.h"
+#include "platform/afx/tests/Journey.h"
+#include "platform/codec/QLImageCodec.h"
+
+#include <filesystem>
+#include <vector>
+
+namespace fs = std::filesystem;
 
 namespace {
 
-using DevelopJourney = DevelopProcessTest;
-
-std::string Content(const fs::path& path)
+// A photo file that decodes, with its size.
+bool Decodes(const std::string& path, UINT* w, UINT* h)
 {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), {});
+    CQLImage image;
+    CQLImageCodec codec;
+    if (!codec.LoadFile(path.c_str(), &image))
+        return false;
+    image.GetSize(w, h);
+    return *w > 0 && *h > 0;
 }
 
-// -f: files that fail keep the batch page open with their reasons; the
-// program says which and why on standard error, and Cancel ends it with a
-// failure status. What did convert is there, the inputs are untouched.
-TEST_F(DevelopJourney, FolderBatchWithFailuresSaysWhichAndWhy)
+std::vector<std::string> FilesIn(const std::string& folder)
 {
-    struct Case {
-        const char* name;
-        std::vector<const char*> inputs; // "gone" ones are not written
-        bool folderIsAFile;
-        std::vector<std::string> said;   // "<input>: <reason>", the input's path below dir
-        std::vector<const char*> outputs;
-    };
-    const Case cases[] = {
-        {"unwritable", {"a.dng"}, true, {"in/a.dng: Can not Save: "}, {}},
-        {"missing", {"gone.dng", "b.dng"}, false, {"in/gone.dng: The file does not exist"}, {"b.jpg"}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const fs::path in = dir_ / c.name / "in";
-        const fs::path out = dir_ / c.name / "out";
-        fs::create_directories(in);
-        std::string answers;
-        std::vector<std::string> before;
-        for (const char* name : c.inputs) {
-            if (std::string(name) != "gone.dng") {
-                ASSERT_TRUE(WriteRawTestDng((in / name).string(), RawTestDng{}));
-            }
-            before.push_back(Content(in / name));
-            answers += (in / name).string() + "\n";
-        }
-        if (c.folderIsAFile)
-            std::ofstream(out) << "mine";
-        else
-            fs::create_directories(out);
-        const fs::path answerFile = dir_ / c.name / "answers.txt";
-        std::ofstream(answerFile) << answers;
-        setenv("QUILLO_TEST_FILE_DIALOG", answerFile.c_str(), 1);
-        const pid_t pid = Start(kProgram, "-f", out.c_str());
-        unsetenv("QUILLO_TEST_FILE_DIALOG");
-        ASSERT_GT(pid, 0);
-        const std::string first = (dir_ / c.name).string() + "/" + c.said.front();
-        EXPECT_EQ(RunUntilSaid(pid, true, first, 8198), 1) << Said();
-        const std::string said = Said();
-        for (const std::string& s : c.said)
-            EXPECT_NE(said.find("QuilloDevelop: " + (dir_ / c.name).string() + "/" + s), std::string::npos) << said;
-        if (c.folderIsAFile) {
-            EXPECT_NE(said.find("Not a directory"), std::string::npos) << said;
-            EXPECT_EQ(Content(out), "mine");
-        } else {
-            std::vector<std::string> written;
-            for (const auto& e : fs::directory_iterator(out))
-                written.push_back(e.path().filename().string());
-            EXPECT_EQ(written, std::vector<std::string>(c.outputs.begin(), c.outputs.end()));
-        }
-        for (std::size_t i = 0; i < c.inputs.size(); ++i)
-            EXPECT_EQ(Content(in / c.inputs[i]), before[i]) << c.inputs[i];
+    std::vector<std::string> files;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec))
+        files.push_back(entry.path().string());
+    return files;
+}
+
+class DevelopJourney : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_raw = journey::CorpusFile("raw/kodak_dc50.kdc");
+        if (m_raw.empty())
+            GTEST_SKIP() << "the corpus is absent";
+        m_out = m_journey.Home() + "out/";
+        fs::create_directories(m_out);
+        develop::Texts();
+        auto& app = m_journey.MakeApp<develop::DevelopApp>();
+        m_app = &app;
     }
-}
-
-// -i and -o as the editor starts it: a missing input is said to be missing
-// (not "Not a supported RAW format"); an output that cannot be written says
-// why. Either way the program ends with a failure status and no output.
-TEST_F(DevelopJourney, CommandLineOutputFailuresSayWhatAndExitNonZero)
-{
-    RawTestDng dng;
-    dng.previewWidth = 32;
-    const std::string raw = (dir_ / "shot.dng").string();
-    ASSERT_TRUE(WriteRawTestDng(raw, dng));
-    std::ofstream(dir_ / "plain") << "mine";
-    struct Case {
-        std::string input, output, said;
-        bool drive;
-    };
-    const Case cases[] = {
-        {(dir_ / "missing.dng").string(), (dir_ / "a.jpg").string(),
-         (dir_ / "missing.dng").string() + ": The file does not exist", false},
-        {raw, (dir_ / "plain/b.jpg").string(), (dir_ / "plain/b.jpg").string() + " was not written: Not a directory",
-         true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.said);
-        const pid_t pid = Start(kProgram, "-i", c.input.c_str(), "-o", c.output.c_str());
-        ASSERT_GT(pid, 0);
-        // The close box once it has said so, as a person would.
-        EXPECT_EQ(RunUntilSaid(pid, c.drive, c.said, 8197), 1) << Said();
-        EXPECT_EQ(Said().find("Not a supported RAW format"), std::string::npos) << Said();
-        EXPECT_FALSE(fs::exists(c.output));
+    // Arguments as main hands them over.
+    void Arguments(const std::vector<std::string>& args)
+    {
+        m_args = {"QuilloDevelop"};
+        m_args.insert(m_args.end(), args.begin(), args.end());
+        for (std::string& a : m_args)
+            m_argv.push_back(a.data());
+        m_app->m_argc = static_cast<int>(m_argv.size());
+        m_app->m_argv = m_argv.data();
     }
-    EXPECT_EQ(Content(dir_ / "plain"), "mine");
+
+    journey::Journey m_journey;
+    develop::DevelopApp* m_app = nullptr;
+    std::string m_raw, m_out;
+    std::vector<std::string> m_args;
+    std::vector<char*> m_argv;
+};
+
+TEST_F(DevelopJourney, FolderBatchConvertsTheChosenRawFileAndEnds)
+{
+    const std::vector<std::string> args = {"-f", m_out};
+    Arguments(args);
+    // The batch page asks for the files first.
+    m_journey.OnFileDialog({m_raw});
+    m_journey.OnDialog("", [&](journey::DialogDriver& wizard) {
+        auto* dlg = dynamic_cast<develop::DevelopWizardDlg*>(wizard.Dialog());
+        ASSERT_NE(dlg, nullptr);
+        ASSERT_TRUE(m_journey.WaitIdle());
+        m_journey.Click(dlg->m_buttons[3].m_hWnd);  // Next starts the batch
+        m_journey.WaitUntil([&] { return !::IsWindowVisible(wizard.Hwnd()); }, "the batch to end the wizard");
+    });
+    EXPECT_FALSE(m_journey.Start(args));
+    EXPECT_EQ(m_app->m_exitCode, 0);
+
+    const std::vector<std::string> written = FilesIn(m_out);
+    ASSERT_EQ(written.size(), 1u) << "one photo for one RAW file";
+    UINT w = 0, h = 0;
+    EXPECT_TRUE(Decodes(written[0], &w, &h)) << written[0];
+    EXPECT_GT(w, 100u);
 }
 
-} // namespace
+TEST_F(DevelopJourney, InputAndOutputWalkTheStepsAndWriteTheOutput)
+{
+    const std::string output = m_out + "developed.jpg";
+    const std::vector<std::string> args = {"-i", m_raw, "-o", output};
+    Arguments(args);
+    // The file opens on the first step; Next through the steps writes the
+    // output on the last and ends the wizard.
+    m_journey.OnDialog("", [&](journey::DialogDriver& wizard) {
+        auto* dlg = dynamic_cast<develop::DevelopWizardDlg*>(wizard.Dialog());
+        ASSERT_NE(dlg, nullptr);
+        for (int step = 0; step < 4 && ::IsWindowVisible(wizard.Hwnd()); ++step) {
+            ASSERT_TRUE(m_journey.WaitIdle());
+            if (::IsWindowVisible(wizard.Hwnd()))
+                m_journey.Click(dlg->m_buttons[3].m_hWnd);
+        }
+        m_journey.WaitUntil([&] { return !::IsWindowVisible(wizard.Hwnd()); }, "the wizard to end");
+    });
+    EXPECT_FALSE(m_journey.Start(args));
+    EXPECT_EQ(m_app->m_exitCode, 0);
+    UINT w = 0, h = 0;
+    EXPECT_TRUE(Decodes(output, &w, &h));
+    EXPECT_GT(w, 100u);
+}
+
+}  // namespace

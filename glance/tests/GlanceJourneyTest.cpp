@@ -39,17 +39,7 @@ QImage Decoded(const std::string& path)
 {
     CQLImage image;
     CQLImageCodec codec;
-    if (!codec.LoadFile(path.c_str(), &image))
-        return {};
-    UINT w = 0, h = 0;
-    image.GetSize(&w, &h);
-    QImage picture(static_cast<int>(w), static_cast<int>(h), QImage::Format_RGB32);
-    for (int y = 0; y < picture.height(); ++y)
-        for (int x = 0; x < picture.width(); ++x) {
-            const CPixel p = image.GetPixel2(x, y);
-            picture.setPixel(x, y, qRgb(p.r, p.g, p.b));
-        }
-    return picture;
+    return codec.LoadFile(path.c_str(), &image) ? journey::PictureOf(image) : QImage();
 }
 
 bool Near(QRgb a, QRgb b)

@@ -24,6 +24,7 @@ quillo_add_test(qlafx_controls_tests
         tests/CommonControlSmallTest.cpp
         tests/CommonControlTrackbarTest.cpp
         tests/CommonControlTreeViewTest.cpp
+        tests/CommonControlWheelTest.cpp
         tests/data/gdi_test_res.qrc
     LIBS qlafx
     QT NO_MAIN)

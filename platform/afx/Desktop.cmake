@@ -13,4 +13,5 @@ quillo_add_x11_test(qlafx_x11_tests
     SOURCES
         tests/TestMain.cpp
         tests/DesktopX11Test.cpp
+        tests/WindowManagerX11Test.cpp
     LIBS qlafx)

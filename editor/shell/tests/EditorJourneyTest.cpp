@@ -32,18 +32,9 @@ double Detail(const QImage& picture)
     return n ? sum / static_cast<double>(n) : 0;
 }
 
-// The document's photo as a picture, to be measured as the screen is.
 QImage DocumentPicture()
 {
-    UINT w = 0, h = 0;
-    thePhotoDocument.m_image.GetSize(&w, &h);
-    QImage picture(static_cast<int>(w), static_cast<int>(h), QImage::Format_RGB32);
-    for (int y = 0; y < picture.height(); ++y)
-        for (int x = 0; x < picture.width(); ++x) {
-            const CPixel p = thePhotoDocument.m_image.GetPixel2(x, y);
-            picture.setPixel(x, y, qRgb(p.r, p.g, p.b));
-        }
-    return picture;
+    return journey::PictureOf(thePhotoDocument.m_image);
 }
 
 class EditorJourney : public ::testing::Test {

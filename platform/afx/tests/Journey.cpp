@@ -7,6 +7,7 @@
 #include "platform/afx/WndRecord.h"
 
 #include <QApplication>
+#include <QAbstractScrollArea>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -308,6 +309,7 @@ Journey::~Journey()
     if (m_started)
         qlafx::FinishApp();
     qlafx::SetModalHook({});
+    qlafx::SetPopupMenuHook({});
     m_app.reset();
     while (!m_held.empty())
         m_held.pop_back();
@@ -341,6 +343,16 @@ bool Journey::Start(const std::vector<std::string>& args)
     m_argv.push_back(nullptr);
     qlafx::SetModalHook([this](CWnd* dialog, const char* caption, const char* text, UINT type) {
         return AnswerModal(dialog, caption, text, type);
+    });
+    qlafx::SetPopupMenuHook([this](HMENU, QMenu*) -> UINT {
+        if (m_popupChoices.empty()) {
+            if (!m_tearingDown)
+                ADD_FAILURE() << "unexpected pop-up menu";
+            return 0;
+        }
+        const UINT id = m_popupChoices.front();
+        m_popupChoices.erase(m_popupChoices.begin());
+        return id;
     });
     m_started = true;
     int code = 0;
@@ -496,8 +508,13 @@ void Journey::Click(HWND hwnd, POINT at, bool twice)
     ::GetClientRect(hwnd, &client);
     if (at.x < 0 || at.y < 0)
         at = {(client.left + client.right) / 2, (client.top + client.bottom) / 2};
-    const QPointF local(at.x, at.y), global(w->mapToGlobal(QPoint(at.x, at.y)));
-    const QPointer<QWidget> target(w);
+    // Lists, trees and edits take the mouse on their viewport.
+    QWidget* receiver = w;
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(w))
+        receiver = area->viewport();
+    const QPoint inReceiver = receiver->mapFrom(w, QPoint(at.x, at.y));
+    const QPointF local(inReceiver), global(w->mapToGlobal(QPoint(at.x, at.y)));
+    const QPointer<QWidget> target(receiver);
     for (int i = 0; i < (twice ? 2 : 1) && target; ++i) {
         const QEvent::Type down = i ? QEvent::MouseButtonDblClick : QEvent::MouseButtonPress;
         QMouseEvent press(down, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
@@ -517,10 +534,14 @@ void Journey::Wheel(HWND hwnd, int notches)
         ADD_FAILURE() << "no window to scroll";
         return;
     }
-    const QPointF local(w->width() / 2.0, w->height() / 2.0), global(w->mapToGlobal(local.toPoint()));
+    QWidget* receiver = w;
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(w))
+        receiver = area->viewport();
+    const QPointF local(receiver->width() / 2.0, receiver->height() / 2.0);
+    const QPointF global(receiver->mapToGlobal(local.toPoint()));
     QWheelEvent wheel(local, global, QPoint(), QPoint(0, 120 * notches), Qt::NoButton, Qt::NoModifier,
                       Qt::NoScrollPhase, false);
-    QApplication::sendEvent(w, &wheel);
+    QApplication::sendEvent(receiver, &wheel);
     WaitIdle();
 }
 
@@ -541,8 +562,16 @@ void Journey::OnFileDialog(const std::vector<std::string>& paths)
     m_expected.push_back({Expected::File, {}, {}, IDOK, paths});
 }
 
+void Journey::OnPopupMenu(UINT id)
+{
+    m_popupChoices.push_back(id);
+}
+
 void Journey::ExpectAllAnswered()
 {
+    for (UINT id : m_popupChoices)
+        ADD_FAILURE() << "the pop-up menu for command " << id << " never came";
+    m_popupChoices.clear();
     for (const Expected& e : m_expected) {
         static const char* const kinds[] = {"dialog", "message box", "file dialog"};
         ADD_FAILURE() << "the " << kinds[e.kind] << " \"" << e.part << "\" never came";
@@ -731,6 +760,19 @@ HWND Journey::FindChild(HWND parent, const char* className, UINT id) const
             return found;
     }
     return nullptr;
+}
+
+QImage PictureOf(const CQLImage& image)
+{
+    UINT w = 0, h = 0;
+    image.GetSize(&w, &h);
+    QImage picture(static_cast<int>(w), static_cast<int>(h), QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const CPixel p = image.GetPixel2(x, y);
+            picture.setPixel(x, y, qRgb(p.r, p.g, p.b));
+        }
+    return picture;
 }
 
 std::string CorpusFile(const char* relative)

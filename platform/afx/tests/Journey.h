@@ -13,6 +13,7 @@
 // window nobody expected is cancelled and fails it.
 #pragma once
 
+#include "imagecore/QLImage.h"
 #include "platform/afx/Afx.h"
 
 #include <QImage>
@@ -151,6 +152,8 @@ public:
     void OnMessage(int answer, const std::string& textPart = {});
     // The next file dialog chooses these paths.
     void OnFileDialog(const std::vector<std::string>& paths);
+    // The next pop-up menu chooses this command (0 dismisses it).
+    void OnPopupMenu(UINT id);
     // Every message box shown so far.
     const std::vector<ShownMessage>& Messages() const { return m_messages; }
     // Fails for every expected modal window that never came; forgets them.
@@ -201,6 +204,7 @@ private:
     int m_quitCode = 0;
     int m_exitCode = 0;
     std::vector<Expected> m_expected;
+    std::vector<UINT> m_popupChoices;
     std::vector<ShownMessage> m_messages;
 };
 
@@ -208,6 +212,9 @@ private:
 // again inside it and removes it when all went well; the exit code. -1 when
 // the program only lists its cases (no tree needed).
 int RunInPrivateTree(const char* program, int argc, char** argv);
+
+// A photo of the program's as a picture, to be measured as the screen is.
+QImage PictureOf(const CQLImage& image);
 
 // A corpus file's path, empty when the corpus is absent.
 std::string CorpusFile(const char* relative);
