@@ -592,8 +592,6 @@ bool Bridge::eventFilter(QObject* obj, QEvent* e)
         return own && Paint(rec.get(), w, static_cast<QPaintEvent*>(e));
     case QEvent::Resize:
     case QEvent::Move:
-        if (own && w->isWindow())
-            FitAskedFrame(rec.get());
         if (own) {
             WINDOWPOS wp{hwnd, nullptr, w->x(), w->y(), w->width(), w->height(), SWP_NOZORDER | SWP_NOACTIVATE};
             if (w->size() != rec->lastSize || (w->isWindow() ? w->geometry().topLeft() : w->pos()) != rec->lastPos)

@@ -30,7 +30,6 @@
 #include <mutex>
 #include <set>
 #include <unordered_map>
-#include <utility>
 
 namespace qlafx {
 
@@ -390,8 +389,6 @@ static void DefaultGeometry(int& x, int& y, int& cx, int& cy)
     }
 }
 
-static QSize FrameExtent(QWidget* w);
-
 // Asks the window for its tracking limits and hands them to Qt, which keeps
 // the user's and the program's resizes inside them. Limits left at the
 // defaults mean none.
@@ -416,13 +413,9 @@ static void ApplyMinMax(WindowRecord* rec)
                         mmi.ptMinTrackSize.y != defaults.ptMinTrackSize.y;
     const bool maxSet = mmi.ptMaxTrackSize.x != defaults.ptMaxTrackSize.x ||
                         mmi.ptMaxTrackSize.y != defaults.ptMaxTrackSize.y;
-    // The limits are the window's, frame and all; Qt's are the client area's.
-    const QSize frame = FrameExtent(rec->widget);
-    rec->widget->setMinimumSize(minSet ? QSize(std::max(mmi.ptMinTrackSize.x - frame.width(), 0),
-                                               std::max(mmi.ptMinTrackSize.y - frame.height(), 0))
+    rec->widget->setMinimumSize(minSet ? QSize(std::max(mmi.ptMinTrackSize.x, 0), std::max(mmi.ptMinTrackSize.y, 0))
                                        : QSize(0, 0));
-    rec->widget->setMaximumSize(maxSet ? QSize(std::max(mmi.ptMaxTrackSize.x - frame.width(), 0),
-                                               std::max(mmi.ptMaxTrackSize.y - frame.height(), 0))
+    rec->widget->setMaximumSize(maxSet ? QSize(std::max(mmi.ptMaxTrackSize.x, 0), std::max(mmi.ptMaxTrackSize.y, 0))
                                        : QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
 }
 
@@ -517,10 +510,6 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
     else {
         widget->move(x, y);
         ResizeWidget(rec.get(), cx, cy);
-        // A dialog's template gives its client area; other windows ask for
-        // the window's size.
-        if (HasFrame(style) && rec->className != "#32770")
-            rec->frameSizeAsked = QSize(std::max(cx, 0), std::max(cy, 0));
     }
     widget->setEnabled(!(style & WS_DISABLED));
     if (exStyle & WS_EX_ACCEPTFILES)
@@ -1297,8 +1286,6 @@ BOOL ShowWindow(HWND hwnd, int cmd)
         default:
             w->show();
         }
-        if (top)
-            qlafx::FitAskedFrame(rec.get());
         if (place && !w->isMaximized() && !w->isMinimized())
             PlaceOnScreen(rec.get());  // again, now the frame around it is known
         if (top && cmd != SW_SHOWNOACTIVATE && cmd != SW_SHOWNA && cmd != SW_SHOWMINNOACTIVE)
@@ -1312,24 +1299,6 @@ BOOL ShowWindow(HWND hwnd, int cmd)
     SyncGeometry(rec.get());
     return wasVisible;
 }
-
-namespace qlafx {
-
-void FitAskedFrame(WindowRecord* rec)
-{
-    QWidget* w = rec->widget;
-    if (!w || !rec->frameSizeAsked.isValid() || !w->isVisible() || w->isMaximized() || w->isMinimized())
-        return;
-    const QSize frame = FrameExtent(w);
-    if (frame.isEmpty())
-        return;  // not framed yet: the window manager's answer brings a move
-    const QSize asked = std::exchange(rec->frameSizeAsked, QSize());
-    ApplyMinMax(rec);
-    if (!IsFixedFrame(rec->style))
-        ResizeWidget(rec, asked.width() - frame.width(), asked.height() - frame.height());
-}
-
-}  // namespace qlafx
 
 static void MoveInZOrder(WindowRecord* rec, HWND after)
 {
@@ -1392,8 +1361,6 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
         // it: the client gets what the window manager's frame leaves.
         const QSize frame = FrameExtent(w);
         ResizeWidget(rec.get(), wp.cx - frame.width(), wp.cy - frame.height());
-        const bool frameUnknown = w->isWindow() && HasFrame(rec->style) && !w->isVisible() && frame.isEmpty();
-        rec->frameSizeAsked = frameUnknown ? QSize(std::max(wp.cx, 0), std::max(wp.cy, 0)) : QSize();
     }
     if (!(wp.flags & SWP_NOZORDER))
         MoveInZOrder(rec.get(), wp.hwndInsertAfter);

@@ -38,9 +38,6 @@ struct WindowRecord {
     std::atomic<bool> destroying{false};  // read by PostMessage on other threads
     DWORD threadId = 0;
     QPointer<QWidget> widget;
-    // A framed top-level window's size asked for before its frame was known
-    // (hidden): the client area is fitted to it once the window is shown.
-    QSize frameSizeAsked;
     bool layerDrawn = true;
     std::string className;
     UINT classStyle = 0;
@@ -124,10 +121,6 @@ void ForgetWindowInput(HWND hwnd);
 // message) to its parent and on up, until a window with WS_EX_NOPARENTNOTIFY
 // or a top-level window; globalPos is the pointer for button-downs.
 void NotifyParents(HWND child, UINT event, const QPoint* globalPos = nullptr);
-// A framed top-level window sized before its frame was known: once it is
-// shown and framed, its client area is fitted so that the window is the
-// size asked for, and its limits are applied to the window.
-void FitAskedFrame(WindowRecord* rec);
 HWND CapturedWindow();
 HWND FocusedWindow();
 HWND MouseWindow();  // the window that had the last mouse message
