@@ -149,7 +149,8 @@ TEST_F(KitMode, DamagedLayeredFileIsRefused)
     fs::create_directories(folder);
     fs::copy_file(QUILLO_KIT_LIBRARY, folder + "/" + kKitLibrary);
     const std::string layered = folder + "/my layers.qlk";
-    const std::string damaged("QLK\x01\x14\0\0\0\x28\0\0\0\x1e\0\0\0\x01\x10\0\0", 22);
+    const char header[] = "QLK\x01\x14\0\0\0\x28\0\0\0\x1e\0\0\0\x01\x10\0\0";
+    const std::string damaged(header, sizeof header - 1);
     std::ofstream(layered, std::ios::binary) << damaged;
     const shelltest::ProgramRun run = shelltest::RunProgramCopy(
         QUILLO_EDITOR_PROGRAM, folder, "[General]\nUserName=Tester\n[Warning]\nOSCap=0\n", {"-i", layered},
