@@ -8,11 +8,22 @@ namespace shelf {
 
 inline constexpr int kTurnRight = 1, kTurnLeft = 3;
 
-// A quarter turn of a JPEG file (other files are left); true when turned.
-bool TurnJpeg(const std::string& path, int transform);
+// What became of a turn.
+enum TurnResult {
+    kTurnFailed = 0,    // the file is as it was (or is no JPEG)
+    kTurnLossless = 1,  // turned without touching the compressed pixels
+    kTurnReEncoded = 2, // an edge is no whole number of blocks: encoded again at its own quality
+};
+
+// A quarter turn of a JPEG file (other files are left).
+TurnResult TurnJpeg(const std::string& path, int transform);
+
+struct AutoTurn {
+    int transform = 0;             // the turn the orientation asked for, 0 for none
+    TurnResult result = kTurnFailed; // how it went, when there was one
+};
 // A JPEG stored wider than high whose orientation says 6 or 8 is turned
 // upright and its orientation set to 1, so that a second run turns nothing.
-// Returns the transform made, 0 for none.
-int AutoTurnJpeg(const std::string& path, int width, int height);
+AutoTurn AutoTurnJpeg(const std::string& path, int width, int height);
 
 } // namespace shelf

@@ -47,6 +47,34 @@ struct RunnerEntry {
     void (CMainFrame::*run)();
 };
 
+// The photos that turns left unturned, and those they had to encode again.
+struct TurnReport {
+    std::string failed, reEncoded;
+
+    void Add(const std::string& path, TurnResult result)
+    {
+        if (result == kTurnFailed)
+            failed += UnwritableLine(path);
+        else if (result == kTurnReEncoded)
+            reEncoded += path.substr(path.find_last_of('/') + 1) + "\n";
+    }
+    // One box for the person who asked for the turns; none when all went as asked.
+    void Show() const
+    {
+        std::string text;
+        if (!failed.empty())
+            text = "These photos could not be turned:\n\n" + failed;
+        if (!reEncoded.empty())
+            text += std::string(text.empty() ? "" : "\n") +
+                    "These photos could not be turned losslessly, as their width or height is not a whole "
+                    "number of blocks. They were turned and saved again at their own quality, with all their "
+                    "rows and columns:\n\n" +
+                    reEncoded;
+        if (!text.empty())
+            AfxMessageBox(text.c_str(), MB_OK | (failed.empty() ? MB_ICONINFORMATION : MB_ICONEXCLAMATION));
+    }
+};
+
 } // namespace
 
 // The commands whose work has landed; every other one stays disabled.
@@ -443,16 +471,17 @@ void CMainFrame::TurnSelected(int transform)
     std::vector<std::pair<std::string, PhotoEntry*>> work;
     for (int i = m_pList->GetCurSel(); i >= 0; i = m_pList->GetNextSelected(i))
         work.emplace_back(m_pList->ItemPath(i), EntryOf(m_pList->GetItem(i)));
-    std::string failed;
+    TurnReport report;
     for (const auto& [path, entry] : work) {
-        if (TurnJpeg(path, transform))
+        if (CQLImageCodec::GetFileType(path.c_str()) != QL_FILE_JPEG)
+            continue;
+        const TurnResult result = TurnJpeg(path, transform);
+        if (result != kTurnFailed)
             theAlbum->m_scanner.RebuildThumbnail(entry);
-        else if (CQLImageCodec::GetFileType(path.c_str()) == QL_FILE_JPEG)
-            failed += UnwritableLine(path);
+        report.Add(path, result);
     }
     m_pList->Reload(selected);
-    if (!failed.empty())
-        AfxMessageBox(("These photos could not be turned:\n\n" + failed).c_str(), MB_OK | MB_ICONEXCLAMATION);
+    report.Show();
 }
 
 void CMainFrame::OnRotateLeft() { TurnSelected(kTurnLeft); }
@@ -470,8 +499,13 @@ void CMainFrame::OnAutoRotate()
                                                                  entry->m_info.nHeight < entry->m_info.nWidth)
                 work.emplace_back(m_pList->ItemPath(i), entry);
     }
+    TurnReport report;
     for (const auto& [path, entry] : work) {
-        if (AutoTurnJpeg(path, entry->m_info.nWidth, entry->m_info.nHeight) == 0)
+        const AutoTurn turn = AutoTurnJpeg(path, entry->m_info.nWidth, entry->m_info.nHeight);
+        if (turn.transform == 0)
+            continue;
+        report.Add(path, turn.result);
+        if (turn.result == kTurnFailed)
             continue;
         {
             std::lock_guard lock(theAlbum->m_scanner.GetThread()->m_mutex);
@@ -481,6 +515,7 @@ void CMainFrame::OnAutoRotate()
     }
     EndWaitCursor();
     m_pList->Reload(selected);
+    report.Show();
 }
 
 void CMainFrame::OnRefreshThumbnail()

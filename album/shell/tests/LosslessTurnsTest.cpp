@@ -53,13 +53,15 @@ TEST(LosslessTurns, AutomaticTurnsByOrientation)
         fs::copy_file(kSamples + c.name, path);
         fs::permissions(path, fs::perms::owner_write, fs::perm_options::add); // the corpus is read-only
         const Stored before = Read(path);
-        EXPECT_EQ(AutoTurnJpeg(path, before.width, before.height), c.transform) << c.name;
+        const AutoTurn turn = AutoTurnJpeg(path, before.width, before.height);
+        EXPECT_EQ(turn.transform, c.transform) << c.name;
         const Stored after = Read(path);
         if (c.transform) {
+            EXPECT_NE(turn.result, kTurnFailed) << c.name;
             EXPECT_LE(after.orientation, 1) << c.name << ": upright (1, or no tag)";
-            EXPECT_LT(after.width, after.height) << c.name;
-            EXPECT_GE(after.width, before.height - 15) << c.name << ": at most a partial block trimmed";
-            EXPECT_EQ(AutoTurnJpeg(path, after.width, after.height), 0) << c.name << ": turned twice";
+            EXPECT_EQ(after.width, before.height) << c.name << ": no row or column lost";
+            EXPECT_EQ(after.height, before.width) << c.name;
+            EXPECT_EQ(AutoTurnJpeg(path, after.width, after.height).transform, 0) << c.name << ": turned twice";
         } else {
             EXPECT_EQ(shelftest::ReadBytes(path), shelftest::ReadBytes(kSamples + c.name)) << c.name;
         }
@@ -74,7 +76,7 @@ TEST(LosslessTurns, OnlyJpegFilesTurn)
     const std::string png = folder.Path() + "wide.png";
     ASSERT_NE(CQLImageCodec().SaveFile(png.c_str(), &image), 0);
     const std::string bytes = shelftest::ReadBytes(png);
-    EXPECT_FALSE(TurnJpeg(png, kTurnRight));
-    EXPECT_EQ(AutoTurnJpeg(png, 32, 16), 0);
+    EXPECT_EQ(TurnJpeg(png, kTurnRight), kTurnFailed);
+    EXPECT_EQ(AutoTurnJpeg(png, 32, 16).transform, 0);
     EXPECT_EQ(shelftest::ReadBytes(png), bytes);
 }
