@@ -610,7 +610,8 @@ void ExifInfo::PutChangedItems(GpImage* image)
     rational(kTagFocalLength, f.focalLength, was.focalLength, f.focalLength > 0, &ItemWriter::Rational);
     rational(kTagFNumber, f.fNumber, was.fNumber, f.fNumber > 0, &ItemWriter::Rational);
     rational(kTagExposureBias, f.exposureBias, was.exposureBias, f.exposureBias != 0, &ItemWriter::SRational);
-    shortValue(kTagIso, f.isoSpeed, was.isoSpeed, f.isoSpeed != 0 && f.isoSpeed != -1);
+    // ISO is unsigned: 65535 is a speed like any other, only 0 is unknown.
+    shortValue(kTagIso, f.isoSpeed, was.isoSpeed, f.isoSpeed != 0);
     shortValue(kTagFlash, f.flash, was.flash, f.flash != -1);
     shortValue(kTagMeteringMode, f.meteringMode, was.meteringMode, f.meteringMode != -1);
     shortValue(kTagLightSource, f.lightSource, was.lightSource, f.lightSource != -1);

@@ -81,7 +81,8 @@ std::vector<BYTE> BuildTiff(const ExifFields& f)
     AddShort(exif, 37383, f.meteringMode);
     AddShort(exif, 37385, f.flash);
     AddShort(exif, 34850, f.exposureProgram);
-    AddShort(exif, 34855, f.isoSpeed);
+    // ISO is unsigned: 65535 is a speed, not the "unknown" of the others.
+    exif.push_back({34855, kShort, 1, exifenc::Bytes16(WORD(f.isoSpeed), false)});
     AddText(exif, 36867, f.dateTime);
 
     const DWORD exifAt = DWORD(8 + exifenc::IfdSize(ifd0));

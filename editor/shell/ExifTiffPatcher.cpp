@@ -29,7 +29,7 @@ std::vector<IfdEntry> ExposureEntries(const ExifFields& f, bool be)
         rational(33434, f.exposureTime);
     if (f.fNumber > 0)
         rational(33437, f.fNumber);
-    if (f.isoSpeed != 0 && WORD(f.isoSpeed) != 0xFFFF)
+    if (f.isoSpeed != 0) // unsigned: 65535 is a speed, 0 unknown
         ifd.push_back({34855, kShort, 1, exifenc::Bytes16(WORD(f.isoSpeed), be)});
     if (f.shutterSpeed > 0)
         srational(37377, -std::log2(f.shutterSpeed));

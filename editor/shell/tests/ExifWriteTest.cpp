@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <tuple>
 
 namespace {
 
@@ -61,18 +62,23 @@ int FilesIn(const std::string& dir)
     return n;
 }
 
-class ExifWriteRoundTrip : public ::testing::TestWithParam<const char*> {};
+// Each format, with an everyday ISO and the highest one Edit EXIF takes.
+class ExifWriteRoundTrip : public ::testing::TestWithParam<std::tuple<const char*, WORD>> {};
 
 TEST_P(ExifWriteRoundTrip, RecordComesBackAndPixelsStay)
 {
+    const std::string format = std::get<0>(GetParam());
+    const WORD iso = std::get<1>(GetParam());
     TempFolder dir;
-    const std::string path = SavePhoto(dir.File(std::string("photo") + GetParam()));
+    const std::string path = SavePhoto(dir.File("photo" + format));
     CQLImageCodec codec;
     CQLImage before;
     ASSERT_NE(codec.LoadFile(path.c_str(), &before), 0);
 
     ExifInfo exif;
-    exif.SetFields(CameraRecord());
+    ExifFields record = CameraRecord();
+    record.isoSpeed = static_cast<short>(iso);
+    exif.SetFields(record);
     std::strcpy(exif.GetProcessingText(), "Crop,Sharpen,");
     ASSERT_EQ(exif.WriteToFile(TRUE, path.c_str(), TRUE), 1);
     EXPECT_TRUE(SamePixels(before, path));
@@ -91,7 +97,7 @@ TEST_P(ExifWriteRoundTrip, RecordComesBackAndPixelsStay)
     EXPECT_EQ(std::strncmp(f.software, "Quillo, ", 8), 0);
     // A TIFF's resolution belongs to its image directory, which the pixels'
     // writer owns; the other formats take the record's.
-    EXPECT_DOUBLE_EQ(f.xResolution, std::string(GetParam()) == ".tif" ? 72 : 300);
+    EXPECT_DOUBLE_EQ(f.xResolution, format == ".tif" ? 72 : 300);
     EXPECT_DOUBLE_EQ(f.exposureTime, 0.004);
     EXPECT_NEAR(f.shutterSpeed, 0.004, 1e-12);
     EXPECT_NEAR(f.aperture, 2.8, 1e-12);
@@ -99,7 +105,7 @@ TEST_P(ExifWriteRoundTrip, RecordComesBackAndPixelsStay)
     EXPECT_DOUBLE_EQ(f.exposureBias, -0.7);
     EXPECT_DOUBLE_EQ(f.subjectDistance, 3.5);
     EXPECT_DOUBLE_EQ(f.focalLength, 50);
-    EXPECT_EQ(f.isoSpeed, 200);
+    EXPECT_EQ(static_cast<WORD>(f.isoSpeed), iso);
     EXPECT_EQ(f.flash, 1);
     // The private tags.
     EXPECT_TRUE(back.GetEditedMark());
@@ -108,7 +114,9 @@ TEST_P(ExifWriteRoundTrip, RecordComesBackAndPixelsStay)
     EXPECT_NE(FindItem(back, 53090), nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, ExifWriteRoundTrip, ::testing::Values(".jpg", ".png", ".tif"));
+INSTANTIATE_TEST_SUITE_P(Formats, ExifWriteRoundTrip,
+                         ::testing::Combine(::testing::Values(".jpg", ".png", ".tif"),
+                                            ::testing::Values(WORD(200), WORD(65535))));
 
 TEST(ExifWrite, ExposureBiasIsASignedThousandth)
 {
@@ -493,6 +501,54 @@ TEST(ExifTiffPatcherTest, AppendsAWordAlignedIfdAndPointsAtIt)
     EXPECT_EQ(LONG(t.U32(at)), -700000);
     EXPECT_EQ(t.U32(at + 4), 1000000u);
     EXPECT_EQ(at % 2, 0u);
+}
+
+// Both writers of the codec's own files keep the highest ISO Edit EXIF takes;
+// an unknown one (0) the JPEG writer states as 0, the TIFF patcher leaves out.
+TEST(ExifWriters, IsoKeepsEverySpeed)
+{
+    const struct {
+        const char* name;
+        bool tiff;
+        WORD iso;
+        bool written;
+    } cases[] = {
+        {"JPEG 65535", false, 65535, true},
+        {"JPEG unknown", false, 0, true},
+        {"TIFF 65535", true, 65535, true},
+        {"TIFF unknown", true, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder dir;
+        ExifFields f = CameraRecord();
+        f.isoSpeed = static_cast<short>(c.iso);
+        std::vector<BYTE> bytes;
+        bool bigEndian = false;
+        DWORD base = 0;
+        if (c.tiff) {
+            const std::string path = dir.File("be.tif");
+            WriteBytes(path, HandTiff(true, {256, 257, 34665}, 61));
+            ASSERT_EQ(ExifTiffPatcher::Apply(path.c_str(), f), 1);
+            bytes = FileBytes(path);
+            bigEndian = true;
+        } else {
+            const std::string path = SavePhoto(dir.File("w.jpg"));
+            const std::vector<BYTE> before = FileBytes(path);
+            ASSERT_EQ(ExifJpegWriter::Apply(path.c_str(), f), 1);
+            bytes = FileBytes(path);
+            base = DWORD(4 + (std::size_t(before[4]) << 8 | before[5]) + 10); // behind the APP0
+        }
+        const Tiff t{bytes, bigEndian, base};
+        const DWORD exifIfd = t.U32(t.Entry(8, 34665) + 8);
+        const std::size_t iso = t.Entry(exifIfd, 34855);
+        if (!c.written) {
+            EXPECT_EQ(iso, 0u);
+        } else {
+            ASSERT_NE(iso, 0u);
+            EXPECT_EQ(t.U16(iso + 8), c.iso);
+        }
+    }
 }
 
 TEST(ExifTiffPatcherTest, RefusesFilesItCannotPatch)
