@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 #include <sstream>
 #include <vector>
@@ -38,6 +39,54 @@ protected:
 
     fs::path dir_;
 };
+
+// A tiny JPEG with no EXIF, for the developed photo's EXIF to go into.
+const unsigned char kJpeg[] = {
+    0xFF, 0xD8, 0xFF, 0xDB, 0x00, 0x43, 0x00, 1,    1,    1,    1,    1,    1,    1,    1,    1,    1,
+    1,    1,    1,    1,    1,    1,    1,    1,    1,    1,    1,    1,    1,    1,    1,    1,    1,
+    1,    1,    1,    1,    1,    1,    1,    1,    1,    1,    1,    1,    1,    1,    1,    1,    1,
+    1,    1,    1,    1,    1,    1,    1,    1,    1,    1,    1,    1,    1,    1,    1,    1,    0xFF,
+    0xC0, 0x00, 0x0B, 0x08, 0x00, 0x01, 0x00, 0x01, 0x01, 0x01, 0x11, 0x00, 0xFF, 0xC4, 0x00, 0x14, 0x00,
+    0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+    0x00, 0xFF, 0xC4, 0x00, 0x14, 0x10, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, 0x00, 0x3F, 0x00,
+    0x00, 0xFF, 0xD9};
+
+std::string TinyJpeg(const fs::path& path)
+{
+    std::ofstream f(path, std::ios::binary);
+    f.write(reinterpret_cast<const char*>(kJpeg), sizeof kJpeg);
+    return path.string();
+}
+
+// What the exiv2 program reads from a file: key -> {type, raw value}.
+std::map<std::string, std::pair<std::string, std::string>> Exiv2Items(const std::string& path)
+{
+    std::map<std::string, std::pair<std::string, std::string>> items;
+    FILE* pipe = popen(("exiv2 -q -PEkyv '" + path + "' 2>/dev/null").c_str(), "r");
+    if (!pipe)
+        return items;
+    char line[4096];
+    while (std::fgets(line, sizeof line, pipe)) {
+        std::istringstream in(line);
+        std::string key, type, value;
+        in >> key >> type;
+        std::getline(in >> std::ws, value);
+        while (!value.empty() && (value.back() == '\n' || value.back() == ' '))
+            value.pop_back();
+        items.emplace(key, std::pair{type, value});
+    }
+    pclose(pipe);
+    return items;
+}
+
+double RationalValue(const std::string& text)
+{
+    double num = 0, den = 1;
+    if (std::sscanf(text.c_str(), "%lf/%lf", &num, &den) != 2 || den == 0)
+        return -1;
+    return num / den;
+}
 
 std::vector<UINT> g_progress;
 UINT RecordProgress(UINT code, UINT value)
@@ -260,22 +309,7 @@ TEST_F(RawParserTest, JpegOutputCarriesShootingDataAsUnsignedRationals)
     const std::string path = Dng("shot.dng", dng);
     CRawParser parser;
     ASSERT_EQ(parser.LoadCCDDataOnly(path.c_str(), nullptr), 1);
-    // A tiny JPEG with no EXIF to add it to.
-    static const unsigned char kJpeg[] = {
-        0xFF, 0xD8, 0xFF, 0xDB, 0x00, 0x43, 0x00, 1,    1,    1,    1,    1,    1,    1,    1,    1,    1,
-        1,    1,    1,    1,    1,    1,    1,    1,    1,    1,    1,    1,    1,    1,    1,    1,    1,
-        1,    1,    1,    1,    1,    1,    1,    1,    1,    1,    1,    1,    1,    1,    1,    1,    1,
-        1,    1,    1,    1,    1,    1,    1,    1,    1,    1,    1,    1,    1,    1,    1,    1,    0xFF,
-        0xC0, 0x00, 0x0B, 0x08, 0x00, 0x01, 0x00, 0x01, 0x01, 0x01, 0x11, 0x00, 0xFF, 0xC4, 0x00, 0x14, 0x00,
-        0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
-        0x00, 0xFF, 0xC4, 0x00, 0x14, 0x10, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
-        0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xFF, 0xDA, 0x00, 0x08, 0x01, 0x01, 0x00, 0x00, 0x3F, 0x00,
-        0x00, 0xFF, 0xD9};
-    const std::string out = (dir_ / "out.jpg").string();
-    {
-        std::ofstream f(out, std::ios::binary);
-        f.write(reinterpret_cast<const char*>(kJpeg), sizeof kJpeg);
-    }
+    const std::string out = TinyJpeg(dir_ / "out.jpg");
     ASSERT_EQ(parser.AddExifToJpeg(out.c_str()), 1);
     parser.Close();
 
@@ -304,6 +338,50 @@ TEST_F(RawParserTest, JpegOutputCarriesShootingDataAsUnsignedRationals)
         in >> key >> type >> value;
         EXPECT_EQ(type, "Rational");
         EXPECT_EQ(value, want.value);
+    }
+}
+
+// A real camera's file developed to JPEG: the shooting data the camera
+// stored reaches the JPEG with its values, the numbers as unsigned rationals.
+TEST_F(RawParserTest, CameraFileDevelopedToJpegCarriesItsShootingData)
+{
+    const std::string raw = std::string(QUILLO_CORPUS_DIR) + "/raw/kodak_dc50.kdc";
+    if (!fs::exists(raw))
+        GTEST_SKIP() << "corpus absent";
+    if (std::system("exiv2 --version >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "the exiv2 program is not installed";
+    CRawParser parser;
+    ASSERT_NE(parser.LoadCCDDataOnly(raw.c_str(), nullptr), 0);
+    const std::string out = TinyJpeg(dir_ / "out.jpg");
+    ASSERT_EQ(parser.AddExifToJpeg(out.c_str()), 1);
+    parser.Close();
+
+    const auto camera = Exiv2Items(raw);
+    const auto written = Exiv2Items(out);
+    const struct {
+        const char* from;
+        const char* to;
+        bool rational;
+    } carried[] = {
+        {"Exif.Image.ExposureTime", "Exif.Photo.ExposureTime", true},
+        {"Exif.Image.FNumber", "Exif.Photo.FNumber", true},
+        {"Exif.Image.FocalLength", "Exif.Photo.FocalLength", true},
+        {"Exif.Image.DateTime", "Exif.Image.DateTime", false},
+        {"Exif.Image.DateTime", "Exif.Photo.DateTimeOriginal", false},
+    };
+    for (const auto& c : carried) {
+        SCOPED_TRACE(c.to);
+        const auto from = camera.find(c.from);
+        ASSERT_NE(from, camera.end()) << "the camera's file lacks it";
+        const auto to = written.find(c.to);
+        ASSERT_NE(to, written.end());
+        if (c.rational) {
+            EXPECT_EQ(to->second.first, "Rational");
+            const double want = RationalValue(from->second.second);
+            EXPECT_NEAR(RationalValue(to->second.second), want, want * 1e-4) << to->second.second;
+        } else {
+            EXPECT_EQ(to->second.second, from->second.second);
+        }
     }
 }
 
