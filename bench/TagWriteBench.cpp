@@ -1,8 +1,10 @@
 // Writing a tag into 1,000 camera JPEGs of the corpus's makers, as the
 // album's tag editing does it, against exiv2 setting a user comment in the
-// same files in one process. Both on one thread, both rewriting every file's
-// EXIF block in place. Ours also makes each file durable before it replaces
-// the photo (fsync): the second peer does the same after exiv2's writes.
+// same files. Both sides write the same number of files at once (the album's
+// writers against as many exiv2 processes), both rewrite every file's EXIF
+// block. Ours syncs each file's data before it replaces the photo and each
+// writer's folder once at its end; the plain peer syncs nothing, the durable
+// peer syncs every file and the folder once per process after exiv2's writes.
 #include "BenchSupport.h"
 
 #include "album/shell/TagSet.h"
@@ -10,6 +12,7 @@
 #include "platform/codec/QLImageCodec.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -52,10 +55,25 @@ const TagFiles& Files()
             t.paths.push_back(path);
             list << path << '\0';
         }
+        std::printf("tag write: %d photos; ours: %d writers, each photo read, its EXIF written to a temporary "
+                    "file, the file's data synced (fsync), renamed over the photo, the folder synced once per "
+                    "writer; exiv2: %d processes of exiv2 -M, no sync; exiv2 durable: the same, then sync (fsync) "
+                    "of every file and the folder once per process\n",
+                    kPhotos, shelf::TagWriters(kPhotos), shelf::TagWriters(kPhotos));
         return t;
     }();
     return files;
 }
+
+// The peer's command: the files in as many processes as the album has writers.
+std::string PeerCommand(const TagFiles& files, const std::string& perProcess)
+{
+    const int writers = shelf::TagWriters(kPhotos);
+    return "xargs -0 -a " + files.list + " -P " + std::to_string(writers) + " -n " +
+           std::to_string((kPhotos + writers - 1) / writers) + " sh -c '" + perProcess + "' sh";
+}
+
+const char* const kExiv2 = "exiv2 -q -M\"set Exif.Photo.UserComment charset=Ascii holiday\" \"$@\"";
 
 void BM_AlbumTagWrite(benchmark::State& state)
 {
@@ -85,7 +103,7 @@ void BM_PeerExiv2TagWrite(benchmark::State& state)
         state.SkipWithError("corpus absent");
         return;
     }
-    RunPeer(state, "xargs -0 -a " + files.list + " exiv2 -q -M'set Exif.Photo.UserComment charset=Ascii holiday'");
+    RunPeer(state, PeerCommand(files, kExiv2));
     state.SetItemsProcessed(state.iterations() * kPhotos);
 }
 BENCHMARK(BM_PeerExiv2TagWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -97,8 +115,8 @@ void BM_PeerExiv2TagWriteDurable(benchmark::State& state)
         state.SkipWithError("corpus absent");
         return;
     }
-    RunPeer(state, "xargs -0 -a " + files.list + " exiv2 -q -M'set Exif.Photo.UserComment charset=Ascii holiday'" +
-                       " && xargs -0 -a " + files.list + " sync");
+    const std::string folder = fs::path(files.paths.front()).parent_path().string();
+    RunPeer(state, PeerCommand(files, std::string(kExiv2) + " && sync \"$@\" " + folder));
     state.SetItemsProcessed(state.iterations() * kPhotos);
 }
 BENCHMARK(BM_PeerExiv2TagWriteDurable)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -2,9 +2,13 @@
 
 #include "editor/shell/ExifInfo.h"
 #include "platform/codec/QLImageCodec.h"
+#include "platform/win/FileReplace.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 namespace shelf {
 namespace {
@@ -64,40 +68,76 @@ int AddWorkingTag(CTagSet& working, const char* tag)
     return 0;
 }
 
+namespace {
+
+enum class TagOutcome : char { Done, Skipped, Failed };
+
+TagOutcome TagOnePhoto(const std::string& path, const CTagSet& working, const CTagSet& opening)
+{
+    if (!IsJpeg(path))
+        return TagOutcome::Done;
+    ExifInfo exif;
+    CTagSet tags;
+    // A photo whose EXIF or tag text cannot be read whole keeps it.
+    if (!exif.ReadFromFile(path.c_str()) || !ParseWhole(exif.GetPrivateText(), tags))
+        return TagOutcome::Skipped;
+    for (int k = 0; k < working.GetCount(); ++k)
+        tags.Add(working.GetAt(k));
+    for (int k = 0; k < opening.GetCount(); ++k)
+        if (working.Find(opening.GetAt(k)) < 0)
+            tags.Remove(opening.GetAt(k));
+    if (tags.GetTextLength() > kMaxTagText)
+        return TagOutcome::Skipped;
+    char text[kMaxTagText + 1];
+    tags.GetText(text, sizeof text);
+    std::snprintf(exif.GetPrivateText(), 256, "%s", text);
+    return exif.WriteToFile(TRUE, path.c_str(), TRUE) ? TagOutcome::Done : TagOutcome::Failed;
+}
+
+} // namespace
+
+int TagWriters(int photos)
+{
+    const int cores = static_cast<int>(std::thread::hardware_concurrency());
+    return std::max(1, std::min({kMaxTagWriters, cores, photos}));
+}
+
 TagWriteReport ApplyTags(const std::vector<std::string>& paths, const CTagSet& working, const CTagSet& opening,
                          const std::function<void(int)>& progress, const std::atomic<bool>* cancel)
 {
-    TagWriteReport report;
     const int n = static_cast<int>(paths.size());
-    for (int i = 0; i < n; ++i) {
-        if (cancel && cancel->load())
-            break;
-        const std::string& path = paths[static_cast<size_t>(i)];
-        if (IsJpeg(path)) {
-            ExifInfo exif;
-            CTagSet tags;
-            // A photo whose EXIF or tag text cannot be read whole keeps it.
-            if (!exif.ReadFromFile(path.c_str()) || !ParseWhole(exif.GetPrivateText(), tags)) {
-                report.skipped.push_back(path);
-            } else {
-                for (int k = 0; k < working.GetCount(); ++k)
-                    tags.Add(working.GetAt(k));
-                for (int k = 0; k < opening.GetCount(); ++k)
-                    if (working.Find(opening.GetAt(k)) < 0)
-                        tags.Remove(opening.GetAt(k));
-                char text[kMaxTagText + 1];
-                if (tags.GetTextLength() > kMaxTagText) {
-                    report.skipped.push_back(path);
-                } else {
-                    tags.GetText(text, sizeof text);
-                    std::snprintf(exif.GetPrivateText(), 256, "%s", text);
-                    if (!exif.WriteToFile(TRUE, path.c_str(), TRUE))
-                        report.failed.push_back(path);
-                }
+    std::vector<TagOutcome> outcomes(paths.size(), TagOutcome::Done);
+    std::atomic<int> next{0};
+    std::mutex progressMutex;
+    int done = 0;
+    auto write = [&] {
+        // Each photo's data reaches the disk before it replaces the photo;
+        // the folder's new entries once this writer is through.
+        qlwin::FolderSyncBatch batch;
+        for (int i; (i = next++) < n;) {
+            if (cancel && cancel->load())
+                break;
+            outcomes[static_cast<size_t>(i)] = TagOnePhoto(paths[static_cast<size_t>(i)], working, opening);
+            if (progress) {
+                std::lock_guard lock(progressMutex);
+                progress(done++ * 100 / n);
             }
         }
-        if (progress)
-            progress(i * 100 / n);
+    };
+    // Photos are written several at once: most of a write is waiting for the disk.
+    std::vector<std::thread> writers;
+    for (int t = 1; t < TagWriters(n); ++t)
+        writers.emplace_back(write);
+    write();
+    for (std::thread& writer : writers)
+        writer.join();
+
+    TagWriteReport report;
+    for (int i = 0; i < n; ++i) {
+        if (outcomes[static_cast<size_t>(i)] == TagOutcome::Skipped)
+            report.skipped.push_back(paths[static_cast<size_t>(i)]);
+        else if (outcomes[static_cast<size_t>(i)] == TagOutcome::Failed)
+            report.failed.push_back(paths[static_cast<size_t>(i)]);
     }
     return report;
 }

@@ -25,8 +25,13 @@ struct TagWriteReport {
     std::vector<std::string> failed;  // the write failed
 };
 
+// How many photos ApplyTags writes at once for that many photos.
+inline constexpr int kMaxTagWriters = 4;
+int TagWriters(int photos);
+
 // Every JPEG of paths gains the working tags and loses the opening tags no
-// longer among them; progress(percent) after each path.
+// longer among them, TagWriters(paths) at a time; progress(percent) after
+// each path, one call at a time; the reports in the order of paths.
 TagWriteReport ApplyTags(const std::vector<std::string>& paths, const CTagSet& working, const CTagSet& opening,
                          const std::function<void(int)>& progress, const std::atomic<bool>* cancel = nullptr);
 

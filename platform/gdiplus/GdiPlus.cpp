@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -263,18 +264,33 @@ GpStatus OpenImage(const WCHAR* filename, GpImage* image)
 
 bool ReadWholeFile(const std::string& path, std::vector<BYTE>& bytes)
 {
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
+    // Straight into the buffer, sized once: photos are read on every
+    // metadata write.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return false;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0;
     bytes.clear();
-    BYTE chunk[65536];
-    std::size_t n;
-    bool ok = true;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0)
-        bytes.insert(bytes.end(), chunk, chunk + n);
-    if (std::ferror(f))
-        ok = false;
-    std::fclose(f);
+    if (ok && st.st_size > 0)
+        bytes.resize(static_cast<std::size_t>(st.st_size));
+    std::size_t have = 0;
+    BYTE more[4096]; // past the stated size: a file that grew, or one of no stated size
+    while (ok) {
+        const bool full = have == bytes.size();
+        const ssize_t n = full ? ::read(fd, more, sizeof more) : ::read(fd, bytes.data() + have, bytes.size() - have);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        if (full)
+            bytes.insert(bytes.end(), more, more + n);
+        have += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    bytes.resize(ok ? have : 0);
     return ok;
 }
 

@@ -1,10 +1,13 @@
 #include "platform/win/FileReplace.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <set>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -67,6 +70,22 @@ void syncFolder(const std::string& folder)
     }
 }
 
+thread_local FolderSyncBatch* t_batch = nullptr;
+
+// A folder's leftovers are looked for once per process: the scan reads the
+// whole folder, which a write of many photos in one folder must not repeat.
+void RemoveStaleTemporariesOnce(const std::string& folder)
+{
+    static std::mutex mutex;
+    static std::set<std::string> cleaned;
+    {
+        std::lock_guard lock(mutex);
+        if (!cleaned.insert(folder).second)
+            return;
+    }
+    RemoveStaleTemporaries(folder);
+}
+
 // Opens a new temporary file beside target; -1 when none can be made.
 int createTemporary(const std::string& target, unsigned mode, std::string& temp)
 {
@@ -94,6 +113,25 @@ void keepOwnerAndMode(int fd, const struct stat& old)
 }
 
 } // namespace
+
+FolderSyncBatch::FolderSyncBatch() : m_outer(t_batch) { t_batch = this; }
+
+FolderSyncBatch::~FolderSyncBatch()
+{
+    t_batch = m_outer;
+    for (const std::string& folder : m_folders)
+        syncFolder(folder);
+}
+
+bool FolderSyncBatch::Defer(const std::string& folder)
+{
+    if (!t_batch)
+        return false;
+    std::vector<std::string>& folders = t_batch->m_folders;
+    if (std::find(folders.begin(), folders.end(), folder) == folders.end())
+        folders.push_back(folder);
+    return true;
+}
 
 bool WriteAllTo(int fd, const void* data, std::size_t size)
 {
@@ -174,7 +212,7 @@ bool WriteReplacing(const std::string& path, const std::function<bool(int fd, co
     }
 
     const std::string folder = folderOf(target);
-    RemoveStaleTemporaries(folder);
+    RemoveStaleTemporariesOnce(folder);
     std::string temp;
     // Private while written; writers may reopen it by name, so writable.
     const int fd = createTemporary(target, replacing ? 0600 : newMode, temp);
@@ -204,7 +242,8 @@ bool WriteReplacing(const std::string& path, const std::function<bool(int fd, co
         errno = error;
         return false;
     }
-    syncFolder(folder);
+    if (!FolderSyncBatch::Defer(folder))
+        syncFolder(folder);
     return true;
 }
 

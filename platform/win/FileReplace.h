@@ -10,13 +10,15 @@
 // - the new file keeps the old one's owner, group and mode where the user may
 //   set them;
 // - temporary files that a crashed process left in the folder (its name
-//   pattern below, process gone) are removed first.
+//   pattern below, process gone) are removed the first time this process
+//   saves into that folder.
 // Temporary files are named ".<name>.ql<pid>-<n>.tmp".
 #pragma once
 
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qlwin {
 
@@ -29,6 +31,25 @@ bool WriteReplacing(const std::string& path, const std::function<bool(int fd, co
 
 // The same with the whole content at hand.
 bool ReplaceFileContents(const std::string& path, std::string_view content, unsigned newMode = 0666);
+
+// While one lives on a thread, that thread's replaces still sync each new
+// file's data before its rename, but sync each folder once, when the batch
+// ends, instead of after every rename. A crash before then may bring back a
+// file's old content; it never leaves a half-written one. For writers of many
+// files at once (tags of a whole selection).
+class FolderSyncBatch {
+public:
+    FolderSyncBatch();
+    ~FolderSyncBatch();
+    FolderSyncBatch(const FolderSyncBatch&) = delete;
+    FolderSyncBatch& operator=(const FolderSyncBatch&) = delete;
+    // Records a folder to sync at the end; false when no batch is open on this thread.
+    static bool Defer(const std::string& folder);
+
+private:
+    FolderSyncBatch* m_outer;
+    std::vector<std::string> m_folders;
+};
 
 // Writes all bytes to fd, retrying short writes.
 bool WriteAllTo(int fd, const void* data, std::size_t size);
