@@ -57,8 +57,8 @@ const TagFiles& Files()
         }
         std::printf("tag write: %d photos; ours: %d writers, each photo read, its EXIF written to a temporary "
                     "file, the file's data synced (fsync), renamed over the photo, the folder synced once per "
-                    "writer; exiv2: %d processes of exiv2 -M, no sync; exiv2 durable: the same, then sync (fsync) "
-                    "of every file and the folder once per process\n",
+                    "writer, freed memory kept as the album keeps it; exiv2: %d processes of exiv2 -M, no sync; "
+                    "exiv2 durable: the same, then sync (fsync) of every file and the folder once per process\n",
                     kPhotos, shelf::TagWriters(kPhotos), shelf::TagWriters(kPhotos));
         return t;
     }();
@@ -83,6 +83,7 @@ void BM_AlbumTagWrite(benchmark::State& state)
         return;
     }
     CQLImageCodec::Start();
+    shelf::KeepFreedMemoryForWriters(); // as the album's start-up does
     shelf::CTagSet working, opening;
     working.Add("holiday");
     for (auto _ : state) {

@@ -3,6 +3,7 @@
 #include "album/shell/AlbumGlobals.h"
 #include "album/shell/MainFrame.h"
 #include "album/tools/AlgorithmThread.h"
+#include "album/tools/TagEditing.h"
 #include "editor/ui/AppSettings.h"
 #include "platform/codec/QLImageCodec.h"
 
@@ -38,6 +39,7 @@ char* GetSkinPath(const char* name, char* buffer)
 AlbumStartup::AlbumStartup() : m_globals(std::make_unique<AlbumGlobals>())
 {
     theAlbum = m_globals.get();
+    KeepFreedMemoryForWriters();
 }
 
 AlbumStartup::~AlbumStartup()

@@ -4,6 +4,8 @@
 #include "platform/codec/QLImageCodec.h"
 #include "platform/win/FileReplace.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -95,6 +97,12 @@ TagOutcome TagOnePhoto(const std::string& path, const CTagSet& working, const CT
 }
 
 } // namespace
+
+void KeepFreedMemoryForWriters()
+{
+    // A photo's buffers are well under this; freed memory above it still goes back.
+    ::mallopt(M_TRIM_THRESHOLD, 8 << 20);
+}
 
 int TagWriters(int photos)
 {

@@ -25,6 +25,11 @@ struct TagWriteReport {
     std::vector<std::string> failed;  // the write failed
 };
 
+// The album process keeps memory its writer threads free for their next
+// photo instead of handing it back to the system at each free, which makes
+// every core flush the process's address mappings. Called once at start.
+void KeepFreedMemoryForWriters();
+
 // How many photos ApplyTags writes at once for that many photos.
 inline constexpr int kMaxTagWriters = 4;
 int TagWriters(int photos);
