@@ -3,6 +3,7 @@
 #include "album/shell/tests/ShelfTestSupport.h"
 #include "album/tools/tests/PrintTestPhotos.h"
 #include "editor/shell/ExifInfo.h"
+#include "editor/shell/tests/ExifTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -199,6 +200,55 @@ TEST(PrintArrangement, SeparateFilesSkipRepeatedSizes)
         ASSERT_TRUE(CQLImageCodec::GetFileShape((out + "/" + s.name).c_str(), &width, &height));
         EXPECT_EQ(width, s.width);
         EXPECT_EQ(height, s.height);
+    }
+}
+
+// Every camera photo of the corpus printed to a file of its own: the photo
+// stays as it was, and the file states the pixels it holds and 300 dpi.
+TEST(PrintArrangement, CameraPhotosPrintedToFilesStayAsTheyWere)
+{
+    const std::vector<std::string> photos = exiftest::CameraPhotos();
+    if (photos.empty())
+        GTEST_SKIP() << "no corpus";
+    if (!exiftest::HasExiv2Program())
+        GTEST_SKIP() << "the exiv2 program is not installed";
+    ScratchFolder folder;
+    const std::string out = folder.Path() + "out/";
+    shelftest::MakeFolder(out);
+    PrintRun run(PrintArrangement::SeparateFiles);
+    std::vector<std::vector<BYTE>> before;
+    for (const std::string& photo : photos) {
+        AddJob(&run.printer, photo, {{2, 1.5f}});
+        before.push_back(exiftest::FileBytes(photo));
+    }
+    run.arrangement.m_printToFile = 1;
+    run.arrangement.m_folder = out;
+    run.arrangement.m_stamp = "s-";
+    run.arrangement.Run();
+    EXPECT_TRUE(run.messages.empty()) << ::testing::PrintToString(run.messages);
+
+    std::vector<std::string> printed;
+    for (std::size_t j = 0; j < photos.size(); ++j) {
+        char name[64];
+        std::snprintf(name, sizeof name, "s-_Img%03d_Size00.jpg", static_cast<int>(j));
+        printed.push_back(out + name);
+    }
+    const std::vector<exiftest::MetadataDump> dumps = exiftest::DumpMetadata(printed);
+    for (std::size_t j = 0; j < photos.size(); ++j) {
+        SCOPED_TRACE(photos[j]);
+        EXPECT_TRUE(exiftest::FileBytes(photos[j]) == before[j]) << "the photo was written";
+        int width = 0, height = 0;
+        ASSERT_TRUE(CQLImageCodec::GetFileShape(printed[j].c_str(), &width, &height));
+        EXPECT_EQ(width, 600);
+        EXPECT_EQ(height, 450);
+        const exiftest::MetadataDump& dump = dumps[j];
+        EXPECT_EQ(dump.count("Exif.Image.XResolution") ? dump.at("Exif.Image.XResolution") : std::vector<std::string>{},
+                  std::vector<std::string>{"300"});
+        for (const auto& [key, side] : {std::pair{"Exif.Photo.PixelXDimension", width},
+                                        std::pair{"Exif.Photo.PixelYDimension", height}})
+            if (dump.count(key))
+                EXPECT_EQ(dump.at(key), std::vector<std::string>{std::to_string(side)}) << key;
+        EXPECT_EQ(dump.count("Exif.Thumbnail.JPEGInterchangeFormat"), 0u) << "no thumbnail of other pixels";
     }
 }
 
