@@ -262,7 +262,7 @@ GpStatus OpenImage(const WCHAR* filename, GpImage* image)
     return Ok;
 }
 
-bool ReadWholeFile(const std::string& path, std::vector<BYTE>& bytes)
+bool ReadWholeFile(const std::string& path, std::vector<BYTE>& bytes, struct stat* read = nullptr)
 {
     // Straight into the buffer, sized once: photos are read on every
     // metadata write.
@@ -291,7 +291,17 @@ bool ReadWholeFile(const std::string& path, std::vector<BYTE>& bytes)
     }
     ::close(fd);
     bytes.resize(ok ? have : 0);
+    if (ok && read)
+        *read = st;
     return ok;
+}
+
+// The same file, not written since.
+bool SameFileState(const struct stat& st, const struct stat& was)
+{
+    return st.st_dev == was.st_dev && st.st_ino == was.st_ino && st.st_size == was.st_size &&
+           st.st_mtim.tv_sec == was.st_mtim.tv_sec && st.st_mtim.tv_nsec == was.st_mtim.tv_nsec &&
+           st.st_ctim.tv_sec == was.st_ctim.tv_sec && st.st_ctim.tv_nsec == was.st_ctim.tv_nsec;
 }
 
 bool WriteAll(int fd, const BYTE* data, std::size_t size)
@@ -351,13 +361,27 @@ bool ReadBack(Exiv2::Image& photo, std::vector<BYTE>& out)
 // other metadata (XMP, IPTC, comment) stays, or is the adopted photo's.
 // Done in memory: Exiv2 writes files through a stream whose failures it does
 // not report, so a full disk would give a cut file.
-GpStatus WithExif(const std::vector<BYTE>& file, const GpImage& image, const char* mime, std::vector<BYTE>& out)
+GpStatus WithExif(const std::vector<BYTE>& file, const GpImage& image, const char* mime, bool asRead,
+                  std::vector<BYTE>& out)
 {
     try {
         Exiv2::Image::AutoPtr photo = Exiv2::ImageFactory::open(file.data(), static_cast<long>(file.size()));
         if (!photo.get() || photo->mimeType() != mime)
             return UnknownImageFormat;
-        photo->readMetadata();
+        if (asRead && !image.adopted && image.mime == "image/jpeg") {
+            // The JPEG is the file its items were read from, unchanged since:
+            // what it holds besides the EXIF is what was read then, and
+            // need not be read (and its XMP decoded) again.
+            photo->setIptcData(image.iptc);
+            photo->setXmpPacket(image.xmpPacket);
+            if (!image.icc.empty()) {
+                Exiv2::DataBuf icc(image.icc.data(), static_cast<long>(image.icc.size()));
+                photo->setIccProfile(icc, false);
+            }
+            photo->setComment(image.comment);
+        } else {
+            photo->readMetadata();
+        }
         Exiv2::ExifData exif = image.exif;
         if (image.wantExifIfd && !HasExifIfdItem(exif))
             exif["Exif.Photo.ExifVersion"] = Exiv2::DataValue(reinterpret_cast<const Exiv2::byte*>("0230"), 4);
@@ -604,11 +628,12 @@ GpStatus GdipSaveImageToFile(GpImage* image, const WCHAR* filename, const CLSID*
         return InvalidParameter;
 
     std::vector<BYTE> bytes;
-    if (!ReadWholeFile(image->path, bytes))
+    struct stat read{};
+    if (!ReadWholeFile(image->path, bytes, &read))
         return FileNotFound;
 
     std::vector<BYTE> out;
-    GpStatus status = WithExif(bytes, *image, mime, out);
+    GpStatus status = WithExif(bytes, *image, mime, SameFileState(read, image->file), out);
     if (status != Ok)
         return status;
     bytes = {};
@@ -694,12 +719,7 @@ bool HasMetadata(const GpImage* image)
 bool IsUnchangedFile(const GpImage* image, const char* path)
 {
     struct stat st{};
-    if (!image || !path || ::stat(path, &st) != 0)
-        return false;
-    const struct stat& was = image->file;
-    return st.st_dev == was.st_dev && st.st_ino == was.st_ino && st.st_size == was.st_size &&
-           st.st_mtim.tv_sec == was.st_mtim.tv_sec && st.st_mtim.tv_nsec == was.st_mtim.tv_nsec &&
-           st.st_ctim.tv_sec == was.st_ctim.tv_sec && st.st_ctim.tv_nsec == was.st_ctim.tv_nsec;
+    return image && path && ::stat(path, &st) == 0 && SameFileState(st, image->file);
 }
 
 GpStatus CopyMetadata(const GpImage* from, GpImage* to)
