@@ -159,8 +159,8 @@ endfunction()
 # drives it (platform/afx/tests/Journey.h; its main, compiled once, comes
 # with it). Each case is a process of its own, since a program's globals live
 # once per process; labelled "journey", run offscreen (the main's default), or
-# with X11 under Xvfb and openbox (also labelled "x11"). DEPENDS names what the program folder must hold (skin,
-# plug-ins).
+# with X11 under Xvfb and openbox (also labelled "x11"). DEPENDS names what
+# the program folder must hold (skin, plug-ins).
 function(quillo_add_journey_test name)
     if(QUILLO_FUZZ OR NOT QUILLO_GUI)
         return()
