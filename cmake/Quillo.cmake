@@ -156,23 +156,29 @@ endfunction()
 # quillo_add_journey_test(<name> PROGRAM <program> SOURCES <files...>
 #                         LIBS <targets...> [DEPENDS <targets...>] [X11])
 # Journeys: a program started in the test process and driven as its user
-# drives it (platform/afx/tests/Journey.h; its main comes with it). Each case
-# is a process of its own, since a program's globals live once per process;
-# labelled "journey", run offscreen (the main's default), or with X11 under Xvfb and openbox (also
-# labelled "x11"). DEPENDS names what the program folder must hold (skin,
-# plug-ins).
+# drives it (platform/afx/tests/Journey.h; its main, compiled once, comes
+# with it). Each case is a process of its own, since a program's globals live
+# once per process; labelled "journey", run offscreen (the main's default), or
+# with X11 under Xvfb and openbox (also labelled "x11"). DEPENDS names what
+# the program folder must hold (skin, plug-ins).
 function(quillo_add_journey_test name)
     if(QUILLO_FUZZ OR NOT QUILLO_GUI)
         return()
     endif()
     cmake_parse_arguments(ARG "X11" "PROGRAM" "SOURCES;LIBS;DEPENDS" ${ARGN})
-    add_executable(${name} ${ARG_SOURCES} ${CMAKE_SOURCE_DIR}/platform/afx/tests/JourneyMain.cpp)
-    target_link_libraries(${name} PRIVATE ${ARG_LIBS} qlafx_journey GTest::gtest GTest::gmock)
+    # The main is shared; the program it drives is this one line.
+    set(program ${CMAKE_CURRENT_BINARY_DIR}/${name}_program.cpp)
+    file(CONFIGURE OUTPUT ${program}
+        CONTENT "extern const char* const QuilloJourneyProgram = \"${ARG_PROGRAM}\";\n")
+    add_executable(${name} ${program})
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} qlafx_journey qlafx_journey_main GTest::gtest GTest::gmock)
+    quillo_test_sources(${name} ${ARG_SOURCES})
+    set_source_files_properties(${program} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+    set_property(GLOBAL APPEND PROPERTY QUILLO_TEST_TARGETS ${name})
     target_compile_definitions(${name} PRIVATE
         QUILLO_CORPUS_DIR="${QUILLO_CORPUS_DIR}"
         QUILLO_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
-        QUILLO_TEST_OUTPUT_DIR="${CMAKE_BINARY_DIR}/tests"
-        QUILLO_JOURNEY_PROGRAM="${ARG_PROGRAM}")
+        QUILLO_TEST_OUTPUT_DIR="${CMAKE_BINARY_DIR}/tests")
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     if(ARG_DEPENDS)
         add_dependencies(${name} ${ARG_DEPENDS})

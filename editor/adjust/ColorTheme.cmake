@@ -7,9 +7,7 @@ find_package(Qt6 REQUIRED COMPONENTS Core)
 add_library(adjust_curves STATIC HistogramCurve.cpp HsbCurve.cpp)
 target_link_libraries(adjust_curves PUBLIC algorithms)
 
-quillo_add_test(adjust_curves_tests
-    SOURCES tests/HistogramCurveTest.cpp tests/HsbCurveTest.cpp
-    LIBS adjust_curves)
+list(APPEND adjust_core_test_sources tests/HistogramCurveTest.cpp tests/HsbCurveTest.cpp)
 
 add_library(adjust_tone STATIC
     ColourPick.cpp ProfHistogramDlg.cpp HSBCurveDlg.cpp SaveColorTheme.cpp ColorThemeDlg.cpp)
@@ -29,19 +27,7 @@ endblock()
 # The frame's command table runs the dialog.
 target_link_libraries(editorshell_frame PUBLIC adjust_tone)
 
-quillo_add_test(adjust_tone_tests
-    SOURCES
-        ${CMAKE_SOURCE_DIR}/platform/afx/tests/TestMain.cpp
-        ${CMAKE_SOURCE_DIR}/editor/ui/tests/SkinTestSupport.cpp
-        ${CMAKE_SOURCE_DIR}/editor/shell/tests/ShellWindowsTestSupport.cpp
-        tests/ProfHistogramDlgTest.cpp
-        tests/HSBCurveDlgTest.cpp
-        tests/ColorThemeDlgTest.cpp
-    LIBS editorshell_frame
-    QT NO_MAIN)
-if(TARGET adjust_tone_tests)
-    target_compile_definitions(adjust_tone_tests PRIVATE
-        QUILLO_PROGRAM_DIR="${CMAKE_BINARY_DIR}/bin"
-        QUILLO_GRAB_DIR="${CMAKE_BINARY_DIR}/tests")
-    add_dependencies(adjust_tone_tests quillo_skin quillo_themes)
-endif()
+list(APPEND adjust_test_sources
+    tests/ProfHistogramDlgTest.cpp
+    tests/HSBCurveDlgTest.cpp
+    tests/ColorThemeDlgTest.cpp)

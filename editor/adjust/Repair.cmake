@@ -26,23 +26,8 @@ endblock()
 # The frame's command table runs the dialogs.
 target_link_libraries(editorshell_frame PUBLIC adjust_repair)
 
-quillo_add_test(adjust_repair_rules_tests
-    SOURCES tests/RepairRulesTest.cpp
-    LIBS adjust_repair_rules)
+list(APPEND adjust_core_test_sources tests/RepairRulesTest.cpp)
 
-quillo_add_test(adjust_repair_tests
-    SOURCES
-        ${CMAKE_SOURCE_DIR}/platform/afx/tests/TestMain.cpp
-        ${CMAKE_SOURCE_DIR}/editor/ui/tests/SkinTestSupport.cpp
-        ${CMAKE_SOURCE_DIR}/editor/shell/tests/ShellWindowsTestSupport.cpp
-        tests/AdjustTestSupport.cpp
-        tests/RepairDlgTest.cpp
-        tests/LensEffectDlgTest.cpp
-    LIBS editorshell_frame
-    QT NO_MAIN)
-if(TARGET adjust_repair_tests)
-    target_compile_definitions(adjust_repair_tests PRIVATE
-        QUILLO_PROGRAM_DIR="${CMAKE_BINARY_DIR}/bin"
-        QUILLO_GRAB_DIR="${CMAKE_BINARY_DIR}/tests")
-    add_dependencies(adjust_repair_tests quillo_skin)
-endif()
+list(APPEND adjust_test_sources
+    tests/RepairDlgTest.cpp
+    tests/LensEffectDlgTest.cpp)

@@ -28,23 +28,8 @@ endblock()
 # The frame's command table runs the dialogs.
 target_link_libraries(editorshell_frame PUBLIC adjust_selection)
 
-quillo_add_test(adjust_selection_core_tests
-    SOURCES tests/SelectionMaskTest.cpp
-    LIBS adjust_selection_core)
+list(APPEND adjust_core_test_sources tests/SelectionMaskTest.cpp)
 
-quillo_add_test(adjust_selection_tests
-    SOURCES
-        ${CMAKE_SOURCE_DIR}/platform/afx/tests/TestMain.cpp
-        ${CMAKE_SOURCE_DIR}/editor/ui/tests/SkinTestSupport.cpp
-        ${CMAKE_SOURCE_DIR}/editor/shell/tests/ShellWindowsTestSupport.cpp
-        tests/AdjustTestSupport.cpp
-        tests/SelectionDlgTest.cpp
-        tests/MonoToneSheetTest.cpp
-    LIBS adjust_selection
-    QT NO_MAIN)
-if(TARGET adjust_selection_tests)
-    target_compile_definitions(adjust_selection_tests PRIVATE
-        QUILLO_PROGRAM_DIR="${CMAKE_BINARY_DIR}/bin"
-        QUILLO_GRAB_DIR="${CMAKE_BINARY_DIR}/tests")
-    add_dependencies(adjust_selection_tests quillo_skin)
-endif()
+list(APPEND adjust_test_sources
+    tests/SelectionDlgTest.cpp
+    tests/MonoToneSheetTest.cpp)

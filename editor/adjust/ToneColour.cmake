@@ -24,26 +24,12 @@ endblock()
 # The frame's command table and the function bar run the dialogs.
 target_link_libraries(editorshell_frame PUBLIC adjust_colour)
 
-quillo_add_test(adjust_colour_core_tests
-    SOURCES tests/ToneFunctionsTest.cpp
-    LIBS adjust_colour_core)
+list(APPEND adjust_core_test_sources tests/ToneFunctionsTest.cpp)
 
-quillo_add_test(adjust_colour_tests
-    SOURCES
-        ${CMAKE_SOURCE_DIR}/platform/afx/tests/TestMain.cpp
-        ${CMAKE_SOURCE_DIR}/editor/ui/tests/SkinTestSupport.cpp
-        ${CMAKE_SOURCE_DIR}/editor/shell/tests/ShellWindowsTestSupport.cpp
-        tests/ToneSliderDlgTest.cpp
-        tests/AdjustColorDlgTest.cpp
-        tests/WhiteBalanceDlgTest.cpp
-        tests/AutoExposureDlgTest.cpp
-        tests/VisualColorDlgTest.cpp
-        tests/ChooserDlgTest.cpp
-    LIBS editorshell_frame
-    QT NO_MAIN)
-if(TARGET adjust_colour_tests)
-    target_compile_definitions(adjust_colour_tests PRIVATE
-        QUILLO_PROGRAM_DIR="${CMAKE_BINARY_DIR}/bin"
-        QUILLO_GRAB_DIR="${CMAKE_BINARY_DIR}/tests")
-    add_dependencies(adjust_colour_tests quillo_skin)
-endif()
+list(APPEND adjust_test_sources
+    tests/ToneSliderDlgTest.cpp
+    tests/AdjustColorDlgTest.cpp
+    tests/WhiteBalanceDlgTest.cpp
+    tests/AutoExposureDlgTest.cpp
+    tests/VisualColorDlgTest.cpp
+    tests/ChooserDlgTest.cpp)

@@ -21,21 +21,8 @@ block()
     add_dependencies(editoradjust_transform quillo_skin)
 endblock()
 
-quillo_add_test(editoradjust_transform_tests
-    SOURCES
-        ${CMAKE_SOURCE_DIR}/platform/afx/tests/TestMain.cpp
-        ${CMAKE_SOURCE_DIR}/editor/ui/tests/SkinTestSupport.cpp
-        ${CMAKE_SOURCE_DIR}/editor/shell/tests/ShellWindowsTestSupport.cpp
-        tests/AdjustTestSupport.cpp
-        tests/ImageSizeDlgTest.cpp
-        tests/ModifyShapeDlgTest.cpp
-        tests/PerspectiveDlgTest.cpp
-        tests/TransformDlgTest.cpp
-    LIBS editoradjust_transform
-    QT NO_MAIN)
-if(TARGET editoradjust_transform_tests)
-    target_compile_definitions(editoradjust_transform_tests PRIVATE
-        QUILLO_PROGRAM_DIR="${CMAKE_BINARY_DIR}/bin"
-        QUILLO_GRAB_DIR="${CMAKE_BINARY_DIR}/tests")
-    add_dependencies(editoradjust_transform_tests quillo_skin)
-endif()
+list(APPEND adjust_test_sources
+    tests/ImageSizeDlgTest.cpp
+    tests/ModifyShapeDlgTest.cpp
+    tests/PerspectiveDlgTest.cpp
+    tests/TransformDlgTest.cpp)

@@ -14,20 +14,7 @@ add_dependencies(adjust_wizard quillo_skin)
 # The frame's command table runs the dialogs.
 target_link_libraries(editorshell_frame PUBLIC adjust_wizard)
 
-quillo_add_test(adjust_wizard_tests
-    SOURCES
-        ${CMAKE_SOURCE_DIR}/platform/afx/tests/TestMain.cpp
-        ${CMAKE_SOURCE_DIR}/editor/ui/tests/SkinTestSupport.cpp
-        ${CMAKE_SOURCE_DIR}/editor/shell/tests/ShellWindowsTestSupport.cpp
-        tests/AdjustTestSupport.cpp
-        tests/RedEyeDlgTest.cpp
-        tests/DigitalBeautyDlgTest.cpp
-        tests/WhatsWrongDlgTest.cpp
-    LIBS editorshell_frame
-    QT NO_MAIN)
-if(TARGET adjust_wizard_tests)
-    target_compile_definitions(adjust_wizard_tests PRIVATE
-        QUILLO_PROGRAM_DIR="${CMAKE_BINARY_DIR}/bin"
-        QUILLO_GRAB_DIR="${CMAKE_BINARY_DIR}/tests")
-    add_dependencies(adjust_wizard_tests quillo_skin)
-endif()
+list(APPEND adjust_test_sources
+    tests/RedEyeDlgTest.cpp
+    tests/DigitalBeautyDlgTest.cpp
+    tests/WhatsWrongDlgTest.cpp)

@@ -10,9 +10,7 @@ target_sources(editorui_controls PRIVATE
     ParamGridBase.cpp
     ParamGridCtrl.cpp)
 
-set(colorcontrols_test_sources
-    ${CMAKE_SOURCE_DIR}/platform/afx/tests/TestMain.cpp
-    tests/SkinTestSupport.cpp
+list(APPEND editorui_test_sources
     tests/SelectColorDlgTest.cpp
     tests/HueRangeCtrlTest.cpp
     tests/ParamGridCtrlTest.cpp)
@@ -20,16 +18,5 @@ set(colorcontrols_test_sources
 # The preview button embeds the zoom view.
 if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/ZoomView.cmake)
     target_sources(editorui_controls PRIVATE PreviewButton.cpp)
-    list(APPEND colorcontrols_test_sources tests/PreviewButtonTest.cpp)
-endif()
-
-quillo_add_test(editorui_colorcontrols_tests
-    SOURCES ${colorcontrols_test_sources}
-    LIBS editorui
-    QT NO_MAIN)
-if(TARGET editorui_colorcontrols_tests)
-    target_compile_definitions(editorui_colorcontrols_tests PRIVATE QUILLO_PROGRAM_DIR="${CMAKE_BINARY_DIR}/bin")
-    if(TARGET quillo_skin)
-        add_dependencies(editorui_colorcontrols_tests quillo_skin)
-    endif()
+    list(APPEND editorui_test_sources tests/PreviewButtonTest.cpp)
 endif()

@@ -8,9 +8,7 @@ target_sources(editorui_controls PRIVATE
     EffectDlg.cpp
     EffecPage.cpp)
 
-quillo_add_test(editorui_effectdesc_tests
-    SOURCES tests/EffectDescriptionTest.cpp tests/FilterBlendTest.cpp
-    LIBS editorui)
+list(APPEND editorui_test_sources tests/EffectDescriptionTest.cpp tests/FilterBlendTest.cpp)
 
 # The view-mode strip (bitmap 350), the dialogs' icon (227) and the mask
 # mark (343), drawn by assets/.

@@ -4,12 +4,7 @@ target_sources(editorui_controls PRIVATE
     TabStrip.cpp
     ThumbListCtrl.cpp)
 
-quillo_add_test(editorui_lists_tests
-    SOURCES
-        ${CMAKE_SOURCE_DIR}/platform/afx/tests/TestMain.cpp
-        tests/SkinTestSupport.cpp
-        tests/ThumbListCtrlTest.cpp
-        tests/TabStripTest.cpp
-        tests/HyperlinkListCtrlTest.cpp
-    LIBS editorui
-    QT NO_MAIN)
+list(APPEND editorui_test_sources
+    tests/ThumbListCtrlTest.cpp
+    tests/TabStripTest.cpp
+    tests/HyperlinkListCtrlTest.cpp)

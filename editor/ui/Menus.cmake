@@ -23,11 +23,6 @@ if(TARGET quillo_skin)
     qt_add_resources(editorui_res editor_menu_icons PREFIX "/res" BASE ${menu_res_dir} FILES ${menu_res_files})
 endif()
 
-quillo_add_test(editorui_menus_tests
-    SOURCES
-        ${CMAKE_SOURCE_DIR}/platform/afx/tests/TestMain.cpp
-        tests/SkinTestSupport.cpp
-        tests/BitmapMenuTest.cpp
-        tests/SmallControlsTest.cpp
-    LIBS editorui
-    QT NO_MAIN)
+list(APPEND editorui_test_sources
+    tests/BitmapMenuTest.cpp
+    tests/SmallControlsTest.cpp)

@@ -12,19 +12,14 @@ target_sources(editorui_controls PRIVATE
     SkinTabCtrl.cpp
     TwoStatusCheck.cpp)
 
-quillo_add_test(editorui_skin_tests
-    SOURCES
-        ${CMAKE_SOURCE_DIR}/platform/afx/tests/TestMain.cpp
-        tests/SkinTestSupport.cpp
-        tests/SkinDrawingTest.cpp
-        tests/AppSettingsTest.cpp
-        tests/SkinDialogTest.cpp
-        tests/ButtonSTTest.cpp
-        tests/ImgButtonTest.cpp
-        tests/HintWndTest.cpp
-        tests/ImgSliderCtrlTest.cpp
-    LIBS editorui
-    QT NO_MAIN)
+list(APPEND editorui_test_sources
+    tests/SkinDrawingTest.cpp
+    tests/AppSettingsTest.cpp
+    tests/SkinDialogTest.cpp
+    tests/ButtonSTTest.cpp
+    tests/ImgButtonTest.cpp
+    tests/HintWndTest.cpp
+    tests/ImgSliderCtrlTest.cpp)
 
 
 add_subdirectory(demo)

@@ -5,14 +5,10 @@ target_sources(editorui_controls PRIVATE
     FileDialog.cpp
     PromptForText.cpp)
 
-quillo_add_test(editorui_worker_tests
-    SOURCES
-        ${CMAKE_SOURCE_DIR}/platform/afx/tests/TestMain.cpp
-        tests/AlgorithmThreadTest.cpp
-        tests/PromptForTextTest.cpp
-        tests/SkinResourcesTest.cpp
-    LIBS editorui
-    QT NO_MAIN)
+list(APPEND editorui_test_sources
+    tests/AlgorithmThreadTest.cpp
+    tests/PromptForTextTest.cpp
+    tests/SkinResourcesTest.cpp)
 
 # The skin's resource pictures (bitmap 329, the hand cursor 131), drawn by
 # assets/ and compiled in as :/res/bitmap/329.png and :/res/cursor/131.png.

@@ -16,19 +16,7 @@ if(TARGET quillo_skin)
     qt_add_resources(editorui_res editor_zoomview_pictures PREFIX "/res" BASE ${zoom_res_dir} FILES ${zoom_res_files})
 endif()
 
-quillo_add_test(editorui_zoomview_tests
-    SOURCES
-        ${CMAKE_SOURCE_DIR}/platform/afx/tests/TestMain.cpp
-        tests/SkinTestSupport.cpp
-        tests/ZoomViewTest.cpp
-    LIBS editorui
-    QT NO_MAIN)
-if(TARGET editorui_zoomview_tests)
-    target_compile_definitions(editorui_zoomview_tests PRIVATE QUILLO_PROGRAM_DIR="${CMAKE_BINARY_DIR}/bin")
-    if(TARGET quillo_skin)
-        add_dependencies(editorui_zoomview_tests quillo_skin)
-    endif()
-endif()
+list(APPEND editorui_test_sources tests/ZoomViewTest.cpp)
 
 # The demo: menu 128 with its icons over a photo in a zoom view, as a
 # program and as a test that saves an offscreen grab.

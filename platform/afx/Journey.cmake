@@ -6,4 +6,8 @@ if(NOT QUILLO_FUZZ)
     target_compile_definitions(qlafx_journey PRIVATE
         QUILLO_PROGRAM_DIR="${CMAKE_BINARY_DIR}/bin"
         QUILLO_CORPUS_DIR="${QUILLO_CORPUS_DIR}")
+    # Their main, the same for every journey program.
+    add_library(qlafx_journey_main OBJECT tests/JourneyMain.cpp)
+    set_target_properties(qlafx_journey_main PROPERTIES AUTOMOC OFF AUTORCC OFF)
+    target_link_libraries(qlafx_journey_main PRIVATE qlafx_journey)
 endif()

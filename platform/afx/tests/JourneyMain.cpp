@@ -1,12 +1,15 @@
-// GoogleTest main of the journeys (compiled into each journey program with
-// QUILLO_JOURNEY_PROGRAM, the program it drives): the cases run in a child
-// inside a private tree (see Journey.h); the program under test makes its
-// own QApplication when a case starts it.
+// GoogleTest main of the journeys, compiled once for all journey programs;
+// each names the program it drives in QuilloJourneyProgram (a line that
+// cmake/Quillo.cmake writes for it). The cases run in a child inside a
+// private tree (see Journey.h); the program under test makes its own
+// QApplication when a case starts it.
 #include "platform/afx/tests/Journey.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+
+extern const char* const QuilloJourneyProgram;
 
 // The program's executable as the window layer reports it, asked before main
 // too (static objects ask for the program folder).
@@ -27,7 +30,7 @@ extern "C" const char* __asan_default_options()
 int main(int argc, char** argv)
 {
     if (!std::getenv("QUILLO_JOURNEY_ROOT"))
-        if (const int code = journey::RunInPrivateTree(QUILLO_JOURNEY_PROGRAM, argc, argv); code >= 0)
+        if (const int code = journey::RunInPrivateTree(QuilloJourneyProgram, argc, argv); code >= 0)
             return code;
     // Offscreen unless the case runs under X (cmake/run-x11-test.sh).
     if (!std::getenv("QT_QPA_PLATFORM"))
