@@ -95,7 +95,6 @@ protected:
 
 TEST(X11WindowManager, WindowSizesAreTheFramesAsAskedWhileHiddenAndWithinTheLimits)
 {
-    GTEST_SKIP() << "issue 75: a size asked while hidden and the tracking limits still apply to the client area, not the window";
     // Sized while hidden, shown later: the window, frame and all, is as asked.
     CWnd hidden;
     ASSERT_TRUE(hidden.CreateEx(0, AfxRegisterWndClass(0), "Hidden", WS_OVERLAPPEDWINDOW, 60, 60, 200, 150, nullptr,
