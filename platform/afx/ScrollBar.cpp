@@ -2,7 +2,8 @@
 // click or key sends WM_HSCROLL / WM_VSCROLL with its SB_* code and the
 // parent sets the new position. Only the thumb follows a drag
 // (SB_THUMBTRACK); on release SB_THUMBPOSITION and SB_ENDSCROLL follow, and
-// the thumb returns to the position the parent set.
+// the thumb returns to the position the parent set. The wheel goes to the
+// parent.
 #include "platform/afx/CommCtrlSupport.h"
 
 #include <QScrollBar>
@@ -189,6 +190,10 @@ LRESULT ScrollMessage(HWND hwnd, ScrollBarControl& bar, UINT msg, WPARAM wParam,
     }
     case WM_GETDLGCODE:
         return DLGC_WANTARROWS;
+    case WM_MOUSEWHEEL:
+        // Not Qt's: it would move the thumb without telling the parent. As
+        // on Windows the wheel goes on to the parent, which scrolls itself.
+        return GetParent(hwnd) ? SendMessage(GetParent(hwnd), msg, wParam, lParam) : 0;
     default:
         return DefWindowProc(hwnd, msg, wParam, lParam);
     }

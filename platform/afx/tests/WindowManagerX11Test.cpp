@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -24,33 +25,66 @@ const qlafx::DialogTemplate kDialogs[] = {
 const qlafx::ResourceTable kTable{.dialogs = kDialogs};
 qlafx::ResourceRegistrar kRegister(kTable);
 
-// The actions the window manager allows on the window (_NET_WM_ALLOWED_ACTIONS).
-std::string AllowedActions(QWidget* w)
+// A property of the window as xprop prints it.
+std::string Property(QWidget* w, const char* name)
 {
     QProcess tool;
-    tool.start("xprop", {"-id", QString::number(w->winId()), "_NET_WM_ALLOWED_ACTIONS"});
+    tool.start("xprop", {"-id", QString::number(w->winId()), name});
     if (!tool.waitForFinished(30000))
         return {};
     return tool.readAllStandardOutput().toStdString();
 }
 
+// What the window offers and what it asks for: the actions the manager
+// allows (_NET_WM_ALLOWED_ACTIONS) and the window's own hints on its
+// functions and buttons (_MOTIF_WM_HINTS: flags, functions, decorations).
+struct Offered {
+    std::string actions;
+    unsigned functions = ~0u;
+    unsigned decorations = ~0u;
+};
+
+Offered OfferedBy(QWidget* w)
+{
+    Offered o;
+    o.actions = Property(w, "_NET_WM_ALLOWED_ACTIONS");
+    const std::string hints = Property(w, "_MOTIF_WM_HINTS");
+    unsigned flags = 0;
+    const size_t at = hints.find('=');
+    if (at == std::string::npos ||
+        std::sscanf(hints.c_str() + at + 1, " %x, %x, %x", &flags, &o.functions, &o.decorations) != 3)
+        ADD_FAILURE() << "no hints: " << hints;
+    return o;
+}
+
 // Shows each modal window it is given, waits for the manager to frame it,
-// notes the actions allowed and closes it.
-struct ActionsOfModal {
-    ActionsOfModal()
+// notes what it offers and closes it.
+struct OfferedByModal {
+    OfferedByModal()
     {
         qlafx::SetModalHook([this](CWnd* dlg, const char*, const char*, UINT) {
             if (dlg && WaitManaged(dlg->GetWidget()))
-                actions = AllowedActions(dlg->GetWidget());
+                offered = OfferedBy(dlg->GetWidget());
             return IDCANCEL;
         });
     }
-    ~ActionsOfModal() { qlafx::SetModalHook({}); }
-    std::string actions;
+    ~OfferedByModal() { qlafx::SetModalHook({}); }
+    Offered offered;
 };
 
-// Openbox offers to minimise every window, Qt's own dialogs too, whatever
-// the window asks for; maximising it leaves to the window.
+constexpr unsigned kFuncMinimize = 0x8, kFuncMaximize = 0x10, kDecorMinimize = 0x20, kDecorMaximize = 0x40;
+
+void ExpectNeitherMinimiseNorMaximise(const Offered& o)
+{
+    ASSERT_NE(o.actions.find("_NET_WM_ACTION_CLOSE"), std::string::npos) << o.actions;
+    EXPECT_EQ(o.actions.find("_NET_WM_ACTION_MAXIMIZE"), std::string::npos) << o.actions;
+    EXPECT_EQ(o.functions & (kFuncMinimize | kFuncMaximize), 0u) << std::hex << o.functions;
+    EXPECT_EQ(o.decorations & (kDecorMinimize | kDecorMaximize), 0u) << std::hex << o.decorations;
+}
+
+// The window asks for neither button. Openbox still offers to minimise
+// every window, Qt's own dialogs too, whatever the hints say; maximising
+// it leaves to the window.
 TEST(X11WindowManager, FixedDialogsAndSheetsOfferNoMaximise)
 {
     CWnd owner;
@@ -58,20 +92,18 @@ TEST(X11WindowManager, FixedDialogsAndSheetsOfferNoMaximise)
                                nullptr, nullptr));
     ASSERT_TRUE(WaitManaged(owner.GetWidget()));
     {
-        ActionsOfModal seen;
+        OfferedByModal seen;
         CDialog dialog(kFixedDialog, &owner);
         dialog.DoModal();
-        ASSERT_NE(seen.actions.find("_NET_WM_ACTION_CLOSE"), std::string::npos) << seen.actions;
-        EXPECT_EQ(seen.actions.find("_NET_WM_ACTION_MAXIMIZE"), std::string::npos) << seen.actions;
+        ExpectNeitherMinimiseNorMaximise(seen.offered);
     }
     {
-        ActionsOfModal seen;
+        OfferedByModal seen;
         CPropertyPage page(kSheetPage);
         CPropertySheet sheet("Sheet", &owner);
         sheet.AddPage(&page);
         sheet.DoModal();
-        ASSERT_NE(seen.actions.find("_NET_WM_ACTION_CLOSE"), std::string::npos) << seen.actions;
-        EXPECT_EQ(seen.actions.find("_NET_WM_ACTION_MAXIMIZE"), std::string::npos) << seen.actions;
+        ExpectNeitherMinimiseNorMaximise(seen.offered);
     }
     owner.DestroyWindow();
 }
@@ -95,7 +127,6 @@ protected:
 
 TEST(X11WindowManager, WindowSizesAreTheFramesAsAskedWhileHiddenAndWithinTheLimits)
 {
-    GTEST_SKIP() << "issue 75: a size asked while hidden and the tracking limits still apply to the client area, not the window";
     // Sized while hidden, shown later: the window, frame and all, is as asked.
     CWnd hidden;
     ASSERT_TRUE(hidden.CreateEx(0, AfxRegisterWndClass(0), "Hidden", WS_OVERLAPPEDWINDOW, 60, 60, 200, 150, nullptr,
