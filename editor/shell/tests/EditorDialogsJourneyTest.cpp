@@ -1,0 +1,116 @@
+// The editor's dialogs as a person meets them: what they draw, where their
+// buttons are, and what their previews show while they work.
+#include "editor/adjust/TransformDlg.h"
+#include "editor/adjust/WhatsWrongDlg.h"
+#include "editor/shell/EditorApp.h"
+#include "editor/shell/MainFrame.h"
+#include "editor/shell/PhotoDocument.h"
+#include "platform/afx/QtBridge.h"
+#include "platform/afx/tests/Journey.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QMouseEvent>
+
+namespace {
+
+const char* const kCameraPhoto = "exif-samples/jpg/Canon_PowerShot_S40.jpg";
+constexpr UINT kTransformCommand = 32810;
+constexpr UINT kByProblemCommand = 32816;
+
+void Mouse(HWND hwnd, QEvent::Type type, POINT at, Qt::MouseButtons buttons)
+{
+    QWidget* w = qlafx::WidgetOf(hwnd);
+    ASSERT_NE(w, nullptr);
+    const QPointF local(at.x, at.y), global(w->mapToGlobal(QPoint(at.x, at.y)));
+    QMouseEvent event(type, local, global, Qt::LeftButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(w, &event);
+}
+
+// A press at from, the pointer moved to to in a few steps, and the release.
+void Drag(journey::Journey& j, HWND hwnd, POINT from, POINT to)
+{
+    Mouse(hwnd, QEvent::MouseButtonPress, from, Qt::LeftButton);
+    for (int k = 1; k <= 4; ++k)
+        Mouse(hwnd, QEvent::MouseMove, {from.x + (to.x - from.x) * k / 4, from.y + (to.y - from.y) * k / 4},
+              Qt::LeftButton);
+    Mouse(hwnd, QEvent::MouseButtonRelease, to, Qt::NoButton);
+    j.WaitIdle();
+}
+
+int PhotoWidth()
+{
+    UINT w = 0, h = 0;
+    thePhotoDocument.m_image.GetSize(&w, &h);
+    return static_cast<int>(w);
+}
+
+class EditorJourneyDialogs : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_photo = journey::CorpusFile(kCameraPhoto);
+        if (m_photo.empty())
+            GTEST_SKIP() << "the corpus is absent";
+        m_journey.WriteProfile("[General]\nUserName=Tester\n[Open]\nTip=0\n[Tip]\nStartUp=1\n");
+        m_journey.MakeApp<CEditorApp>();
+        ASSERT_TRUE(m_journey.Start({m_photo}));
+        ASSERT_TRUE(m_journey.WaitIdle());
+        m_frame = dynamic_cast<CMainFrame*>(m_journey.MainWnd());
+        ASSERT_NE(m_frame, nullptr);
+    }
+
+    journey::Journey m_journey;
+    std::string m_photo;
+    CMainFrame* m_frame = nullptr;
+};
+
+// A second box dragged after Esc shows that box, not the one before.
+TEST_F(EditorJourneyDialogs, TransformShowsTheCropBoxJustDrawn)
+{
+    m_journey.OnDialog("Transform", [&](journey::DialogDriver& d) {
+        auto* dialog = static_cast<CTransformDlg*>(d.Dialog());
+        const RECT drawn = dialog->GetDrawnRect();
+        ASSERT_GT(drawn.right - drawn.left, 200);
+        Drag(m_journey, d.Hwnd(), {drawn.left + 20, drawn.top + 20}, {drawn.right - 40, drawn.bottom - 40});
+        ASSERT_TRUE(dialog->cropMode);
+        m_journey.Key(Qt::Key_Escape);
+        ASSERT_FALSE(dialog->cropMode);
+
+        Drag(m_journey, d.Hwnd(), {drawn.left + 50, drawn.top + 50}, {drawn.left + 150, drawn.top + 120});
+        ASSERT_TRUE(dialog->cropMode);
+        const HWND view = dialog->cropView.m_hWnd;
+        const QImage shown = m_journey.Pixels(view);
+        ::RedrawWindow(view, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+        EXPECT_EQ(shown, m_journey.Pixels(view)) << "the crop view shows the box it holds";
+        RECT box{};
+        dialog->cropView.GetSelection(&box);
+        EXPECT_LT(box.right - box.left, PhotoWidth() / 2) << "the small box is the one held";
+        d.Cancel();
+    });
+    ASSERT_TRUE(m_journey.Menu(kTransformCommand));
+    m_journey.ExpectAllAnswered();
+}
+
+// Image > By problem opens on "What's wrong?" with its problems, not with
+// the other tab's list; the tabs switch the two.
+TEST_F(EditorJourneyDialogs, ByProblemOpensOnItsFirstTab)
+{
+    m_journey.OnDialog("", [&](journey::DialogDriver& d) {
+        auto* dialog = static_cast<CWhatsWrongDlg*>(d.Dialog());
+        const HWND list = d.Item(IDC_WIZARD_FEATURES);
+        const HWND problem = dialog->m_problems[0].m_hWnd;
+        EXPECT_FALSE(::IsWindowVisible(list)) << "the other tab's list is hidden";
+        EXPECT_TRUE(::IsWindowVisible(problem));
+        RECT second{};
+        ASSERT_TRUE(dialog->m_tab.GetItemRect(1, &second));
+        m_journey.Click(dialog->m_tab.m_hWnd, {(second.left + second.right) / 2, (second.top + second.bottom) / 2});
+        EXPECT_TRUE(::IsWindowVisible(list));
+        EXPECT_FALSE(::IsWindowVisible(problem));
+        d.Cancel();
+    });
+    ASSERT_TRUE(m_journey.Menu(kByProblemCommand));
+    m_journey.ExpectAllAnswered();
+}
+
+}  // namespace
