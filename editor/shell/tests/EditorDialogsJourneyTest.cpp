@@ -10,6 +10,8 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 
 namespace {
@@ -111,6 +113,40 @@ TEST_F(EditorJourneyDialogs, ByProblemOpensOnItsFirstTab)
     });
     ASSERT_TRUE(m_journey.Menu(kByProblemCommand));
     m_journey.ExpectAllAnswered();
+}
+
+// The lines a menu draws across itself between its groups: runs of rows
+// past the icon column mostly darker than the menu's colour and than the
+// light frame of the chosen item.
+int SeparatorLines(const QImage& menu)
+{
+    const QImage img = menu.convertToFormat(QImage::Format_RGB32);
+    const int x0 = 40, x1 = img.width() - 10;
+    int lines = 0;
+    bool inLine = false;
+    for (int y = 0; y < img.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+        int dark = 0;
+        for (int x = x0; x < x1; ++x)
+            dark += qGray(row[x]) < 175;
+        const bool line = x1 > x0 && dark * 10 >= (x1 - x0) * 8;
+        lines += line && !inLine;
+        inLine = line;
+    }
+    return lines;
+}
+
+// Alt+I opens the Image menu: its two groups' separators are drawn.
+TEST_F(EditorJourneyDialogs, MenuShowsItsSeparators)
+{
+    m_journey.Key(Qt::Key_I, Qt::AltModifier);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr) << "the Image menu is open";
+    EXPECT_EQ(SeparatorLines(menu->grab().toImage()), 2);
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(menu, &esc);
+    m_journey.WaitIdle();
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
 }
 
 }  // namespace
