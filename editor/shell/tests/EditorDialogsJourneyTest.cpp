@@ -1,10 +1,13 @@
 // The editor's dialogs as a person meets them: what they draw, where their
 // buttons are, and what their previews show while they work.
+#include "editor/adjust/DynamicRangeDlg.h"
 #include "editor/adjust/TransformDlg.h"
 #include "editor/adjust/WhatsWrongDlg.h"
 #include "editor/shell/EditorApp.h"
 #include "editor/shell/MainFrame.h"
 #include "editor/shell/PhotoDocument.h"
+#include "editor/ui/AlgorithmThread.h"
+#include "platform/afx/CommCtrl.h"
 #include "platform/afx/QtBridge.h"
 #include "platform/afx/tests/Journey.h"
 
@@ -14,11 +17,15 @@
 #include <QMenu>
 #include <QMouseEvent>
 
+#include <chrono>
+#include <thread>
+
 namespace {
 
 const char* const kCameraPhoto = "exif-samples/jpg/Canon_PowerShot_S40.jpg";
 constexpr UINT kTransformCommand = 32810;
 constexpr UINT kByProblemCommand = 32816;
+constexpr UINT kDynamicRangeCommand = 32849;
 
 void Mouse(HWND hwnd, QEvent::Type type, POINT at, Qt::MouseButtons buttons)
 {
@@ -147,6 +154,58 @@ TEST_F(EditorJourneyDialogs, MenuShowsItsSeparators)
     QApplication::sendEvent(menu, &esc);
     m_journey.WaitIdle();
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+}
+
+// What a window's surface holds now, drawn without handling anything else
+// that is waiting (a job's end notice among it).
+QImage SurfaceNow(HWND hwnd)
+{
+    ::UpdateWindow(hwnd);
+    const QImage* surface = qlafx::SurfaceOfWindow(hwnd);
+    return surface ? surface->copy() : QImage();
+}
+
+// Enhance Dynamic Range: once its run has moved on, the result preview
+// shows the rows done, before the run's end is handled, and they are the
+// result's own pixels.
+TEST_F(EditorJourneyDialogs, DynamicRangePreviewFillsInAsItRuns)
+{
+    m_journey.OnDialog("Enhance Dynamic Range", [&](journey::DialogDriver& d) {
+        auto* dialog = static_cast<CDynamicRangeDlg*>(d.Dialog());
+        ASSERT_TRUE(m_journey.WaitUntil([&] { return !dialog->JobPending(); }, "the first preview"));
+        const HWND preview = dialog->resultView.m_hWnd;
+        const QImage before = SurfaceNow(preview);
+
+        // The shadow amount raised by a key: a run starts; the window does
+        // nothing else until the run is done, as when it is busy drawing.
+        const HWND slider = d.Item(IDC_DYNAMIC_SHADOW);
+        const LRESULT shadow = ::SendMessage(slider, TBM_GETPOS, 0, 0);
+        ::SetFocus(slider);
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            QKeyEvent key(type, Qt::Key_End, Qt::NoModifier);
+            QApplication::sendEvent(focus, &key);
+        }
+        ASSERT_GT(::SendMessage(slider, TBM_GETPOS, 0, 0), shadow) << "End moved the slider";
+        ASSERT_TRUE(dialog->JobPending()) << "the key started a run";
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (theAlgorithmThread.IsBusy() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ASSERT_FALSE(theAlgorithmThread.IsBusy());
+
+        // The run's notice of 90 percent, as the thread posts it.
+        dialog->SendMessage(WM_ALGORITHM_NOTIFY, 0, 90);
+        ASSERT_TRUE(dialog->JobPending()) << "its end is not handled yet";
+        const QImage during = SurfaceNow(preview);
+        EXPECT_NE(during, before) << "the preview shows the rows done";
+
+        ASSERT_TRUE(m_journey.WaitUntil([&] { return !dialog->JobPending(); }, "the run's end"));
+        EXPECT_EQ(m_journey.Pixels(preview), during) << "they were the result's pixels";
+        d.Cancel();
+    });
+    ASSERT_TRUE(m_journey.Menu(kDynamicRangeCommand));
+    m_journey.ExpectAllAnswered();
 }
 
 }  // namespace
