@@ -1,13 +1,11 @@
 // The editor's -i mode as its caller and its user meet it: a layered file
 // opened through QuilloKit, one edit, and what lies at "<path>.bmp" when
 // the editor has ended, which the caller takes for the result.
-#include "editor/shell/EditorApp.h"
-#include "editor/shell/MainFrame.h"
 #include "editor/shell/PhotoDocument.h"
+#include "editor/shell/tests/EditorJourneySupport.h"
 #include "kit/ImageLayer.h"
 #include "kit/KitFile.h"
 #include "kit/LayeredDocument.h"
-#include "platform/afx/tests/Journey.h"
 
 #include <filesystem>
 #include <fstream>
@@ -53,10 +51,7 @@ protected:
         m_layered = m_journey.Folder() + "my layers.qlk";
         ASSERT_TRUE(WriteLayeredFile(m_layered));
         std::ofstream(Result()) << "an earlier session's result";
-        m_journey.WriteProfile("[General]\nUserName=Tester\n[Open]\nTip=0\n[Tip]\nStartUp=1\n");
-        m_journey.MakeApp<CEditorApp>();
-        ASSERT_TRUE(m_journey.Start({"-i", "\"" + m_layered + "\""}));
-        ASSERT_TRUE(m_journey.WaitIdle());
+        ASSERT_NE(editorjourney::StartEditor(m_journey, {"-i", "\"" + m_layered + "\""}), nullptr);
         ASSERT_TRUE(thePhotoDocument.IsLoaded()) << "the active layer is open";
         ASSERT_TRUE(m_journey.Menu(kFlipHorizontally));
         ASSERT_GT(thePhotoDocument.m_image.GetPixel2(0, 0).g, 200) << "the layer was flipped";

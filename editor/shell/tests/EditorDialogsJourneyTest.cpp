@@ -3,13 +3,14 @@
 #include "editor/adjust/DynamicRangeDlg.h"
 #include "editor/adjust/TransformDlg.h"
 #include "editor/adjust/WhatsWrongDlg.h"
-#include "editor/shell/EditorApp.h"
 #include "editor/shell/MainFrame.h"
 #include "editor/shell/PhotoDocument.h"
 #include "editor/ui/AlgorithmThread.h"
 #include "platform/afx/CommCtrl.h"
 #include "platform/afx/QtBridge.h"
 #include "platform/afx/tests/Journey.h"
+
+#include "EditorJourneySupport.h"
 
 #include <QApplication>
 #include <QImage>
@@ -22,7 +23,7 @@
 
 namespace {
 
-const char* const kCameraPhoto = "exif-samples/jpg/Canon_PowerShot_S40.jpg";
+using editorjourney::kCameraPhoto;
 constexpr UINT kTransformCommand = 32810;
 constexpr UINT kByProblemCommand = 32816;
 constexpr UINT kDynamicRangeCommand = 32849;
@@ -61,11 +62,7 @@ protected:
         m_photo = journey::CorpusFile(kCameraPhoto);
         if (m_photo.empty())
             GTEST_SKIP() << "the corpus is absent";
-        m_journey.WriteProfile("[General]\nUserName=Tester\n[Open]\nTip=0\n[Tip]\nStartUp=1\n");
-        m_journey.MakeApp<CEditorApp>();
-        ASSERT_TRUE(m_journey.Start({m_photo}));
-        ASSERT_TRUE(m_journey.WaitIdle());
-        m_frame = dynamic_cast<CMainFrame*>(m_journey.MainWnd());
+        m_frame = editorjourney::StartEditor(m_journey, {m_photo});
         ASSERT_NE(m_frame, nullptr);
     }
 

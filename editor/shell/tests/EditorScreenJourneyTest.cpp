@@ -1,15 +1,13 @@
 // The editor's windows on a real screen with a window manager: what a
 // person must reach lies on the screen.
-#include "editor/shell/EditorApp.h"
-#include "editor/shell/MainFrame.h"
-#include "platform/afx/tests/Journey.h"
+#include "EditorJourneySupport.h"
 
 #include <QGuiApplication>
 #include <QScreen>
 
 namespace {
 
-const char* const kCameraPhoto = "exif-samples/jpg/Canon_PowerShot_S40.jpg";
+using editorjourney::kCameraPhoto;
 constexpr UINT kInsertTextCommand = 32827;
 
 // "Add text into photo" on the whole-screen sheet: its OK and Cancel lie
@@ -20,10 +18,7 @@ TEST(EditorJourneyScreen, InsertTextButtonsAreOnTheScreen)
     if (photo.empty())
         GTEST_SKIP() << "the corpus is absent";
     journey::Journey j;
-    j.WriteProfile("[General]\nUserName=Tester\n[Open]\nTip=0\n[Tip]\nStartUp=1\n");
-    j.MakeApp<CEditorApp>();
-    ASSERT_TRUE(j.Start({photo}));
-    ASSERT_TRUE(j.WaitIdle());
+    ASSERT_NE(editorjourney::StartEditor(j, {photo}), nullptr);
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     j.OnDialog("Insert Text", [&](journey::DialogDriver& d) {
         j.WaitIdle();

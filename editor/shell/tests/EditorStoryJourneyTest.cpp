@@ -3,13 +3,13 @@
 // the view and the navigator; undo and redo by keys and by the history bar;
 // Save As JPEG; and a close that asks before it loses a change.
 #include "editor/adjust/BrightnessContrastDlg.h"
-#include "editor/shell/EditorApp.h"
 #include "editor/shell/MainFrame.h"
 #include "editor/shell/PhotoDocument.h"
 #include "editor/shell/PluginHost.h"
 #include "editor/shell/SaveModeDlg.h"
 #include "platform/afx/tests/Journey.h"
 
+#include "EditorJourneySupport.h"
 #include "ExifTestSupport.h"
 
 #include <QImage>
@@ -20,7 +20,7 @@
 
 namespace {
 
-const char* const kCameraPhoto = "exif-samples/jpg/Canon_PowerShot_S40.jpg";
+using editorjourney::kCameraPhoto;
 constexpr UINT kRotateRight = 32785;
 constexpr UINT kBrightnessContrast = 32812;
 constexpr UINT kSaveCommand = 57603;
@@ -72,11 +72,7 @@ protected:
         m_photo = journey::CorpusFile(kCameraPhoto);
         if (m_photo.empty())
             GTEST_SKIP() << "the corpus is absent";
-        m_journey.WriteProfile("[General]\nUserName=Tester\n[Open]\nTip=0\n[Tip]\nStartUp=1\n");
-        m_journey.MakeApp<CEditorApp>();
-        ASSERT_TRUE(m_journey.Start({m_photo}));
-        ASSERT_TRUE(m_journey.WaitIdle());
-        m_frame = dynamic_cast<CMainFrame*>(m_journey.MainWnd());
+        m_frame = editorjourney::StartEditor(m_journey, {m_photo});
         ASSERT_NE(m_frame, nullptr);
         ASSERT_TRUE(thePhotoDocument.IsLoaded());
     }
@@ -110,18 +106,13 @@ protected:
     // gives each its key plus one), 0 when none is loaded.
     static UINT PluginCommand(const char* name)
     {
-        for (int key = kManagePluginsCmd; key < kManagePluginsCmd + 200; ++key)
+        for (int key = static_cast<int>(kManagePluginsCmd); key < static_cast<int>(kManagePluginsCmd) + 200; ++key)
             if (PluginModule* m = FindPluginByKey(thePluginTable.root, key);
                 m && m->record && std::string(m->record->name) == name)
                 return static_cast<UINT>(key + 1);
         return 0;
     }
-    // A point on row k of the history bar's list.
-    POINT HistoryRow(int k) const
-    {
-        const RECT& list = m_frame->m_view.m_historyBar.m_list;
-        return {list.left + 60, list.top + 20 * k + 10};
-    }
+    POINT HistoryRow(int k) const { return editorjourney::HistoryRow(*m_frame, k); }
 
     journey::Journey m_journey;
     std::string m_photo;
