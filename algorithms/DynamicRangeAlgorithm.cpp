@@ -145,6 +145,8 @@ HRESULT DynamicRangeAlgorithm::Apply(const void* params)
                 d[2] = compress[lift[stretch[p[2]]]];
                 d[3] = static_cast<BYTE>(blurredGrey);
             }
+            if (rowsDone)
+                rowsDone[y].store(1, std::memory_order_release);
             if (!progress.Advance(1))
                 return;
         }

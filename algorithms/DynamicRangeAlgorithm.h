@@ -6,6 +6,8 @@
 
 #include "algorithms/EffectAlgorithm.h"
 
+#include <atomic>
+
 // One block for every caller; the defaults are the effect's own.
 struct DynamicRangeParams {
     BYTE reserved = 128;        // not read
@@ -24,9 +26,14 @@ public:
     // source; the target's byte 3 is the blurred grey level, or a copy of the
     // source when there is nothing to do. 0 or E_FAIL.
     HRESULT Apply(const void* params) override;
+    // One flag per row, or NULL: the last pass sets a row's flag to 1
+    // (release) once it has written the row's colours, so that another
+    // thread may show the rows done while the run goes on.
+    void SetRowsDone(std::atomic<unsigned char>* flags) { rowsDone = flags; }
 
 private:
     void StretchTable(const UINT histogram[256], BYTE table[256]) const;
 
     DynamicRangeParams param;
+    std::atomic<unsigned char>* rowsDone = nullptr;
 };

@@ -1,6 +1,9 @@
 #include "editor/adjust/DynamicRangeDlg.h"
 
 #include "editor/shell/PhotoDocument.h"
+#include "editor/ui/AppSettings.h"
+
+#include <new>
 
 namespace {
 
@@ -38,9 +41,63 @@ void CDynamicRangeDlg::RunAlgorithm()
     params.shadowAmount = static_cast<BYTE>(SliderPos(IDC_DYNAMIC_SHADOW));
     params.highlightAmount = 128;
     params.highlightOn = static_cast<BYTE>(SliderPos(IDC_DYNAMIC_HIGHLIGHT));
+    // No job runs now: the flags are the UI thread's until it starts.
+    UINT w = 0, h = 0;
+    CurrentImage()->GetSize(&w, &h);
+    if (rowCount != h) {
+        rowsDone.reset(new (std::nothrow) std::atomic<unsigned char>[h]);
+        rowCount = rowsDone ? h : 0;
+    }
+    for (UINT y = 0; y < rowCount; ++y)
+        rowsDone[y].store(0, std::memory_order_relaxed);
+    lastRefresh = 0;
+    algorithm.SetRowsDone(rowsDone.get());
     host.SetImages(CurrentImage(), GetWorkImage());
     host.SetParam(this);
     RunJob(&host, reinterpret_cast<void*>(&CDynamicRangeDlg::Run), 0, 0, 100);
+}
+
+void CDynamicRangeDlg::OnProgress(int percent)
+{
+    // A blended or masked preview is shown only whole, once the run ends.
+    if (percent - lastRefresh <= 10 || !JobPending() || modeBar.GetViewMode() == 0 || selectionMask ||
+        layerSetup.IsActive())
+        return;
+    lastRefresh = percent;
+    ShowRowsDone();
+}
+
+void CDynamicRangeDlg::ShowRowsDone()
+{
+    CQLImage* photo = CurrentImage();
+    UINT w = 0, h = 0;
+    photo->GetSize(&w, &h);
+    if (h != rowCount)
+        return;
+    UINT rw = 0, rh = 0;
+    result.GetSize(&rw, &rh);
+    if (rw != w || rh != h) {
+        if (!result.DuplicateFrom(photo))
+            return;
+        resultView.SetImage(&result, FALSE);
+        sourceView.CopyViewFrom(&resultView);
+    }
+    // Only the colours: the job still writes the alpha of the rows it has done.
+    for (UINT y = 0; y < h; ++y) {
+        if (rowsDone[y].load(std::memory_order_acquire) != 1)
+            continue;
+        rowsDone[y].store(2, std::memory_order_relaxed);
+        const BYTE* s = work.GetBuffer(0, y);
+        BYTE* d = result.GetBuffer(0, y);
+        for (UINT x = 0; x < w; ++x, s += 4, d += 4) {
+            d[0] = s[0];
+            d[1] = s[1];
+            d[2] = s[2];
+        }
+    }
+    if (theAppSettings.m_layeredMode)
+        resultView.EnableMergedDisplay(TRUE);
+    resultView.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
 }
 
 int CDynamicRangeDlg::Run(void* dialog, FilterHost* host)

@@ -110,7 +110,9 @@ void ShowAll(const std::vector<CWnd*>& group, bool show)
     for (CWnd* w : group) {
         if (!w->GetSafeHwnd())
             continue;
-        const bool visible = w->IsWindowVisible() != FALSE;
+        // The window's own flag: while the dialog is still hidden every
+        // child counts as not visible, and would then show with it.
+        const bool visible = (w->GetStyle() & WS_VISIBLE) != 0;
         if (show && !visible)
             w->ShowWindow(SW_SHOW);
         else if (!show && visible)

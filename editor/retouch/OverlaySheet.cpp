@@ -63,6 +63,7 @@ IMPLEMENT_DYNAMIC(COverlaySheet, CPropertySheet)
 
 BEGIN_MESSAGE_MAP(COverlaySheet, CPropertySheet)
     ON_WM_SIZE()
+    ON_WM_MOVE()
     ON_WM_ERASEBKGND()
     ON_WM_CTLCOLOR()
     ON_MESSAGE(WM_ALGORITHM_NOTIFY, OnAlgorithmNotify)
@@ -136,16 +137,44 @@ BOOL COverlaySheet::OnInitDialog()
     if (CWnd* tab = GetTabControl())
         tabControl.SubclassWindow(tab->m_hWnd);
     SkinPushButtons();
-    // The maximised window's size, centred.
-    const int w = std::max(::GetSystemMetrics(SM_CXMAXIMIZED) - 8, static_cast<int>(m_pageRect.right) + 200);
-    const int h = std::max(::GetSystemMetrics(SM_CYMAXIMIZED) - 8, static_cast<int>(m_pageRect.bottom) + 60);
-    SetWindowPos(nullptr, 0, 0, w, h, SWP_NOMOVE | SWP_NOZORDER);
-    CenterWindow();
+    m_fitPending = TRUE;
+    FitToWorkArea();
     Layout();
     preview.ZoomToFit(FALSE);
     if (HasPixels(objectImage))  // a pasted picture
         PlaceObject(FALSE, nullptr);
     return result;
+}
+
+void COverlaySheet::FitToWorkArea()
+{
+    RECT work{};
+    ::SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0);
+    const int w = std::max(std::min(::GetSystemMetrics(SM_CXMAXIMIZED) - 8, static_cast<int>(work.right - work.left)),
+                           static_cast<int>(m_pageRect.right) + 200);
+    const int h = std::max(std::min(::GetSystemMetrics(SM_CYMAXIMIZED) - 8, static_cast<int>(work.bottom - work.top)),
+                           static_cast<int>(m_pageRect.bottom) + 60);
+    SetWindowPos(nullptr, 0, 0, w, h, SWP_NOMOVE | SWP_NOZORDER);
+    CenterWindow();
+}
+
+void COverlaySheet::OnMove(int x, int y)
+{
+    CPropertySheet::OnMove(x, y);
+    // A window manager frames the sheet only once it shows, and the frame
+    // may push OK and Cancel off the screen: fit once more when it is known.
+    RECT window{}, client{};
+    GetWindowRect(&window);
+    GetClientRect(&client);
+    const bool framed = window.bottom - window.top > client.bottom || window.right - window.left > client.right;
+    if (!m_fitPending || !framed)
+        return;
+    m_fitPending = FALSE;
+    RECT work{};
+    ::SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0);
+    RECT inside{};
+    if (!::IntersectRect(&inside, &window, &work) || !::EqualRect(&inside, &window))
+        FitToWorkArea();
 }
 
 void COverlaySheet::SkinPushButtons()

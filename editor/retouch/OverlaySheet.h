@@ -88,6 +88,7 @@ protected:
     void OnCancel() override;
 
     afx_msg void OnSize(UINT type, int cx, int cy);
+    afx_msg void OnMove(int x, int y);
     afx_msg BOOL OnEraseBkgnd(CDC* dc);
     afx_msg HBRUSH OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor);
     afx_msg LRESULT OnAlgorithmNotify(WPARAM wParam, LPARAM lParam);
@@ -96,6 +97,9 @@ protected:
 
 private:
     void Layout();
+    // The maximised window's size, no larger than the work area, frame and
+    // all, and centred.
+    void FitToWorkArea();
     // OK and Cancel as the skin's picture buttons with the hand cursor.
     void SkinPushButtons();
     void EnableCloseButtons(BOOL enable);
@@ -106,6 +110,8 @@ private:
     void ContinueAfterJob();
     void PlaceText(CQLImage&& object, int kind, BOOL showNavigator);
     static int RenderTextJob(void* param, FilterHost* host);
+
+    BOOL m_fitPending = FALSE;  // fitted before the window manager's frame was known
 
     // The text drawing the thread works on; the sheet reads it when done.
     struct TextJob {

@@ -12,7 +12,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string>
 
 namespace {
@@ -66,6 +65,9 @@ void CMainFrame::TrimMenusForKitMode()
 BOOL CMainFrame::OpenFromKit(const char* path)
 {
     CPhotoDocument& doc = thePhotoDocument;
+    // The result of an earlier session would be handed back as this one's
+    // when this one ends without Save and Exit, or cannot start.
+    std::remove((std::string(path) + ".bmp").c_str());
     if (!doc.m_kit || !doc.m_kit->FromFile(path))
         return FALSE;
     const INTERNAL_IMAGE layer = doc.m_kit->GetImageForEdit();
@@ -75,8 +77,6 @@ BOOL CMainFrame::OpenFromKit(const char* path)
     for (int y = 0; y < layer.height; ++y)
         std::memcpy(doc.m_image.GetBuffer(0, y), layer.bits + rowBytes * y, rowBytes);
     std::snprintf(doc.m_path, sizeof doc.m_path, "%s.bmp", path);
-    std::error_code error;
-    m_kitResultExisted = std::filesystem::exists(doc.m_path, error);
     const unsigned long long bytes = 4ull * layer.width * layer.height;
     doc.m_fileSize = bytes > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(bytes);
     m_view.m_imageView.m_layeredSource = &doc.m_kit;

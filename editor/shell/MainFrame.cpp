@@ -436,8 +436,8 @@ void CMainFrame::OnClose()
 {
     WaitForEdit();
     if (m_kitMode) {
-        // Only a result file the editor itself made is the unsaved result.
-        if (m_deleteOnClose && !m_kitResultExisted && thePhotoDocument.m_path[0])
+        // Whatever lies at the result's path is not a result the user saved.
+        if (m_deleteOnClose && thePhotoDocument.m_path[0])
             std::remove(thePhotoDocument.m_path);
     } else if (!AskSaveChanges()) {
         return;

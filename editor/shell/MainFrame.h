@@ -183,8 +183,6 @@ private:
     UINT m_editCommand = 0;
     // The job turns the photo by its EXIF orientation.
     BOOL m_rotatingByExif = FALSE;
-    // The kit's result file was there before the editor ran.
-    BOOL m_kitResultExisted = FALSE;
 };
 
 // Fills the frame's dialog table with every dialog the editor has.

@@ -380,6 +380,10 @@ public:
         SendMessage(owner, WM_MEASUREITEM, 0, reinterpret_cast<LPARAM>(&mis));
         t_measuring = saved;
         m_size = QSize(static_cast<int>(mis.itemWidth), static_cast<int>(mis.itemHeight));
+        // A separator measures no width and takes the menu's; a menu leaves
+        // out an item of no width, so it needs one pixel to be laid out.
+        if (m_size.height() > 0)
+            m_size.setWidth(std::max(m_size.width(), 1));
         // Room for the sub-menu arrow the menu draws beside the owner's part.
         if (auto rec = Rec(menu); rec && pos < rec->items.size() && rec->items[pos].sub)
             m_size.rwidth() += ArrowRect(m_size).width() + 2 * kArrowMargin;

@@ -10,6 +10,8 @@
 #include "platform/afx/QtBridge.h"
 #include "platform/afx/tests/Journey.h"
 
+#include "EditorJourneySupport.h"
+
 #include <QApplication>
 #include <QImage>
 #include <QKeyEvent>
@@ -25,7 +27,7 @@ namespace fs = std::filesystem;
 
 constexpr UINT kRotateRight = 32785;
 constexpr UINT kBlurCommand = 32802;
-const char* const kCameraPhoto = "exif-samples/jpg/Canon_PowerShot_S40.jpg";
+using editorjourney::kCameraPhoto;
 
 // How much neighbouring pixels differ in the middle half of a picture.
 double Detail(const QImage& picture)
@@ -69,21 +71,12 @@ protected:
     // The editor started on this command line (none: empty).
     bool StartEditor(const std::vector<std::string>& args)
     {
-        m_journey.WriteProfile("[General]\nUserName=Tester\n[Open]\nTip=0\n[Tip]\nStartUp=1\n");
-        m_journey.MakeApp<CEditorApp>();
-        if (!m_journey.Start(args) || !m_journey.WaitIdle())
-            return false;
-        m_frame = dynamic_cast<CMainFrame*>(m_journey.MainWnd());
+        m_frame = editorjourney::StartEditor(m_journey, args);
         return m_frame != nullptr;
     }
     HWND View() const { return m_frame->m_view.m_imageView.m_hWnd; }
     HWND Navigator() const { return m_frame->m_view.m_navigator.m_hWnd; }
-    // A point on row k of the history bar's list.
-    POINT HistoryRow(int k) const
-    {
-        const RECT& list = m_frame->m_view.m_historyBar.m_list;
-        return {list.left + 60, list.top + 20 * k + 10};
-    }
+    POINT HistoryRow(int k) const { return editorjourney::HistoryRow(*m_frame, k); }
     // A copy of the corpus photo under the journey's folder with this name.
     std::string CopyOfPhoto(const std::string& name)
     {

@@ -114,16 +114,17 @@ TEST_F(KitMode, SaveAndExitByType)
     EXPECT_EQ(back.GetPixel2(1, 0).r, 40);
 }
 
-// Closing without Save and Exit deletes the result only when the editor made it.
-TEST_F(KitMode, CloseKeepsAResultFileItDidNotMake)
+// A result left by an earlier session is not handed back as this one's:
+// closing without Save and Exit leaves no result.
+TEST_F(KitMode, CloseLeavesNoEarlierResult)
 {
     UseTestKit();
     const std::string result = m_layered + ".bmp";
-    std::ofstream(result) << "someone else's";
+    std::ofstream(result) << "an earlier session's";
     MakeFrame(("-i \"" + m_layered + "\"").c_str());
     m_frame->SendMessage(WM_CLOSE);
     m_frame = nullptr;
-    EXPECT_TRUE(fs::exists(result));
+    EXPECT_FALSE(fs::exists(result));
 }
 
 // Without QuilloKit the program names the file it looked for and ends with -1.
