@@ -1,5 +1,6 @@
 #include "album/shell/PhotoPreloadCache.h"
 
+#include "platform/afx/WinUser.h"
 #include "platform/codec/QLImageCodec.h"
 
 namespace shelf {
@@ -90,6 +91,28 @@ int PhotoPreloadCache::GetState() const
     return m_state;
 }
 
+BOOL PhotoPreloadCache::IsReady(const char* path) const
+{
+    std::lock_guard lock(m_lock);
+    return path && m_path == path && (m_state == kDecoded || m_state == kFailed);
+}
+
+BOOL PhotoPreloadCache::WaitReady(const char* path)
+{
+    if (!path)
+        return FALSE;
+    std::unique_lock lock(m_lock);
+    m_changed.wait(lock, [&] { return m_path != path || m_state == kDecoded || m_state == kFailed; });
+    return m_path == path;
+}
+
+void PhotoPreloadCache::SetNotify(HWND notify, UINT message)
+{
+    std::lock_guard lock(m_lock);
+    m_notify = notify;
+    m_message = message;
+}
+
 void PhotoPreloadCache::WorkLoop()
 {
     std::unique_lock lock(m_lock);
@@ -110,6 +133,8 @@ void PhotoPreloadCache::WorkLoop()
         if (request == m_request) {
             m_image = std::move(image);
             m_state = decoded ? kDecoded : kFailed;
+            if (m_notify)
+                ::PostMessage(m_notify, m_message, 0, 0);
         }
         m_changed.notify_all();
     }

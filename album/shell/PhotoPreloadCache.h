@@ -4,6 +4,7 @@
 
 #include "imagecore/QLImage.h"
 #include "platform/afx/WinThread.h"
+#include "platform/win/WinTypes.h"
 
 #include <condition_variable>
 #include <cstdint>
@@ -46,6 +47,14 @@ public:
     // the slot alone.
     BOOL GetImage(const char* path, CQLImage* out);
     int GetState() const;
+    // TRUE when the slot stands for path and its decode has ended (decoded
+    // or failed): GetImage then answers without waiting.
+    BOOL IsReady(const char* path) const;
+    // Waits until the slot's decode of path has ended; FALSE when the slot
+    // stands for another path.
+    BOOL WaitReady(const char* path);
+    // notify gets message each time a decode for the slot ends.
+    void SetNotify(HWND notify, UINT message);
 
 private:
     friend class CCacheThread;
@@ -62,6 +71,8 @@ private:
     std::uint64_t m_request = 0;
     std::deque<std::uint64_t> m_requests;
     bool m_stop = false;
+    HWND m_notify = nullptr;
+    UINT m_message = 0;
     CCacheThread* m_pThread = nullptr;
 };
 

@@ -72,6 +72,7 @@ BEGIN_MESSAGE_MAP(CViewPhotoDlg, CSkinDialog)
     ON_WM_SETCURSOR()
     ON_WM_GETMINMAXINFO()
     ON_MESSAGE(WM_ANALYSIS_READY, OnAnalysisReady)
+    ON_MESSAGE(WM_PHOTO_DECODED, OnPhotoDecoded)
     ON_MESSAGE(WM_WALLPAPER_REFUSED, OnWallpaperRefused)
 END_MESSAGE_MAP()
 
@@ -86,7 +87,9 @@ CViewPhotoDlg::~CViewPhotoDlg()
 {
     // The worker goes before the windows it posts to.
     m_runner.reset();
+    m_cache.SetNotify(nullptr, 0);
     EndAnalysisWait();
+    EndPhotoWait();
     if (m_fullWindow.m_hWnd)
         m_fullWindow.DestroyWindow();
     if (m_hWnd)
@@ -136,6 +139,7 @@ BOOL CViewPhotoDlg::OnInitDialog()
             SetIcon(icon, FALSE);
         }
     m_runner = std::make_unique<AnalysisRunner>(m_hWnd, WM_ANALYSIS_READY);
+    m_cache.SetNotify(m_hWnd, WM_PHOTO_DECODED);
     CRect client;
     GetClientRect(&client);
     OnSize(SIZE_RESTORED, client.Width(), client.Height());
@@ -204,22 +208,60 @@ const CQLImage* CViewPhotoDlg::ShownImage() const
 }
 
 // The index moves only once the photo is in hand, so the photo, the title
-// and the index always agree.
+// and the index always agree. Full-size decoding is the cache worker's: the
+// window keeps answering while a large photo is read.
 BOOL CViewPhotoDlg::ShowPhotoAtIndex(int index)
 {
     if (index < 0 || index >= static_cast<int>(m_paths.size()))
         return FALSE;
     if (m_fullScreenButton.m_hWnd)
         m_fullScreenButton.SetCheck(m_fullScreenCheck ? BST_CHECKED : BST_UNCHECKED);
-    const std::string& path = m_paths[static_cast<std::size_t>(index)];
-    BeginWaitCursor();
+    m_pendingIndex = index;
+    m_pendingPath = m_paths[static_cast<std::size_t>(index)];
+    if (m_cache.IsReady(m_pendingPath.c_str()))
+        return ShowPendingPhoto();
+    m_cache.Preload(m_pendingPath.c_str());
+    if (!m_photoWait) {
+        m_photoWait = TRUE;
+        BeginWaitCursor();
+    }
+    return TRUE;
+}
+
+LRESULT CViewPhotoDlg::OnPhotoDecoded(WPARAM, LPARAM)
+{
+    // A decode of a photo no longer asked for (a preload, a superseded step) is left in the slot.
+    if (m_pendingIndex >= 0 && m_cache.IsReady(m_pendingPath.c_str()))
+        ShowPendingPhoto();
+    return 0;
+}
+
+void CViewPhotoDlg::FinishPhotoNow()
+{
+    if (m_pendingIndex >= 0 && m_cache.WaitReady(m_pendingPath.c_str()))
+        ShowPendingPhoto();
+}
+
+void CViewPhotoDlg::EndPhotoWait()
+{
+    if (m_photoWait) {
+        m_photoWait = FALSE;
+        EndWaitCursor();
+    }
+}
+
+BOOL CViewPhotoDlg::ShowPendingPhoto()
+{
+    const int index = m_pendingIndex;
+    const std::string path = std::move(m_pendingPath);
+    m_pendingIndex = -1;
+    m_pendingPath.clear();
+    EndPhotoWait();
+    // The list may have changed while the photo was read (a delete).
+    if (index >= static_cast<int>(m_paths.size()) || m_paths[static_cast<std::size_t>(index)] != path)
+        return FALSE;
     auto image = std::make_shared<CQLImage>();
-    // A preload not begun yet (or another path) is decoded now.
-    BOOL loaded = m_cache.GetImage(path.c_str(), image.get());
-    if (!loaded)
-        loaded = m_decode(path.c_str(), image.get()) != 0;
-    EndWaitCursor();
-    if (!loaded) {
+    if (!m_cache.GetImage(path.c_str(), image.get())) {
         AfxMessageBox(("Cannot show " + UnreadableText(path)).c_str(), MB_OK | MB_ICONEXCLAMATION);
         return FALSE;
     }
@@ -263,16 +305,19 @@ void CViewPhotoDlg::ShowCurrentPicture()
     StartAnalysis();
 }
 
+// Steps go on from a photo still being read, so quick keys are not lost.
 void CViewPhotoDlg::ShowNext()
 {
+    const int from = m_pendingIndex >= 0 ? m_pendingIndex : m_index;
     if (!m_paths.empty())
-        ShowPhotoAtIndex((m_index + 1) % static_cast<int>(m_paths.size()));
+        ShowPhotoAtIndex((from + 1) % static_cast<int>(m_paths.size()));
 }
 
 void CViewPhotoDlg::ShowPrevious()
 {
+    const int from = m_pendingIndex >= 0 ? m_pendingIndex : m_index;
     if (!m_paths.empty())
-        ShowPhotoAtIndex(m_index == 0 ? static_cast<int>(m_paths.size()) - 1 : m_index - 1);
+        ShowPhotoAtIndex(from == 0 ? static_cast<int>(m_paths.size()) - 1 : from - 1);
 }
 
 void CViewPhotoDlg::OpenInEditor()
@@ -297,7 +342,8 @@ LRESULT CViewPhotoDlg::OnWallpaperRefused(WPARAM, LPARAM)
 
 void CViewPhotoDlg::DeletePhoto()
 {
-    if (m_paths.empty())
+    // While the next photo is read, the shown one may already be gone from the list.
+    if (m_paths.empty() || m_pendingIndex >= 0)
         return;
     if (::MessageBox(m_hWnd, theAlbumTexts.GetText(13), "Quillo", MB_YESNO) != IDYES)
         return;
@@ -483,6 +529,9 @@ BOOL CViewPhotoDlg::OnCommand(WPARAM wParam, LPARAM lParam)
 
 void CViewPhotoDlg::OnCancel()
 {
+    m_pendingIndex = -1;
+    m_pendingPath.clear();
+    EndPhotoWait();
     if (m_fullWindow.m_hWnd)
         m_fullWindow.ShowWindow(SW_HIDE);
     ShowWindow(SW_HIDE);

@@ -60,6 +60,7 @@ public:
                           kFullScreen = 1140;
     static constexpr UINT_PTR kStripTimer = 124;
     static constexpr UINT WM_ANALYSIS_READY = WM_USER + 124;
+    static constexpr UINT WM_PHOTO_DECODED = WM_USER + 125;
     static constexpr RECT kStrip{70, 5, 270, 28};
 
     explicit CViewPhotoDlg(PhotoPreloadCache::Decoder decoder = {});
@@ -70,7 +71,11 @@ public:
     // The photo list's hand-over: paths in list order and the start index.
     void Open(std::vector<std::string> paths, int index);
 
+    // Asks for the photo at index: it is decoded on a worker under the wait
+    // cursor and shown when it arrives. FALSE for an index out of range.
     BOOL ShowPhotoAtIndex(int index);
+    // Waits for the photo asked for last and shows it (tests).
+    void FinishPhotoNow();
     void ShowNext();
     void ShowPrevious();
     void OpenInEditor();
@@ -124,10 +129,13 @@ protected:
     afx_msg BOOL OnSetCursor(CWnd* wnd, UINT hitTest, UINT message);
     afx_msg void OnGetMinMaxInfo(MINMAXINFO* info);
     afx_msg LRESULT OnAnalysisReady(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnPhotoDecoded(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnWallpaperRefused(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 
 private:
+    BOOL ShowPendingPhoto();
+    void EndPhotoWait();
     void StartAnalysis();
     void EndAnalysisWait();
     void ApplyAnalysis(std::unique_ptr<AnalysisRunner::Result> result);
@@ -140,6 +148,10 @@ private:
     std::unique_ptr<AnalysisRunner> m_runner;
     std::uint64_t m_generation = 0;
     BOOL m_analysisWait = FALSE;
+    BOOL m_photoWait = FALSE;
+    // The photo asked for and not yet decoded: its index and path (-1, none).
+    int m_pendingIndex = -1;
+    std::string m_pendingPath;
 };
 
 // Sets a photo as the desktop wallpaper (the command bar's routine). The

@@ -20,7 +20,9 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <chrono>
 #include <map>
+#include <mutex>
 #include <thread>
 
 using namespace shelf;
@@ -235,13 +237,16 @@ TEST_F(ViewPhotoTest, SteppingWrapsAndAFailedPhotoKeepsIndexAndTitle)
     m_photos.sizes = {{"a", {10, 10}}, {"b", {20, 10}}, {"c", {30, 10}}};
     Make(m_photos.Decoder());
     m_dlg->Open({"a", "b", "c"}, 2);
+    m_dlg->FinishPhotoNow();
     EXPECT_EQ(2, m_dlg->m_index);
     EXPECT_EQ("c", Title());
     EXPECT_TRUE(m_dlg->IsWindowVisible());
     m_dlg->ShowNext();
+    m_dlg->FinishPhotoNow();
     EXPECT_EQ(0, m_dlg->m_index);
     EXPECT_EQ("a", Title());
     m_dlg->ShowPrevious();
+    m_dlg->FinishPhotoNow();
     EXPECT_EQ(2, m_dlg->m_index);
     EXPECT_EQ("c", Title());
     // "b" stops decoding: Previous stays on "c" and says why.
@@ -253,6 +258,7 @@ TEST_F(ViewPhotoTest, SteppingWrapsAndAFailedPhotoKeepsIndexAndTitle)
         return IDOK;
     });
     m_dlg->ShowPrevious();
+    m_dlg->FinishPhotoNow();
     qlafx::SetModalHook({});
     EXPECT_EQ(said, std::vector<std::string>{"Cannot show b2: the file is no longer there."});
     EXPECT_EQ(2, m_dlg->m_index);
@@ -262,11 +268,51 @@ TEST_F(ViewPhotoTest, SteppingWrapsAndAFailedPhotoKeepsIndexAndTitle)
     EXPECT_EQ(30u, w);
 }
 
+// A large photo is read on a worker: the window answers meanwhile under the
+// wait cursor, and the photo, title and index change together once it is in.
+TEST_F(ViewPhotoTest, APhotoIsDecodedOnAWorkerWhileTheWindowAnswers)
+{
+    m_photos.sizes = {{"a", {10, 10}}, {"slow", {40, 10}}};
+    std::mutex gate;
+    std::unique_lock closed(gate);
+    const PhotoPreloadCache::Decoder fake = m_photos.Decoder();
+    Make([&](const char* path, CQLImage* image) {
+        if (std::string(path) == "slow")
+            std::lock_guard wait(gate);
+        return fake(path, image);
+    });
+    m_dlg->Open({"a", "slow"}, 0);
+    m_dlg->FinishPhotoNow();
+    ASSERT_EQ("a", Title());
+    m_dlg->ShowNext();
+    EXPECT_TRUE(QGuiApplication::overrideCursor()) << "the wait cursor while the photo is read";
+    m_dlg->DeletePhoto();  // no question: the shown photo is about to change
+    EXPECT_EQ(2u, m_dlg->m_paths.size());
+    m_refresh.PostMessage(WM_COMMAND, 1, 0);
+    Pump();
+    EXPECT_EQ(1, m_refresh.Count(1, 0)) << "messages are handled while the photo is decoded";
+    EXPECT_EQ("a", Title());
+    EXPECT_EQ(0, m_dlg->m_index);
+    closed.unlock();
+    for (int i = 0; i < 2000 && Title() != "slow"; ++i) {
+        Pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ("slow", Title()) << "shown when the worker is done";
+    EXPECT_EQ(1, m_dlg->m_index);
+    UINT w = 0, h = 0;
+    m_dlg->m_source->GetSize(&w, &h);
+    EXPECT_EQ(40u, w);
+    EXPECT_FALSE(QGuiApplication::overrideCursor());
+    EXPECT_EQ(0, m_photos.decodes) << "nothing decoded on the window thread";
+}
+
 TEST_F(ViewPhotoTest, TheFirstPhotoIsFittedToTheMaximisedWindow)
 {
     m_photos.sizes = {{"big", {2000, 1500}}};
     Make(m_photos.Decoder());
     m_dlg->Open({"big"}, 0);
+    m_dlg->FinishPhotoNow();
     const RECT a = m_dlg->m_panel.m_imageArea;
     const double fit = std::min((a.right - a.left) / 2000.0, (a.bottom - a.top) / 1500.0);
     EXPECT_NEAR(fit, m_dlg->m_panel.m_zoom, 1e-9) << a.right << " x " << a.bottom;
@@ -277,6 +323,7 @@ TEST_F(ViewPhotoTest, KeysStepAndClose)
     m_photos.sizes = {{"a", {10, 10}}, {"b", {20, 10}}, {"c", {30, 10}}};
     Make(m_photos.Decoder());
     m_dlg->Open({"a", "b", "c"}, 0);
+    m_dlg->FinishPhotoNow();
     struct Case {
         UINT key;
         int index;
@@ -285,6 +332,7 @@ TEST_F(ViewPhotoTest, KeysStepAndClose)
     for (const Case& c : cases) {
         MSG msg{m_dlg->m_hWnd, WM_KEYDOWN, c.key, 0, 0, {}};
         EXPECT_TRUE(static_cast<CWnd*>(m_dlg.get())->PreTranslateMessage(&msg));
+        m_dlg->FinishPhotoNow();
         EXPECT_EQ(c.index, m_dlg->m_index) << c.key;
     }
     MSG typed{m_dlg->m_hWnd, WM_CHAR, 'x', 0, 0, {}};
@@ -309,7 +357,9 @@ TEST_F(ViewPhotoTest, DeletingShowsTheNextOrClosesOnTheLast)
         return IDYES;
     });
     m_dlg->Open({a, b, c}, 1);
+    m_dlg->FinishPhotoNow();
     m_dlg->DeletePhoto();
+    m_dlg->FinishPhotoNow();
     EXPECT_EQ("Delete the selected files?", asked);
     EXPECT_FALSE(fs::exists(b));
     EXPECT_EQ((std::vector<std::string>{a, c}), m_dlg->m_paths);
@@ -319,9 +369,11 @@ TEST_F(ViewPhotoTest, DeletingShowsTheNextOrClosesOnTheLast)
     EXPECT_EQ(1, m_refresh.Count(32775, 0));
     // The last of the list wraps to the first.
     m_dlg->DeletePhoto();
+    m_dlg->FinishPhotoNow();
     EXPECT_FALSE(fs::exists(c));
     EXPECT_EQ(a, Title());
     m_dlg->DeletePhoto();
+    m_dlg->FinishPhotoNow();
     EXPECT_FALSE(fs::exists(a));
     EXPECT_FALSE(m_dlg->IsWindowVisible());
     Pump();
@@ -337,7 +389,9 @@ TEST_F(ViewPhotoTest, NoDeleteOnNo)
     Make(m_photos.Decoder());
     qlafx::SetModalHook([](CWnd*, const char*, const char*, UINT) { return IDNO; });
     m_dlg->Open({a}, 0);
+    m_dlg->FinishPhotoNow();
     m_dlg->DeletePhoto();
+    m_dlg->FinishPhotoNow();
     EXPECT_TRUE(fs::exists(a));
     EXPECT_TRUE(m_dlg->IsWindowVisible());
 }
@@ -347,6 +401,7 @@ TEST_F(ViewPhotoTest, ANewerModeSupersedesAnOlderOne)
     m_photos.sizes = {{"a", {64, 64}}};
     Make(m_photos.Decoder());
     m_dlg->Open({"a"}, 0);
+    m_dlg->FinishPhotoNow();
     m_dlg->SetAnalysisMode(PhotoAnalysis::kRed);
     m_dlg->SetAnalysisMode(PhotoAnalysis::kWarning);
     EXPECT_TRUE(QGuiApplication::overrideCursor()) << "the wait cursor while the view is built";
@@ -378,6 +433,7 @@ TEST_F(ViewPhotoTest, Grabs)
         GTEST_SKIP() << "corpus absent";
     Make();
     m_dlg->Open({first, second}, 0);
+    m_dlg->FinishPhotoNow();
     EXPECT_EQ(first, Title());
     m_dlg->PaintStripAndPage();
     EXPECT_FALSE(GrabWindow(m_dlg.get(), "shelf_view_photo").empty());
@@ -415,6 +471,7 @@ TEST_F(ViewPhotoTest, Grabs)
     // Keys reach the dialog from the full-window view; Esc comes back.
     MSG next{m_dlg->m_fullWindow.m_hWnd, WM_KEYDOWN, VK_RIGHT, 0, 0, {}};
     static_cast<CWnd*>(&m_dlg->m_fullWindow)->PreTranslateMessage(&next);
+    m_dlg->FinishPhotoNow();
     EXPECT_EQ(1, m_dlg->m_index);
     EXPECT_TRUE(m_dlg->m_fullWindow.IsWindowVisible()) << "stepping stays on the full screen";
     EXPECT_FALSE(m_dlg->IsWindowVisible());

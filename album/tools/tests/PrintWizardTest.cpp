@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -395,6 +396,106 @@ TEST_F(PrintWizard, GrabOfTheSettingsPageOnCorpusPhotos)
         grabbed = Grab(sheet, "print_settings");
     });
     EXPECT_FALSE(grabbed.empty());
+}
+
+// ---- repaints ----------------------------------------------------------------
+
+// Bytes the process has read from files so far.
+long long BytesRead()
+{
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    long long value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:")
+            return value;
+    return -1;
+}
+
+// Nine camera photos of nine copies each: the pages repaint from the
+// thumbnails read once, whatever the person drags over or changes. The bytes
+// the process reads while the pages repaint are counted: a repaint that
+// decoded a photo would read at least one photo's file.
+TEST_F(PrintWizard, ANineByNinePageRepaintsFromItsThumbnailsOnly)
+{
+    const char* cameras[] = {"mobile/HMD_Nokia_8.3_5G", "mobile/jolla",       "hdr/iphone_hdr_YES",
+                             "hdr/iphone_hdr_NO",       "hdr/canon_hdr_NO",   "hdr/canon_hdr_YES",
+                             "Reconyx_HC500_Hyperfire", "tests/22-canon_tags", "Samsung_Digimax_i50_MP3"};
+    std::vector<std::string> photos;
+    std::uintmax_t smallest = UINTMAX_MAX;
+    for (const char* camera : cameras) {
+        const std::string source = shelfkit::CorpusPhoto((std::string("exif-samples/jpg/") + camera + ".jpg").c_str());
+        if (source.empty())
+            GTEST_SKIP() << "no corpus";
+        photos.push_back(m_folder.Path() + std::to_string(photos.size()) + ".jpg");
+        fs::copy_file(source, photos.back());
+        smallest = std::min(smallest, fs::file_size(source));
+    }
+    CImagePrinter printer;
+    printer.SetVirtualPage(300, 11.7, 8.3);
+    CPrintWizard wizard(&printer, photos, nullptr);
+    constexpr int kOneInchRow = 5;  // 1.5 x 1.1 inches: many cells on the page
+    long long read = -1;
+    int repaints = 0;
+    Run(wizard, [&](CPropertySheet* sheet) {
+        Manual(sheet, true);
+        Press(sheet, ID_WIZNEXT);
+        ASSERT_TRUE(RunUntil([&] { return !wizard.m_settings.IsLoading(); }));
+        shelf::CPrintSettingsPage& page = wizard.m_settings;
+        ASSERT_EQ(page.m_items.size(), 9u);
+        const auto repaint = [&] {
+            page.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+            QCoreApplication::processEvents();
+            ++repaints;
+        };
+        repaint();  // fonts and pictures of the first paint are read before counting
+        long long before = BytesRead();
+        for (const auto& item : page.m_items)
+            item->copies[kOneInchRow] = 9;
+        // The pointer dragged over every cell of the list, then each photo
+        // and each size chosen, the crop moved and the custom size typed.
+        for (int i = 0; i < 9; ++i) {
+            const RECT cell = page.m_list.GetItemRect(i);
+            page.m_list.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2));
+            repaint();
+        }
+        for (int i = 0; i < 9; ++i) {
+            page.m_list.SelectItem(0, i);
+            page.OnSelectionChanged();
+            for (int row : {0, kOneInchRow, 8}) {
+                page.m_sizeList.SetItemState(-1, 0, LVIS_SELECTED);
+                page.m_sizeList.SetItemState(row, LVIS_SELECTED, LVIS_SELECTED);
+                page.TrackRow();
+                repaint();
+            }
+            Click(&page, 1069);
+            Click(&page, 139);
+            repaint();
+            page.SetDlgItemText(1081, "2.5");
+            page.SetDlgItemText(1080, "2");
+            repaint();
+        }
+        read = BytesRead() - before;
+        // The arrangement page, each way of arranging; its paper samples are
+        // read once when it opens.
+        Press(sheet, ID_WIZNEXT);
+        ASSERT_EQ(Active(sheet), 187u);
+        const auto arrange = [&](UINT mode) {
+            Mode(&wizard.m_page3, mode);
+            wizard.m_page3.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+            QCoreApplication::processEvents();
+            ++repaints;
+        };
+        arrange(1051);
+        before = BytesRead();
+        for (int i = 0; i < 3; ++i)
+            for (UINT mode : {1029u, 1030u, 1051u})
+                arrange(mode);
+        read += BytesRead() - before;
+    });
+    ASSERT_GE(read, 0) << "the process's read count is unknown";
+    EXPECT_LT(read, static_cast<long long>(smallest)) << read << " bytes read over " << repaints << " repaints";
+    EXPECT_GT(repaints, 50);
 }
 
 // ---- whole runs --------------------------------------------------------------

@@ -1,0 +1,158 @@
+// Every window of the album, opened as its user opens it, on a small laptop
+// screen of 1280 x 720: the window and all its buttons lie on the screen.
+#include "album/shell/AlbumApp.h"
+#include "album/shell/MainFrame.h"
+#include "album/tools/WebExportWizard.h"
+#include "platform/afx/tests/Journey.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kScreenWidth = 1280, kScreenHeight = 720;
+
+std::string Describe(const RECT& r)
+{
+    return "(" + std::to_string(r.left) + ", " + std::to_string(r.top) + ") - (" + std::to_string(r.right) + ", " +
+           std::to_string(r.bottom) + ")";
+}
+
+bool OnScreen(const RECT& r)
+{
+    return r.left >= 0 && r.top >= 0 && r.right <= kScreenWidth && r.bottom <= kScreenHeight;
+}
+
+// The window and every visible button in it, wherever nested.
+void ExpectReachable(HWND window, const std::string& what)
+{
+    RECT r{};
+    ::GetWindowRect(window, &r);
+    EXPECT_TRUE(OnScreen(r)) << what << " lies at " << Describe(r);
+    std::vector<HWND> todo{::GetWindow(window, GW_CHILD)};
+    while (!todo.empty()) {
+        const HWND child = todo.back();
+        todo.pop_back();
+        if (!child)
+            continue;
+        todo.push_back(::GetWindow(child, GW_HWNDNEXT));
+        if (!::IsWindowVisible(child))
+            continue;
+        todo.push_back(::GetWindow(child, GW_CHILD));
+        char name[64] = {};
+        ::GetClassName(child, name, sizeof name);
+        if (std::string(name) != "Button")
+            continue;
+        char text[128] = {};
+        ::GetWindowText(child, text, sizeof text);
+        ::GetWindowRect(child, &r);
+        EXPECT_TRUE(OnScreen(r)) << what << ": button \"" << text << "\" lies at " << Describe(r);
+    }
+}
+
+class ShelfFitJourney : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const std::string photo = journey::CorpusFile("exif-samples/jpg/Canon_PowerShot_S40.jpg");
+        if (photo.empty())
+            GTEST_SKIP() << "the corpus is absent";
+        m_folder = m_journey.Home() + "trip/";
+        fs::create_directories(m_folder);
+        for (const char* name : {"a.jpg", "b.jpg"})
+            fs::copy_file(photo, m_folder + name);
+        // The offscreen screen of a small laptop, made before the program's Qt starts.
+        const std::string screens = m_journey.Folder() + "screen.json";
+        std::ofstream(screens) << "{\"screens\": [{\"name\": \"laptop\", \"x\": 0, \"y\": 0, \"width\": "
+                               << kScreenWidth << ", \"height\": " << kScreenHeight
+                               << ", \"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": 1}]}\n";
+        setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screens).c_str(), 1);
+        m_journey.WriteProfile("[General]\nUserName=Tester\n[Project]\nLastVisit=" + m_folder + "a.jpg\n");
+        m_journey.Hold<shelf::AlbumStartup>();
+        m_journey.MakeApp<shelf::CAlbumApp>();
+        ASSERT_TRUE(m_journey.Start());
+        ASSERT_TRUE(m_journey.WaitIdle());
+        ASSERT_EQ(kScreenWidth, ::GetSystemMetrics(SM_CXSCREEN)) << "the laptop screen is in use";
+        ASSERT_EQ(kScreenHeight, ::GetSystemMetrics(SM_CYSCREEN));
+        m_frame = dynamic_cast<shelf::CMainFrame*>(m_journey.MainWnd());
+        ASSERT_NE(m_frame, nullptr);
+        ASSERT_EQ(m_frame->m_layout.m_commandBar.m_list.GetItemCount(), 2);
+    }
+
+    journey::Journey m_journey;
+    std::string m_folder;
+    shelf::CMainFrame* m_frame = nullptr;
+};
+
+TEST_F(ShelfFitJourney, ShelfJourneyEveryWindowFitsA1280x720Screen)
+{
+    ExpectReachable(m_frame->m_hWnd, "the album");
+    // The modal windows of each command in turn; all but the last go on by
+    // OK, the last is left by Cancel or, where it has none, its close box.
+    const struct {
+        UINT command;
+        std::vector<std::string> dialogs;
+        bool closeBox = false;
+    } modal[] = {
+        {32773, {"New Folder"}},
+        {32774, {"New Album"}},
+        {32779, {"Import Photos"}, true},
+        {32813, {"Setup Paper", ""}},  // the paper, then the print wizard
+        {32822, {"Compact Typeset"}},
+        {32785, {"Select Files for Batch Processing", ""}},
+        {32782, {""}},  // rename photo
+        {32791, {"Make Screen Saver"}},
+        {32809, {shelf::kWebExportCaption}},
+        {32810, {"Edit EXIF data"}},
+        {32812, {"Add/Edit Tags"}},
+        {32819, {"EXIF Statistics"}},
+        {32795, {"Quillo Settings"}},
+        {57664, {""}, true},  // about
+    };
+    for (const auto& c : modal) {
+        SCOPED_TRACE("command " + std::to_string(c.command));
+        m_frame->m_layout.m_commandBar.m_list.SelectItem(0, -2);
+        ASSERT_TRUE(m_journey.WaitIdle());
+        for (std::size_t i = 0; i < c.dialogs.size(); ++i) {
+            const bool last = i + 1 == c.dialogs.size();
+            m_journey.OnDialog(c.dialogs[i], [&, last](journey::DialogDriver& d) {
+                ExpectReachable(d.Hwnd(), "\"" + d.Caption() + "\"");
+                if (!last)
+                    d.Ok();
+                else if (c.closeBox)
+                    ::SendMessage(d.Hwnd(), WM_CLOSE, 0, 0);
+                else
+                    d.Cancel();
+            });
+        }
+        m_journey.Command(c.command);
+        ASSERT_TRUE(m_journey.WaitIdle());
+        m_journey.ExpectAllAnswered();
+    }
+
+    // The windows that stay open beside the album.
+    const struct {
+        UINT command;
+        std::string title;
+    } modeless[] = {{32802, "Search Photo"}, {32781, "a.jpg"}};
+    for (const auto& c : modeless) {
+        m_frame->m_layout.m_commandBar.m_list.SelectItem(0, 0);
+        ASSERT_TRUE(m_journey.WaitIdle());
+        m_journey.Command(c.command);
+        HWND window = nullptr;
+        ASSERT_TRUE(m_journey.WaitUntil([&] { return (window = m_journey.FindTopLevel(c.title)) != nullptr; },
+                                        "the window \"" + c.title + "\""));
+        ASSERT_TRUE(m_journey.WaitIdle());
+        ExpectReachable(window, "\"" + c.title + "\"");
+        ::SendMessage(window, WM_COMMAND, IDCANCEL, 0);
+        ASSERT_TRUE(m_journey.WaitIdle());
+    }
+    m_journey.Close();
+}
+
+}  // namespace
