@@ -157,14 +157,14 @@ int Cores()
     return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }
 
-const bool g_said = [] {
+void SayWhatEachSideDoes()
+{
     std::printf("RAW batch of %d DNGs (1 to 3 MP), %d cores: ours = BatchConverter in a fresh process on all cores: "
                 "AHD, camera white balance, brightened, sharpen 50, JPEG Q99 4:4:4 with EXIF; peer = one "
                 "single-threaded process pair a core (xargs -P %d, OMP_NUM_THREADS=1): dcraw_emu -q 3 (AHD, camera "
                 "white balance) | cjpeg -quality 99 -sample 1x1\n",
                 kPairFiles, Cores(), Cores());
-    return true;
-}();
+}
 
 double PeerRun(int count)
 {
@@ -200,6 +200,7 @@ int main(int argc, char** argv)
 {
     if (argc == 5 && std::string(argv[1]) == "--batch-child")
         return ChildMain(std::atoi(argv[2]), argv[3], argv[4]);
+    SayWhatEachSideDoes();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -3,7 +3,6 @@
 #include "develop/DevelopState.h"
 #include "develop/DevelopTexts.h"
 #include "develop/OutputFile.h"
-#include "imagecore/ParallelFor.h"
 #include "platform/raw/RawDevelop.h"
 #include "platform/raw/RawParser.h"
 #include "platform/win/FileOps.h"
@@ -14,10 +13,6 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <malloc.h>
-#include <memory>
-#include <optional>
-#include <system_error>
-#include <thread>
 #include <unistd.h>
 
 namespace develop {
@@ -127,35 +122,14 @@ void BatchConverter::Run()
     imagecore::BatchSchedule schedule(std::move(costs), m_memoryBudget);
     std::vector<RowResult> results(rows);
     const std::size_t count = schedule.Threads();
-    std::vector<std::unique_ptr<Worker>> workers;
-    std::vector<std::thread> threads;
-    workers.push_back(std::make_unique<Worker>());
-    for (std::size_t k = 1; k < count; ++k) {
-        workers.push_back(std::make_unique<Worker>());
-        try {
-            // The cores are taken by the files: each develops on its own thread.
-            threads.emplace_back([this, &schedule, &results, &w = *workers.back()] {
-                imagecore::ScopedSingleThread single;
-                SetRawLibraryThreads(1);
-                RunWorker(w, schedule, results);
-            });
-        } catch (const std::system_error&) {
-            break; // fewer threads: the others take the files
-        }
-    }
-    {
-        std::optional<imagecore::ScopedSingleThread> single;
-        int libraryThreads = 0;
-        if (count > 1) {
-            single.emplace();
-            libraryThreads = SetRawLibraryThreads(1);
-        }
-        RunWorker(*workers.front(), schedule, results);
+    std::vector<Worker> workers(count);
+    imagecore::BatchSchedule::RunThreads(count, [&](std::size_t k) {
+        // Files side by side take the cores: the library's threads would only wait.
+        const int libraryThreads = count > 1 ? SetRawLibraryThreads(1) : 0;
+        RunWorker(workers[k], schedule, results);
         if (libraryThreads)
             SetRawLibraryThreads(libraryThreads);
-    }
-    for (std::thread& t : threads)
-        t.join();
+    });
     m_peakInHand = schedule.PeakInHand();
     // Nothing of the last file stays in the library or here.
     CRawParser parser;

@@ -5,6 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <optional>
+#include <system_error>
+#include <thread>
 
 namespace imagecore {
 
@@ -32,6 +35,29 @@ std::size_t BatchSchedule::Threads() const
             largest = std::max(largest, cost);
     const std::size_t most = std::min(ThreadCount(), m_costs.size());
     return std::clamp<std::size_t>(m_budget / largest, 1, std::max<std::size_t>(most, 1));
+}
+
+void BatchSchedule::RunThreads(std::size_t threads, const std::function<void(std::size_t)>& work)
+{
+    std::vector<std::thread> started;
+    for (std::size_t k = 1; k < threads; ++k) {
+        try {
+            started.emplace_back([&work, k] {
+                ScopedSingleThread single;
+                work(k);
+            });
+        } catch (const std::system_error&) {
+            break; // fewer threads: the others take the photos
+        }
+    }
+    {
+        std::optional<ScopedSingleThread> single;
+        if (threads > 1)
+            single.emplace();
+        work(0);
+    }
+    for (std::thread& t : started)
+        t.join();
 }
 
 int BatchSchedule::Start(const std::function<bool()>& cancelled)

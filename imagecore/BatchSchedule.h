@@ -27,6 +27,12 @@ public:
     // than the budget holds of the largest photo of known size; at least 1.
     std::size_t Threads() const;
 
+    // Runs work(k) on that many threads, k = 0 on the calling one, and
+    // returns when all have returned (fewer when the system gives no more).
+    // With more than one, each thread's parallel loops run on it alone: the
+    // cores are taken by the photos.
+    static void RunThreads(std::size_t threads, const std::function<void(std::size_t)>& work);
+
     // The next photo for the calling thread, waiting while the budget is
     // full; -1 when every photo has started, the run stopped, or cancelled()
     // said so (it is asked again whenever something changes).

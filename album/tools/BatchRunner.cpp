@@ -15,10 +15,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
-#include <thread>
-#include <optional>
 #include <set>
-#include <system_error>
 #include <unistd.h>
 
 namespace shelf {
@@ -760,29 +757,8 @@ BatchReport BatchRunner::Run()
         costs[i] = PhotoCost(i);
     Schedule schedule(std::move(costs), m_memoryBudget);
     const std::size_t lanes = sideBySide ? schedule.order.Threads() : 1;
-    std::vector<std::unique_ptr<Lane>> lane;
-    std::vector<std::thread> threads;
-    lane.push_back(std::make_unique<Lane>());
-    for (std::size_t k = 1; k < lanes; ++k) {
-        lane.push_back(std::make_unique<Lane>());
-        try {
-            // Each photo's effects on its own thread: the cores are taken.
-            threads.emplace_back([this, &schedule, &l = *lane.back()] {
-                imagecore::ScopedSingleThread single;
-                RunLane(l, schedule);
-            });
-        } catch (const std::system_error&) {
-            break; // fewer threads: the others take the photos
-        }
-    }
-    {
-        std::optional<imagecore::ScopedSingleThread> single;
-        if (lanes > 1)
-            single.emplace();
-        RunLane(*lane.front(), schedule);
-    }
-    for (std::thread& t : threads)
-        t.join();
+    std::vector<Lane> lane(lanes);
+    imagecore::BatchSchedule::RunThreads(lanes, [&](std::size_t k) { RunLane(lane[k], schedule); });
     m_peakInHand = schedule.order.PeakInHand();
     BatchReport& report = schedule.report;
     report.filesDone = m_filesDone;
