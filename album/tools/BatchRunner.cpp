@@ -64,7 +64,6 @@ std::string Numbered(const std::string& path, int k)
 } // namespace
 
 struct BatchRunner::Loaded {
-    CQLImage image;
     bool ok = false;
     std::string reason; // why it could not be read
     DWORD type = QL_FILE_UNKNOWN;
@@ -437,12 +436,12 @@ std::size_t BatchRunner::PhotoCost(int index) const
     return static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4 * kCopiesPerPhoto;
 }
 
-BatchRunner::Loaded BatchRunner::Load(int index) const
+BatchRunner::Loaded BatchRunner::Load(int index, CQLImage& image) const
 {
     Loaded photo;
     const char* path = m_files[index].c_str();
     CQLImageCodec codec;
-    photo.ok = codec.LoadFile(path, &photo.image) != 0;
+    photo.ok = codec.LoadFile(path, &image) != 0;
     if (!photo.ok) {
         photo.reason = ReadFailureText(path);
         return photo;
@@ -686,12 +685,12 @@ void BatchRunner::RunLane(Lane& lane, Schedule& s)
     for (int i; (i = s.order.Start([this] { return m_cancel.load(); })) >= 0;) {
         t_photo = lane.index = i;
         ReportPhotoProgress(i, 0);
-        Loaded photo = Load(i);
+        // Into the lane's own buffer: photos of one size reuse its memory.
+        Loaded photo = Load(i, lane.work[0]);
         Schedule::Photo& p = s.photos[i];
         bool save = false;
         if (photo.ok) {
             lane.current = 0;
-            lane.work[0] = std::move(photo.image);
             if (photo.exif && (photo.type == QL_FILE_JPEG || photo.type == QL_FILE_TIFF))
                 lane.exif = photo.exif->GetFields();
             else
@@ -711,9 +710,6 @@ void BatchRunner::RunLane(Lane& lane, Schedule& s)
             p.saved = !s.photos[k].failedAction;
         if (p.saved)
             p.written = Write(lane.work[lane.current], i, photo.exif.get());
-        // Nothing of this photo stays in hand beyond its share of the budget.
-        lane.work[0].Free();
-        lane.work[1].Free();
         s.order.Finish(i, [this, &s](int k) { Finish(s, k); });
     }
     t_runner = nullptr;

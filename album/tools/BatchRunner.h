@@ -120,9 +120,10 @@ public:
     // one more thread a core, each photo's effects on its own thread then.
     BatchReport Run();
     // Photos in hand at once are limited so that their decoded sizes, times
-    // the copies a chain keeps, stay within this many bytes; a photo larger
-    // than the budget runs alone. By default the smaller of 2 GiB and a
-    // quarter of the physical memory.
+    // the four copies a chain keeps, stay within this many bytes; a photo
+    // larger than the budget, or of a size its header does not tell, runs
+    // alone. By default the smaller of 2 GiB and a quarter of the physical
+    // memory.
     void SetMemoryBudget(std::size_t bytes) { m_memoryBudget = bytes; }
     // The most photos the last run had in hand at once.
     int PeakPhotosInHand() const { return m_peakInHand; }
@@ -147,7 +148,7 @@ private:
     bool RenameOnly() const;
     bool HasAction(int id) const;
     std::string WebPath(const std::string& output) const;
-    Loaded Load(int index) const;
+    Loaded Load(int index, CQLImage& image) const;
     // 0 ok, else the failing action's list position + 1.
     int RunChain(Lane& lane, Loaded& photo, bool& save);
     HRESULT RunEffect(Lane& lane, const BatchAction& action, int position, const Loaded& photo);

@@ -486,11 +486,11 @@ void WriteThemeOfEveryStep(const std::string& path)
 
 // Gradients between 40 and 210 with a little noise, so that the levels,
 // colour and detail effects all have something to change.
-std::string WriteScene(const std::string& path, int w, int h)
+std::string WriteScene(const std::string& path, int w, int h, unsigned seed = 7)
 {
     CQLImage image;
     image.Create(w, h);
-    std::mt19937 rng(7);
+    std::mt19937 rng(seed);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const int n = static_cast<int>(rng() % 13);
@@ -587,8 +587,10 @@ TEST_F(BatchRunnerTest, PhotosSideBySideWriteTheSameBytesAsOneAtATime)
             exiftest::WriteBytes(files.back(), {0xFF, 0xD8, 0xFF, 0x00});
             unreadable.push_back({files.back(), "not a photo this program can read, or damaged"});
         } else {
-            // Each of its own size, so that a mix-up shows.
-            files.push_back(WriteScene(src + "scene" + std::to_string(k) + ".png", 720 + 16 * k, 480 + 8 * k));
+            // Two sizes, so that buffers are reused; each its own noise, so
+            // that a mix-up shows.
+            files.push_back(
+                WriteScene(src + "scene" + std::to_string(k) + ".png", 720 + 96 * (k % 2), 480 + 48 * (k % 2), k));
         }
     }
     const std::size_t photoBytes = std::size_t{816} * 528 * 4;
