@@ -206,6 +206,7 @@ BatchConverter::RowResult BatchConverter::ConvertRow(Worker& worker, int row, co
         return Result(false, "exception", "the photo could not be developed");
     return Encode(worker, entry, row, raw.Shot());
 }
+
 namespace {
 
 // The whole stream into a new file, synced so that its later name never
