@@ -1,9 +1,10 @@
 // One batch run in a process of its own, for bench_batch: the chain resize
 // by long side 1600, auto level, sharpen 70/2 and JPEG 90 with EXIF over the
-// photos named on the command line. Prints its wall and CPU time and its
-// peak resident memory, so that runs of different lengths compare fairly.
+// photos named on the command line, or with --resize-only the resize and the
+// save alone. Prints its wall and CPU time and its peak resident memory, so
+// that runs of different lengths compare fairly.
 //
-//   batch_driver <output folder> <photo>...
+//   batch_driver [--resize-only] <output folder> <photo>...
 #include "album/tools/BatchRunner.h"
 
 #include <QGuiApplication>
@@ -11,6 +12,8 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <string>
+#include <vector>
 #include <sys/resource.h>
 
 namespace {
@@ -24,8 +27,13 @@ double Seconds(const timeval& t)
 
 int main(int argc, char** argv)
 {
+    const bool resizeOnly = argc > 1 && std::string(argv[1]) == "--resize-only";
+    if (resizeOnly) {
+        --argc;
+        ++argv;
+    }
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s <output folder> <photo>...\n", argv[0]);
+        std::fprintf(stderr, "usage: batch_driver [--resize-only] <output folder> <photo>...\n");
         return 2;
     }
     // Text rendering needs a GUI application; none is shown.
@@ -44,7 +52,11 @@ int main(int argc, char** argv)
     // Plain 4:2:0 JPEG, as mogrify writes it.
     static_cast<shelf::EnumParam*>(save->Find("High Quality Color(Large Size)"))->index = 0;
     std::vector<int> chain;
-    for (int id : {shelf::kResizeByLongSide, shelf::kAutoLevel, shelf::kSharpen, shelf::kSave})
+    const std::vector<int> ids = resizeOnly
+                                     ? std::vector<int>{shelf::kResizeByLongSide, shelf::kSave}
+                                     : std::vector<int>{shelf::kResizeByLongSide, shelf::kAutoLevel, shelf::kSharpen,
+                                                        shelf::kSave};
+    for (int id : ids)
         for (size_t i = 0; i < table.size(); ++i)
             if (table[i].id == id)
                 chain.push_back(static_cast<int>(i));

@@ -2,6 +2,8 @@
 
 #include "imagecore/QLImage.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -100,5 +102,52 @@ void RunPeer(benchmark::State& state, const std::string& command)
             state.SkipWithError(("peer failed: " + command).c_str());
             return;
         }
+    }
+}
+
+double TimeShell(const std::string& command)
+{
+    const auto t0 = std::chrono::steady_clock::now();
+    if (std::system((command + " >/dev/null").c_str()) != 0)
+        return -1;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+namespace {
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+} // namespace
+
+void AlternatePairs(benchmark::State& state, const std::string& name, int rounds, const std::function<double()>& ours,
+                    const std::function<double()>& peer)
+{
+    for (auto _ : state) {
+        std::vector<double> o, p;
+        for (int r = 0; r < rounds; ++r) {
+            const bool peerFirst = r % 2 == 1;
+            const double a = peerFirst ? peer() : ours();
+            const double b = peerFirst ? ours() : peer();
+            const double os = peerFirst ? b : a, ps = peerFirst ? a : b;
+            if (os < 0 || ps < 0) {
+                state.SkipWithError((name + ": " + (os < 0 ? "ours" : "the peer") + " failed").c_str());
+                return;
+            }
+            o.push_back(os);
+            p.push_back(ps);
+        }
+        const double om = Median(o), pm = Median(p);
+        state.SetIterationTime(om);
+        state.counters["ours_s"] = om;
+        state.counters["peer_s"] = pm;
+        state.counters["ratio"] = om / pm;
+        std::printf("%s: ours %.3f s, peer %.3f s, ours/peer %.2f (medians of %d alternating pairs)\n", name.c_str(), om,
+                    pm, om / pm, rounds);
+        std::fflush(stdout);
     }
 }

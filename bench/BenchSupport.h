@@ -3,6 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <functional>
 #include <string>
 
 class CQLImage;
@@ -33,3 +34,16 @@ const std::string& BenchFolder();
 // Times one shell command per iteration, as a peer on the same input.
 // Skips when the program (the command's first word) is not installed.
 void RunPeer(benchmark::State& state, const std::string& command);
+
+// Runs a shell command (sh -c) with its output discarded; its wall time in
+// seconds, or a negative number when it failed.
+double TimeShell(const std::string& command);
+
+// Times ours and the peer in alternating pairs (which goes first switches
+// every round), so that a loaded machine disturbs both alike. Each function
+// returns its wall seconds, or a negative number on failure. The benchmark's
+// time is ours's median; the counters and a printed line give both medians
+// and their ratio. For benchmarks registered with Iterations(1) and
+// UseManualTime().
+void AlternatePairs(benchmark::State& state, const std::string& name, int rounds, const std::function<double()>& ours,
+                    const std::function<double()>& peer);

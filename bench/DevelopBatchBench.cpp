@@ -1,9 +1,11 @@
 // Batch RAW conversion: 1,000 names (hard links to 10 distinct mosaic DNGs of
 // 1 to 3 megapixels) converted to JPEG by BatchConverter in a fresh process,
 // and the first 100 names the same way: the peak resident memory of the two
-// runs (it must not grow with the number of files) and the time per file,
-// against LibRaw's dcraw_emu -q 3 piped into cjpeg -quality 99 -sample 1x1,
-// one file at a time on the same files.
+// runs (it must not grow with the number of files) and the time per file.
+// The first 100 names against dcraw_emu -q 3 piped into cjpeg -quality 99
+// -sample 1x1, run as a user would on this machine: one single-threaded
+// conversion a core (xargs -P), while ours converts on all cores itself; in
+// alternating pairs, medians and their ratio printed.
 #include "BenchSupport.h"
 
 #include "develop/BatchConverter.h"
@@ -14,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <spawn.h>
+#include <thread>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -147,40 +150,49 @@ void BM_BatchConverter(benchmark::State& state)
 }
 BENCHMARK(BM_BatchConverter)->Arg(100)->Arg(kNames)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
-// Peer: one file at a time, the first 100 names.
-void BM_Peer_DcrawEmuCjpeg(benchmark::State& state)
+constexpr int kPairFiles = 100;
+
+int Cores()
 {
-    const int count = static_cast<int>(state.range(0));
-    const std::string out = BenchFolder() + "/batch/peer";
-    fs::create_directories(out);
-    std::string script;
-    for (int i = 0; i < count; ++i)
-        script += "dcraw_emu -q 3 -Z - " + NamesFolder() + NameOf(i) + " | cjpeg -quality 99 -sample 1x1 > " + out +
-                  "/" + std::to_string(i) + ".jpg || exit 1\n";
-    const std::string file = BenchFolder() + "/batch/peer.sh";
-    std::FILE* f = std::fopen(file.c_str(), "w");
-    if (!f) {
-        state.SkipWithError("cannot write the peer's script");
-        return;
-    }
-    std::fputs(script.c_str(), f);
-    std::fclose(f);
-    if (std::system("command -v cjpeg >/dev/null 2>&1") != 0) {
-        state.SkipWithError("cjpeg is not installed");
-        return;
-    }
-    rusage before{}, after{};
-    ::getrusage(RUSAGE_CHILDREN, &before);
-    const auto start = std::chrono::steady_clock::now();
-    RunPeer(state, "dcraw_emu >/dev/null 2>&1; sh " + file);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    ::getrusage(RUSAGE_CHILDREN, &after);
-    const double runs = static_cast<double>(state.iterations());
-    state.counters["ms_per_file"] = seconds * 1000.0 / count / runs;
-    state.counters["cpu_ms_per_file"] = (CpuSeconds(after) - CpuSeconds(before)) * 1000.0 / count / runs;
-    fs::remove_all(out);
+    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }
-BENCHMARK(BM_Peer_DcrawEmuCjpeg)->Arg(100)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+
+void SayWhatEachSideDoes()
+{
+    std::printf("RAW batch of %d DNGs (1 to 3 MP), %d cores: ours = BatchConverter in a fresh process on all cores: "
+                "AHD, camera white balance, brightened, sharpen 50, JPEG Q99 4:4:4 with EXIF; peer = one "
+                "single-threaded process pair a core (xargs -P %d, OMP_NUM_THREADS=1): dcraw_emu -q 3 (AHD, camera "
+                "white balance) | cjpeg -quality 99 -sample 1x1\n",
+                kPairFiles, Cores(), Cores());
+}
+
+double PeerRun(int count)
+{
+    const std::string out = BenchFolder() + "/batch/peer";
+    fs::remove_all(out);
+    fs::create_directories(out);
+    std::string command = "cd '" + NamesFolder() + "' && ls -1 | head -n " + std::to_string(count) +
+                          " | OMP_NUM_THREADS=1 xargs -P " + std::to_string(Cores()) +
+                          " -I{} sh -c 'dcraw_emu -q 3 -Z - \"$1\" | cjpeg -quality 99 -sample 1x1 > \"$2/$1.jpg\"' _ {} '" +
+                          out + "'";
+    return TimeShell(command);
+}
+
+void BM_BatchConverterVsDcrawEmuCjpeg(benchmark::State& state)
+{
+    if (std::system("command -v dcraw_emu >/dev/null 2>&1 && command -v cjpeg >/dev/null 2>&1") != 0) {
+        state.SkipWithError("dcraw_emu or cjpeg is not installed (bench/run installs the peers)");
+        return;
+    }
+    const std::string out = BenchFolder() + "/batch/ours";
+    AlternatePairs(state, "RawBatch ours / dcraw_emu|cjpeg", 5,
+                   [&] {
+                       const ChildRun run = ConvertInFreshProcess(kPairFiles, out);
+                       return run.ok ? run.seconds : -1;
+                   },
+                   [] { return PeerRun(kPairFiles); });
+}
+BENCHMARK(BM_BatchConverterVsDcrawEmuCjpeg)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
 
 } // namespace
 
@@ -188,6 +200,7 @@ int main(int argc, char** argv)
 {
     if (argc == 5 && std::string(argv[1]) == "--batch-child")
         return ChildMain(std::atoi(argv[2]), argv[3], argv[4]);
+    SayWhatEachSideDoes();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -2,7 +2,10 @@
 // of threads: each case is timed as <case>/ours and <case>/peer, on the same
 // pixels or the same file, and bench/run prints their ratios.
 //   JPEG load and save of the 24-megapixel photo: TurboJPEG (one thread, as
-//     ours), into a new buffer and from pixels in memory to a file;
+//     ours). Load: both read the file and decode into a new pixel buffer
+//     from imagecore::AllocatePixels (faulted in on all cores), inside the
+//     timed loop. Save: both encode the same pixels into a new heap block
+//     faulted in by the encoding thread, and write and sync the file;
 //   a 100-pixel thumbnail of that JPEG, blur, unsharp mask (blur, difference
 //     and sum as one libvips chain), the resize effect to half and the codec's
 //     smooth halving (against a linear kernel): the libvips C API;
@@ -32,6 +35,7 @@
 #include "editor/shell/SnapshotCodec.h"
 #include "imagecore/16BitBitmap.h"
 #include "imagecore/ParallelFor.h"
+#include "imagecore/PixelMemory.h"
 #include "imagecore/QLImage.h"
 #include "platform/codec/QLImageCodec.h"
 
@@ -51,7 +55,9 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <fcntl.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -109,10 +115,12 @@ void JpegLoadPeer(benchmark::State& state)
     tjhandle tj = tjInitDecompress();
     for (auto _ : state) {
         const std::vector<unsigned char> jpeg = ReadFile(PhotoJpeg());
-        std::unique_ptr<unsigned char[]> pixels(new unsigned char[std::size_t{kPhotoWidth} * kPhotoHeight * 4]);
-        if (tjDecompress2(tj, jpeg.data(), static_cast<unsigned long>(jpeg.size()), pixels.get(), kPhotoWidth, 0,
-                          kPhotoHeight, TJPF_BGRX, 0)
-            != 0)
+        // The same kind of memory as ours decodes into.
+        std::unique_ptr<unsigned char, decltype(&std::free)> pixels(
+            static_cast<unsigned char*>(imagecore::AllocatePixels(std::size_t{kPhotoWidth} * kPhotoHeight * 4)),
+            &std::free);
+        if (!pixels || tjDecompress2(tj, jpeg.data(), static_cast<unsigned long>(jpeg.size()), pixels.get(),
+                                     kPhotoWidth, 0, kPhotoHeight, TJPF_BGRX, 0) != 0)
             state.SkipWithError("tjDecompress2 failed");
         benchmark::DoNotOptimize(pixels.get());
     }
@@ -141,11 +149,12 @@ void JpegSavePeer(benchmark::State& state)
             state.SkipWithError("tjCompress2 failed");
             break;
         }
-        std::FILE* f = std::fopen(out.c_str(), "wb");
-        if (!f || std::fwrite(jpeg, 1, size, f) != size)
+        // Written and synced, as ours saves a photo.
+        const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0 || ::write(fd, jpeg, size) != static_cast<ssize_t>(size) || ::fsync(fd) != 0)
             state.SkipWithError("write failed");
-        if (f)
-            std::fclose(f);
+        if (fd >= 0)
+            ::close(fd);
         tjFree(jpeg);
     }
     tjDestroy(tj);
@@ -448,6 +457,13 @@ void Register(const std::string& name, std::function<void(benchmark::State&)> fn
 }
 
 const int registered = [] {
+    std::printf("headline, 24 MP photo: JpegLoad = read the file, decode on 1 thread into a new buffer faulted in "
+                "on all cores (ours: codec; peer: TurboJPEG); JpegSave = Q90 4:2:0 on 1 thread into a new heap block, "
+                "file written and synced (ours: codec; peer: TurboJPEG); Thumbnail, Blur, Unsharp, ResizeHalf, "
+                "HalveSmooth = ours on %u threads, peer libvips on %u threads; Snapshot* = ours vs LZ4 or zlib 1 on "
+                "as many chunks in parallel; point operations = ours on %u threads vs memcpy on %u threads; "
+                "*Threads = ours on %u threads vs ours on 1\n",
+                Threads(), Threads(), Threads(), Threads(), Threads());
     Register("JpegLoad/ours", JpegLoadOurs);
     Register("JpegLoad/peer", JpegLoadPeer);
     Register("JpegSave/ours", JpegSaveOurs);

@@ -1,122 +1,126 @@
-// An HTML gallery of 200 camera-size JPEGs (thumbnails at 128, small images
-// at 640, a page per photo) against ImageMagick making the same two images
-// with two mogrify runs, and against libvips making them in-process on as
-// many threads as ours.
+// An HTML gallery of camera-size JPEGs (thumbnails at 128, small images at
+// 640, a page per photo) against the peers making the same two images, each
+// run as a user would on this machine: ours in-process on all cores (its own
+// threads), vipsthumbnail and mogrify as one single-threaded process a core
+// (xargs -P), once for each size. Ours and each peer run in alternating
+// pairs; the medians and their ratio are printed.
 #include "BenchSupport.h"
 #include "CameraJpegs.h"
 
 #include "album/tools/WebExportThread.h"
-#include "imagecore/ParallelFor.h"
 
-#ifdef QUILLO_PEER_VIPS
-#include <vips/vips.h>
-#endif
-
+#include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <tuple>
+#include <thread>
 
 namespace {
 
-// The batch benchmark's inputs, in a folder of their own.
-constexpr int kGalleryPhotos = 200;
+constexpr int kGalleryPhotos = 50;
+constexpr int kRounds = 5;
+
+int Cores()
+{
+    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+const std::vector<std::string>& Photos() { return CameraJpegs("web-in", kGalleryPhotos); }
 
 const std::string& InputFolder()
 {
-    static const std::string folder = [] {
-        const std::vector<std::string>& files = CameraJpegs("web-in", kGalleryPhotos);
-        return files.front().substr(0, files.front().rfind('/') + 1);
-    }();
+    static const std::string folder = Photos().front().substr(0, Photos().front().rfind('/') + 1);
     return folder;
 }
 
-void BM_QuilloWebExport(benchmark::State& state)
+std::string Fresh(const std::string& name)
 {
-    const std::string& input = InputFolder();
-    const std::string resources = BenchFolder() + "webexport/";
+    const std::string out = BenchFolder() + "/" + name + "/";
+    std::filesystem::remove_all(out);
+    std::filesystem::create_directories(out);
+    return out;
+}
+
+bool Installed(const std::string& program)
+{
+    return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+double Ours()
+{
+    const std::string resources = BenchFolder() + "/webexport/";
     std::filesystem::create_directories(resources);
     for (const char* name : {"folder.gif", "prev.gif", "next.gif"})
         std::ofstream(resources + name) << "GIF89a";
     const std::string templates = QUILLO_SOURCE_DIR "/assets/webexport/";
-    const std::string out = BenchFolder() + "web-out/";
-    for (auto _ : state) {
-        state.PauseTiming();
-        std::filesystem::remove_all(out);
-        shelf::WebExportSettings settings;
-        settings.destination = out;
-        settings.sourceRoot = input;
-        settings.resourceFolder = resources;
-        settings.indexTemplate = templates + "thumbindex.htm";
-        settings.pageTemplate = templates + "image.htm";
-        settings.threads = static_cast<int>(state.range(0));
-        settings.root = shelf::ScanWebExportTree(input, &settings.photosFound);
-        state.ResumeTiming();
-        shelf::WebExportThread(settings);
-        if (!settings.TakeMessages().empty())
-            state.SkipWithError("export reported a message");
-    }
-    state.counters["threads"] = static_cast<double>(state.range(0));
+    shelf::WebExportSettings settings;
+    settings.destination = Fresh("web-out");
+    settings.sourceRoot = InputFolder();
+    settings.resourceFolder = resources;
+    settings.indexTemplate = templates + "thumbindex.htm";
+    settings.pageTemplate = templates + "image.htm";
+    settings.threads = 0; // all cores
+    const auto t0 = std::chrono::steady_clock::now();
+    settings.root = shelf::ScanWebExportTree(InputFolder(), &settings.photosFound);
+    shelf::WebExportThread(settings);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    return settings.TakeMessages().empty() ? seconds : -1;
 }
 
-void BM_MogrifyThumbAndSmall(benchmark::State& state)
+// command over every photo, one process a core, each with its share.
+std::string OnEveryCore(const std::string& command)
 {
-    const std::string& input = InputFolder();
-    const std::string thumbs = BenchFolder() + "web-mogrify-thumb/", small = BenchFolder() + "web-mogrify-small/";
-    std::filesystem::create_directories(thumbs);
-    std::filesystem::create_directories(small);
-    RunPeer(state, "mogrify -path " + thumbs + " -thumbnail 128x128 -quality 85 " + input + "*.jpg && mogrify -path " +
-                       small + " -resize 640x640 -quality 75 " + input + "*.jpg");
+    const int share = (kGalleryPhotos + Cores() - 1) / Cores();
+    return "ls -1 '" + InputFolder() + "'*.jpg | xargs -d '\\n' -P " + std::to_string(Cores()) + " -n " +
+           std::to_string(share) + " " + command;
 }
 
-#ifdef QUILLO_PEER_VIPS
-// Each photo decoded whole, resized (Lanczos 3) to a long side of 128 and of
-// 640 and saved at quality 85 and 75: the resampling and encoding of ours
-// without the sharpening, the pages and the copies.
-void BM_VipsThumbAndSmall(benchmark::State& state)
+double Vipsthumbnail()
 {
-    if (VIPS_INIT("bench_webexport"))
-        state.SkipWithError("libvips did not start");
-    vips_concurrency_set(static_cast<int>(imagecore::ThreadCount()));
-    const std::string out = BenchFolder() + "web-vips/";
-    std::filesystem::create_directories(out);
-    const std::vector<std::string>& files = CameraJpegs("web-in", kGalleryPhotos);
-    for (auto _ : state) {
-        for (std::size_t i = 0; i < files.size(); ++i) {
-            VipsImage* in = vips_image_new_from_file(files[i].c_str(), nullptr);
-            if (!in) {
-                state.SkipWithError(vips_error_buffer());
-                return;
-            }
-            VipsImage* decoded = vips_image_copy_memory(in);
-            g_object_unref(in);
-            const double longSide = std::max(decoded->Xsize, decoded->Ysize);
-            for (const auto& [side, quality, suffix] : {std::tuple{128, 85, "_thumb.jpg"}, std::tuple{640, 75, "_small.jpg"}}) {
-                VipsImage* scaled = nullptr;
-                const std::string path = out + std::to_string(i) + suffix;
-                if (vips_resize(decoded, &scaled, side / longSide, nullptr) != 0 ||
-                    vips_jpegsave(scaled, path.c_str(), "Q", quality, nullptr) != 0)
-                    state.SkipWithError(vips_error_buffer());
-                if (scaled)
-                    g_object_unref(scaled);
-            }
-            g_object_unref(decoded);
-        }
-    }
-    state.counters["threads"] = static_cast<double>(imagecore::ThreadCount());
+    const std::string thumbs = Fresh("web-vips-thumb"), small = Fresh("web-vips-small");
+    return TimeShell(OnEveryCore("env VIPS_CONCURRENCY=1 vipsthumbnail --size 128x128 -o '" + thumbs +
+                                 "%s_thumb.jpg[Q=85]'") +
+                     " && " + OnEveryCore("env VIPS_CONCURRENCY=1 vipsthumbnail --size 640x640 -o '" + small +
+                                          "%s_small.jpg[Q=75]'"));
 }
-BENCHMARK(BM_VipsThumbAndSmall)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
-#endif
+
+double Mogrify()
+{
+    const std::string thumbs = Fresh("web-mogrify-thumb"), small = Fresh("web-mogrify-small");
+    return TimeShell(OnEveryCore("env MAGICK_THREAD_LIMIT=1 mogrify -path '" + thumbs +
+                                 "' -thumbnail 128x128 -quality 85") +
+                     " && " + OnEveryCore("env MAGICK_THREAD_LIMIT=1 mogrify -path '" + small +
+                                          "' -resize 640x640 -quality 75"));
+}
+
+void BM_GalleryVsVipsthumbnail(benchmark::State& state)
+{
+    if (!Installed("vipsthumbnail")) {
+        state.SkipWithError("vipsthumbnail is not installed (bench/run installs the peers)");
+        return;
+    }
+    AlternatePairs(state, "Gallery ours / vipsthumbnail", kRounds, Ours, Vipsthumbnail);
+}
+
+void BM_GalleryVsMogrify(benchmark::State& state)
+{
+    if (!Installed("mogrify")) {
+        state.SkipWithError("mogrify is not installed (bench/run installs the peers)");
+        return;
+    }
+    AlternatePairs(state, "Gallery ours / mogrify", kRounds, Ours, Mogrify);
+}
 
 const bool g_said = [] {
-    setenv("MAGICK_THREAD_LIMIT", std::to_string(imagecore::ThreadCount()).c_str(), 1);
-    std::printf("gallery of %d photos on %zu threads: ours = decode, resample to 128 and 640, sharpen, JPEG 85 and 75, "
-                "a page per photo and the index; mogrify = -thumbnail 128x128 -quality 85, then -resize 640x640 "
-                "-quality 75; vips = decode, resize to 128 and 640 (Lanczos 3), jpegsave 85 and 75\n",
-                kGalleryPhotos, imagecore::ThreadCount());
+    std::printf("gallery of %d photos %ux%u, %d cores: ours = in-process on all cores: decode, resample to 128 and "
+                "640, sharpen, JPEG 85 and 75 4:2:0, a page per photo and the index; peers = one single-threaded "
+                "process a core (xargs -P %d), one pass a size: vipsthumbnail = shrink-on-load decode, resize to 128 "
+                "and to 640, Q85 and Q75 4:2:0; mogrify = -thumbnail 128x128 -quality 85, then -resize 640x640 "
+                "-quality 75\n",
+                kGalleryPhotos, kCameraJpegWidth, kCameraJpegHeight, Cores(), Cores());
     return true;
 }();
 
 } // namespace
 
-BENCHMARK(BM_QuilloWebExport)->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
-BENCHMARK(BM_MogrifyThumbAndSmall)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_GalleryVsVipsthumbnail)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
+BENCHMARK(BM_GalleryVsMogrify)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();

@@ -3,6 +3,7 @@
 #include "develop/DevelopState.h"
 #include "develop/DevelopTexts.h"
 #include "develop/OutputFile.h"
+#include "platform/raw/RawDevelop.h"
 #include "platform/raw/RawParser.h"
 #include "platform/win/FileOps.h"
 #include "platform/win/FileReplace.h"
@@ -30,10 +31,15 @@ bool Exists(const std::string& path)
     return std::filesystem::symlink_status(path, ec).type() != std::filesystem::file_type::not_found;
 }
 
+// A development keeps the library's raw data and image, its copy, the 16-bit
+// and 8-bit pictures and the encoded file: about this much a pixel.
+constexpr std::size_t kBytesPerPixelInHand = 32;
+
 } // namespace
 
 BatchConverter::BatchConverter(BatchSettings settings, BatchReport& report, const std::atomic<int>& cancel)
-    : m_settings(std::move(settings)), m_report(report), m_cancel(cancel)
+    : m_settings(std::move(settings)), m_report(report), m_cancel(cancel),
+      m_memoryBudget(imagecore::BatchSchedule::DefaultBudget())
 {
 }
 
@@ -54,6 +60,13 @@ std::string BatchConverter::FreeOutputPath(const std::string& folder, const std:
 
 void BatchConverter::Stage(int row, const BatchEntry& entry, int batchStep, const char* key, int percent)
 {
+    if (row != m_front)
+        return;
+    std::lock_guard<std::mutex> hold(m_reportLock);
+    if (m_selected != row) {
+        m_selected = row;
+        m_report.SelectRow(row);
+    }
     m_report.BatchPercent(BatchPercent(batchStep, row, static_cast<int>(m_settings.order.size())));
     if (key)
         m_report.FileStage(entry.name + ":" + Texts().GetText(key), percent);
@@ -71,72 +84,127 @@ BatchConverter::RowResult BatchConverter::Result(bool ok, const char* key, const
     return result;
 }
 
+// What one converting thread keeps between its files of one size.
+struct BatchConverter::Worker {
+    C16BitBitmap image;
+    CQLImage image8;
+    std::string stream; // the file being saved
+};
+
+const BatchEntry* BatchConverter::EntryOf(int row) const
+{
+    const int index = m_settings.order[row];
+    if (index < 0 || index >= static_cast<int>(m_settings.entries.size()))
+        return nullptr;
+    return &m_settings.entries[index];
+}
+
+std::string BatchConverter::TempPath(int row) const
+{
+    return m_settings.folder + ".ql-batch" + std::to_string(::getpid()) + "-" + std::to_string(row) +
+           (m_settings.jpeg ? ".jpg" : ".tif");
+}
+
 void BatchConverter::Run()
 {
     m_failures.clear();
+    m_front = 0;
+    m_selected = -1;
     const int rows = static_cast<int>(m_settings.order.size());
-    for (int row = 0; row < rows && !Cancelled(); ++row) {
-        const int index = m_settings.order[row];
-        if (index < 0 || index >= static_cast<int>(m_settings.entries.size()))
-            continue;
-        const BatchEntry& entry = m_settings.entries[index];
-        m_report.SelectRow(row);
-        const RowResult result = ConvertRow(row, entry);
-        if (!result.text.empty())
-            m_report.Status(index, entry.name + " - " + result.text);
-        if (!result.ok && !result.text.empty())
-            m_failures.push_back({entry.path, result.text});
-        // What this file's development freed goes back to the system, so
-        // that photos of many sizes do not leave the heap ever larger.
-        ::malloc_trim(0);
-    }
+    std::vector<std::size_t> costs(rows, 0);
+    for (int row = 0; row < rows; ++row)
+        if (const BatchEntry* entry = EntryOf(row)) {
+            int w = 0, h = 0;
+            costs[row] = RawFileShape(entry->path.c_str(), w, h)
+                             ? static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * kBytesPerPixelInHand
+                             : imagecore::BatchSchedule::kUnknownCost;
+        }
+    imagecore::BatchSchedule schedule(std::move(costs), m_memoryBudget);
+    std::vector<RowResult> results(rows);
+    const std::size_t count = schedule.Threads();
+    std::vector<Worker> workers(count);
+    imagecore::BatchSchedule::RunThreads(count, [&](std::size_t k) {
+        // Files side by side take the cores: the library's threads would only wait.
+        const int libraryThreads = count > 1 ? SetRawLibraryThreads(1) : 0;
+        RunWorker(workers[k], schedule, results);
+        if (libraryThreads)
+            SetRawLibraryThreads(libraryThreads);
+    });
+    m_peakInHand = schedule.PeakInHand();
     // Nothing of the last file stays in the library or here.
     CRawParser parser;
     parser.Close();
-    m_image.Free();
-    m_image8.Free();
-    std::string().swap(m_stream);
+    workers.clear();
+    ::malloc_trim(0);
 }
 
-BatchConverter::RowResult BatchConverter::ConvertRow(int row, const BatchEntry& entry)
+void BatchConverter::RunWorker(Worker& worker, imagecore::BatchSchedule& schedule, std::vector<RowResult>& results)
 {
-    CRawParser parser;
+    for (int row; (row = schedule.Start([this] { return Cancelled(); })) >= 0;) {
+        const BatchEntry* entry = EntryOf(row);
+        RowResult& result = results[row];
+        if (entry)
+            result = ConvertRow(worker, row, *entry);
+        // Named in row order, so that the names taken are those of one file
+        // after another.
+        schedule.WaitTurn(row);
+        if (entry && result.ok && result.text.empty())
+            result = Name(*entry, TempPath(row));
+        schedule.Pass(row);
+        // What this file's development freed goes back to the system, so
+        // that photos of many sizes do not leave the heap ever larger.
+        ::malloc_trim(0);
+        schedule.Finish(row, [this, &results](int k) { Done(k, results[k]); });
+    }
+}
+
+void BatchConverter::Done(int row, const RowResult& result)
+{
+    m_front = row + 1;
+    const BatchEntry* entry = EntryOf(row);
+    if (!entry || result.text.empty())
+        return;
+    {
+        std::lock_guard<std::mutex> hold(m_reportLock);
+        m_report.Status(m_settings.order[row], entry->name + " - " + result.text);
+    }
+    if (!result.ok)
+        m_failures.push_back({entry->path, result.text});
+}
+
+BatchConverter::RowResult BatchConverter::ConvertRow(Worker& worker, int row, const BatchEntry& entry)
+{
+    RawFileDevelopment raw;
     Stage(row, entry, 1, "loadccd", 1);
     // A file that is not there is no unsupported format.
     if (const std::string problem = ReadProblem(entry.path); !problem.empty())
         return Result(false, nullptr, problem);
-    parser.SetAutoBalance(m_settings.autoBalance);
-    const int loaded = parser.LoadCCDDataOnly(entry.path.c_str(), nullptr);
-    if (Cancelled()) {
-        parser.Close();
+    const int loaded = raw.Open(entry.path.c_str(), m_settings.autoBalance);
+    if (Cancelled())
         return {};
-    }
     Stage(row, entry, 30, "interpolate", 30);
     if (loaded == 0)
         return Result(false, "notsupport");
     bool developed;
     if (loaded == 2) {
-        parser.FinalConvert();
+        const bool processed = raw.Process();
         Stage(row, entry, 55, "convertrgb", 65);
-        developed = parser.ImageToBitmap(&m_image) != 0;
+        developed = processed && raw.Copy(worker.image);
     } else {
-        parser.Interpolate(3);
+        bool processed = raw.Process();
         Stage(row, entry, 65, "convertrgb", 65);
-        parser.FinalConvert();
-        m_report.BatchPercent(BatchPercent(75, row, static_cast<int>(m_settings.order.size())));
-        m_report.FileStage(entry.name + ":" + Texts().GetText("convertrgb"), 75);
-        developed = parser.ImageToBitmap(&m_image) != 0;
-        if (developed)
-            parser.UniformImage(&m_image);
+        if (!processed)
+            processed = raw.Process(); // once more, as the final conversion does
+        Stage(row, entry, 75, "convertrgb", 75);
+        developed = processed && raw.Copy(worker.image);
     }
-    parser.Close();
     Stage(row, entry, 80, "saving", 80);
     if (Cancelled())
         return {};
     // A failed development must not save the previous file's pixels.
-    if (!developed || !ConvertTo8Bit(m_image, &m_image8, m_settings.sharpen))
+    if (!developed || !ConvertTo8Bit(worker.image, &worker.image8, m_settings.sharpen))
         return Result(false, "exception", "the photo could not be developed");
-    return Save(entry, row);
+    return Encode(worker, entry, row, raw.Shot());
 }
 
 namespace {
@@ -161,23 +229,27 @@ bool WriteNewFile(const std::string& path, const std::string& bytes)
 
 } // namespace
 
-BatchConverter::RowResult BatchConverter::Save(const BatchEntry& entry, int row)
+BatchConverter::RowResult BatchConverter::Encode(Worker& worker, const BatchEntry& entry, int row,
+                                                  const RawShootingData& shot)
 {
     // Encoded with its shooting data in memory and written once under a
-    // temporary name, so that an output appears only whole.
-    const std::string ext = m_settings.jpeg ? ".jpg" : ".tif";
-    const std::string temp =
-        m_settings.folder + ".ql-batch" + std::to_string(::getpid()) + "-" + std::to_string(row) + ext;
-    if (!EncodeDeveloped(m_image8, m_settings.jpeg, 199, m_stream))
+    // temporary name, so that an output appears only whole; named in turn.
+    if (!EncodeDeveloped(worker.image8, m_settings.jpeg, 199, shot, worker.stream))
         return Result(false, "errsave", "the photo could not be encoded");
     Stage(row, entry, 95, "saving", 95);
     errno = 0;
-    const bool written = WriteNewFile(temp, m_stream);
+    const bool written = WriteNewFile(TempPath(row), worker.stream);
     const int error = errno;
-    m_stream.clear();
+    worker.stream.clear();
     if (!written)
         return Result(false, "errsave", m_settings.folder + ": " + SystemReason(error ? error : EIO));
+    return {true, {}};
+}
+
+BatchConverter::RowResult BatchConverter::Name(const BatchEntry& entry, const std::string& temp)
+{
     // Never over an existing file: a name taken meanwhile gets the next number.
+    const std::string ext = m_settings.jpeg ? ".jpg" : ".tif";
     const std::string stem = Stem(entry.name);
     for (int attempt = 0; attempt < 1000; ++attempt) {
         const std::string out = FreeOutputPath(m_settings.folder, stem, ext);

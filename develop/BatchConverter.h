@@ -1,16 +1,22 @@
 // Batch conversion of RAW files into one output folder, without windows: the
 // batch page, the tests and the benchmark drive it. Every report goes through
-// BatchReport; the worker never touches a control.
+// BatchReport; the worker never touches a control. Files convert side by
+// side, one a core, within a memory budget; names, statuses and failures
+// keep row order.
 #pragma once
 
 #include "imagecore/16BitBitmap.h"
 #include "imagecore/QLImage.h"
 
+#include "imagecore/BatchSchedule.h"
+
 #include <atomic>
+#include <mutex>
 #include <string>
 #include <vector>
 
 class CRawParser;
+struct RawShootingData;
 
 namespace develop {
 
@@ -19,7 +25,8 @@ struct BatchEntry {
     std::string path; // full path
 };
 
-// What a run tells its page; called on the running thread.
+// What a run tells its page; called from the converting threads, one call at
+// a time. Rows are selected and staged for the first row not yet done.
 class BatchReport {
 public:
     virtual ~BatchReport() = default;
@@ -53,9 +60,15 @@ public:
     BatchConverter(const BatchConverter&) = delete;
     BatchConverter& operator=(const BatchConverter&) = delete;
 
-    // Converts every row in order until done or cancelled; the work images
-    // are freed at the end.
+    // Converts every row until done or cancelled, the files of the rows in
+    // hand finishing; the work images are freed at the end.
     void Run();
+    // Files in hand at once are limited so that their developed sizes stay
+    // within this many bytes; a larger file converts alone. By default as
+    // the album's batch.
+    void SetMemoryBudget(std::size_t bytes) { m_memoryBudget = bytes; }
+    // The most files the last run had in hand at once.
+    int PeakFilesInHand() const { return m_peakInHand; }
 
     // The whole batch's percent at step (0..100) of row of count.
     static int BatchPercent(int step, int row, int count);
@@ -72,19 +85,26 @@ private:
         bool ok = false;
         std::string text;
     };
+    struct Worker;
     static RowResult Result(bool ok, const char* key, const std::string& detail = {});
-    RowResult ConvertRow(int row, const BatchEntry& entry);
-    RowResult Save(const BatchEntry& entry, int row);
+    void RunWorker(Worker& worker, imagecore::BatchSchedule& schedule, std::vector<RowResult>& results);
+    RowResult ConvertRow(Worker& worker, int row, const BatchEntry& entry);
+    RowResult Encode(Worker& worker, const BatchEntry& entry, int row, const RawShootingData& shot);
+    RowResult Name(const BatchEntry& entry, const std::string& temp);
+    std::string TempPath(int row) const;
+    const BatchEntry* EntryOf(int row) const;
     bool Cancelled() const { return m_cancel.load() != 0; }
     void Stage(int row, const BatchEntry& entry, int batchStep, const char* key, int percent);
+    void Done(int row, const RowResult& result);
 
     BatchSettings m_settings;
     BatchReport& m_report;
     const std::atomic<int>& m_cancel;
-    // Kept between files of one size, freed at the end.
-    C16BitBitmap m_image;
-    CQLImage m_image8;
-    std::string m_stream; // the file being saved
+    std::size_t m_memoryBudget;
+    int m_peakInHand = 0;
+    std::mutex m_reportLock;
+    std::atomic<int> m_front{0}; // the first row not yet done
+    int m_selected = -1;         // the row last selected, under m_reportLock
     std::vector<BatchFailure> m_failures;
 };
 

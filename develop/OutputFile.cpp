@@ -2,6 +2,7 @@
 
 #include "imagecore/QLImage.h"
 #include "platform/codec/QLImageCodec.h"
+#include "platform/raw/RawDevelop.h"
 #include "platform/raw/RawParser.h"
 #include "platform/win/FileReplace.h"
 
@@ -13,25 +14,43 @@
 
 namespace develop {
 
-bool EncodeDeveloped(const CQLImage& image, bool jpeg, int quality, std::string& bytes)
+namespace {
+
+bool Encode(const CQLImage& image, bool jpeg, int quality, std::string& bytes)
 {
     bytes.clear();
     CQLImageCodec codec;
-    CRawParser parser;
-    if (jpeg) {
-        BYTE* encoded = nullptr;
-        DWORD length = 0;
-        if (!codec.SaveToJpegMem(&encoded, &length, &image, quality))
-            return false;
-        bytes.assign(reinterpret_cast<const char*>(encoded), length);
-        delete[] encoded;
-        // A file without shooting data is still the photo.
-        parser.AddExifToJpeg(bytes);
-        return true;
-    }
-    if (!codec.SaveToTiffMem(bytes, &image))
+    if (!jpeg)
+        return codec.SaveToTiffMem(bytes, &image) != 0;
+    BYTE* encoded = nullptr;
+    DWORD length = 0;
+    if (!codec.SaveToJpegMem(&encoded, &length, &image, quality))
         return false;
-    parser.AddExifToTiff(bytes);
+    bytes.assign(reinterpret_cast<const char*>(encoded), length);
+    delete[] encoded;
+    return true;
+}
+
+} // namespace
+
+bool EncodeDeveloped(const CQLImage& image, bool jpeg, int quality, std::string& bytes)
+{
+    if (!Encode(image, jpeg, quality, bytes))
+        return false;
+    // A file without shooting data is still the photo.
+    CRawParser parser;
+    if (jpeg)
+        parser.AddExifToJpeg(bytes);
+    else
+        parser.AddExifToTiff(bytes);
+    return true;
+}
+
+bool EncodeDeveloped(const CQLImage& image, bool jpeg, int quality, const RawShootingData& shot, std::string& bytes)
+{
+    if (!Encode(image, jpeg, quality, bytes))
+        return false;
+    AddRawShootingData(bytes, jpeg, shot);
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 class CQLImage;
+struct RawShootingData;
 
 namespace develop {
 
@@ -13,6 +14,8 @@ namespace develop {
 // carrying the shooting data of the last loaded RAW file when there are
 // any. False leaves bytes empty.
 bool EncodeDeveloped(const CQLImage& image, bool jpeg, int quality, std::string& bytes);
+// The same with the shooting data given, for files developed side by side.
+bool EncodeDeveloped(const CQLImage& image, bool jpeg, int quality, const RawShootingData& shot, std::string& bytes);
 
 // Encodes image and replaces path with it in one write. On failure path is
 // as it was and *reason says why.

@@ -3,33 +3,40 @@
 #include "album/tools/FailureText.h"
 #include "algorithms/SeparableResizeAlgorithm.h"
 #include "editor/retouch/FrameCategory.h"
+#include "imagecore/BatchSchedule.h"
 #include "imagecore/ParallelFor.h"
 #include "platform/codec/QLImageCodec.h"
 #include "platform/win/FileOps.h"
 #include "platform/win/Timing.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
-#include <future>
 #include <set>
 #include <unistd.h>
 
 namespace shelf {
 namespace {
 
-// The run whose chain executes on this thread: effects report through a
-// plain function.
+// The run and the photo whose chain executes on this thread: effects report
+// through a plain function.
 thread_local BatchRunner* t_runner = nullptr;
+thread_local int t_photo = 0;
 
 int RunnerCallback(int code, int value)
 {
     if (code == 1 && t_runner)
-        t_runner->ReportPhotoProgress(value);
+        t_runner->ReportPhotoProgress(t_photo, value);
     return 0;
 }
+
+// A chain keeps the decoded photo, its target and an effect's work copies,
+// and the result while it is encoded: about this many photo-size buffers.
+constexpr std::size_t kCopiesPerPhoto = 4;
+
 
 std::string FileName(const std::string& path)
 {
@@ -57,7 +64,6 @@ std::string Numbered(const std::string& path, int k)
 } // namespace
 
 struct BatchRunner::Loaded {
-    CQLImage image;
     bool ok = false;
     std::string reason; // why it could not be read
     DWORD type = QL_FILE_UNKNOWN;
@@ -68,6 +74,58 @@ struct BatchRunner::Written {
     bool saved = true;
     bool exifWritten = true;
     std::string reason; // of the failure, when there was one
+};
+
+// What one thread needs to run a photo's chain: its work images and the
+// effects, which keep buffers from one photo to the next.
+struct BatchRunner::Lane {
+    Lane()
+    {
+        // The one-step theme of "Blur & Diffuse": its glow bytes are set per run.
+        std::snprintf(blurTheme.name, sizeof blurTheme.name, "blur");
+        blurTheme.stepCount = 1;
+        blurTheme.steps.resize(1);
+        blurTheme.steps[0].type = ColorThemeStep::Glow;
+    }
+
+    int index = 0; // the photo in hand
+    CQLImage work[2];
+    int current = 0;
+    ExifFields exif{};
+
+    RotateFlipAlgorithm rotate;
+    ResampleAlgorithm resample;
+    AutoLevelsAlgorithm levels;
+    DefogAlgorithm defog;
+    HueSaturationAlgorithm hue;
+    FilterHost grey;
+    AdaptiveDenoiseAlgorithm denoise;
+    AdvancedSkinCleanAlgorithm skin;
+    UnsharpMaskAlgorithm sharpen;
+    FrameRenderer frame;
+    ColorThemeAlgorithm theme;
+    JpegSlimmingAlgorithm web;
+    ColorTheme blurTheme;
+};
+
+// The outcome of each photo of a run, kept until the photos before it are
+// done, so that counting and reporting keep list order.
+struct BatchRunner::Schedule {
+    struct Photo {
+        std::string loadFailure; // why it could not be read, when it could not
+        int failedAction = 0;    // list position + 1 of the action that failed
+        bool saved = false;
+        Written written;
+    };
+
+    Schedule(std::vector<std::size_t> costs, std::size_t budget)
+        : photos(costs.size()), order(std::move(costs), budget)
+    {
+    }
+
+    std::vector<Photo> photos;
+    imagecore::BatchSchedule order;
+    BatchReport report;
 };
 
 std::pair<int, int> ResizeTarget(const BatchAction& a, int w, int h)
@@ -222,13 +280,9 @@ std::string BatchReportText(const BatchReport& report)
     return text;
 }
 
-BatchRunner::BatchRunner(ActionTable& table, BatchResources& resources) : m_table(table), m_resources(resources)
+BatchRunner::BatchRunner(ActionTable& table, BatchResources& resources)
+    : m_table(table), m_resources(resources), m_memoryBudget(imagecore::BatchSchedule::DefaultBudget())
 {
-    // The one-step theme of "Blur & Diffuse": its glow bytes are set per run.
-    std::snprintf(m_blurTheme.name, sizeof m_blurTheme.name, "blur");
-    m_blurTheme.stepCount = 1;
-    m_blurTheme.steps.resize(1);
-    m_blurTheme.steps[0].type = ColorThemeStep::Glow;
 }
 
 BatchRunner::~BatchRunner() = default;
@@ -358,25 +412,36 @@ BatchCheck BatchRunner::Start(const std::function<bool()>& ask)
     return TestDestination();
 }
 
-void BatchRunner::ReportPhotoProgress(int percent)
+void BatchRunner::ReportPhotoProgress(int index, int percent)
 {
-    Progress(percent);
+    const int done = m_filesDone.load();
+    if (index == done)
+        Progress(percent, done);
 }
 
-void BatchRunner::Progress(int photoPercent)
+void BatchRunner::Progress(int photoPercent, int filesDone)
 {
     if (!m_progress)
         return;
     const int n = std::max<int>(1, static_cast<int>(m_files.size()));
-    m_progress(photoPercent, (photoPercent + 100 * m_filesDone) / n);
+    std::lock_guard<std::mutex> hold(m_progressLock);
+    m_progress(photoPercent, (photoPercent + 100 * filesDone) / n);
 }
 
-BatchRunner::Loaded BatchRunner::Load(int index) const
+std::size_t BatchRunner::PhotoCost(int index) const
+{
+    int w = 0, h = 0;
+    if (!CQLImageCodec::GetFileShape(m_files[index].c_str(), &w, &h) || w <= 0 || h <= 0)
+        return imagecore::BatchSchedule::kUnknownCost;
+    return static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4 * kCopiesPerPhoto;
+}
+
+BatchRunner::Loaded BatchRunner::Load(int index, CQLImage& image) const
 {
     Loaded photo;
     const char* path = m_files[index].c_str();
     CQLImageCodec codec;
-    photo.ok = codec.LoadFile(path, &photo.image) != 0;
+    photo.ok = codec.LoadFile(path, &image) != 0;
     if (!photo.ok) {
         photo.reason = ReadFailureText(path);
         return photo;
@@ -388,16 +453,16 @@ BatchRunner::Loaded BatchRunner::Load(int index) const
     return photo;
 }
 
-HRESULT BatchRunner::StampDate(const BatchAction& a, const Loaded& photo, int index)
+HRESULT BatchRunner::StampDate(Lane& lane, const BatchAction& a, const Loaded& photo)
 {
-    CQLImage& source = m_work[m_current];
-    CQLImage& target = m_work[1 - m_current];
+    CQLImage& source = lane.work[lane.current];
+    CQLImage& target = lane.work[1 - lane.current];
     SYSTEMTIME date{};
     if (photo.exif && photo.exif->GetFields().dateTime[0]) {
         date = ParseExifDateTime(photo.exif->GetFields().dateTime);
     } else if (a.Index("If No Exif") == 1) {
         WIN32_FILE_ATTRIBUTE_DATA info{};
-        if (GetFileAttributesEx(m_files[index].c_str(), GetFileExInfoStandard, &info))
+        if (GetFileAttributesEx(m_files[lane.index].c_str(), GetFileExInfoStandard, &info))
             FileTimeToSystemTime(&info.ftCreationTime, &date);
     }
     if (!target.DuplicateFrom(&source))
@@ -420,10 +485,10 @@ HRESULT BatchRunner::StampDate(const BatchAction& a, const Loaded& photo, int in
     return 0;
 }
 
-HRESULT BatchRunner::RunEffect(const BatchAction& a, int position, const Loaded& photo, int index)
+HRESULT BatchRunner::RunEffect(Lane& lane, const BatchAction& a, int position, const Loaded& photo)
 {
-    CQLImage* source = &m_work[m_current];
-    CQLImage* target = &m_work[1 - m_current];
+    CQLImage* source = &lane.work[lane.current];
+    CQLImage* target = &lane.work[1 - lane.current];
     UINT w = 0, h = 0;
     source->GetSize(&w, &h);
     EffectAlgorithm* alg = nullptr;
@@ -441,7 +506,7 @@ HRESULT BatchRunner::RunEffect(const BatchAction& a, int position, const Loaded&
     case kRotateLeft: case kRotateRight: case kFlipHorizontally: case kFlipVertically: {
         static const DWORD modes[] = {2, 1, 3, 4};
         mode = modes[a.id];
-        alg = &m_rotate;
+        alg = &lane.rotate;
         param = &mode;
         break;
     }
@@ -450,46 +515,46 @@ HRESULT BatchRunner::RunEffect(const BatchAction& a, int position, const Loaded&
             return E_FAIL;
         const auto [tw, th] = ResizeTarget(a, static_cast<int>(w), static_cast<int>(h));
         size = {tw, th};
-        m_resample.SetOptions(a.Index("Enlarge: Keep Edge") == 0 ? 1 : 0, a.Int("Scale down: Details"),
+        lane.resample.SetOptions(a.Index("Enlarge: Keep Edge") == 0 ? 1 : 0, a.Int("Scale down: Details"),
                               a.Int("Scale down: Sharpen"));
-        alg = &m_resample;
+        alg = &lane.resample;
         param = &size;
         break;
     }
     case kAutoLevel: case kAutoContrast:
         linked = a.id == kAutoLevel ? 0 : 1;
-        alg = &m_levels;
+        alg = &lane.levels;
         param = &linked;
         break;
     case kDefog:
         defog.strength = a.Int("Amount");
-        alg = &m_defog;
+        alg = &lane.defog;
         param = &defog;
         break;
     case kSaturation:
         hue = {0, a.Int("Saturation"), 0};
-        alg = &m_hue;
+        alg = &lane.hue;
         param = &hue;
         break;
     case kGrayscale:
-        alg = &m_grey;
+        alg = &lane.grey;
         param = reinterpret_cast<const void*>(&GreyFunction);
         break;
     case kNoiseReduction:
         denoise.reduceColorSpots = a.Index("Erase color noise");
-        alg = &m_denoise;
+        alg = &lane.denoise;
         param = &denoise;
         break;
     case kDigitalBeauty:
         skin = {a.Int("Skin Level"), 50, a.Int("More Pink"), a.Int("Clean Radius"), 1, a.Index("Fake Texture"),
                 a.Int("Clean Amount"), 0};
-        alg = &m_skin;
+        alg = &lane.skin;
         param = &skin;
         break;
     case kSharpen:
         sharpen = {a.Int("Radius"), a.Int("Amount"), 0};
-        m_sharpen.ClearImages();
-        alg = &m_sharpen;
+        lane.sharpen.ClearImages();
+        alg = &lane.sharpen;
         param = &sharpen;
         break;
     case kAddFrame: {
@@ -497,9 +562,9 @@ HRESULT BatchRunner::RunEffect(const BatchAction& a, int position, const Loaded&
         const auto& templates = m_resources.frames->m_templates;
         if (t < 0 || t >= static_cast<int>(templates.size()))
             return E_FAIL;
-        m_frame.SetUserText(m_userName.c_str());
-        m_frame.SetExif(&m_exif);
-        alg = &m_frame;
+        lane.frame.SetUserText(m_userName.c_str());
+        lane.frame.SetExif(&lane.exif);
+        alg = &lane.frame;
         param = templates[t];
         break;
     }
@@ -507,20 +572,20 @@ HRESULT BatchRunner::RunEffect(const BatchAction& a, int position, const Loaded&
         const int t = a.Index("Color Theme");
         if (t < 0 || t >= static_cast<int>(m_resources.themes.size()))
             return E_FAIL;
-        m_theme.SetAmount(a.Int("Amount"));
-        alg = &m_theme;
+        lane.theme.SetAmount(a.Int("Amount"));
+        alg = &lane.theme;
         param = &m_resources.themes[t];
         break;
     }
     case kBlurDiffuse: {
-        BYTE* glow = m_blurTheme.steps[0].payload;
+        BYTE* glow = lane.blurTheme.steps[0].payload;
         glow[0] = static_cast<BYTE>(a.Int("Radius"));
         glow[1] = static_cast<BYTE>(a.Int("Opacity"));
         glow[2] = 50;
         glow[3] = 20;
-        m_theme.SetAmount(100);
-        alg = &m_theme;
-        param = &m_blurTheme;
+        lane.theme.SetAmount(100);
+        alg = &lane.theme;
+        param = &lane.blurTheme;
         break;
     }
     case kSaveForWeb: {
@@ -530,14 +595,14 @@ HRESULT BatchRunner::RunEffect(const BatchAction& a, int position, const Loaded&
         web = m_resources.presets[p];
         web.adaptive = 2;
         web.flags = 2;
-        if (!web.SetPath(WebPath(m_outputs[index]).c_str()))
+        if (!web.SetPath(WebPath(m_outputs[lane.index]).c_str()))
             return E_FAIL;
-        alg = &m_web;
+        alg = &lane.web;
         param = &web;
         break;
     }
     case kAddDate:
-        return StampDate(a, photo, index);
+        return StampDate(lane, a, photo);
     default:
         // No work of its own: the target is left as it was made.
         return target->DuplicateFrom(source) ? 0 : E_FAIL;
@@ -549,7 +614,7 @@ HRESULT BatchRunner::RunEffect(const BatchAction& a, int position, const Loaded&
     return alg->Apply(param);
 }
 
-int BatchRunner::RunChain(int index, Loaded& photo, bool& save)
+int BatchRunner::RunChain(Lane& lane, Loaded& photo, bool& save)
 {
     save = false;
     for (int pos = 0; pos < static_cast<int>(m_chain.size()); ++pos) {
@@ -558,16 +623,16 @@ int BatchRunner::RunChain(int index, Loaded& photo, bool& save)
             save = true;
             return 0;
         }
-        if (RunEffect(a, pos, photo, index) != 0)
+        if (RunEffect(lane, a, pos, photo) != 0)
             return pos + 1;
-        m_current = 1 - m_current;
+        lane.current = 1 - lane.current;
         if (a.id == kSaveForWeb)
             return 0;
     }
     return 0;
 }
 
-BatchRunner::Written BatchRunner::Write(CQLImage image, int index, std::unique_ptr<ExifInfo> exif) const
+BatchRunner::Written BatchRunner::Write(const CQLImage& image, int index, ExifInfo* exif) const
 {
     Written result;
     const BatchAction& s = Save();
@@ -593,23 +658,80 @@ BatchRunner::Written BatchRunner::Write(CQLImage image, int index, std::unique_p
     return result;
 }
 
+
+void BatchRunner::Finish(Schedule& s, int index)
+{
+    const Schedule::Photo& p = s.photos[index];
+    if (s.report.algorithmFailed)
+        return; // the run ended before this photo
+    if (p.failedAction) {
+        s.report.algorithmFailed = true;
+        s.report.failedPhoto = m_files[index];
+        s.report.failedAction = m_table[m_chain[p.failedAction - 1]].name;
+        return;
+    }
+    if (!p.loadFailure.empty())
+        s.report.loadFailures.push_back({m_files[index], p.loadFailure});
+    else if (p.saved && !p.written.saved)
+        s.report.saveFailures.push_back({m_outputs[index], p.written.reason});
+    else if (p.saved && !p.written.exifWritten)
+        s.report.exifFailures.push_back({m_outputs[index], p.written.reason});
+    Progress(0, ++m_filesDone);
+}
+
+void BatchRunner::RunLane(Lane& lane, Schedule& s)
+{
+    t_runner = this;
+    for (int i; (i = s.order.Start([this] { return m_cancel.load(); })) >= 0;) {
+        t_photo = lane.index = i;
+        ReportPhotoProgress(i, 0);
+        // Into the lane's own buffer: photos of one size reuse its memory.
+        Loaded photo = Load(i, lane.work[0]);
+        Schedule::Photo& p = s.photos[i];
+        bool save = false;
+        if (photo.ok) {
+            lane.current = 0;
+            if (photo.exif && (photo.type == QL_FILE_JPEG || photo.type == QL_FILE_TIFF))
+                lane.exif = photo.exif->GetFields();
+            else
+                lane.exif = ExifFields{};
+            p.failedAction = RunChain(lane, photo, save);
+            if (p.failedAction)
+                s.order.Stop();
+        } else {
+            p.loadFailure = photo.reason;
+        }
+        // Written only once every photo before it is through its chain, and
+        // never after one whose effect failed: the run ends there.
+        s.order.Pass(i);
+        s.order.WaitTurn(i);
+        p.saved = save;
+        for (int k = 0; p.saved && k < i; ++k)
+            p.saved = !s.photos[k].failedAction;
+        if (p.saved)
+            p.written = Write(lane.work[lane.current], i, photo.exif.get());
+        s.order.Finish(i, [this, &s](int k) { Finish(s, k); });
+    }
+    t_runner = nullptr;
+}
+
 BatchReport BatchRunner::Run()
 {
-    BatchReport report;
     m_filesDone = 0;
+    m_peakInHand = 0;
     const int n = static_cast<int>(m_files.size());
     if (m_outputs.size() != m_files.size()) {
-        m_lastReport = report;
-        return report;
+        m_lastReport = BatchReport{};
+        return m_lastReport;
     }
 
     if (RenameOnly()) {
+        BatchReport report;
         for (int i = 0; i < n && !m_cancel.load(); ++i) {
             if (m_outputs[i] != m_files[i] &&
                 !MoveFileEx(m_files[i].c_str(), m_outputs[i].c_str(), MOVEFILE_REPLACE_EXISTING))
                 report.moveFailures.push_back({m_files[i], SystemErrorText(errno)});
-            ++m_filesDone;
-            Progress(0);
+            Progress(0, ++m_filesDone);
         }
         report.filesDone = m_filesDone;
         report.cancelled = m_cancel.load() && m_filesDone < n;
@@ -617,77 +739,26 @@ BatchReport BatchRunner::Run()
         return report;
     }
 
-    // Reading ahead is safe only while no photo's output is another's source.
-    bool ahead = !m_output.overwrite;
+    // Photos side by side are safe only while no photo's output is another's
+    // source.
+    bool sideBySide = !m_output.overwrite;
     {
         const std::set<std::string> sources(m_files.begin(), m_files.end());
-        for (int i = 0; i < n && ahead; ++i)
+        for (int i = 0; i < n && sideBySide; ++i)
             if (sources.count(m_outputs[i]) || sources.count(WebPath(m_outputs[i])))
-                ahead = false;
+                sideBySide = false;
     }
-    t_runner = this;
-    auto load = [this](int i) { return std::async(std::launch::async, [this, i] { return Load(i); }); };
-    std::future<Loaded> next = load(0);
-    std::future<Written> writing;
-    int writingIndex = -1;
-    auto finishWrite = [&] {
-        if (!writing.valid())
-            return;
-        const Written w = writing.get();
-        if (!w.saved)
-            report.saveFailures.push_back({m_outputs[writingIndex], w.reason});
-        else if (!w.exifWritten)
-            report.exifFailures.push_back({m_outputs[writingIndex], w.reason});
-    };
-    for (int i = 0; i < n; ++i) {
-        Loaded photo = next.get();
-        if (ahead && i + 1 < n)
-            next = load(i + 1);
-        Progress(0);
-        bool save = false;
-        int failed = 0;
-        if (!photo.ok) {
-            report.loadFailures.push_back({m_files[i], photo.reason});
-        } else {
-            m_current = 0;
-            m_work[0] = std::move(photo.image);
-            if (photo.exif && (photo.type == QL_FILE_JPEG || photo.type == QL_FILE_TIFF))
-                m_exif = photo.exif->GetFields();
-            else
-                m_exif = ExifFields{};
-            failed = RunChain(i, photo, save);
-        }
-        if (failed) {
-            report.algorithmFailed = true;
-            report.failedPhoto = m_files[i];
-            report.failedAction = m_table[m_chain[failed - 1]].name;
-            break;
-        }
-        if (save) {
-            finishWrite();
-            std::unique_ptr<ExifInfo> exif = std::move(photo.exif);
-            CQLImage result = std::move(m_work[m_current]);
-            writingIndex = i;
-            writing = std::async(std::launch::async, [this, i, image = std::move(result), e = std::move(exif)]() mutable {
-                return Write(std::move(image), i, std::move(e));
-            });
-            if (!ahead)
-                finishWrite();
-        }
-        ++m_filesDone;
-        Progress(0);
-        if (m_cancel.load()) {
-            report.cancelled = i + 1 < n;
-            break;
-        }
-        if (!ahead && i + 1 < n)
-            next = load(i + 1);
-    }
-    finishWrite();
-    if (next.valid())
-        next.wait();
-    t_runner = nullptr;
+    std::vector<std::size_t> costs(n);
+    for (int i = 0; i < n; ++i)
+        costs[i] = PhotoCost(i);
+    Schedule schedule(std::move(costs), m_memoryBudget);
+    const std::size_t lanes = sideBySide ? schedule.order.Threads() : 1;
+    std::vector<Lane> lane(lanes);
+    imagecore::BatchSchedule::RunThreads(lanes, [&](std::size_t k) { RunLane(lane[k], schedule); });
+    m_peakInHand = schedule.order.PeakInHand();
+    BatchReport& report = schedule.report;
     report.filesDone = m_filesDone;
+    report.cancelled = !report.algorithmFailed && m_cancel.load() && m_filesDone < n;
     m_lastReport = report;
     return report;
 }

@@ -1,8 +1,8 @@
 // Runs a chain of batch actions over a list of photos without any window:
-// output names, the checks before a run, and the run itself. Decoding of the
-// next photo runs ahead on a reader thread and encoding of the finished one
-// behind on a writer thread, never more than one each way, so memory does
-// not grow with the number of photos.
+// output names, the checks before a run, and the run itself. Photos run side
+// by side, one a core, each through its whole chain and save on one thread,
+// as many at once as the memory budget allows, so memory does not grow with
+// the number of photos. Results count, report and are written in list order.
 #pragma once
 
 #include "album/tools/BatchAction.h"
@@ -24,6 +24,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -115,32 +116,48 @@ public:
     // (false: Declined, nothing touched).
     BatchCheck Start(const std::function<bool()>& ask);
 
-    // The whole run on the calling thread (and its reader and writer).
+    // The whole run: on the calling thread and, for a run of several photos,
+    // one more thread a core, each photo's effects on its own thread then.
     BatchReport Run();
-    // Safe from any thread: the run stops after the photo in hand.
+    // Photos in hand at once are limited so that their decoded sizes, times
+    // the four copies a chain keeps, stay within this many bytes; a photo
+    // larger than the budget, or of a size its header does not tell, runs
+    // alone. By default the smaller of 2 GiB and a quarter of the physical
+    // memory.
+    void SetMemoryBudget(std::size_t bytes) { m_memoryBudget = bytes; }
+    // The most photos the last run had in hand at once.
+    int PeakPhotosInHand() const { return m_peakInHand; }
+    // Safe from any thread: the run starts no new photo, finishing those in
+    // hand.
     void Cancel() { m_cancel.store(true); }
     // Photos finished so far; read from any thread.
     int FilesDone() const { return m_filesDone.load(); }
     // What the last Run returned; read after it ended.
     const BatchReport& LastReport() const { return m_lastReport; }
 
-    // Where the chain of a photo stands; for the progress callback.
-    void ReportPhotoProgress(int percent);
+    // Where the chain of a photo stands; for the progress callback. Shown for
+    // the first photo not yet done only.
+    void ReportPhotoProgress(int index, int percent);
 
 private:
     struct Loaded;
     struct Written;
+    struct Lane;
+    struct Schedule;
     const BatchAction& Save() const;
     bool RenameOnly() const;
     bool HasAction(int id) const;
     std::string WebPath(const std::string& output) const;
-    Loaded Load(int index) const;
+    Loaded Load(int index, CQLImage& image) const;
     // 0 ok, else the failing action's list position + 1.
-    int RunChain(int index, Loaded& photo, bool& save);
-    HRESULT RunEffect(const BatchAction& action, int position, const Loaded& photo, int index);
-    HRESULT StampDate(const BatchAction& action, const Loaded& photo, int index);
-    Written Write(CQLImage image, int index, std::unique_ptr<ExifInfo> exif) const;
-    void Progress(int photoPercent);
+    int RunChain(Lane& lane, Loaded& photo, bool& save);
+    HRESULT RunEffect(Lane& lane, const BatchAction& action, int position, const Loaded& photo);
+    HRESULT StampDate(Lane& lane, const BatchAction& action, const Loaded& photo);
+    Written Write(const CQLImage& image, int index, ExifInfo* exif) const;
+    void RunLane(Lane& lane, Schedule& schedule);
+    void Finish(Schedule& schedule, int index);
+    void Progress(int photoPercent, int filesDone);
+    std::size_t PhotoCost(int index) const;
 
     ActionTable& m_table;
     BatchResources& m_resources;
@@ -153,24 +170,9 @@ private:
     std::atomic<bool> m_cancel{false};
     std::atomic<int> m_filesDone{0};
     BatchReport m_lastReport;
-
-    CQLImage m_work[2];
-    int m_current = 0;
-    ExifFields m_exif{};
-
-    RotateFlipAlgorithm m_rotate;
-    ResampleAlgorithm m_resample;
-    AutoLevelsAlgorithm m_levels;
-    DefogAlgorithm m_defog;
-    HueSaturationAlgorithm m_hue;
-    FilterHost m_grey;
-    AdaptiveDenoiseAlgorithm m_denoise;
-    AdvancedSkinCleanAlgorithm m_skin;
-    UnsharpMaskAlgorithm m_sharpen;
-    FrameRenderer m_frame;
-    ColorThemeAlgorithm m_theme;
-    JpegSlimmingAlgorithm m_web;
-    ColorTheme m_blurTheme;
+    std::size_t m_memoryBudget;
+    int m_peakInHand = 0;
+    std::mutex m_progressLock; // the hook is called from one thread at a time
 };
 
 } // namespace shelf

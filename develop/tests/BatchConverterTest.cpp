@@ -1,10 +1,15 @@
 // Batch conversion on DNG files written by the tests: the bars' steps, the
 // statuses, names that never overwrite, cancelling and the shooting data.
 #include "develop/BatchConverter.h"
+#include "develop/DevelopState.h"
 #include "develop/DevelopTexts.h"
+#include "develop/OutputFile.h"
 
 #include "RawTestFiles.h"
 #include "editor/shell/ExifInfo.h"
+#include "imagecore/16BitBitmap.h"
+#include "imagecore/ParallelFor.h"
+#include "imagecore/QLImage.h"
 #include "platform/codec/QLImageCodec.h"
 #include "platform/raw/RawParser.h"
 
@@ -95,20 +100,25 @@ protected:
         return s;
     }
 
-    // The files the run could not convert, as "path|reason".
-    std::vector<std::string> Run(BatchSettings settings, Recorder& recorder, const std::atomic<int>& cancel)
+    // The files the run could not convert, as "path|reason". A budget of 1
+    // converts one file at a time, every stage of every row reported.
+    std::vector<std::string> Run(BatchSettings settings, Recorder& recorder, const std::atomic<int>& cancel,
+                                 std::size_t budget = 0)
     {
         BatchConverter converter(std::move(settings), recorder, cancel);
+        if (budget)
+            converter.SetMemoryBudget(budget);
         converter.Run();
+        peakInHand = converter.PeakFilesInHand();
         std::vector<std::string> failures;
         for (const develop::BatchFailure& f : converter.Failures())
             failures.push_back(f.path + "|" + f.reason);
         return failures;
     }
-    std::vector<std::string> Run(BatchSettings settings, Recorder& recorder)
+    std::vector<std::string> Run(BatchSettings settings, Recorder& recorder, std::size_t budget = 0)
     {
         std::atomic<int> cancel{0};
-        return Run(std::move(settings), recorder, cancel);
+        return Run(std::move(settings), recorder, cancel, budget);
     }
 
     std::vector<std::string> Outputs() const
@@ -122,6 +132,7 @@ protected:
 
     fs::path dir_;
     std::string out_;
+    int peakInHand = 0;
 };
 
 TEST(BatchPercent, StepsOfRowsInTheWholeBatch)
@@ -162,7 +173,7 @@ TEST_F(BatchConverterTest, OneFileBarsForMosaicAndLinearData)
 TEST_F(BatchConverterTest, LongerBatchesShareTheBar)
 {
     Recorder r;
-    Run(Settings({Dng("a.dng", true), Dng("b.dng", false)}), r);
+    Run(Settings({Dng("a.dng", true), Dng("b.dng", false)}), r, 1);
     EXPECT_EQ(r.batch, (std::vector<int>{0, 15, 32, 37, 40, 47, 50, 65, 77, 90, 97}));
     EXPECT_EQ(r.rows, (std::vector<int>{0, 1}));
 }
@@ -219,7 +230,7 @@ TEST_F(BatchConverterTest, CancelWhileLoadingWritesNothingForThatEntry)
         if (text == "b.dng:" + Text("loadccd"))
             cancel = 1;
     };
-    Run(Settings({Dng("a.dng", true), Dng("b.dng", true), Dng("c.dng", true)}), r, cancel);
+    Run(Settings({Dng("a.dng", true), Dng("b.dng", true), Dng("c.dng", true)}), r, cancel, 1);
     EXPECT_EQ(Outputs(), std::vector<std::string>{"a.jpg"});
     EXPECT_EQ(r.status.count(1), 0u);
     EXPECT_EQ(r.rows, (std::vector<int>{0, 1}));
@@ -310,3 +321,113 @@ TEST(FreeOutputPath, NumbersBeforeTheExtension)
 }
 
 } // namespace
+
+namespace {
+
+std::string FileBytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// One file the way the wizard's parser develops it, encoded as the batch
+// saves it.
+std::string ParserWay(const std::string& path)
+{
+    CRawParser parser;
+    parser.SetAutoBalance(0);
+    const int loaded = parser.LoadCCDDataOnly(path.c_str(), nullptr);
+    C16BitBitmap image;
+    if (loaded == 1)
+        parser.Interpolate(3);
+    parser.FinalConvert();
+    if (!parser.ImageToBitmap(&image))
+        return {};
+    if (loaded == 1)
+        parser.UniformImage(&image);
+    parser.Close();
+    CQLImage image8;
+    std::string bytes;
+    if (!develop::ConvertTo8Bit(image, &image8, 50) || !develop::EncodeDeveloped(image8, true, 199, bytes))
+        return {};
+    return bytes;
+}
+
+} // namespace
+
+// Files side by side on all cores give the same files byte for byte as one
+// at a time (each file's development on all cores then) and as the wizard's
+// parser, with names, statuses and failures in row order.
+TEST_F(BatchConverterTest, FilesSideBySideGiveTheSameBytesAsOneAtATime)
+{
+    std::vector<BatchEntry> entries;
+    for (int k = 0; k < 6; ++k) {
+        RawTestDng dng;
+        dng.mosaic = k % 3 != 2;
+        dng.cameraWhiteBalance = true;
+        dng.width = 640 + 32 * k; // large enough that the row loops split
+        dng.height = 480;
+        // Two files of one name: the second in row order takes "_2".
+        const fs::path path = dir_ / ("in" + std::to_string(k % 2)) / (k < 2 ? "same.dng" : "f" + std::to_string(k) + ".dng");
+        fs::create_directories(path.parent_path());
+        ASSERT_TRUE(WriteRawTestDng(path.string(), dng));
+        entries.push_back({path.filename().string(), path.string()});
+        if (k == 3)
+            entries.push_back(Bytes("broken.dng", "not a raw file"));
+    }
+    std::vector<std::map<std::string, std::string>> files;
+    std::vector<std::map<int, std::string>> statuses;
+    for (const std::size_t budget : {std::size_t{1}, std::size_t{1} << 30}) {
+        fs::remove_all(dir_ / "out");
+        fs::create_directories(dir_ / "out");
+        Recorder r;
+        const std::vector<std::string> failures = Run(Settings(entries), r, budget);
+        EXPECT_EQ(failures, std::vector<std::string>{entries[4].path + "|" + Text("notsupport")});
+        EXPECT_TRUE(std::is_sorted(r.batch.begin(), r.batch.end()));
+        EXPECT_TRUE(std::is_sorted(r.rows.begin(), r.rows.end()));
+        if (budget > 1 && imagecore::ThreadCount() > 1) {
+            EXPECT_GT(peakInHand, 1);
+        } else {
+            EXPECT_EQ(peakInHand, 1);
+        }
+        std::map<std::string, std::string> out;
+        for (const std::string& name : Outputs())
+            out[name] = FileBytes(dir_ / "out" / name);
+        EXPECT_EQ(out.size(), 6u);
+        files.push_back(std::move(out));
+        statuses.push_back(r.status);
+    }
+    EXPECT_TRUE(files[0] == files[1]);
+    EXPECT_EQ(statuses[0], statuses[1]);
+    EXPECT_EQ(statuses[1].at(1), "same.dng - " + Text("ok"));
+    EXPECT_EQ(files[1]["same.jpg"], ParserWay(entries[0].path));
+    EXPECT_EQ(files[1]["same_2.jpg"], ParserWay(entries[1].path));
+    EXPECT_EQ(files[1]["f2.jpg"], ParserWay(entries[2].path)) << "data without a mosaic";
+}
+
+// A cancel starts no other file; the files in hand stop where a single one
+// would, and what is written is whole and has its status.
+TEST_F(BatchConverterTest, CancelStartsNoOtherFile)
+{
+    std::vector<BatchEntry> entries;
+    for (int k = 0; k < 24; ++k)
+        entries.push_back(Dng("f" + std::to_string(10 + k) + ".dng", true));
+    std::atomic<int> cancel{0};
+    Recorder r;
+    int saving = 0;
+    r.onStage = [&](const std::string& text) {
+        // The second "saving" of the first file: encoded, about to be written.
+        if (text == "f10.dng:" + Text("saving") && ++saving == 2)
+            cancel = 1;
+    };
+    Run(Settings(entries), r, cancel);
+    const std::vector<std::string> written = Outputs();
+    ASSERT_FALSE(written.empty());
+    EXPECT_EQ(written.front(), "f10.jpg");
+    EXPECT_LT(written.size(), 24u);
+    EXPECT_EQ(r.status.size(), written.size());
+    for (const std::string& name : written) {
+        const int entry = std::stoi(name.substr(1)) - 10;
+        EXPECT_EQ(r.status[entry], "f" + std::to_string(10 + entry) + ".dng - " + Text("ok"));
+    }
+}

@@ -6,8 +6,12 @@
 
 #include "platform/win/WinTypes.h"
 
+#include <memory>
+#include <string>
+
 class C16BitBitmap;
 class CQLImage;
+class LibRaw;
 
 // The size of the developed picture (after the camera's orientation), read
 // without decoding. false when the file is not a RAW LibRaw knows.
@@ -29,3 +33,52 @@ int LoadRawThumbnail(const char* path, CQLImage& image);
 // Brightens so that 1 % of the pixels reach full scale in their brightest
 // channel; never darkens. On all cores.
 void UniformRawImage(C16BitBitmap& bitmap);
+
+// What a developed file's EXIF says of its shooting.
+struct RawShootingData {
+    char make[64] = {};
+    char model[64] = {};
+    WORD flash = 0;
+    WORD iso = 0;
+    float exposure = 0;
+    float fNumber = 0;
+    float focalLength = 0;
+    char dateTime[20] = {};
+};
+
+// Writes the shooting data into an encoded JPEG (or TIFF) in memory; false,
+// bytes unchanged, when there is no make or they cannot be written.
+bool AddRawShootingData(std::string& bytes, bool jpeg, const RawShootingData& shot);
+
+// One file developed on the calling thread with its own LibRaw object, by
+// the steps of CRawParser's load, development at the best quality (AHD) and
+// copy, with the same results, so that files can develop side by side.
+class RawFileDevelopment {
+public:
+    RawFileDevelopment();
+    ~RawFileDevelopment();
+    RawFileDevelopment(const RawFileDevelopment&) = delete;
+    RawFileDevelopment& operator=(const RawFileDevelopment&) = delete;
+
+    // As CRawParser::LoadCCDDataOnly: 0 not a RAW that can be read, 1 mosaic
+    // data, 2 data without a mosaic. autoBalance as CRawParser::SetAutoBalance.
+    int Open(const char* path, int autoBalance);
+    // Develops; false when it failed (it may be tried again).
+    bool Process();
+    // The developed picture into out, brightened as CRawParser::UniformImage
+    // does for mosaic data; the library's buffers are freed.
+    bool Copy(C16BitBitmap& out);
+    const RawShootingData& Shot() const { return m_shot; }
+
+private:
+    std::unique_ptr<LibRaw> m_raw;
+    bool m_mosaic = false;
+    bool m_processed = false;
+    int m_autoBalance = 0;
+    RawShootingData m_shot;
+};
+
+// The threads LibRaw's developments started on the calling thread may use
+// (all cores unless set): 1 where files already develop side by side.
+// Returns the number before.
+int SetRawLibraryThreads(int count);

@@ -14,20 +14,32 @@
 #include <ctime>
 #include <memory>
 #include <mutex>
+#include <omp.h>
 
 namespace {
 
-// The shooting data of the last loaded file, kept for AddExif after Close.
-struct ShootingData {
-    char make[64] = {};
-    char model[64] = {};
-    WORD flash = 0;
-    WORD iso = 0;
-    float exposure = 0;
-    float fNumber = 0;
-    float focalLength = 0;
-    char dateTime[20] = {};
-};
+using ShootingData = RawShootingData;
+
+// The shooting data of a file open and unpacked in raw.
+ShootingData ReadShootingData(const LibRaw& raw, int flash)
+{
+    ShootingData d;
+    std::snprintf(d.make, sizeof d.make, "%s", raw.imgdata.idata.make);
+    std::snprintf(d.model, sizeof d.model, "%s", raw.imgdata.idata.model);
+    const libraw_imgother_t& o = raw.imgdata.other;
+    d.flash = static_cast<WORD>(flash);
+    d.iso = static_cast<WORD>(std::lround(std::clamp(o.iso_speed, 0.0f, 65535.0f)));
+    d.exposure = o.shutter;
+    d.fNumber = o.aperture;
+    d.focalLength = o.focal_len;
+    if (o.timestamp > 0) {
+        std::tm t{};
+        const time_t stamp = o.timestamp;
+        if (localtime_r(&stamp, &t))
+            std::strftime(d.dateTime, sizeof d.dateTime, "%Y:%m:%d %H:%M:%S", &t);
+    }
+    return d;
+}
 
 // Loaded data belong to the library: one state for the whole process.
 struct LibraryState {
@@ -38,7 +50,7 @@ struct LibraryState {
     bool mosaic = false;
     // The white-balance choice of the load: Step 2 develops on a new object.
     int autoBalance = 0;
-    ShootingData shot;
+    ShootingData shot; // of the last loaded file, kept for AddExif after Close
 };
 
 LibraryState& State()
@@ -128,22 +140,7 @@ int CRawParser::LoadCCDDataOnly(const char* path, C16BitBitmap*)
         s.loaded = true;
         s.mosaic = rawlib::IsMosaic(raw);
         s.autoBalance = m_nWhiteBalance;
-        ShootingData& d = s.shot;
-        d = ShootingData{};
-        std::snprintf(d.make, sizeof d.make, "%s", raw.imgdata.idata.make);
-        std::snprintf(d.model, sizeof d.model, "%s", raw.imgdata.idata.model);
-        const libraw_imgother_t& o = raw.imgdata.other;
-        d.flash = static_cast<WORD>(flash);
-        d.iso = static_cast<WORD>(std::lround(std::clamp(o.iso_speed, 0.0f, 65535.0f)));
-        d.exposure = o.shutter;
-        d.fNumber = o.aperture;
-        d.focalLength = o.focal_len;
-        if (o.timestamp > 0) {
-            std::tm t{};
-            const time_t stamp = o.timestamp;
-            if (localtime_r(&stamp, &t))
-                std::strftime(d.dateTime, sizeof d.dateTime, "%Y:%m:%d %H:%M:%S", &t);
-        }
+        s.shot = ReadShootingData(raw, flash);
         CopyShootingData();
         m_nThreeColor = s.mosaic && raw.imgdata.idata.colors == 3 ? 1 : 0;
         return s.mosaic ? 1 : 2;
@@ -323,28 +320,91 @@ int CRawParser::AddExifToTiff(std::string& bytes)
 
 int CRawParser::AddExifInMemory(std::string& bytes, int imageType)
 {
-    const ShootingData d = LastShootingData();
+    return AddRawShootingData(bytes, imageType == static_cast<int>(Exiv2::ImageType::jpeg), LastShootingData()) ? 1 : 0;
+}
+
+bool AddRawShootingData(std::string& bytes, bool jpeg, const RawShootingData& d)
+{
+    const int imageType = static_cast<int>(jpeg ? Exiv2::ImageType::jpeg : Exiv2::ImageType::tiff);
     if (bytes.empty() || !d.make[0])
-        return 0;
+        return false;
     try {
         Exiv2::Image::AutoPtr image =
             Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(bytes.data()), static_cast<long>(bytes.size()));
         if (!image.get() || static_cast<int>(image->imageType()) != imageType)
-            return 0;
+            return false;
         image->readMetadata();
         FillExif(image->exifData(), d);
         image->writeMetadata();
         Exiv2::BasicIo& io = image->io();
         if (io.open() != 0)
-            return 0;
+            return false;
         std::string out(static_cast<std::size_t>(io.size()), '\0');
         const long read = io.read(reinterpret_cast<Exiv2::byte*>(out.data()), static_cast<long>(out.size()));
         io.close();
         if (read != static_cast<long>(out.size()))
-            return 0;
+            return false;
         bytes.swap(out);
-        return 1;
+        return true;
     } catch (...) {
+        return false;
+    }
+}
+
+RawFileDevelopment::RawFileDevelopment() = default;
+RawFileDevelopment::~RawFileDevelopment() = default;
+
+int RawFileDevelopment::Open(const char* path, int autoBalance)
+{
+    try {
+        m_raw = std::make_unique<LibRaw>();
+        int flash = 0;
+        if (!rawlib::OpenChecked(*m_raw, path, &flash) || m_raw->unpack() != LIBRAW_SUCCESS) {
+            m_raw.reset();
+            return 0;
+        }
+        m_mosaic = rawlib::IsMosaic(*m_raw);
+        m_autoBalance = autoBalance;
+        m_shot = ReadShootingData(*m_raw, flash);
+        return m_mosaic ? 1 : 2;
+    } catch (...) {
+        m_raw.reset();
         return 0;
     }
+}
+
+bool RawFileDevelopment::Process()
+{
+    if (!m_raw)
+        return false;
+    try {
+        rawlib::SetDevelopParams(*m_raw, 3, m_autoBalance != 0, false);
+        m_processed = m_raw->dcraw_process() == LIBRAW_SUCCESS;
+    } catch (...) {
+        m_processed = false;
+    }
+    return m_processed;
+}
+
+bool RawFileDevelopment::Copy(C16BitBitmap& out)
+{
+    if (!m_raw || !m_processed)
+        return false;
+    bool copied = false;
+    try {
+        copied = rawlib::CopyDeveloped(*m_raw, out);
+    } catch (...) {
+        out.Free();
+    }
+    m_raw.reset(); // the library's buffers go before the next step's
+    if (copied && m_mosaic)
+        UniformRawImage(out);
+    return copied;
+}
+
+int SetRawLibraryThreads(int count)
+{
+    const int before = omp_get_max_threads();
+    omp_set_num_threads(count < 1 ? 1 : count);
+    return before;
 }

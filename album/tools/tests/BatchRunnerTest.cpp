@@ -486,11 +486,11 @@ void WriteThemeOfEveryStep(const std::string& path)
 
 // Gradients between 40 and 210 with a little noise, so that the levels,
 // colour and detail effects all have something to change.
-std::string WriteScene(const std::string& path, int w, int h)
+std::string WriteScene(const std::string& path, int w, int h, unsigned seed = 7)
 {
     CQLImage image;
     image.Create(w, h);
-    std::mt19937 rng(7);
+    std::mt19937 rng(seed);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const int n = static_cast<int>(rng() % 13);
@@ -570,4 +570,95 @@ TEST_F(BatchRunnerTest, EffectsGiveTheSameBytesOnAllCoresAsOnOne)
         EXPECT_FALSE(results[0].empty()) << c.name;
         EXPECT_TRUE(results[0] == results[1]) << c.name;
     }
+}
+
+// Photos side by side on all cores write the same files byte for byte as one
+// at a time (each photo's effects on all cores then), count and report in
+// list order, and keep no more photos in hand than the memory budget holds.
+TEST_F(BatchRunnerTest, PhotosSideBySideWriteTheSameBytesAsOneAtATime)
+{
+    Param<IntParam>(kResizeByLongSide, "Long side").number = 600;
+    Param<EnumParam>(kAddDate, "If No Exif").index = 1;
+    std::vector<std::string> files;
+    std::vector<BatchFailure> unreadable;
+    for (int k = 0; k < 7; ++k) {
+        if (k == 2 || k == 5) {
+            files.push_back(src + "broken" + std::to_string(k) + ".jpg");
+            exiftest::WriteBytes(files.back(), {0xFF, 0xD8, 0xFF, 0x00});
+            unreadable.push_back({files.back(), "not a photo this program can read, or damaged"});
+        } else {
+            // Two sizes, so that buffers are reused; each its own noise, so
+            // that a mix-up shows.
+            files.push_back(
+                WriteScene(src + "scene" + std::to_string(k) + ".png", 720 + 96 * (k % 2), 480 + 48 * (k % 2), k));
+        }
+    }
+    const std::size_t photoBytes = std::size_t{816} * 528 * 4;
+    struct Case {
+        const char* name;
+        std::size_t budget;
+        int peakAtMost;
+    };
+    const Case cases[] = {
+        {"one-at-a-time", 1, 1},
+        {"two-by-budget", photoBytes * 4 * 2, 2},
+        {"all-cores", std::size_t{1} << 30, 7},
+    };
+    std::vector<std::vector<std::vector<BYTE>>> results;
+    std::vector<int> peaks;
+    for (const Case& c : cases) {
+        BatchOutput o;
+        o.folder = out + c.name;
+        auto runner = Runner({kResizeByLongSide, kAutoLevel, kSharpen, kAddDate, kSave}, files, o);
+        runner->SetMemoryBudget(c.budget);
+        std::vector<int> totals;
+        runner->SetProgressHook([&](int, int total) { totals.push_back(total); });
+        ASSERT_EQ(runner->Start(nullptr), BatchCheck::Ok) << c.name;
+        const BatchReport report = runner->Run();
+        EXPECT_EQ(report.filesDone, 7) << c.name;
+        EXPECT_EQ(report.loadFailures, unreadable) << c.name;
+        EXPECT_TRUE(std::is_sorted(totals.begin(), totals.end())) << c.name;
+        ASSERT_FALSE(totals.empty());
+        EXPECT_EQ(totals.back(), 100) << c.name;
+        EXPECT_GE(runner->PeakPhotosInHand(), 1) << c.name;
+        EXPECT_LE(runner->PeakPhotosInHand(), c.peakAtMost) << c.name;
+        peaks.push_back(runner->PeakPhotosInHand());
+        const auto names = FilesIn(o.folder);
+        ASSERT_EQ(names.size(), 5u) << c.name;
+        results.emplace_back();
+        for (const std::string& name : names)
+            results.back().push_back(exiftest::FileBytes(o.folder + "/" + name));
+    }
+    if (imagecore::ThreadCount() > 1) {
+        EXPECT_GT(peaks[2], 1);
+    }
+    for (std::size_t r = 1; r < results.size(); ++r)
+        EXPECT_TRUE(results[r] == results[0]) << cases[r].name;
+}
+
+// A cancel finishes the photos in hand and starts no other: the files written
+// are the first ones, as many as the report counts.
+TEST_F(BatchRunnerTest, CancelFinishesThePhotosInHandOnly)
+{
+    Param<IntParam>(kResizeByLongSide, "Long side").number = 100;
+    std::vector<std::string> files;
+    for (int k = 0; k < 24; ++k)
+        files.push_back(WritePhoto(src + "p" + std::to_string(100 + k) + ".png", 400, 300, k + 1));
+    BatchOutput o;
+    auto runner = Runner({kResizeByLongSide, kSave}, files, o);
+    runner->SetMemoryBudget(std::size_t{400} * 300 * 4 * 4 * 3);
+    BatchRunner* r = runner.get();
+    runner->SetProgressHook([r](int, int) {
+        if (r->FilesDone() >= 1)
+            r->Cancel();
+    });
+    ASSERT_EQ(runner->Start(nullptr), BatchCheck::Ok);
+    const BatchReport report = runner->Run();
+    EXPECT_TRUE(report.cancelled);
+    EXPECT_GE(report.filesDone, 1);
+    EXPECT_LT(report.filesDone, 24);
+    std::vector<std::string> expected;
+    for (int k = 0; k < report.filesDone; ++k)
+        expected.push_back("p" + std::to_string(100 + k) + ".jpg");
+    EXPECT_EQ(FilesIn(out), expected);
 }
