@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -511,6 +512,25 @@ TEST(CodecHostile, TableIsRefusedOrLoadedWithinBoundedMemory)
                          PngChunk(png, "IDAT", Deflate(hugeW, 1, [&](uint32_t, unsigned char* row) { std::memset(row, 0, hugeW); }, true));
                          PngChunk(png, "IEND", {});
                          return png;
+                     }),
+                     false, false, 0, 0});
+    // A 300-byte uncompressed TIFF whose one strip would be 480 MB.
+    cases.push_back({"tiff 30000 x 16000, 300 bytes", ".tif", bytes([&] {
+                         Bytes t = {'I', 'I', 42, 0};
+                         Le32(t, 8);
+                         const uint32_t entries[][3] = {{256, 4, hugeW}, {257, 4, hugeH}, {258, 3, 8},
+                                                        {259, 3, 1},     {262, 3, 1},     {273, 4, 200},
+                                                        {277, 3, 1},     {278, 4, hugeH}, {279, 4, hugeW * hugeH}};
+                         Le16(t, std::size(entries));
+                         for (const auto& e : entries) {
+                             Le16(t, e[0]);
+                             Le16(t, e[1]);
+                             Le32(t, 1);
+                             Le32(t, e[2]);
+                         }
+                         Le32(t, 0);
+                         t.resize(300, 0x80);
+                         return t;
                      }),
                      false, false, 0, 0});
     // A 1-bit PNG of 32767 x 32767: over the cap.
