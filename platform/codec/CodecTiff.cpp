@@ -242,7 +242,10 @@ int ReadThroughRgba(TIFF* tif, RowSink& sink, uint32_t w, uint32_t h)
 // byte can give is known.
 bool DataCanHold(TIFF* tif, ULONGLONG fileSize, uint32_t w, uint32_t h)
 {
-    uint16_t compression = COMPRESSION_NONE, bits = 1, samples = 1;
+    uint16_t compression = COMPRESSION_NONE, bits = 1, samples = 1, photometric = 0;
+    // Subsampled colour stores less than a sample a pixel.
+    if (TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric) == 1 && photometric == PHOTOMETRIC_YCBCR)
+        return true;
     TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
     TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
     TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
