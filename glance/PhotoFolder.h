@@ -27,6 +27,9 @@ public:
     using Notify = std::function<void()>;
 
     explicit PhotoFolder(Decoder decoder = {});
+    // Before the first Open only: the program's one folder is made before
+    // anyone can hand it a decoder.
+    void SetDecoder(Decoder decoder) { m_decoder = std::move(decoder); }
 
     // Lists the folder of path, decodes the photo and its neighbours.
     void Open(const std::string& path, const Notify& notify);

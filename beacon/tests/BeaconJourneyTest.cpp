@@ -1,5 +1,6 @@
 // The update notifier as its user drives it, against an update server of
 // the test's own: check for all updates, pick a frame, download and install.
+#include "BeaconTestHelpers.h"
 #include "LoopbackServer.h"
 #include "beacon/Schedule.h"
 #include "beacon/UpdateApp.h"
@@ -8,21 +9,27 @@
 #include "platform/inet/Internet.h"
 #include "platform/win/Profile.h"
 
+#include <QTimer>
+
+#include <atomic>
 #include <ctime>
-#include <fstream>
-#include <sstream>
 
 namespace {
+
+using beacontest::ReadAll;
 
 constexpr UINT kCheckButton = IDOK, kActionButton = 1014, kListId = 1004, kAllUpdates = 32775;
 const std::string kPayload = "0123456789";
 
-std::string ReadAll(const std::string& path)
+// An installation that was introduced, checks weekly, ran yesterday and
+// asks this server.
+void WriteSteadyProfile(const std::string& profile, std::time_t now, const std::string& server)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
+    beacon::WriteProfileInt(profile, "RunMode", 0);
+    beacon::WriteProfileInt(profile, "FirstWeek", 0);
+    beacon::WriteLastRun(profile, now - 86400);
+    beacon::WriteLastSuccess(profile, now - 2 * 86400);
+    WritePrivateProfileString(beacon::kSection, "Server", server.c_str(), profile.c_str());
 }
 
 TEST(BeaconJourney, ChecksForAllUpdatesAndInstallsTheChosenFrame)
@@ -36,14 +43,7 @@ TEST(BeaconJourney, ChecksForAllUpdatesAndInstallsTheChosenFrame)
             c.Answer(200, "OK", kPayload);
     });
     journey::Journey j;
-    // An installation that was introduced, checks weekly and ran yesterday.
-    const std::string profile = j.ProgramFolder() + "Quillo.ini";
-    const std::time_t now = std::time(nullptr);
-    beacon::WriteProfileInt(profile, "RunMode", 0);
-    beacon::WriteProfileInt(profile, "FirstWeek", 0);
-    beacon::WriteLastRun(profile, now - 86400);
-    beacon::WriteLastSuccess(profile, now - 2 * 86400);
-    WritePrivateProfileString(beacon::kSection, "Server", server.Base().c_str(), profile.c_str());
+    WriteSteadyProfile(j.ProgramFolder() + "Quillo.ini", std::time(nullptr), server.Base());
 
     j.MakeApp<beacon::CUpdateApp>();
     j.OnDialog("Check for new updates of Quillo", [&](journey::DialogDriver& list) {
@@ -66,6 +66,84 @@ TEST(BeaconJourney, ChecksForAllUpdatesAndInstallsTheChosenFrame)
     EXPECT_FALSE(j.Start());
     EXPECT_EQ(ReadAll(j.ProgramFolder() + "Frame/Autumn.FRM"), kPayload);
     EXPECT_TRUE(j.Messages().empty());
+}
+
+// A server that takes the connection and then says nothing: the window
+// stays usable while it waits, Cancel stops the check, the session's
+// time-out ends it with its message, and the next check runs.
+TEST(BeaconJourney, StalledCheckCancelsOrTimesOutAndTheNextCheckRuns)
+{
+    // The first two queries stall until the test lets them go (or the
+    // server ends); the third is answered.
+    std::atomic<int> queries{0}, letGo{0};
+    inettest::LoopbackServer server([&](const std::string&, inettest::Connection& c) {
+        const int n = queries++;
+        if (n < 2) {
+            while (letGo <= n && !c.Stopping())
+                c.Sleep(10);
+            return;
+        }
+        c.Answer(200, "OK", "Quillo news,http://www.quillo.invalid/news,0,2026-3-1,1,1,What is new\r\n");
+    });
+    journey::Journey j;
+    const std::string profile = j.ProgramFolder() + "Quillo.ini";
+    const std::time_t now = std::time(nullptr);
+    WriteSteadyProfile(profile, now, server.Base());
+    const std::time_t lastRun = beacon::ReadProfileTime(profile, "LastRun");
+
+    j.MakeApp<beacon::CUpdateApp>();
+    j.OnDialog("Check for new updates of Quillo", [&](journey::DialogDriver& list) {
+        auto* dlg = dynamic_cast<beacon::CUpdateListDlg*>(list.Dialog());
+        ASSERT_NE(dlg, nullptr);
+        const HWND rows = list.Item(kListId);
+        for (const bool cancel : {true, false}) {
+            SCOPED_TRACE(cancel ? "cancelled" : "timed out");
+            const int query = queries;
+            const std::size_t boxes = j.Messages().size();
+            // What a person sees once the server has the query, and their
+            // click on Cancel; the check runs inside the chosen command.
+            bool enabled = false;
+            std::string close;
+            QTimer watch;
+            watch.setInterval(20);
+            QObject::connect(&watch, &QTimer::timeout, [&] {
+                if (queries == query || !close.empty())
+                    return;
+                enabled = ::IsWindowEnabled(list.Hwnd()) != FALSE;
+                close = list.Text(IDCANCEL);
+                if (cancel)
+                    list.Click(IDCANCEL);
+            });
+            watch.start();
+            if (!cancel)
+                j.OnMessage(IDOK);
+            j.OnPopupMenu(kAllUpdates);
+            list.Click(kCheckButton);
+            watch.stop();
+            letGo = query + 1;
+            EXPECT_TRUE(enabled) << "the window takes input while it waits";
+            EXPECT_EQ(close, "Cancel");
+            EXPECT_EQ(list.Text(IDCANCEL), "Close");
+            EXPECT_TRUE(::IsWindowVisible(list.Hwnd())) << "Cancel stops the check, not the window";
+            // A time-out says so in the session's words; a cancel says nothing.
+            ASSERT_EQ(j.Messages().size(), boxes + (cancel ? 0 : 1));
+            if (!cancel) {
+                EXPECT_FALSE(j.Messages().back().text.empty());
+            }
+            EXPECT_TRUE(::IsWindowEnabled(list.Item(kCheckButton))) << "another check may run";
+            EXPECT_EQ(::SendMessage(rows, LVM_GETITEMCOUNT, 0, 0), 0);
+            EXPECT_EQ(beacon::ReadProfileTime(profile, "LastRun"), lastRun);
+        }
+        // The next check reaches the server, which answers now.
+        j.OnPopupMenu(kAllUpdates);
+        list.Click(kCheckButton);
+        EXPECT_EQ(dlg->StatusText(), "Found 1 update(s) since 2004-1-1 0:0:0");
+        EXPECT_EQ(::SendMessage(rows, LVM_GETITEMCOUNT, 0, 0), 1);
+        EXPECT_FALSE(::IsWindowEnabled(list.Item(kCheckButton))) << "one answered query a window";
+        list.Cancel();
+    });
+    EXPECT_FALSE(j.Start());
+    EXPECT_GE(beacon::ReadProfileTime(profile, "LastRun"), now);
 }
 
 }  // namespace

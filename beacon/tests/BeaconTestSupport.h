@@ -3,6 +3,7 @@
 // loopback server with a reply of every item type.
 #pragma once
 
+#include "BeaconTestHelpers.h"
 #include "LoopbackServer.h"
 #include "beacon/DownloadDlg.h"
 #include "beacon/DownloadThread.h"
@@ -32,28 +33,12 @@
 namespace fs = std::filesystem;
 using inettest::Connection;
 using inettest::LoopbackServer;
+using beacontest::ReadAll;
+using beacontest::Utc;
 
 namespace {
 
 constexpr const char kListCaption[] = "Check for new updates of Quillo";
-
-inline std::time_t Utc(int y, int mo, int d, int h, int mi, int s)
-{
-    std::tm tm{};
-    tm.tm_year = y - 1900;
-    tm.tm_mon = mo - 1;
-    tm.tm_mday = d;
-    tm.tm_hour = h;
-    tm.tm_min = mi;
-    tm.tm_sec = s;
-    return timegm(&tm);
-}
-
-inline std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 inline std::string Text(CWnd* dlg, int id)
 {

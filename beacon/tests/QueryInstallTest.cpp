@@ -1,6 +1,7 @@
 // The exchange with the update server, the download and its checks, the
 // install rules, the progress line and the schedule, on a loopback server
 // and a fixed clock (TZ=UTC).
+#include "BeaconTestHelpers.h"
 #include "LoopbackServer.h"
 #include "beacon/Install.h"
 #include "beacon/Schedule.h"
@@ -18,6 +19,8 @@
 namespace fs = std::filesystem;
 using inettest::Connection;
 using inettest::LoopbackServer;
+using beacontest::ReadAll;
+using beacontest::Utc;
 
 namespace {
 
@@ -31,25 +34,8 @@ protected:
         m_dir = std::string(mkdtemp(tmpl)) + "/";
     }
     void TearDown() override { fs::remove_all(m_dir); }
-    static std::time_t Utc(int y, int mo, int d, int h, int mi, int s)
-    {
-        std::tm tm{};
-        tm.tm_year = y - 1900;
-        tm.tm_mon = mo - 1;
-        tm.tm_mday = d;
-        tm.tm_hour = h;
-        tm.tm_min = mi;
-        tm.tm_sec = s;
-        return timegm(&tm);
-    }
     std::string m_dir;
 };
-
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 using QueryTest = UtcTest;
 

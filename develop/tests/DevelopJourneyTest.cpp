@@ -1,5 +1,8 @@
-// The RAW converter as its users drive it: a folder batch started with -f,
-// and the editor's conversion of one file with -i and -o.
+// The RAW converter as its users and callers drive it: a folder batch
+// started with -f, and the editor's conversion of one file with -i and -o;
+// when things go wrong, the exit code, what it says on standard error, and
+// the files it leaves.
+#include "RawTestFiles.h"
 #include "develop/DevelopApp.h"
 #include "develop/DevelopPage.h"
 #include "develop/DevelopTexts.h"
@@ -7,8 +10,13 @@
 #include "platform/afx/tests/Journey.h"
 #include "platform/codec/QLImageCodec.h"
 
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -34,13 +42,45 @@ std::vector<std::string> FilesIn(const std::string& folder)
     return files;
 }
 
+std::string Content(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+// While one lives, what the process writes on standard error goes to a file.
+class StandardError {
+public:
+    explicit StandardError(const std::string& path) : m_path(path)
+    {
+        std::fflush(stderr);
+        m_saved = ::dup(2);
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ::dup2(fd, 2);
+        ::close(fd);
+    }
+    ~StandardError()
+    {
+        std::fflush(stderr);
+        ::dup2(m_saved, 2);
+        ::close(m_saved);
+    }
+    std::string Said() const
+    {
+        std::fflush(stderr);
+        return Content(m_path);
+    }
+
+private:
+    std::string m_path;
+    int m_saved = -1;
+};
+
 class DevelopJourney : public ::testing::Test {
 protected:
     void SetUp() override
     {
         m_raw = journey::CorpusFile("raw/kodak_dc50.kdc");
-        if (m_raw.empty())
-            GTEST_SKIP() << "the corpus is absent";
         m_out = m_journey.Home() + "out/";
         fs::create_directories(m_out);
         develop::Texts();
@@ -67,6 +107,8 @@ protected:
 
 TEST_F(DevelopJourney, FolderBatchConvertsTheChosenRawFileAndEnds)
 {
+    if (m_raw.empty())
+        GTEST_SKIP() << "the corpus is absent";
     const std::vector<std::string> args = {"-f", m_out};
     Arguments(args);
     // The batch page asks for the files first.
@@ -90,6 +132,8 @@ TEST_F(DevelopJourney, FolderBatchConvertsTheChosenRawFileAndEnds)
 
 TEST_F(DevelopJourney, InputAndOutputWalkTheStepsAndWriteTheOutput)
 {
+    if (m_raw.empty())
+        GTEST_SKIP() << "the corpus is absent";
     const std::string output = m_out + "developed.jpg";
     const std::vector<std::string> args = {"-i", m_raw, "-o", output};
     Arguments(args);
@@ -110,6 +154,131 @@ TEST_F(DevelopJourney, InputAndOutputWalkTheStepsAndWriteTheOutput)
     UINT w = 0, h = 0;
     EXPECT_TRUE(Decodes(output, &w, &h));
     EXPECT_GT(w, 100u);
+}
+
+// -f with files that fail: the batch page stays open with their reasons,
+// the program says which and why on standard error, and Cancel ends it with
+// a failure status. What did convert is there, the inputs are untouched.
+struct FailingBatch {
+    std::vector<std::string> inputs; // "gone.dng" is not written
+    bool folderIsAFile;
+    std::vector<std::string> said;   // "<input>: <reason>", the input's path below the case's folder
+    std::vector<std::string> outputs;
+};
+
+class DevelopFailureJourney : public DevelopJourney {
+protected:
+    void RunBatch(const FailingBatch& c)
+    {
+        const fs::path in = fs::path(m_journey.Home()) / "in";
+        fs::create_directories(in);
+        std::vector<std::string> paths, before;
+        for (const std::string& name : c.inputs) {
+            if (name != "gone.dng") {
+                ASSERT_TRUE(WriteRawTestDng((in / name).string(), RawTestDng{}));
+            }
+            paths.push_back((in / name).string());
+            before.push_back(Content(in / name));
+        }
+        const std::string out = m_journey.Home() + "batch";
+        if (c.folderIsAFile)
+            std::ofstream(out) << "mine";
+        else
+            fs::create_directories(out);
+        const std::vector<std::string> args = {"-f", out};
+        Arguments(args);
+        StandardError error(m_journey.Folder() + "stderr.txt");
+        m_journey.OnFileDialog(paths);
+        m_journey.OnDialog("", [&](journey::DialogDriver& wizard) {
+            auto* dlg = dynamic_cast<develop::DevelopWizardDlg*>(wizard.Dialog());
+            ASSERT_NE(dlg, nullptr);
+            ASSERT_TRUE(m_journey.WaitIdle());
+            m_journey.Click(dlg->m_buttons[3].m_hWnd); // Next starts the batch
+            const std::string first = m_journey.Home() + c.said.front();
+            ASSERT_TRUE(m_journey.WaitUntil([&] { return error.Said().find(first) != std::string::npos; },
+                                            "the first failure said"));
+            ASSERT_TRUE(m_journey.WaitIdle());
+            EXPECT_TRUE(::IsWindowVisible(wizard.Hwnd())) << "the failures stay on the page";
+            m_journey.Click(dlg->m_buttons[4].m_hWnd); // Cancel
+        });
+        EXPECT_FALSE(m_journey.Start(args));
+        EXPECT_EQ(m_app->m_exitCode, 1);
+        const std::string said = error.Said();
+        for (const std::string& s : c.said)
+            EXPECT_NE(said.find("QuilloDevelop: " + m_journey.Home() + s), std::string::npos) << said;
+        if (c.folderIsAFile) {
+            EXPECT_NE(said.find("Not a directory"), std::string::npos) << said;
+            EXPECT_EQ(Content(out), "mine");
+        } else {
+            std::vector<std::string> written;
+            for (const auto& e : fs::directory_iterator(out))
+                written.push_back(e.path().filename().string());
+            EXPECT_EQ(written, c.outputs);
+        }
+        for (std::size_t i = 0; i < c.inputs.size(); ++i)
+            EXPECT_EQ(Content(in / c.inputs[i]), before[i]) << c.inputs[i];
+    }
+
+    // -i and -o as the editor starts it: the program says what went wrong,
+    // in a box of its own caption and on standard error, never "Not a
+    // supported RAW format", writes nothing and ends with a failure status
+    // once its window is closed. next: Next is clicked until it has said so.
+    void RunOne(const std::string& input, const std::string& output, const std::string& said, bool next)
+    {
+        const std::vector<std::string> args = {"-i", input, "-o", output};
+        Arguments(args);
+        StandardError error(m_journey.Folder() + "stderr.txt");
+        m_journey.OnMessage(IDOK, said);
+        m_journey.OnDialog("", [&](journey::DialogDriver& wizard) {
+            auto* dlg = dynamic_cast<develop::DevelopWizardDlg*>(wizard.Dialog());
+            ASSERT_NE(dlg, nullptr);
+            auto heard = [&] { return error.Said().find(said) != std::string::npos; };
+            for (int step = 0; step < 4 && next && !heard(); ++step) {
+                ASSERT_TRUE(m_journey.WaitIdle());
+                if (!heard() && ::IsWindowEnabled(dlg->m_buttons[3].m_hWnd))
+                    m_journey.Click(dlg->m_buttons[3].m_hWnd);
+            }
+            ASSERT_TRUE(m_journey.WaitUntil(heard, "the failure said"));
+            ASSERT_TRUE(m_journey.WaitIdle());
+            if (::IsWindowVisible(wizard.Hwnd()))
+                m_journey.Click(dlg->m_buttons[2].m_hWnd); // the close box
+        });
+        EXPECT_FALSE(m_journey.Start(args));
+        EXPECT_EQ(m_app->m_exitCode, 1);
+        ASSERT_EQ(m_journey.Messages().size(), 1u);
+        EXPECT_EQ(m_journey.Messages()[0].caption, "QuilloDevelop");
+        EXPECT_NE(error.Said().find(said), std::string::npos) << error.Said();
+        EXPECT_EQ(error.Said().find("Not a supported RAW format"), std::string::npos) << error.Said();
+        EXPECT_FALSE(fs::exists(output));
+    }
+};
+
+TEST_F(DevelopFailureJourney, FolderBatchIntoAFileSaysWhyNothingWasSaved)
+{
+    RunBatch({{"a.dng"}, true, {"in/a.dng: Can not Save: "}, {}});
+}
+
+TEST_F(DevelopFailureJourney, FolderBatchWithAMissingFileSaysSoAndConvertsTheRest)
+{
+    RunBatch({{"gone.dng", "b.dng"}, false, {"in/gone.dng: The file does not exist"}, {"b.jpg"}});
+}
+
+TEST_F(DevelopFailureJourney, CommandLineWithAMissingInputSaysItDoesNotExist)
+{
+    const std::string missing = m_journey.Home() + "missing.dng";
+    RunOne(missing, m_out + "a.jpg", missing + ": The file does not exist", false);
+}
+
+TEST_F(DevelopFailureJourney, CommandLineIntoAFileSaysWhyTheOutputWasNotWritten)
+{
+    RawTestDng dng;
+    dng.previewWidth = 32;
+    const std::string raw = m_journey.Home() + "shot.dng";
+    ASSERT_TRUE(WriteRawTestDng(raw, dng));
+    const std::string plain = m_journey.Home() + "plain";
+    std::ofstream(plain) << "mine";
+    RunOne(raw, plain + "/b.jpg", plain + "/b.jpg was not written: Not a directory", true);
+    EXPECT_EQ(Content(plain), "mine");
 }
 
 }  // namespace

@@ -4,13 +4,20 @@
 #include "glance/GlanceApp.h"
 #include "glance/GlanceDlg.h"
 #include "glance/GlanceTexts.h"
+#include "glance/LoadingThread.h"
 #include "platform/afx/tests/Journey.h"
 #include "platform/codec/QLImageCodec.h"
 
 #include <QImage>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 
 namespace {
 
@@ -157,6 +164,44 @@ TEST(GlanceJourney, AMissingPhotoIsSaidInTheWindow)
     });
     EXPECT_FALSE(j.Start({j.Home() + "gone.jpg"}));
     EXPECT_EQ(said, "Can not open file gone.jpg");
+}
+
+// Closed while its photo still decodes: the window goes and the program
+// ends without waiting for the decode, which here would not finish by itself
+// for a minute. The program ends the process from inside its start, so the
+// case runs in a child of its own; coming back from the start means the
+// close waited for the decode.
+TEST(GlanceJourney, ClosingWhileAPhotoDecodesEndsAtOnce)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    journey::Journey j;
+    const std::string photo = j.Home() + "a.png";
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    ASSERT_TRUE(picture.save(QString::fromStdString(photo)));
+
+    EXPECT_EXIT(
+        {
+            std::atomic<bool> decoding{false};
+            std::mutex lock;
+            std::condition_variable never;
+            glance::LoadingThread().m_folder.SetDecoder([&](const std::string&, CQLImage*) {
+                decoding = true;
+                std::unique_lock<std::mutex> held(lock);
+                never.wait_for(held, std::chrono::seconds(60));
+                return false;
+            });
+            glance::FillGlanceTexts();
+            j.MakeApp<glance::GlanceApp>();
+            j.OnDialog("", [&](journey::DialogDriver&) {
+                if (j.WaitUntil([&] { return decoding.load(); }, "the decode under way"))
+                    j.Key(Qt::Key_Escape);
+            });
+            j.Start({photo});
+            std::fprintf(stderr, "the close waited for the decode\n");
+            std::exit(1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -90,7 +90,8 @@ bool NextImage(GifFileType* gif, int* transparent)
 
 // The canvas: the union of the frames' rectangles, each clipped to the
 // logical screen when it has a size. The frames' data is skipped, not
-// decoded; a damaged later frame ends the walk (the first one is what loads).
+// decoded; a damaged or short later frame ends the walk (the first one is
+// what loads).
 bool Canvas(ByteReader& in, Rect& canvas)
 {
     SourceReader reader{&in, 0};
@@ -103,6 +104,24 @@ bool Canvas(ByteReader& in, Rect& canvas)
         const GifImageDesc& d = gif->Image;
         if (first && (d.Left < 0 || d.Top < 0 || d.Width <= 0 || d.Height <= 0))
             return false;
+        int codeSize = 0;
+        GifByteType* block = nullptr;
+        ULONGLONG dataBytes = 0;
+        bool ok = DGifGetCode(gif.get(), &codeSize, &block) == GIF_OK;
+        while (ok && block) {
+            dataBytes += block[0];
+            ok = DGifGetCodeNext(gif.get(), &block) == GIF_OK;
+        }
+        // The data must be able to hold the frame before a canvas is made
+        // for it: one LZW code, 12 bits at most, gives at most 4096 pixels.
+        if (ok && d.Width > 0 && d.Height > 0)
+            ok = dataBytes >= ULONGLONG(d.Width) * ULONGLONG(d.Height) / 4096;
+        if (!ok) {
+            if (first)
+                return false;
+            break;
+        }
+        first = false;
         if (d.Left >= 0 && d.Top >= 0 && d.Width > 0 && d.Height > 0) {
             Rect r{ULONGLONG(d.Left), ULONGLONG(d.Top), ULONGLONG(d.Left) + ULONGLONG(d.Width),
                    ULONGLONG(d.Top) + ULONGLONG(d.Height)};
@@ -121,17 +140,6 @@ bool Canvas(ByteReader& in, Rect& canvas)
                 }
             }
         }
-        int codeSize = 0;
-        GifByteType* block = nullptr;
-        bool ok = DGifGetCode(gif.get(), &codeSize, &block) == GIF_OK;
-        while (ok && block)
-            ok = DGifGetCodeNext(gif.get(), &block) == GIF_OK;
-        if (!ok) {
-            if (first)
-                return false;
-            break;
-        }
-        first = false;
     }
     return !first && !canvas.Empty();
 }

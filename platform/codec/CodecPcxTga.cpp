@@ -283,6 +283,12 @@ bool DecodePcx(const BYTE* data, std::size_t size, CQLImage& image)
     }
 
     const std::size_t lineBytes = std::size_t{h.bytesPerLine} * h.planes;
+    // The data must be able to hold every line before the picture is
+    // allocated: a run-length pair gives at most 63 bytes.
+    const ULONGLONG decoded = ULONGLONG{lineBytes} * h.height;
+    const ULONGLONG least = h.rle ? decoded / 63 * 2 : decoded;
+    if (static_cast<ULONGLONG>(end - (data + 128)) < least)
+        return false;
     std::vector<BYTE> line(lineBytes);
     if (!DecodeSizeOk(h.width, h.height) || !MakeImage(image, h.width, h.height))
         return false;

@@ -86,6 +86,7 @@ bool ReadPng(ByteReader& in, RowSink* sink, UINT& width, UINT& height, bool* int
         return true;
     }
 
+    const ULONGLONG storedBytes = ULONGLONG{w} * h * ULONGLONG(bitDepth) * png_get_channels(png, info) / 8;
     const bool hasTrns = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
     if (colorType == PNG_COLOR_TYPE_PALETTE)
         png_set_palette_to_rgb(png);
@@ -107,6 +108,12 @@ bool ReadPng(ByteReader& in, RowSink* sink, UINT& width, UINT& height, bool* int
         png_destroy_read_struct(&png, &info, nullptr);
         if (interlaced)
             *interlaced = true;
+        return false;
+    }
+    // The file must be able to hold the rows before the picture is
+    // allocated: deflate packs at most 1032 bytes into one.
+    if (in.Size() < storedBytes / 1032) {
+        png_destroy_read_struct(&png, &info, nullptr);
         return false;
     }
     if (png_get_rowbytes(png, info) != std::size_t{w} * 4 || !sink->Begin(w, h, false)) {

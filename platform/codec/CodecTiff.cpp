@@ -237,6 +237,37 @@ int ReadThroughRgba(TIFF* tif, RowSink& sink, uint32_t w, uint32_t h)
     return 1;
 }
 
+// Whether the strips or tiles the file names, cut at its end, can hold the
+// picture before it is allocated, for the compressions whose most a stored
+// byte can give is known.
+bool DataCanHold(TIFF* tif, ULONGLONG fileSize, uint32_t w, uint32_t h)
+{
+    uint16_t compression = COMPRESSION_NONE, bits = 1, samples = 1, photometric = 0;
+    // Subsampled colour stores less than a sample a pixel.
+    if (TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric) == 1 && photometric == PHOTOMETRIC_YCBCR)
+        return true;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    ULONGLONG most = 0;
+    switch (compression) {
+    case COMPRESSION_NONE: most = 1; break;
+    case COMPRESSION_PACKBITS: most = 64; break;  // two bytes repeat one 128 times
+    case COMPRESSION_LZW: most = 4096; break;     // a code of 9 bits or more, 4096 bytes at most
+    case COMPRESSION_DEFLATE:
+    case COMPRESSION_ADOBE_DEFLATE: most = 1032; break;
+    default: return true;
+    }
+    const uint32_t n = TIFFIsTiled(tif) ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+    ULONGLONG stored = 0;
+    for (uint32_t i = 0; i < n; ++i) {
+        const uint64_t offset = TIFFGetStrileOffset(tif, i);
+        if (offset < fileSize)
+            stored += std::min<uint64_t>(TIFFGetStrileByteCount(tif, i), fileSize - offset);
+    }
+    return stored >= ULONGLONG{w} * h * bits * samples / 8 / most;
+}
+
 // -1 when the rows cannot be streamed into sink (see ReadThroughRgba).
 int ReadTiff(ByteReader& in, RowSink* sink, UINT& width, UINT& height)
 {
@@ -254,7 +285,7 @@ int ReadTiff(ByteReader& in, RowSink* sink, UINT& width, UINT& height)
         return 0;
     uint32_t w = 0, h = 0;
     int result = TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w) == 1 && TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h) == 1
-        && SizeOk(w, h) && (!sink || DecodeSizeOk(w, h));
+        && SizeOk(w, h) && (!sink || (DecodeSizeOk(w, h) && DataCanHold(tif, in.Size(), w, h)));
     if (result == 1 && sink) {
         result = ReadScanlines(tif, *sink, w, h);
         if (result < 0)

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -247,6 +248,25 @@ Bytes Tga(uint32_t w, uint32_t h, bool rle, const Bytes& data)
     return t;
 }
 
+// An RGB PCX (8 bits x 3 planes), plain or run-length, lines as wide as the picture.
+Bytes Pcx(uint32_t w, uint32_t h, bool rle, const Bytes& data)
+{
+    Bytes p(128, 0);
+    p[0] = 0x0A;
+    p[1] = 5;
+    p[2] = rle ? 1 : 0;
+    p[3] = 8;
+    p[8] = static_cast<unsigned char>(w - 1);
+    p[9] = static_cast<unsigned char>((w - 1) >> 8);
+    p[10] = static_cast<unsigned char>(h - 1);
+    p[11] = static_cast<unsigned char>((h - 1) >> 8);
+    p[65] = 3;
+    p[66] = static_cast<unsigned char>(w);
+    p[67] = static_cast<unsigned char>(w >> 8);
+    p.insert(p.end(), data.begin(), data.end());
+    return p;
+}
+
 // The header of an uncompressed 1-bit BMP; its rows are the zeros of a
 // sparse file of the full length.
 Bytes OneBitBmpHeader(int32_t w, int32_t h, uint64_t& fileSize)
@@ -456,6 +476,63 @@ TEST(CodecHostile, TableIsRefusedOrLoadedWithinBoundedMemory)
         cases.push_back({std::string(rle ? "rle " : "") + "tga 30000 x 16000, 20 bytes", ".tga",
                          bytes([&, rle] { return Tga(hugeW, hugeH, rle, {0xFF, 0}); }), false, false, 0, 0});
     }
+    // 730-byte PCXs under the cap: refused before 1.9 GB is allocated. The
+    // smallest data that does hold the lines still loads: every plane line
+    // of 126 bytes in two full runs, or 2 x 2 plain.
+    for (const bool rle : {false, true}) {
+        cases.push_back({std::string(rle ? "rle " : "") + "pcx 30000 x 16000, 730 bytes", ".pcx",
+                         bytes([&, rle] { return Pcx(hugeW, hugeH, rle, Bytes(730 - 128, 0xFF)); }), false, false, 0, 0});
+    }
+    cases.push_back({"rle pcx 126 x 1 in full runs", ".pcx", bytes([] {
+                         Bytes runs;
+                         for (int i = 0; i < 6; ++i)
+                             runs.insert(runs.end(), {0xFF, 7});
+                         return Pcx(126, 1, true, runs);
+                     }),
+                     true, true, 126, 1});
+    cases.push_back({"pcx 2 x 2 plain", ".pcx", bytes([] { return Pcx(2, 2, false, Bytes(12, 9)); }), true, true, 2, 2});
+    // Under the cap, a header and a little data: refused before 1.9 GB is
+    // allocated. A later frame so short ends the canvas where it stands.
+    cases.push_back({"gif frame 30000 x 16000, 41 bytes", ".gif", bytes([&] {
+                         return Gif(uint16_t(hugeW), uint16_t(hugeH), {{0, 0, uint16_t(hugeW), uint16_t(hugeH), {2}}});
+                     }),
+                     false, false, 0, 0});
+    cases.push_back({"gif pixel then a short frame 30000 x 16000", ".gif", bytes([&] {
+                         return Gif(uint16_t(hugeW), uint16_t(hugeH),
+                                    {{0, 0, 1, 1, {2}}, {0, 0, uint16_t(hugeW), uint16_t(hugeH), {2}}});
+                     }),
+                     true, true, 1, 1});
+    cases.push_back({"png 30000 x 16000, one row of data", ".png", bytes([&] {
+                         Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+                         Bytes ihdr;
+                         Be32(ihdr, hugeW);
+                         Be32(ihdr, hugeH);
+                         ihdr.insert(ihdr.end(), {8, 0, 0, 0, 0});
+                         PngChunk(png, "IHDR", ihdr);
+                         PngChunk(png, "IDAT", Deflate(hugeW, 1, [&](uint32_t, unsigned char* row) { std::memset(row, 0, hugeW); }, true));
+                         PngChunk(png, "IEND", {});
+                         return png;
+                     }),
+                     false, false, 0, 0});
+    // A 300-byte uncompressed TIFF whose one strip would be 480 MB.
+    cases.push_back({"tiff 30000 x 16000, 300 bytes", ".tif", bytes([&] {
+                         Bytes t = {'I', 'I', 42, 0};
+                         Le32(t, 8);
+                         const uint32_t entries[][3] = {{256, 4, hugeW}, {257, 4, hugeH}, {258, 3, 8},
+                                                        {259, 3, 1},     {262, 3, 1},     {273, 4, 200},
+                                                        {277, 3, 1},     {278, 4, hugeH}, {279, 4, hugeW * hugeH}};
+                         Le16(t, std::size(entries));
+                         for (const auto& e : entries) {
+                             Le16(t, e[0]);
+                             Le16(t, e[1]);
+                             Le32(t, 1);
+                             Le32(t, e[2]);
+                         }
+                         Le32(t, 0);
+                         t.resize(300, 0x80);
+                         return t;
+                     }),
+                     false, false, 0, 0});
     // A 1-bit PNG of 32767 x 32767: over the cap.
     cases.push_back({"1-bit png 32767 x 32767", ".png", bytes([] {
                          return GreyPng(32767, 32767, 1, [](uint32_t, unsigned char* row) { std::memset(row, 0, 4096); });
