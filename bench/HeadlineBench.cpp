@@ -10,7 +10,7 @@
 //     many chunks as our codec takes, in parallel, each packing into a new
 //     block as our codec does;
 //   point operations: a memcpy of the same buffer on all cores, the memory
-//     floor.
+//     floor; each also on the AVX2 path (<case>Avx2).
 // Thread scaling, timed as <case>/ours on all threads and <case>/peer on one
 // (imagecore::ScopedSingleThread), so the ratio is the share of the
 // one-thread time that all threads take: the 16-bit levels, automatic
@@ -33,6 +33,7 @@
 #include "imagecore/16BitBitmap.h"
 #include "imagecore/ParallelFor.h"
 #include "imagecore/QLImage.h"
+#include "imagecore/Simd.h"
 #include "platform/codec/QLImageCodec.h"
 
 #include <turbojpeg.h>
@@ -52,6 +53,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -503,25 +505,36 @@ const int registered = [] {
              [](benchmark::State& s) { PeerUnpack(s, ChunkBound(ZlibBound), ZlibPack, ZlibUnpack); });
 
     // Point operations against the all-core memory floor, on the photo and
-    // (white balance) on a preview.
-    Register("WhiteBalance/ours",
-             [](benchmark::State& s) { RunOurs<WhiteBalanceAlgorithm>(s, SyntheticPhoto(), DWORD{0x00806070}); });
-    Register("WhiteBalance/peer", [](benchmark::State& s) { MemcpyAllCores(s, SyntheticPhoto()); });
-    Register("WhiteBalancePreview/ours",
-             [](benchmark::State& s) { RunOurs<WhiteBalanceAlgorithm>(s, SyntheticPreview(), DWORD{0x00806070}); });
-    Register("WhiteBalancePreview/peer", [](benchmark::State& s) { MemcpyAllCores(s, SyntheticPreview()); });
-    Register("Threshold/ours",
-             [](benchmark::State& s) { RunOurs<ThresholdAlgorithm>(s, SyntheticPhoto(), ThresholdParams{0, 128, 16, 50}); });
-    Register("Threshold/peer", [](benchmark::State& s) { MemcpyAllCores(s, SyntheticPhoto()); });
-    Register("HsbTable/ours", [](benchmark::State& s) {
-        RunOurs<HueSaturationAlgorithm>(s, SyntheticPhoto(), HueSaturationParams{20, 30, 15});
-    });
-    Register("HsbTable/peer", [](benchmark::State& s) { MemcpyAllCores(s, SyntheticPhoto()); });
-    Register("ChannelMixer/ours", [](benchmark::State& s) {
-        RunOurs<ChannelMixerAlgorithm>(s, SyntheticPhoto(),
-                                       ChannelMixerParams{0, {80, 20, 0, 5}, {10, 90, 0, 0}, {0, 30, 70, -5}, {}});
-    });
-    Register("ChannelMixer/peer", [](benchmark::State& s) { MemcpyAllCores(s, SyntheticPhoto()); });
+    // (white balance) on a preview: each on the best path this processor
+    // has, and as <case>Avx2 on the AVX2 path that processors without
+    // AVX-512 take (the floor timed beside it in the same run).
+    const std::vector<std::pair<std::string, std::function<void(benchmark::State&)>>> pointOps = {
+        {"WhiteBalance",
+         [](benchmark::State& s) { RunOurs<WhiteBalanceAlgorithm>(s, SyntheticPhoto(), DWORD{0x00806070}); }},
+        {"WhiteBalancePreview",
+         [](benchmark::State& s) { RunOurs<WhiteBalanceAlgorithm>(s, SyntheticPreview(), DWORD{0x00806070}); }},
+        {"Threshold",
+         [](benchmark::State& s) { RunOurs<ThresholdAlgorithm>(s, SyntheticPhoto(), ThresholdParams{0, 128, 16, 50}); }},
+        {"HsbTable",
+         [](benchmark::State& s) {
+             RunOurs<HueSaturationAlgorithm>(s, SyntheticPhoto(), HueSaturationParams{20, 30, 15});
+         }},
+        {"ChannelMixer",
+         [](benchmark::State& s) {
+             RunOurs<ChannelMixerAlgorithm>(s, SyntheticPhoto(),
+                                            ChannelMixerParams{0, {80, 20, 0, 5}, {10, 90, 0, 0}, {0, 30, 70, -5}, {}});
+         }},
+    };
+    for (const auto& [name, ours] : pointOps) {
+        const CQLImage& input = name == "WhiteBalancePreview" ? SyntheticPreview() : SyntheticPhoto();
+        Register(name + "/ours", ours);
+        Register(name + "/peer", [&input](benchmark::State& s) { MemcpyAllCores(s, input); });
+        Register(name + "Avx2/ours", [ours](benchmark::State& s) {
+            const imagecore::ScopedSimdCeiling ceiling(imagecore::SimdLevel::Avx2);
+            ours(s);
+        });
+        Register(name + "Avx2/peer", [&input](benchmark::State& s) { MemcpyAllCores(s, input); });
+    }
 
     // Thread scaling: all threads over one.
     Register("LevelsThreads/ours", [](benchmark::State& s) { Levels16(s, false); });

@@ -54,9 +54,9 @@ TEST(PointKernels, ChannelTablesMatchByteLookups)
                     want[4 * i + 3] = 255;
             }
             for (SimdLevel level : kLevels)
-                for (int variant = 0; variant < 3; ++variant) {
-                    // 1: stores past the cache; 2: AVX2 without the in-register tables.
-                    const bool stream = variant == 1, lowered = variant == 2;
+                for (int variant = 0; variant < 4; ++variant) {
+                    // Bit 0: stores past the cache; bit 1: AVX2 without AVX-512.
+                    const bool stream = variant & 1, lowered = variant & 2;
                     if (!Runs(level))
                         continue;
                     std::optional<imagecore::ScopedSimdCeiling> ceiling;
@@ -87,11 +87,11 @@ TEST(PointKernels, GreyLevelOfEveryColour)
     constexpr std::size_t kRow = 65536 + 13; // not a multiple of any vector
     std::vector<BYTE> src(kRow * 4), out(kRow * 4);
     for (SimdLevel level : kLevels)
-        for (int variant = 0; variant < 3; ++variant) {
-            // 1: stores past the cache; 2: AVX2 without the in-register table.
-            const bool stream = variant == 1;
+        for (int variant = 0; variant < 4; ++variant) {
+            // Bit 0: stores past the cache; bit 1: AVX2 without AVX-512.
+            const bool stream = variant & 1;
             std::optional<imagecore::ScopedSimdCeiling> ceiling;
-            if (variant == 2)
+            if (variant & 2)
                 ceiling.emplace(SimdLevel::Avx2);
             if (!Runs(level))
                 continue;
@@ -161,8 +161,12 @@ TEST(PointKernels, HsbAdjustOfRowEnds)
         const std::vector<BYTE> src = RandomBytes(n * 4 + 4, unsigned(n) + 3);
         std::vector<BYTE> want(n * 4 + 4);
         pointkernels::AdjustHsb(src.data(), want.data(), n, adjust, SimdLevel::Scalar);
-        for (std::size_t shift : {0, 1, 5, 15}) { // pixels before the row in an aligned block
-            SCOPED_TRACE(testing::Message() << "width " << n << " shift " << shift);
+        for (std::size_t shift : {0, 1, 5, 15}) // pixels before the row in an aligned block
+        for (bool lowered : {false, true}) { // lowered: AVX2 without AVX-512
+            std::optional<imagecore::ScopedSimdCeiling> ceiling;
+            if (lowered)
+                ceiling.emplace(SimdLevel::Avx2);
+            SCOPED_TRACE(testing::Message() << "width " << n << " shift " << shift << " lowered " << lowered);
             alignas(64) static thread_local BYTE block[(1001 + 16) * 4 + 64];
             BYTE* out = block + 4 * shift;
             std::memset(block, 0xAB, sizeof block);
@@ -326,9 +330,14 @@ TEST(PointKernels, LargeTargetsWrittenPastTheCacheGiveTheSameBytes)
         mixed = mix();
         thresholded = threshold();
     }
-    EXPECT_TRUE(balance() == balanced) << "white balance";
-    EXPECT_TRUE(mix() == mixed) << "channel mixer";
-    EXPECT_TRUE(threshold() == thresholded) << "threshold";
+    for (bool lowered : {false, true}) { // lowered: AVX2 without AVX-512
+        std::optional<imagecore::ScopedSimdCeiling> ceiling;
+        if (lowered)
+            ceiling.emplace(SimdLevel::Avx2);
+        EXPECT_TRUE(balance() == balanced) << "white balance, lowered " << lowered;
+        EXPECT_TRUE(mix() == mixed) << "channel mixer, lowered " << lowered;
+        EXPECT_TRUE(threshold() == thresholded) << "threshold, lowered " << lowered;
+    }
 }
 
 } // namespace
