@@ -407,8 +407,12 @@ __attribute__((target("avx2"))) std::size_t AdjustHsbAvx2(const BYTE* s, BYTE* d
     auto light = [&](__m256i c) __attribute__((target("avx2"), always_inline)) {
         return _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(c, weight), lift), 8);
     };
+    // Both rows fetched ahead, as in AdjustHsbAvx512.
+    constexpr std::size_t kAhead = 2048;
     std::size_t i = 0;
     for (; i + 16 <= n; i += 16) {
+        __builtin_prefetch(s + 4 * i + kAhead, 0, 3);
+        __builtin_prefetch(d + 4 * i + kAhead, 1, 3);
         const __m256i px0 = LoadAvx2(s + 4 * i), px1 = LoadAvx2(s + 4 * i + 32);
         // Words 0..3 of each half from px0's pixels of that half, 4..7 from px1's.
         const __m256i s0 = GroupChannels(px0), s1 = GroupChannels(px1);

@@ -103,8 +103,8 @@ struct HsbAdjust {
 };
 
 // n pixels at s, converted to HSB, adjusted and converted back, into d (d
-// may be s); alpha is kept. At the AVX2 level with imagecore::ActiveAvx512(),
-// thirty-two pixels a step.
+// may be s); alpha is kept. At the AVX2 level thirty-two pixels a step with
+// imagecore::ActiveAvx512(), else sixteen.
 void AdjustHsb(const BYTE* s, BYTE* d, std::size_t n, const HsbAdjust& a,
                imagecore::SimdLevel level = imagecore::ActiveSimdLevel());
 
