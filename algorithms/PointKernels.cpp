@@ -364,28 +364,21 @@ __attribute__((target("avx2"), always_inline)) inline __m256i Div255Words256(__m
     return _mm256_srli_epi16(_mm256_mulhi_epu16(x, _mm256_set1_epi16(static_cast<short>(0x8081))), 7);
 }
 
-// x / den of dword lanes below 2^16 with den 1..255, from the reciprocal
-// estimate refined once (relative error below 2^-21 on every processor, so
-// within 0.035 of the quotient) less 0.1: between 0.06 and 0.14 below the
-// quotient, whose truncation is then the floor or one less.
-__attribute__((target("avx2"), always_inline)) inline __m256i QuotientEstimate(__m256i x, __m256i den)
+// floor(x / den) of dword lanes, x below 2^16 and den 1..255, in floats:
+// the quotient is rounded correctly, and one that is not whole lies at least
+// 1 / 255 below the next integer, more than half a step of a float below
+// 2^16 (den 1 gives whole quotients).
+__attribute__((target("avx2"), always_inline)) inline __m256i DivDwords256(__m256i x, __m256i den)
 {
-    const __m256 d = _mm256_cvtepi32_ps(den);
-    const __m256 r0 = _mm256_rcp_ps(d);
-    const __m256 r1 = _mm256_mul_ps(r0, _mm256_sub_ps(_mm256_set1_ps(2.0f), _mm256_mul_ps(d, r0)));
-    return _mm256_cvttps_epi32(_mm256_sub_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(x), r1), _mm256_set1_ps(0.1f)));
+    return _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(x), _mm256_cvtepi32_ps(den)));
 }
 
-// floor(x / den) of 16-bit lanes, den 1..255 (any result for 0): the
-// estimate, raised by one where the remainder is still den or more.
+// The same for 16-bit lanes (any result for den 0).
 __attribute__((target("avx2"), always_inline)) inline __m256i DivWords256(__m256i x, __m256i den)
 {
     const __m256i zero = _mm256_setzero_si256();
-    const __m256i q = _mm256_packus_epi32(QuotientEstimate(_mm256_unpacklo_epi16(x, zero), _mm256_unpacklo_epi16(den, zero)),
-                                          QuotientEstimate(_mm256_unpackhi_epi16(x, zero), _mm256_unpackhi_epi16(den, zero)));
-    const __m256i rest = _mm256_sub_epi16(x, _mm256_mullo_epi16(q, den));
-    const __m256i under = _mm256_cmpeq_epi16(_mm256_max_epu16(rest, den), rest); // rest >= den
-    return _mm256_sub_epi16(q, under);
+    return _mm256_packus_epi32(DivDwords256(_mm256_unpacklo_epi16(x, zero), _mm256_unpacklo_epi16(den, zero)),
+                               DivDwords256(_mm256_unpackhi_epi16(x, zero), _mm256_unpackhi_epi16(den, zero)));
 }
 
 // Sixteen pixels a step in 16-bit lanes, with the arithmetic of
