@@ -53,7 +53,6 @@
 #include <memory>
 #include <string>
 #include <thread>
-#include <utility>
 #include <vector>
 
 namespace {
@@ -508,32 +507,38 @@ const int registered = [] {
     // (white balance) on a preview: each on the best path this processor
     // has, and as <case>Avx2 on the AVX2 path that processors without
     // AVX-512 take (the floor timed beside it in the same run).
-    const std::vector<std::pair<std::string, std::function<void(benchmark::State&)>>> pointOps = {
-        {"WhiteBalance",
-         [](benchmark::State& s) { RunOurs<WhiteBalanceAlgorithm>(s, SyntheticPhoto(), DWORD{0x00806070}); }},
-        {"WhiteBalancePreview",
-         [](benchmark::State& s) { RunOurs<WhiteBalanceAlgorithm>(s, SyntheticPreview(), DWORD{0x00806070}); }},
-        {"Threshold",
-         [](benchmark::State& s) { RunOurs<ThresholdAlgorithm>(s, SyntheticPhoto(), ThresholdParams{0, 128, 16, 50}); }},
-        {"HsbTable",
-         [](benchmark::State& s) {
-             RunOurs<HueSaturationAlgorithm>(s, SyntheticPhoto(), HueSaturationParams{20, 30, 15});
+    struct PointOp {
+        std::string name;
+        const CQLImage& (*input)();
+        std::function<void(benchmark::State&, const CQLImage&)> ours;
+    };
+    const PointOp pointOps[] = {
+        {"WhiteBalance", SyntheticPhoto,
+         [](benchmark::State& s, const CQLImage& in) { RunOurs<WhiteBalanceAlgorithm>(s, in, DWORD{0x00806070}); }},
+        {"WhiteBalancePreview", SyntheticPreview,
+         [](benchmark::State& s, const CQLImage& in) { RunOurs<WhiteBalanceAlgorithm>(s, in, DWORD{0x00806070}); }},
+        {"Threshold", SyntheticPhoto,
+         [](benchmark::State& s, const CQLImage& in) {
+             RunOurs<ThresholdAlgorithm>(s, in, ThresholdParams{0, 128, 16, 50});
          }},
-        {"ChannelMixer",
-         [](benchmark::State& s) {
-             RunOurs<ChannelMixerAlgorithm>(s, SyntheticPhoto(),
+        {"HsbTable", SyntheticPhoto,
+         [](benchmark::State& s, const CQLImage& in) {
+             RunOurs<HueSaturationAlgorithm>(s, in, HueSaturationParams{20, 30, 15});
+         }},
+        {"ChannelMixer", SyntheticPhoto,
+         [](benchmark::State& s, const CQLImage& in) {
+             RunOurs<ChannelMixerAlgorithm>(s, in,
                                             ChannelMixerParams{0, {80, 20, 0, 5}, {10, 90, 0, 0}, {0, 30, 70, -5}, {}});
          }},
     };
-    for (const auto& [name, ours] : pointOps) {
-        const CQLImage& input = name == "WhiteBalancePreview" ? SyntheticPreview() : SyntheticPhoto();
-        Register(name + "/ours", ours);
-        Register(name + "/peer", [&input](benchmark::State& s) { MemcpyAllCores(s, input); });
-        Register(name + "Avx2/ours", [ours](benchmark::State& s) {
+    for (const PointOp& op : pointOps) {
+        Register(op.name + "/ours", [op](benchmark::State& s) { op.ours(s, op.input()); });
+        Register(op.name + "/peer", [op](benchmark::State& s) { MemcpyAllCores(s, op.input()); });
+        Register(op.name + "Avx2/ours", [op](benchmark::State& s) {
             const imagecore::ScopedSimdCeiling ceiling(imagecore::SimdLevel::Avx2);
-            ours(s);
+            op.ours(s, op.input());
         });
-        Register(name + "Avx2/peer", [&input](benchmark::State& s) { MemcpyAllCores(s, input); });
+        Register(op.name + "Avx2/peer", [op](benchmark::State& s) { MemcpyAllCores(s, op.input()); });
     }
 
     // Thread scaling: all threads over one.
