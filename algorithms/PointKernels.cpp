@@ -384,7 +384,8 @@ __attribute__((target("avx2"), always_inline)) inline __m256i DivWords256(__m256
 // Sixteen pixels a step in 16-bit lanes, with the arithmetic of
 // AdjustHsbAvx512; the saturation table, the hue sector and the fraction are
 // computed rather than looked up (HsbAdjust's tables hold the same).
-__attribute__((target("avx2"))) std::size_t AdjustHsbAvx2(const BYTE* s, BYTE* d, std::size_t n, const HsbAdjust& a)
+__attribute__((target("avx2"))) std::size_t AdjustHsbAvx2(const BYTE* s, BYTE* d, std::size_t n, const HsbAdjust& a,
+                                                          bool stream)
 {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i alphaMask = _mm256_set1_epi32(static_cast<int>(kAlpha));
@@ -400,9 +401,16 @@ __attribute__((target("avx2"))) std::size_t AdjustHsbAvx2(const BYTE* s, BYTE* d
     auto light = [&](__m256i c) __attribute__((target("avx2"), always_inline)) {
         return _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(c, weight), lift), 8);
     };
-    // Both rows fetched ahead, as in AdjustHsbAvx512.
+    // Both rows fetched ahead, as in AdjustHsbAvx512; with stream, the
+    // stores from the first 32-byte boundary of d bypass the cache.
     constexpr std::size_t kAhead = 2048;
     std::size_t i = 0;
+    stream = stream && reinterpret_cast<std::uintptr_t>(d) % 4 == 0;
+    if (stream) {
+        while (i + 16 <= n && reinterpret_cast<std::uintptr_t>(d + 4 * i) % 32 != 0)
+            ++i;
+        AdjustHsbScalar(s, d, 0, i, a);
+    }
     for (; i + 16 <= n; i += 16) {
         __builtin_prefetch(s + 4 * i + kAhead, 0, 3);
         __builtin_prefetch(d + 4 * i + kAhead, 1, 3);
@@ -460,11 +468,18 @@ __attribute__((target("avx2"))) std::size_t AdjustHsbAvx2(const BYTE* s, BYTE* d
             _mm256_add_epi8(_mm256_permutevar8x32_epi32(order, _mm256_unpacklo_epi16(sector, zero)), laneBytes);
         const __m256i pick1 =
             _mm256_add_epi8(_mm256_permutevar8x32_epi32(order, _mm256_unpackhi_epi16(sector, zero)), laneBytes);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 4 * i),
-                            _mm256_or_si256(_mm256_shuffle_epi8(word0, pick0), _mm256_and_si256(px0, alphaMask)));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 4 * i + 32),
-                            _mm256_or_si256(_mm256_shuffle_epi8(word1, pick1), _mm256_and_si256(px1, alphaMask)));
+        const __m256i out0 = _mm256_or_si256(_mm256_shuffle_epi8(word0, pick0), _mm256_and_si256(px0, alphaMask));
+        const __m256i out1 = _mm256_or_si256(_mm256_shuffle_epi8(word1, pick1), _mm256_and_si256(px1, alphaMask));
+        if (stream) {
+            _mm256_stream_si256(reinterpret_cast<__m256i*>(d + 4 * i), out0);
+            _mm256_stream_si256(reinterpret_cast<__m256i*>(d + 4 * i + 32), out1);
+        } else {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 4 * i), out0);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 4 * i + 32), out1);
+        }
     }
+    if (stream)
+        _mm_sfence(); // the streamed stores are seen before the rows are handed on
     return i;
 }
 
@@ -700,12 +715,12 @@ HsbAdjust::HsbAdjust(int hue, int saturation, int lightness)
     }
 }
 
-void AdjustHsb(const BYTE* s, BYTE* d, std::size_t n, const HsbAdjust& a, SimdLevel level)
+void AdjustHsb(const BYTE* s, BYTE* d, std::size_t n, const HsbAdjust& a, SimdLevel level, bool stream)
 {
     std::size_t i = 0;
 #if defined(__x86_64__)
     if (level == SimdLevel::Avx2)
-        i = imagecore::ActiveAvx512() ? AdjustHsbAvx512(s, d, n, a) : AdjustHsbAvx2(s, d, n, a);
+        i = imagecore::ActiveAvx512() ? AdjustHsbAvx512(s, d, n, a) : AdjustHsbAvx2(s, d, n, a, stream);
 #endif
     AdjustHsbScalar(s, d, i, n, a);
 }

@@ -162,20 +162,23 @@ TEST(PointKernels, HsbAdjustOfRowEnds)
         std::vector<BYTE> want(n * 4 + 4);
         pointkernels::AdjustHsb(src.data(), want.data(), n, adjust, SimdLevel::Scalar);
         for (std::size_t shift : {0, 1, 5, 15}) // pixels before the row in an aligned block
-        for (bool lowered : {false, true}) { // lowered: AVX2 without AVX-512
+        for (int variant = 0; variant < 4; ++variant) {
+            // Bit 0: stores past the cache; bit 1: AVX2 without AVX-512.
+            const bool stream = variant & 1, lowered = variant & 2;
             std::optional<imagecore::ScopedSimdCeiling> ceiling;
             if (lowered)
                 ceiling.emplace(SimdLevel::Avx2);
-            SCOPED_TRACE(testing::Message() << "width " << n << " shift " << shift << " lowered " << lowered);
+            SCOPED_TRACE(testing::Message() << "width " << n << " shift " << shift << " lowered " << lowered
+                                            << " stream " << stream);
             alignas(64) static thread_local BYTE block[(1001 + 16) * 4 + 64];
             BYTE* out = block + 4 * shift;
             std::memset(block, 0xAB, sizeof block);
-            pointkernels::AdjustHsb(src.data(), out, n, adjust, SimdLevel::Avx2);
+            pointkernels::AdjustHsb(src.data(), out, n, adjust, SimdLevel::Avx2, stream);
             EXPECT_EQ(std::memcmp(out, want.data(), n * 4), 0);
             EXPECT_EQ(out[n * 4], 0xAB) << "wrote past the row";
             EXPECT_TRUE(shift == 0 || block[4 * shift - 1] == 0xAB) << "wrote before the row";
             std::memcpy(out, src.data(), n * 4);
-            pointkernels::AdjustHsb(out, out, n, adjust, SimdLevel::Avx2);
+            pointkernels::AdjustHsb(out, out, n, adjust, SimdLevel::Avx2, stream);
             EXPECT_EQ(std::memcmp(out, want.data(), n * 4), 0) << "in place";
         }
     }
@@ -323,12 +326,18 @@ TEST(PointKernels, LargeTargetsWrittenPastTheCacheGiveTheSameBytes)
         const ThresholdParams p{0, 120, 60, 50};
         return RunOn(fx, image, &p, false);
     };
-    std::vector<BYTE> balanced, mixed, thresholded;
+    auto hsb = [&] {
+        HueSaturationAlgorithm fx;
+        const HueSaturationParams p{20, -40, 25};
+        return RunOn(fx, image, &p, false);
+    };
+    std::vector<BYTE> balanced, mixed, thresholded, adjusted;
     {
         imagecore::ScopedSimdCeiling ceiling(SimdLevel::Scalar);
         balanced = balance();
         mixed = mix();
         thresholded = threshold();
+        adjusted = hsb();
     }
     for (bool lowered : {false, true}) { // lowered: AVX2 without AVX-512
         std::optional<imagecore::ScopedSimdCeiling> ceiling;
@@ -337,6 +346,7 @@ TEST(PointKernels, LargeTargetsWrittenPastTheCacheGiveTheSameBytes)
         EXPECT_TRUE(balance() == balanced) << "white balance, lowered " << lowered;
         EXPECT_TRUE(mix() == mixed) << "channel mixer, lowered " << lowered;
         EXPECT_TRUE(threshold() == thresholded) << "threshold, lowered " << lowered;
+        EXPECT_TRUE(hsb() == adjusted) << "hue and saturation, lowered " << lowered;
     }
 }
 
