@@ -128,8 +128,9 @@ __attribute__((target("avx2"))) __m256i MixAvx2(__m256i r, __m256i g, __m256i b,
     return _mm256_min_epi32(_mm256_max_epi32(v, _mm256_setzero_si256()), _mm256_set1_epi32(255));
 }
 
+// With stream, stores from the first 32-byte boundary of p bypass the cache.
 __attribute__((target("avx2"))) void MixRowAvx2(const BYTE* s, BYTE* p, int width, const MixRow<int>& br,
-                                                const MixRow<int>& gr, const MixRow<int>& rr, bool)
+                                                const MixRow<int>& gr, const MixRow<int>& rr, bool stream)
 {
     const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
     const __m256i takeB = _mm256_setr_epi8(0, -1, -1, -1, 4, -1, -1, -1, 8, -1, -1, -1, 12, -1, -1, -1, 0, -1, -1, -1,
@@ -137,17 +138,27 @@ __attribute__((target("avx2"))) void MixRowAvx2(const BYTE* s, BYTE* p, int widt
     const __m256i takeG = _mm256_add_epi8(takeB, _mm256_set1_epi32(1));
     const __m256i takeR = _mm256_add_epi8(takeB, _mm256_set1_epi32(2));
     const MixWeights wb = WeightsOf(br), wg = WeightsOf(gr), wr = WeightsOf(rr);
-    int x = 0;
-    for (; x + 8 <= width; x += 8) {
+    auto mix = [&](int x) __attribute__((target("avx2"), always_inline)) {
         const __m256i px = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 4 * x));
         const __m256i b = _mm256_shuffle_epi8(px, takeB);
         const __m256i g = _mm256_shuffle_epi8(px, takeG);
         const __m256i r = _mm256_shuffle_epi8(px, takeR);
-        const __m256i out = _mm256_or_si256(
+        return _mm256_or_si256(
             _mm256_or_si256(MixAvx2(r, g, b, wb), _mm256_slli_epi32(MixAvx2(r, g, b, wg), 8)),
             _mm256_or_si256(_mm256_slli_epi32(MixAvx2(r, g, b, wr), 16), _mm256_and_si256(px, alpha)));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + 4 * x), out);
+    };
+    int x = 0;
+    if (stream && reinterpret_cast<std::uintptr_t>(p) % 4 == 0) {
+        const int head = static_cast<int>((32 - reinterpret_cast<std::uintptr_t>(p) % 32) % 32 / 4);
+        if (head + 8 <= width) {
+            MixColourRowInt(s, p, head, br, gr, rr);
+            for (x = head; x + 8 <= width; x += 8)
+                _mm256_stream_si256(reinterpret_cast<__m256i*>(p + 4 * x), mix(x));
+            _mm_sfence(); // the streamed stores are seen before the rows are handed on
+        }
     }
+    for (; x + 8 <= width; x += 8)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + 4 * x), mix(x));
     MixColourRowInt(s + 4 * x, p + 4 * x, width - x, br, gr, rr);
 }
 

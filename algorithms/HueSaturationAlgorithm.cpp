@@ -23,8 +23,10 @@ HRESULT HueSaturationAlgorithm::Apply(const void* params)
     UINT w = 0, h = 0;
     source->GetSize(&w, &h);
     const int width = static_cast<int>(w);
+    const bool stream = pointkernels::Streams(target->GetAreaByteSize());
     const bool done = ForEachRow(*this, width, static_cast<int>(h), 10, 90, [&](int y) {
-        pointkernels::AdjustHsb(source->GetBuffer(0, y), target->GetBuffer(0, y), std::size_t(width), adjust);
+        pointkernels::AdjustHsb(source->GetBuffer(0, y), target->GetBuffer(0, y), std::size_t(width), adjust,
+                                imagecore::ActiveSimdLevel(), stream);
     });
     if (!done)
         return E_FAIL;

@@ -122,28 +122,6 @@ __attribute__((target("sse4.1"))) std::size_t MapChannelsSse4(const BYTE* s, BYT
     return i;
 }
 
-__attribute__((target("avx2"))) std::size_t MapChannelsAvx2(const BYTE* s, BYTE* d, std::size_t n,
-                                                            const ChannelTables& t, bool opaque)
-{
-    const __m256i low = _mm256_set1_epi32(255);
-    const __m256i keep = _mm256_set1_epi32(static_cast<int>(opaque ? 0 : kAlpha));
-    const __m256i set = _mm256_set1_epi32(static_cast<int>(opaque ? kAlpha : 0));
-    const int* tb = reinterpret_cast<const int*>(t.word[0]);
-    const int* tg = reinterpret_cast<const int*>(t.word[1]);
-    const int* tr = reinterpret_cast<const int*>(t.word[2]);
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        const __m256i px = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 4 * i));
-        const __m256i b = _mm256_i32gather_epi32(tb, _mm256_and_si256(px, low), 4);
-        const __m256i g = _mm256_i32gather_epi32(tg, _mm256_and_si256(_mm256_srli_epi32(px, 8), low), 4);
-        const __m256i r = _mm256_i32gather_epi32(tr, _mm256_and_si256(_mm256_srli_epi32(px, 16), low), 4);
-        const __m256i a = _mm256_or_si256(_mm256_and_si256(px, keep), set);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 4 * i),
-                            _mm256_or_si256(_mm256_or_si256(b, g), _mm256_or_si256(r, a)));
-    }
-    return i;
-}
-
 // One channel's 256-byte table in four registers.
 struct ByteTable {
     __m512i q0, q1, q2, q3;
@@ -226,6 +204,123 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) std::size_t MapGreyVbmi(c
     return StoreSteps(d, n, stream, map, [&](std::size_t i) { Store(d + 4 * i, t.word[GreyOf(Load(s + 4 * i))]); });
 }
 
+// Bytes 0, 4, 8, 12, then 1, 5, 9, 13 and so on of each 128-bit half: four
+// pixels' B, then their G, R and A. Its own inverse.
+__attribute__((target("avx2"))) __m256i GroupChannels(__m256i v)
+{
+    return _mm256_shuffle_epi8(
+        v, _mm256_broadcastsi128_si256(_mm_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15)));
+}
+
+// Thirty-two pixels (four registers) as one register per channel, the pixels
+// in an order of their own that Interleave undoes.
+struct Planes {
+    __m256i b, g, r, a;
+};
+
+__attribute__((target("avx2"), always_inline)) inline Planes Deinterleave(__m256i v0, __m256i v1, __m256i v2,
+                                                                          __m256i v3)
+{
+    const __m256i s0 = GroupChannels(v0), s1 = GroupChannels(v1), s2 = GroupChannels(v2), s3 = GroupChannels(v3);
+    const __m256i t0 = _mm256_unpacklo_epi32(s0, s1), t1 = _mm256_unpackhi_epi32(s0, s1);
+    const __m256i t2 = _mm256_unpacklo_epi32(s2, s3), t3 = _mm256_unpackhi_epi32(s2, s3);
+    return {_mm256_unpacklo_epi64(t0, t2), _mm256_unpackhi_epi64(t0, t2), _mm256_unpacklo_epi64(t1, t3),
+            _mm256_unpackhi_epi64(t1, t3)};
+}
+
+__attribute__((target("avx2"), always_inline)) inline void Interleave(const Planes& p, __m256i out[4])
+{
+    const __m256i u0 = _mm256_unpacklo_epi32(p.b, p.g), u1 = _mm256_unpacklo_epi32(p.r, p.a);
+    const __m256i u2 = _mm256_unpackhi_epi32(p.b, p.g), u3 = _mm256_unpackhi_epi32(p.r, p.a);
+    out[0] = GroupChannels(_mm256_unpacklo_epi64(u0, u1));
+    out[1] = GroupChannels(_mm256_unpackhi_epi64(u0, u1));
+    out[2] = GroupChannels(_mm256_unpacklo_epi64(u2, u3));
+    out[3] = GroupChannels(_mm256_unpackhi_epi64(u2, u3));
+}
+
+// Stores map(i, out) (thirty-two pixels from pixel i into four registers)
+// for every whole step of 32 of n pixels into d and returns the pixels done;
+// with stream, from the first 32-byte boundary of d (pixels before it by
+// one(i)) past the cache, as StoreSteps.
+template <class Map, class One>
+__attribute__((target("avx2"))) std::size_t StoreSteps32(BYTE* d, std::size_t n, bool stream, Map&& map, One&& one)
+{
+    std::size_t i = 0;
+    __m256i out[4];
+    if (stream && reinterpret_cast<std::uintptr_t>(d) % 4 == 0) {
+        for (; i + 32 <= n && reinterpret_cast<std::uintptr_t>(d + 4 * i) % 32 != 0; ++i)
+            one(i);
+        for (; i + 32 <= n; i += 32) {
+            map(i, out);
+            for (int k = 0; k < 4; ++k)
+                _mm256_stream_si256(reinterpret_cast<__m256i*>(d + 4 * i + 32 * k), out[k]);
+        }
+        _mm_sfence();
+        return i;
+    }
+    for (; i + 32 <= n; i += 32) {
+        map(i, out);
+        for (int k = 0; k < 4; ++k)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 4 * i + 32 * k), out[k]);
+    }
+    return i;
+}
+
+__attribute__((target("avx2"), always_inline)) inline __m256i LoadAvx2(const BYTE* p)
+{
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+// Thirty-two pixels a step: each channel's bytes in a register of their
+// own, looked up by byte shuffles.
+__attribute__((target("avx2"))) std::size_t MapChannelsAvx2(const BYTE* s, BYTE* d, std::size_t n,
+                                                            const ChannelTables& t, bool opaque, bool stream)
+{
+    const __m256i opaqueAlpha = _mm256_set1_epi8(-1);
+    auto map = [&](std::size_t i, __m256i out[4]) __attribute__((target("avx2"), always_inline)) {
+        const BYTE* p = s + 4 * i;
+        Planes planes = Deinterleave(LoadAvx2(p), LoadAvx2(p + 32), LoadAvx2(p + 64), LoadAvx2(p + 96));
+        planes.b = LookUpAvx2(t.segments[0], planes.b);
+        planes.g = LookUpAvx2(t.segments[1], planes.g);
+        planes.r = LookUpAvx2(t.segments[2], planes.r);
+        if (opaque)
+            planes.a = opaqueAlpha;
+        Interleave(planes, out);
+    };
+    const std::uint32_t keep = opaque ? 0 : kAlpha, set = opaque ? kAlpha : 0;
+    return StoreSteps32(d, n, stream, map,
+                        [&](std::size_t i) { Store(d + 4 * i, MapPixel(Load(s + 4 * i), t, keep, set)); });
+}
+
+// The same for the grey level: four registers of levels (GreyAvx2) packed
+// into one, looked up, and each byte spread over its pixel's B, G and R
+// under an alpha of 255.
+__attribute__((target("avx2"))) std::size_t MapGreyAvx2(const BYTE* s, BYTE* d, std::size_t n, const GreyTable& t,
+                                                        bool stream)
+{
+    const __m256i alpha = _mm256_set1_epi32(static_cast<int>(kAlpha));
+    // The packs put register j's four levels of each half at bytes 4j..4j+3
+    // of that half.
+    __m256i spread[4];
+    for (int j = 0; j < 4; ++j) {
+        const int b = 4 * j;
+        spread[j] = _mm256_broadcastsi128_si256(_mm_setr_epi8(
+            static_cast<char>(b), static_cast<char>(b), static_cast<char>(b), -1, static_cast<char>(b + 1),
+            static_cast<char>(b + 1), static_cast<char>(b + 1), -1, static_cast<char>(b + 2), static_cast<char>(b + 2),
+            static_cast<char>(b + 2), -1, static_cast<char>(b + 3), static_cast<char>(b + 3), static_cast<char>(b + 3),
+            -1));
+    }
+    auto map = [&](std::size_t i, __m256i out[4]) __attribute__((target("avx2"), always_inline)) {
+        const BYTE* p = s + 4 * i;
+        const __m256i words0 = _mm256_packus_epi32(GreyAvx2(LoadAvx2(p)), GreyAvx2(LoadAvx2(p + 32)));
+        const __m256i words1 = _mm256_packus_epi32(GreyAvx2(LoadAvx2(p + 64)), GreyAvx2(LoadAvx2(p + 96)));
+        const __m256i levels = LookUpAvx2(t.segments, _mm256_packus_epi16(words0, words1));
+        for (int j = 0; j < 4; ++j)
+            out[j] = _mm256_or_si256(_mm256_shuffle_epi8(levels, spread[j]), alpha);
+    };
+    return StoreSteps32(d, n, stream, map, [&](std::size_t i) { Store(d + 4 * i, t.word[GreyOf(Load(s + 4 * i))]); });
+}
+
 __attribute__((target("sse4.1"))) std::size_t MapGreySse4(const BYTE* s, BYTE* d, std::size_t n, const GreyTable& t)
 {
     std::size_t i = 0;
@@ -237,48 +332,6 @@ __attribute__((target("sse4.1"))) std::size_t MapGreySse4(const BYTE* s, BYTE* d
         _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * i), out);
     }
     return i;
-}
-
-__attribute__((target("avx2"))) std::size_t MapGreyAvx2(const BYTE* s, BYTE* d, std::size_t n, const GreyTable& t)
-{
-    const int* table = reinterpret_cast<const int*>(t.word);
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        const __m256i grey = GreyAvx2(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 4 * i)));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 4 * i), _mm256_i32gather_epi32(table, grey, 4));
-    }
-    return i;
-}
-
-// floor(x / 255) of lanes 0..65534.
-__attribute__((target("avx2"))) __m256i Div255Avx2(__m256i x)
-{
-    return _mm256_srli_epi32(_mm256_add_epi32(_mm256_add_epi32(x, _mm256_set1_epi32(1)), _mm256_srli_epi32(x, 8)), 8);
-}
-
-// floor(x / 65025) of lanes below 2^24: (x * ceil(2^42 / 65025)) >> 42,
-// exact in that range.
-__attribute__((target("avx2"))) __m256i Div65025Avx2(__m256i x)
-{
-    const __m256i m = _mm256_set1_epi32(67636241);
-    const __m256i even = _mm256_srli_epi64(_mm256_mul_epu32(x, m), 42);
-    const __m256i odd = _mm256_slli_epi64(_mm256_srli_epi64(_mm256_mul_epu32(_mm256_srli_epi64(x, 32), m), 42), 32);
-    return _mm256_or_si256(even, odd);
-}
-
-// floor(num / den) of lanes with |num| < 2^16 and 0 < den < 2^10 in floats:
-// the quotient is rounded correctly, and one that is not a whole number
-// lies at least 1 / den from the next, far more than a rounding step.
-__attribute__((target("avx2"))) __m256i FloorDivAvx2(__m256i num, __m256i den)
-{
-    return _mm256_cvttps_epi32(_mm256_round_ps(_mm256_div_ps(_mm256_cvtepi32_ps(num), _mm256_cvtepi32_ps(den)),
-                                               _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC));
-}
-
-// The same for num >= 0, where truncation is the floor.
-__attribute__((target("avx2"))) __m256i DivPositiveAvx2(__m256i num, __m256i den)
-{
-    return _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(num), _mm256_cvtepi32_ps(den)));
 }
 
 // The pixel's B, G, R (then 0) as bytes of the word v | p << 8 | x << 16 in
@@ -305,82 +358,128 @@ alignas(64) constexpr std::uint32_t kSectorBytes[16] = {
     SectorBytes(P, X, V), SectorBytes(P, V, X), SectorBytes(X, V, P), SectorBytes(V, X, P),
     SectorBytes(V, P, X), SectorBytes(X, P, V)};
 
-__attribute__((target("avx2"))) std::size_t AdjustHsbAvx2(const BYTE* s, BYTE* d, std::size_t n, const HsbAdjust& a)
+// floor(x / 255) of 16-bit lanes, exact for every x.
+__attribute__((target("avx2"), always_inline)) inline __m256i Div255Words256(__m256i x)
 {
-    const __m256i zero = _mm256_setzero_si256(), low = _mm256_set1_epi32(255);
+    return _mm256_srli_epi16(_mm256_mulhi_epu16(x, _mm256_set1_epi16(static_cast<short>(0x8081))), 7);
+}
+
+// floor(x / den) of dword lanes, x below 2^16 and den 1..255, in floats:
+// the quotient is rounded correctly, and one that is not whole lies at least
+// 1 / 255 below the next integer, more than half a step of a float below
+// 2^16 (den 1 gives whole quotients).
+__attribute__((target("avx2"), always_inline)) inline __m256i DivDwords256(__m256i x, __m256i den)
+{
+    return _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(x), _mm256_cvtepi32_ps(den)));
+}
+
+// The same for 16-bit lanes (any result for den 0).
+__attribute__((target("avx2"), always_inline)) inline __m256i DivWords256(__m256i x, __m256i den)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    return _mm256_packus_epi32(DivDwords256(_mm256_unpacklo_epi16(x, zero), _mm256_unpacklo_epi16(den, zero)),
+                               DivDwords256(_mm256_unpackhi_epi16(x, zero), _mm256_unpackhi_epi16(den, zero)));
+}
+
+// Sixteen pixels a step in 16-bit lanes, with the arithmetic of
+// AdjustHsbAvx512; the saturation table, the hue sector and the fraction are
+// computed rather than looked up (HsbAdjust's tables hold the same).
+__attribute__((target("avx2"))) std::size_t AdjustHsbAvx2(const BYTE* s, BYTE* d, std::size_t n, const HsbAdjust& a,
+                                                          bool stream)
+{
+    const __m256i zero = _mm256_setzero_si256();
     const __m256i alphaMask = _mm256_set1_epi32(static_cast<int>(kAlpha));
-    const __m256i takeB = _mm256_setr_epi8(0, -1, -1, -1, 4, -1, -1, -1, 8, -1, -1, -1, 12, -1, -1, -1, 0, -1, -1, -1,
-                                           4, -1, -1, -1, 8, -1, -1, -1, 12, -1, -1, -1);
-    const __m256i takeG = _mm256_add_epi8(takeB, _mm256_set1_epi32(1));
-    const __m256i takeR = _mm256_add_epi8(takeB, _mm256_set1_epi32(2));
     // Where each lane's bytes start in its 128-bit half, for the byte shuffle.
     const __m256i laneBytes = _mm256_setr_epi32(0, 0x04040404, 0x08080808, 0x0C0C0C0C, 0, 0x04040404, 0x08080808,
                                                 0x0C0C0C0C);
     const __m256i order = _mm256_load_si256(reinterpret_cast<const __m256i*>(kSectorOrder));
-    const __m256i hueTurn = _mm256_set1_epi32(a.hueTurn), satFactor = _mm256_set1_epi32(a.satFactor);
+    const __m256i c255 = _mm256_set1_epi16(255), c127 = _mm256_set1_epi16(127);
+    const __m256i hueTurn = _mm256_set1_epi16(static_cast<short>(a.hueTurn));
+    const __m256i satFactor = _mm256_set1_epi16(static_cast<short>(a.satFactor));
     const __m256i weight = _mm256_set1_epi16(static_cast<short>(a.lightWeight));
     const __m256i lift = _mm256_set1_epi16(static_cast<short>(a.lightLift));
+    auto light = [&](__m256i c) __attribute__((target("avx2"), always_inline)) {
+        return _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(c, weight), lift), 8);
+    };
+    // Both rows fetched ahead, as in AdjustHsbAvx512; with stream, the
+    // stores from the first 32-byte boundary of d bypass the cache.
+    constexpr std::size_t kAhead = 2048;
     std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        const __m256i px = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 4 * i));
-        const __m256i b = _mm256_shuffle_epi8(px, takeB);
-        const __m256i g = _mm256_shuffle_epi8(px, takeG);
-        const __m256i r = _mm256_shuffle_epi8(px, takeR);
-
-        // To HSB. Greys (diff 0) divide 0 by 0; their saturation is set to 0,
-        // which makes every output channel v whatever the hue.
-        const __m256i v = _mm256_max_epi32(r, _mm256_max_epi32(g, b));
-        const __m256i diff = _mm256_sub_epi32(v, _mm256_min_epi32(r, _mm256_min_epi32(g, b)));
-        const __m256i grey = _mm256_cmpeq_epi32(diff, zero);
-        __m256i sat = DivPositiveAvx2(
-            _mm256_add_epi32(_mm256_sub_epi32(_mm256_slli_epi32(diff, 8), diff), _mm256_srli_epi32(v, 1)), v);
-        sat = _mm256_andnot_si256(grey, sat);
-        const __m256i isR = _mm256_cmpeq_epi32(v, r), isG = _mm256_cmpeq_epi32(v, g);
-        const __m256i num = _mm256_blendv_epi8(
-            _mm256_blendv_epi8(_mm256_sub_epi32(r, g), _mm256_sub_epi32(b, r), isG), _mm256_sub_epi32(g, b), isR);
-        const __m256i base = _mm256_blendv_epi8(
-            _mm256_blendv_epi8(_mm256_set1_epi32(170), _mm256_set1_epi32(85), isG), zero, isR);
-        // floor(num 255 / (6 diff) + 1/2) as floor((85 num + diff) / (2 diff)).
-        __m256i hue = _mm256_add_epi32(
-            base, FloorDivAvx2(_mm256_add_epi32(_mm256_mullo_epi32(num, _mm256_set1_epi32(85)), diff),
-                               _mm256_add_epi32(diff, diff)));
-        hue = _mm256_add_epi32(hue, _mm256_and_si256(_mm256_cmpgt_epi32(zero, hue), low));
-        hue = _mm256_sub_epi32(hue, _mm256_andnot_si256(_mm256_cmpgt_epi32(low, hue), low));
-
-        // The adjustments; hue 255 reads as 0.
-        hue = _mm256_and_si256(_mm256_add_epi32(hue, hueTurn), low);
-        hue = _mm256_andnot_si256(_mm256_cmpeq_epi32(hue, low), hue);
-        sat = _mm256_min_epi32(low, _mm256_srli_epi32(_mm256_mullo_epi32(sat, satFactor), 7));
-
-        // Back to RGB: v, p and q (odd sectors) or t (even ones):
-        // floor((v (255^2 - s f') + 255^2 / 2) / 255^2) with f' = f for q
-        // and 255 - f for t.
-        const __m256i h6 = _mm256_mullo_epi32(hue, _mm256_set1_epi32(6));
-        const __m256i sector = Div255Avx2(h6);
-        const __m256i f = _mm256_sub_epi32(h6, _mm256_sub_epi32(_mm256_slli_epi32(sector, 8), sector));
-        const __m256i odd = _mm256_srai_epi32(_mm256_slli_epi32(sector, 31), 31);
-        const __m256i fx = _mm256_blendv_epi8(_mm256_sub_epi32(low, f), f, odd);
-        constexpr int k = 255 * 255;
-        const __m256i pv =
-            Div255Avx2(_mm256_add_epi32(_mm256_mullo_epi32(v, _mm256_sub_epi32(low, sat)), _mm256_set1_epi32(127)));
-        const __m256i xv = Div65025Avx2(_mm256_add_epi32(
-            _mm256_mullo_epi32(v, _mm256_sub_epi32(_mm256_set1_epi32(k), _mm256_mullo_epi32(sat, fx))),
-            _mm256_set1_epi32(k / 2)));
-        const __m256i word =
-            _mm256_or_si256(_mm256_or_si256(v, _mm256_slli_epi32(pv, 8)), _mm256_slli_epi32(xv, 16));
-        const __m256i pick = _mm256_add_epi8(_mm256_permutevar8x32_epi32(order, sector), laneBytes);
-        __m256i out = _mm256_shuffle_epi8(word, pick);
-        if (a.light) {
-            // (c w + lift) >> 8 stays below 2^16 for every channel byte.
-            const __m256i lo = _mm256_unpacklo_epi8(out, zero), hi = _mm256_unpackhi_epi8(out, zero);
-            out = _mm256_packus_epi16(
-                _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(lo, weight), lift), 8),
-                _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(hi, weight), lift), 8));
-            out = _mm256_andnot_si256(alphaMask, out);
-        }
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 4 * i),
-                            _mm256_or_si256(out, _mm256_and_si256(px, alphaMask)));
+    stream = stream && reinterpret_cast<std::uintptr_t>(d) % 4 == 0;
+    if (stream) {
+        while (i + 16 <= n && reinterpret_cast<std::uintptr_t>(d + 4 * i) % 32 != 0)
+            ++i;
+        AdjustHsbScalar(s, d, 0, i, a);
     }
+    for (; i + 16 <= n; i += 16) {
+        __builtin_prefetch(s + 4 * i + kAhead, 0, 3);
+        __builtin_prefetch(d + 4 * i + kAhead, 1, 3);
+        const __m256i px0 = LoadAvx2(s + 4 * i), px1 = LoadAvx2(s + 4 * i + 32);
+        // Words 0..3 of each half from px0's pixels of that half, 4..7 from px1's.
+        const __m256i s0 = GroupChannels(px0), s1 = GroupChannels(px1);
+        const __m256i bg = _mm256_unpacklo_epi32(s0, s1), ra = _mm256_unpackhi_epi32(s0, s1);
+        const __m256i b = _mm256_unpacklo_epi8(bg, zero), g = _mm256_unpackhi_epi8(bg, zero);
+        const __m256i r = _mm256_unpacklo_epi8(ra, zero);
+
+        const __m256i v = _mm256_max_epu16(r, _mm256_max_epu16(g, b));
+        const __m256i diff = _mm256_sub_epi16(v, _mm256_min_epu16(r, _mm256_min_epu16(g, b)));
+        // round(255 diff / v), through the saturation scale.
+        const __m256i sat0 = DivWords256(_mm256_add_epi16(_mm256_mullo_epi16(diff, c255), _mm256_srli_epi16(v, 1)), v);
+        const __m256i sat = _mm256_min_epu16(_mm256_srli_epi16(_mm256_mullo_epi16(sat0, satFactor), 7), c255);
+
+        // The hue before its wrap, plus 42, as in AdjustHsbAvx512.
+        const __m256i isR = _mm256_cmpeq_epi16(v, r), isG = _mm256_cmpeq_epi16(v, g);
+        const __m256i num = _mm256_blendv_epi8(
+            _mm256_blendv_epi8(_mm256_sub_epi16(r, g), _mm256_sub_epi16(b, r), isG), _mm256_sub_epi16(g, b), isR);
+        const __m256i base = _mm256_blendv_epi8(
+            _mm256_blendv_epi8(_mm256_set1_epi16(169), _mm256_set1_epi16(84), isG), _mm256_set1_epi16(-1), isR);
+        const __m256i twice = _mm256_add_epi16(_mm256_mullo_epi16(num, _mm256_set1_epi16(85)),
+                                               _mm256_mullo_epi16(diff, _mm256_set1_epi16(87)));
+        const __m256i hue42 = _mm256_add_epi16(base, DivWords256(_mm256_srli_epi16(twice, 1), diff));
+        // As HsbAdjust's tables: unwrapped, turned, 255 read as 0, then the
+        // sector and the fraction the back-conversion weighs s by.
+        __m256i hue = _mm256_sub_epi16(hue42, _mm256_set1_epi16(42));
+        hue = _mm256_add_epi16(hue, _mm256_and_si256(_mm256_cmpgt_epi16(zero, hue), c255));
+        hue = _mm256_and_si256(_mm256_add_epi16(hue, hueTurn), c255);
+        hue = _mm256_andnot_si256(_mm256_cmpeq_epi16(hue, c255), hue);
+        const __m256i h6 = _mm256_mullo_epi16(hue, _mm256_set1_epi16(6));
+        const __m256i sector = Div255Words256(h6);
+        const __m256i f = _mm256_sub_epi16(h6, _mm256_mullo_epi16(sector, c255));
+        const __m256i odd = _mm256_cmpeq_epi16(_mm256_and_si256(sector, _mm256_set1_epi16(1)), _mm256_set1_epi16(1));
+        const __m256i fx = _mm256_blendv_epi8(_mm256_sub_epi16(c255, f), f, odd);
+
+        const __m256i w = _mm256_mullo_epi16(v, sat);
+        const __m256i wHigh = Div255Words256(w), wLow = _mm256_sub_epi16(w, _mm256_mullo_epi16(wHigh, c255));
+        __m256i pv = _mm256_sub_epi16(v, Div255Words256(_mm256_add_epi16(w, c127)));
+        const __m256i y = _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(wHigh, fx), c127),
+                                           Div255Words256(_mm256_add_epi16(_mm256_mullo_epi16(wLow, fx), c127)));
+        __m256i xv = _mm256_sub_epi16(v, Div255Words256(y));
+        __m256i vv = v;
+        if (a.light) {
+            vv = light(vv);
+            pv = light(pv);
+            xv = light(xv);
+        }
+        // Each pixel's v | p << 8 | x << 16, back in its own register's order,
+        // and its bytes picked by its sector.
+        const __m256i vp = _mm256_or_si256(vv, _mm256_slli_epi16(pv, 8));
+        const __m256i word0 = _mm256_unpacklo_epi16(vp, xv), word1 = _mm256_unpackhi_epi16(vp, xv);
+        const __m256i pick0 =
+            _mm256_add_epi8(_mm256_permutevar8x32_epi32(order, _mm256_unpacklo_epi16(sector, zero)), laneBytes);
+        const __m256i pick1 =
+            _mm256_add_epi8(_mm256_permutevar8x32_epi32(order, _mm256_unpackhi_epi16(sector, zero)), laneBytes);
+        const __m256i out0 = _mm256_or_si256(_mm256_shuffle_epi8(word0, pick0), _mm256_and_si256(px0, alphaMask));
+        const __m256i out1 = _mm256_or_si256(_mm256_shuffle_epi8(word1, pick1), _mm256_and_si256(px1, alphaMask));
+        if (stream) {
+            _mm256_stream_si256(reinterpret_cast<__m256i*>(d + 4 * i), out0);
+            _mm256_stream_si256(reinterpret_cast<__m256i*>(d + 4 * i + 32), out1);
+        } else {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 4 * i), out0);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 4 * i + 32), out1);
+        }
+    }
+    if (stream)
+        _mm_sfence(); // the streamed stores are seen before the rows are handed on
     return i;
 }
 
@@ -560,8 +659,21 @@ AdjustHsbAvx512(const BYTE* s, BYTE* d, std::size_t n, const HsbAdjust& a)
 
 } // namespace
 
+void SegmentTable(const BYTE* table, BYTE (*segments)[32])
+{
+    for (int k = 0; k < 16; ++k)
+        for (int j = 0; j < 16; ++j) {
+            const bool last = k == 7 || k == 15;
+            const BYTE e = static_cast<BYTE>(table[16 * k + j] ^ (last ? 0 : table[16 * (k + 1) + j]));
+            segments[k][j] = segments[k][16 + j] = e;
+        }
+}
+
 ChannelTables::ChannelTables(const BYTE* b, const BYTE* g, const BYTE* r)
 {
+    SegmentTable(b, segments[0]);
+    SegmentTable(g, segments[1]);
+    SegmentTable(r, segments[2]);
     std::memcpy(level[0], b, 256);
     std::memcpy(level[1], g, 256);
     std::memcpy(level[2], r, 256);
@@ -574,6 +686,7 @@ ChannelTables::ChannelTables(const BYTE* b, const BYTE* g, const BYTE* r)
 
 GreyTable::GreyTable(const BYTE* levels)
 {
+    SegmentTable(levels, segments);
     std::memcpy(level, levels, 256);
     for (int v = 0; v < 256; ++v)
         word[v] = levels[v] * 0x010101u | kAlpha;
@@ -602,12 +715,12 @@ HsbAdjust::HsbAdjust(int hue, int saturation, int lightness)
     }
 }
 
-void AdjustHsb(const BYTE* s, BYTE* d, std::size_t n, const HsbAdjust& a, SimdLevel level)
+void AdjustHsb(const BYTE* s, BYTE* d, std::size_t n, const HsbAdjust& a, SimdLevel level, bool stream)
 {
     std::size_t i = 0;
 #if defined(__x86_64__)
     if (level == SimdLevel::Avx2)
-        i = imagecore::ActiveAvx512() ? AdjustHsbAvx512(s, d, n, a) : AdjustHsbAvx2(s, d, n, a);
+        i = imagecore::ActiveAvx512() ? AdjustHsbAvx512(s, d, n, a) : AdjustHsbAvx2(s, d, n, a, stream);
 #endif
     AdjustHsbScalar(s, d, i, n, a);
 }
@@ -619,7 +732,7 @@ void MapChannels(const BYTE* s, BYTE* d, std::size_t n, const ChannelTables& t, 
 #if defined(__x86_64__)
     if (level == SimdLevel::Avx2)
         i = imagecore::ActiveAvx512() ? MapChannelsVbmi(s, d, n, t, opaque, stream)
-                                          : MapChannelsAvx2(s, d, n, t, opaque);
+                                          : MapChannelsAvx2(s, d, n, t, opaque, stream);
     else if (level == SimdLevel::Sse4)
         i = MapChannelsSse4(s, d, n, t, opaque);
 #endif
@@ -631,7 +744,7 @@ void MapGrey(const BYTE* s, BYTE* d, std::size_t n, const GreyTable& t, SimdLeve
     std::size_t i = 0;
 #if defined(__x86_64__)
     if (level == SimdLevel::Avx2)
-        i = imagecore::ActiveAvx512() ? MapGreyVbmi(s, d, n, t, stream) : MapGreyAvx2(s, d, n, t);
+        i = imagecore::ActiveAvx512() ? MapGreyVbmi(s, d, n, t, stream) : MapGreyAvx2(s, d, n, t, stream);
     else if (level == SimdLevel::Sse4)
         i = MapGreySse4(s, d, n, t);
 #endif

@@ -9,6 +9,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace pointkernels {
 
 // Three byte tables for B, G and R as words already shifted to their byte of
@@ -17,6 +21,7 @@ struct ChannelTables {
     ChannelTables(const BYTE* b, const BYTE* g, const BYTE* r);
     std::uint32_t word[3][256];
     alignas(64) BYTE level[3][256]; // the tables as given, for in-register lookups
+    alignas(32) BYTE segments[3][16][32]; // for AVX2 lookups: see SegmentTable
 };
 
 // A table on the grey level (6G + 3R + B) / 10, as whole output pixels:
@@ -25,13 +30,45 @@ struct GreyTable {
     explicit GreyTable(const BYTE* levels);
     std::uint32_t word[256];
     alignas(64) BYTE level[256]; // the levels as given, for in-register lookups
+    alignas(32) BYTE segments[16][32]; // for AVX2 lookups: see SegmentTable
 };
 
+// A byte table cut for lookups sixteen entries at a time (a byte shuffle's
+// reach): segment k holds entries 16k..16k+15 XOR those of segment k + 1
+// (the last of each half as they stand), twice over for the two halves of
+// a 256-bit register, so that the shuffles of the segments at and above a
+// byte's own, XORed, leave its entry.
+void SegmentTable(const BYTE* table, BYTE (*segments)[32]);
+
+#if defined(__x86_64__)
+// Entries 0..127 (or 128..255 of the upper segments) of the bytes of v
+// below 128, 0 for the others: segment k counts for a byte below 16 (k + 1),
+// which the saturating add leaves with bit 7 clear and its low four bits.
+__attribute__((target("avx2"), always_inline)) inline __m256i LookUpHalf(const BYTE (*segments)[32], __m256i v)
+{
+    auto segment = [&](int k) __attribute__((target("avx2"), always_inline)) {
+        return _mm256_load_si256(reinterpret_cast<const __m256i*>(segments[k]));
+    };
+    __m256i r = _mm256_shuffle_epi8(segment(7), v);
+    for (int k = 0; k < 7; ++k)
+        r = _mm256_xor_si256(
+            r, _mm256_shuffle_epi8(segment(k), _mm256_adds_epu8(v, _mm256_set1_epi8(static_cast<char>(0x70 - 16 * k)))));
+    return r;
+}
+
+// Thirty-two bytes through a segmented table.
+__attribute__((target("avx2"), always_inline)) inline __m256i LookUpAvx2(const BYTE (*segments)[32], __m256i v)
+{
+    return _mm256_or_si256(LookUpHalf(segments, v),
+                           LookUpHalf(segments + 8, _mm256_xor_si256(v, _mm256_set1_epi8(static_cast<char>(0x80)))));
+}
+#endif
+
 // B, G, R of n pixels at s through their tables into d (d may be s); alpha
-// is kept, or 255 with opaque. At the AVX2 level with imagecore::
-// ActiveAvx512(), the tables are held in registers, and with stream the
-// stores bypass the cache (for a target far larger than the cache: see
-// Streams).
+// is kept, or 255 with opaque. At the AVX2 level the tables are held in
+// registers (AVX-512 byte permutes with imagecore::ActiveAvx512(), else
+// byte shuffles of their segments), and with stream the stores bypass the
+// cache (for a target far larger than the cache: see Streams).
 void MapChannels(const BYTE* s, BYTE* d, std::size_t n, const ChannelTables& t, bool opaque,
                  imagecore::SimdLevel level = imagecore::ActiveSimdLevel(), bool stream = false);
 
@@ -66,9 +103,11 @@ struct HsbAdjust {
 };
 
 // n pixels at s, converted to HSB, adjusted and converted back, into d (d
-// may be s); alpha is kept. At the AVX2 level with imagecore::ActiveAvx512(),
-// thirty-two pixels a step.
+// may be s); alpha is kept. At the AVX2 level thirty-two pixels a step with
+// imagecore::ActiveAvx512(), else sixteen, where stream has the stores
+// bypass the cache as in MapChannels (the AVX-512 loop keeps them cached:
+// it measured quicker so).
 void AdjustHsb(const BYTE* s, BYTE* d, std::size_t n, const HsbAdjust& a,
-               imagecore::SimdLevel level = imagecore::ActiveSimdLevel());
+               imagecore::SimdLevel level = imagecore::ActiveSimdLevel(), bool stream = false);
 
 } // namespace pointkernels

@@ -13,7 +13,7 @@
 //     many chunks as our codec takes, in parallel, each packing into a new
 //     block as our codec does;
 //   point operations: a memcpy of the same buffer on all cores, the memory
-//     floor.
+//     floor; each also on the AVX2 path (<case>Avx2).
 // Thread scaling, timed as <case>/ours on all threads and <case>/peer on one
 // (imagecore::ScopedSingleThread), so the ratio is the share of the
 // one-thread time that all threads take: the 16-bit levels, automatic
@@ -37,6 +37,7 @@
 #include "imagecore/ParallelFor.h"
 #include "imagecore/PixelMemory.h"
 #include "imagecore/QLImage.h"
+#include "imagecore/Simd.h"
 #include "platform/codec/QLImageCodec.h"
 
 #include <turbojpeg.h>
@@ -519,25 +520,42 @@ const int registered = [] {
              [](benchmark::State& s) { PeerUnpack(s, ChunkBound(ZlibBound), ZlibPack, ZlibUnpack); });
 
     // Point operations against the all-core memory floor, on the photo and
-    // (white balance) on a preview.
-    Register("WhiteBalance/ours",
-             [](benchmark::State& s) { RunOurs<WhiteBalanceAlgorithm>(s, SyntheticPhoto(), DWORD{0x00806070}); });
-    Register("WhiteBalance/peer", [](benchmark::State& s) { MemcpyAllCores(s, SyntheticPhoto()); });
-    Register("WhiteBalancePreview/ours",
-             [](benchmark::State& s) { RunOurs<WhiteBalanceAlgorithm>(s, SyntheticPreview(), DWORD{0x00806070}); });
-    Register("WhiteBalancePreview/peer", [](benchmark::State& s) { MemcpyAllCores(s, SyntheticPreview()); });
-    Register("Threshold/ours",
-             [](benchmark::State& s) { RunOurs<ThresholdAlgorithm>(s, SyntheticPhoto(), ThresholdParams{0, 128, 16, 50}); });
-    Register("Threshold/peer", [](benchmark::State& s) { MemcpyAllCores(s, SyntheticPhoto()); });
-    Register("HsbTable/ours", [](benchmark::State& s) {
-        RunOurs<HueSaturationAlgorithm>(s, SyntheticPhoto(), HueSaturationParams{20, 30, 15});
-    });
-    Register("HsbTable/peer", [](benchmark::State& s) { MemcpyAllCores(s, SyntheticPhoto()); });
-    Register("ChannelMixer/ours", [](benchmark::State& s) {
-        RunOurs<ChannelMixerAlgorithm>(s, SyntheticPhoto(),
-                                       ChannelMixerParams{0, {80, 20, 0, 5}, {10, 90, 0, 0}, {0, 30, 70, -5}, {}});
-    });
-    Register("ChannelMixer/peer", [](benchmark::State& s) { MemcpyAllCores(s, SyntheticPhoto()); });
+    // (white balance) on a preview: each on the best path this processor
+    // has, and as <case>Avx2 on the AVX2 path that processors without
+    // AVX-512 take (the floor timed beside it in the same run).
+    struct PointOp {
+        std::string name;
+        const CQLImage& (*input)();
+        std::function<void(benchmark::State&, const CQLImage&)> ours;
+    };
+    const PointOp pointOps[] = {
+        {"WhiteBalance", SyntheticPhoto,
+         [](benchmark::State& s, const CQLImage& in) { RunOurs<WhiteBalanceAlgorithm>(s, in, DWORD{0x00806070}); }},
+        {"WhiteBalancePreview", SyntheticPreview,
+         [](benchmark::State& s, const CQLImage& in) { RunOurs<WhiteBalanceAlgorithm>(s, in, DWORD{0x00806070}); }},
+        {"Threshold", SyntheticPhoto,
+         [](benchmark::State& s, const CQLImage& in) {
+             RunOurs<ThresholdAlgorithm>(s, in, ThresholdParams{0, 128, 16, 50});
+         }},
+        {"HsbTable", SyntheticPhoto,
+         [](benchmark::State& s, const CQLImage& in) {
+             RunOurs<HueSaturationAlgorithm>(s, in, HueSaturationParams{20, 30, 15});
+         }},
+        {"ChannelMixer", SyntheticPhoto,
+         [](benchmark::State& s, const CQLImage& in) {
+             RunOurs<ChannelMixerAlgorithm>(s, in,
+                                            ChannelMixerParams{0, {80, 20, 0, 5}, {10, 90, 0, 0}, {0, 30, 70, -5}, {}});
+         }},
+    };
+    for (const PointOp& op : pointOps) {
+        Register(op.name + "/ours", [op](benchmark::State& s) { op.ours(s, op.input()); });
+        Register(op.name + "/peer", [op](benchmark::State& s) { MemcpyAllCores(s, op.input()); });
+        Register(op.name + "Avx2/ours", [op](benchmark::State& s) {
+            const imagecore::ScopedSimdCeiling ceiling(imagecore::SimdLevel::Avx2);
+            op.ours(s, op.input());
+        });
+        Register(op.name + "Avx2/peer", [op](benchmark::State& s) { MemcpyAllCores(s, op.input()); });
+    }
 
     // Thread scaling: all threads over one.
     Register("LevelsThreads/ours", [](benchmark::State& s) { Levels16(s, false); });

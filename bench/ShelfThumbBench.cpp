@@ -4,8 +4,9 @@
 // process per core over the same names (and over the first screenful); a
 // rescan after one photo changed, against one vipsthumbnail run on it; a
 // second visit of a folder whose property file is complete (no job may be
-// queued; the name lookup is hashed); and the switch to another folder while
-// 900 jobs are queued.
+// queued; the name lookup is hashed); the switch to another folder while
+// 900 jobs are queued; and a visit after every photo changed since its
+// record (both passes) beside vipsthumbnail, alternating.
 #include "BenchSupport.h"
 
 #include "album/shell/AlbumScanner.h"
@@ -18,12 +19,14 @@
 #include <QApplication>
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -246,19 +249,45 @@ BENCHMARK(BM_FirstVisit)->UseManualTime()->Iterations(3)->Unit(benchmark::kMilli
 // vipsthumbnail over the first count names of the camera folder, one process
 // per core each decoding on one thread; the seconds of all iterations, or
 // -1 when the peer is missing or failed.
-double RunVipsOverNames(benchmark::State& state, int count, int perProcess, const char* outName)
+// The first count names of the camera folder in a folder of their own
+// (hard links again).
+std::string CameraSubset(int count)
+{
+    const std::string all = CameraFolder();
+    if (count >= kCameraPhotos)
+        return all;
+    const std::string subset = fs::path(all).parent_path().parent_path().string() + "/photos" + std::to_string(count) + "/";
+    fs::create_directories(subset);
+    for (int i = 0; i < count; ++i) {
+        const std::string name = "IMG_" + std::to_string(10000 + i) + ".JPG";
+        std::error_code error;
+        if (!fs::exists(subset + name))
+            fs::create_hard_link(all + name, subset + name, error);
+    }
+    return subset;
+}
+
+// The command, or empty (and the benchmark skipped) when the peer is missing.
+std::string VipsOverNames(benchmark::State& state, int count, int perProcess, const char* outName,
+                          const std::string& folder = CameraFolder())
 {
     if (std::system("command -v vipsthumbnail >/dev/null 2>&1") != 0) {
         state.SkipWithError("vipsthumbnail is not installed (bench/run installs the peers)");
-        return -1;
+        return {};
     }
-    const std::string folder = CameraFolder();
     const std::string out = BenchFolder() + "/" + outName + "/";
     fs::create_directories(out);
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const std::string command = "cd '" + folder + "' && ls | grep '\\.JPG$' | head -" + std::to_string(count) +
-                                " | VIPS_CONCURRENCY=1 xargs -P " + std::to_string(cores) + " -n " +
-                                std::to_string(perProcess) + " vipsthumbnail --size 100x100 -o '" + out + "%s.jpg'";
+    return "cd '" + folder + "' && ls | grep '\\.JPG$' | head -" + std::to_string(count) +
+           " | VIPS_CONCURRENCY=1 xargs -P " + std::to_string(cores) + " -n " + std::to_string(perProcess) +
+           " vipsthumbnail --size 100x100 -o '" + out + "%s.jpg'";
+}
+
+double RunVipsOverNames(benchmark::State& state, int count, int perProcess, const char* outName)
+{
+    const std::string command = VipsOverNames(state, count, perProcess, outName);
+    if (command.empty())
+        return -1;
     double totalS = 0;
     for (auto _ : state) {
         QElapsedTimer clock;
@@ -294,6 +323,84 @@ void BM_PeerVipsScreenful(benchmark::State& state)
     RunVipsOverNames(state, 50, perProcess, "vips-screenful");
 }
 BENCHMARK(BM_PeerVipsScreenful)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// Every photo of the camera folder (or of its first range(0) names) changed
+// since its record (its last-write time moved on): the visit makes both
+// thumbnail passes of all, from OpenFolder to the ready message, against
+// vipsthumbnail over the same names as in BM_PeerVipsFolder; the two
+// alternate, and the counters give the medians and their ratio.
+void BM_BothPassesVsVips(benchmark::State& state)
+{
+    EnsureApplication();
+    const int count = static_cast<int>(state.range(0));
+    const std::string folder = CameraSubset(count);
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::string peer =
+        VipsOverNames(state, count, std::max(1, count / static_cast<int>(cores)), "vips-both", folder);
+    if (peer.empty())
+        return;
+    state.SetLabel("ours: both passes of " + std::to_string(count) +
+                   " changed photos, decode pool of one thread a core; peer: vipsthumbnail 100x100 over the same "
+                   "names, one process a core");
+    auto visit = [&](int& repaints) {
+        CReadyWnd wnd;
+        wnd.CreateEx(0, AfxRegisterWndClass(0), "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr);
+        QElapsedTimer clock;
+        ScreenfulList list(clock);
+        shelf::AlbumScanner scanner;
+        scanner.m_programFolder = BenchFolder() + "/";
+        scanner.SetNotifyList(&list);
+        scanner.SetNotifyWindow(wnd.m_hWnd);
+        shelf::FolderNode root;
+        root.ScanSubfolders(folder, 1);
+        clock.start();
+        scanner.OpenFolder(&root);
+        PumpUntil([&] { return wnd.m_ready.load() > 0; });
+        const double seconds = clock.nsecsElapsed() / 1e9;
+        repaints = list.m_count;
+        scanner.SetNotifyList(nullptr);
+        scanner.CloseFolder(); // writes the records, every photo done
+        wnd.DestroyWindow();
+        return seconds;
+    };
+    auto touchAll = [&] {
+        // The names are hard links of the distinct photos: moving those on
+        // moves every name on.
+        const fs::path distinct = fs::path(folder).parent_path().parent_path() / "distinct";
+        for (const auto& file : fs::directory_iterator(distinct))
+            fs::last_write_time(file.path(), fs::last_write_time(file.path()) + std::chrono::seconds(2));
+    };
+    int repaints = 0;
+    if (!fs::exists(folder + shelf::kPropertyFileName))
+        visit(repaints); // untimed: the records the changes are measured against
+    std::vector<double> ours, peers;
+    for (auto _ : state) {
+        touchAll();
+        const double seconds = visit(repaints);
+        if (repaints != 2 * count) {
+            state.SkipWithError("not every photo had both passes");
+            return;
+        }
+        QElapsedTimer clock;
+        clock.start();
+        if (std::system(peer.c_str()) != 0) {
+            state.SkipWithError("peer failed");
+            return;
+        }
+        peers.push_back(clock.nsecsElapsed() / 1e9);
+        ours.push_back(seconds);
+        state.SetIterationTime(seconds);
+    }
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+    };
+    state.counters["ours_median_ms"] = median(ours) * 1e3;
+    state.counters["peer_median_ms"] = median(peers) * 1e3;
+    state.counters["ours_over_peer"] = median(ours) / median(peers);
+    state.counters["cores"] = cores;
+}
+BENCHMARK(BM_BothPassesVsVips)->Arg(1000)->Arg(200)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 // (e) F5 after one photo of the visited camera folder changed: Rescan to
 // the ready message (the folder listed and compared, one thumbnail made,

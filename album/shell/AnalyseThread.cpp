@@ -46,9 +46,17 @@ void CAnalyseThread::Shutdown()
 
 void CAnalyseThread::AddJob(const AnalyseJob& job, std::uint64_t serial)
 {
+    Queue(job, serial, std::nullopt);
+}
+
+void CAnalyseThread::Queue(const AnalyseJob& job, std::uint64_t serial, std::optional<FileStamp> madeFrom)
+{
     auto work = std::make_shared<Work>();
     work->job = job;
     work->serial = serial;
+    if (job.mode == 0 && job.entry)
+        work->storedWrite = job.entry->m_info.stLastWrite;
+    work->madeFrom = madeFrom;
     const bool wasEmpty = m_jobs.empty();
     {
         std::lock_guard lock(m_poolLock);
@@ -91,12 +99,27 @@ void CAnalyseThread::PoolLoop()
         work->started = true;
         ++m_nStarted;
         lock.unlock();
-        if (work->job.mode == 0)
-            ReadPhotoInfo(work->job.path.c_str(), work->info);
-        MakeThumbnail(codec, work->job.path.c_str(), work->job.mode, work->thumb);
+        Make(codec, *work);
         lock.lock();
         work->done = true;
         m_poolDone.notify_all();
+    }
+}
+
+void CAnalyseThread::Make(CQLImageCodec& codec, Work& work)
+{
+    const char* path = work.job.path.c_str();
+    if (work.job.mode == 0) {
+        ReadPhotoInfo(path, work.info);
+        // A link's target may change while the link does not: its second
+        // pass decodes again.
+        work.exact = !work.info.isLink && SecondPassDue(work.info, work.storedWrite);
+        MakeThumbnail(codec, path, work.exact ? 1 : 0, work.thumb);
+        work.exact = work.exact && work.thumb.made;
+    } else if (work.madeFrom && StampOf(path) == *work.madeFrom) {
+        work.unchanged = true;
+    } else {
+        MakeThumbnail(codec, path, 1, work.thumb);
     }
 }
 
@@ -141,16 +164,18 @@ bool CAnalyseThread::Apply(Work& work)
     bool secondPass = false;
     if (work.job.mode == 0)
         secondPass = ApplyPhotoInfo(work.info, info);
-    info.nWidth = work.thumb.width;
-    info.nHeight = work.thumb.height;
-    if (work.thumb.made)
-        std::copy(std::begin(work.thumb.histogram), std::end(work.thumb.histogram), info.histogram);
-    entry->m_thumb = std::move(work.thumb.thumb);
+    if (!work.unchanged) {
+        info.nWidth = work.thumb.width;
+        info.nHeight = work.thumb.height;
+        if (work.thumb.made)
+            std::copy(std::begin(work.thumb.histogram), std::end(work.thumb.histogram), info.histogram);
+        entry->m_thumb = std::move(work.thumb.thumb);
+    }
     if (secondPass) {
         info.nThumbState = kThumbFirstPass;
         AnalyseJob again = work.job;
         again.mode = 1;
-        AddJob(again, work.serial);
+        Queue(again, work.serial, work.exact ? std::optional(work.info.stamp) : std::nullopt);
     } else {
         info.nThumbState = kThumbDone;
     }

@@ -2,6 +2,8 @@
 // folder's photos one job per WM_USER+2440, in queue order. The work that
 // needs no lock (thumbnail, EXIF, histogram) runs ahead on a pool of decode
 // threads into private results; the thread holds the mutex only to apply one.
+// A photo whose second, exact pass is foreseen is made exactly at once, and
+// that pass then finds it made unless the file changed: one decode a photo.
 #pragma once
 
 #include "album/shell/AnalyseWork.h"
@@ -14,6 +16,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -72,9 +75,20 @@ private:
         bool done = false;
         ThumbnailResult thumb;
         PhotoInfoResult info;
+        // A first pass: the entry's stored last-write time when queued, by
+        // which the pool foresees a second pass; then whether the thumbnail
+        // was made exactly because one is due.
+        SYSTEMTIME storedWrite = {};
+        bool exact = false;
+        // A second pass after an exact first one: the file as that pass read
+        // it, and whether it is still so (the entry's thumbnail stands).
+        std::optional<FileStamp> madeFrom;
+        bool unchanged = false;
     };
 
+    void Queue(const AnalyseJob& job, std::uint64_t serial, std::optional<FileStamp> madeFrom);
     void PoolLoop();
+    static void Make(CQLImageCodec& codec, Work& work);
     std::shared_ptr<Work> TakeResult(std::uint64_t id);
     void DropAllJobs(); // m_mutex held
     // Applies one result to its entry; true when the photo is to be filed

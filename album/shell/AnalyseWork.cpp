@@ -22,18 +22,30 @@ void makePlaceholder(CQLImage& thumb)
         p[0] = p[1] = p[2] = kPlaceholderGrey, p[3] = 255;
 }
 
-SYSTEMTIME lastWriteOf(const char* path)
+SYSTEMTIME lastWriteOf(const WIN32_FIND_DATA* data)
 {
-    WIN32_FIND_DATA data;
     SYSTEMTIME time{};
-    if (!qlwin::DescribeFile(path, &data) || !FileTimeToSystemTime(&data.ftLastWriteTime, &time))
+    if (!data || !FileTimeToSystemTime(&data->ftLastWriteTime, &time))
         GetSystemTime(&time);
     return time;
+}
+
+FileStamp stampOf(const WIN32_FIND_DATA* data)
+{
+    if (!data)
+        return {};
+    return {std::uint64_t{data->ftLastWriteTime.dwHighDateTime} << 32 | data->ftLastWriteTime.dwLowDateTime,
+            std::uint64_t{data->nFileSizeHigh} << 32 | data->nFileSizeLow};
 }
 
 float firstPositive(double a, double b)
 {
     return a > 0 ? static_cast<float>(a) : b > 0 ? static_cast<float>(b) : 0.0f;
+}
+
+bool hasExposureData(const ExifFields& f)
+{
+    return firstPositive(f.shutterSpeed, f.exposureTime) > 0 || firstPositive(f.fNumber, f.aperture) > 0;
 }
 
 } // namespace
@@ -79,10 +91,19 @@ void MakeThumbnail(CQLImageCodec& codec, const char* path, int mode, ThumbnailRe
     SharpenThumbnail(&out.thumb);
 }
 
+FileStamp StampOf(const char* path)
+{
+    WIN32_FIND_DATA data;
+    return stampOf(qlwin::DescribeFile(path, &data) ? &data : nullptr);
+}
+
 void ReadPhotoInfo(const char* path, PhotoInfoResult& out)
 {
     out = PhotoInfoResult{};
-    out.lastWrite = lastWriteOf(path);
+    WIN32_FIND_DATA data;
+    const bool found = qlwin::DescribeFile(path, &data);
+    out.lastWrite = lastWriteOf(found ? &data : nullptr);
+    out.stamp = stampOf(found ? &data : nullptr);
     DWORD type = CQLImageCodec::GetFileType(path);
     std::string source = path;
     if (type == QL_FILE_LINK) {
@@ -104,6 +125,12 @@ void ReadPhotoInfo(const char* path, PhotoInfoResult& out)
     out.fields = exif.GetFields();
 }
 
+bool SecondPassDue(const PhotoInfoResult& info, const SYSTEMTIME& stored)
+{
+    return info.haveExif && hasExposureData(info.fields) &&
+           std::memcmp(&stored, &info.lastWrite, sizeof info.lastWrite) != 0;
+}
+
 bool ApplyPhotoInfo(const PhotoInfoResult& info, PhotoFileInfo& entry)
 {
     if (!info.haveExif) {
@@ -121,8 +148,7 @@ bool ApplyPhotoInfo(const PhotoInfoResult& info, PhotoFileInfo& entry)
     entry.wFlash = static_cast<WORD>(f.flash);
     entry.fFocalLength = static_cast<float>(f.focalLength);
     entry.fExposureBias = static_cast<float>(f.exposureBias);
-    const bool exposureData = entry.fExposureTime > 0 || entry.fFNumber > 0;
-    const bool changed = std::memcmp(&entry.stLastWrite, &info.lastWrite, sizeof info.lastWrite) != 0;
+    const bool due = SecondPassDue(info, entry.stLastWrite);
     entry.stLastWrite = info.lastWrite;
     if (f.dateTime[0]) {
         const SYSTEMTIME taken = ParseExifDateTime(f.dateTime);
@@ -130,7 +156,7 @@ bool ApplyPhotoInfo(const PhotoInfoResult& info, PhotoFileInfo& entry)
             entry.stDateTaken = taken;
     }
     entry.wISO = static_cast<WORD>(f.isoSpeed);
-    return changed && exposureData;
+    return due;
 }
 
 } // namespace shelf

@@ -6,6 +6,7 @@
 #include "album/shell/PhotoEntry.h"
 #include "editor/shell/ExifInfo.h"
 
+#include <cstdint>
 #include <string>
 
 class CQLImageCodec;
@@ -29,8 +30,18 @@ void MakeThumbnail(CQLImageCodec& codec, const char* path, int mode, ThumbnailRe
 // scaled to 0..255 against the fullest centre bin.
 void ComputeToneHistogram(const CQLImage& thumb, BYTE out[256]);
 
+// What tells one state of a file on disk from another: its last-write time
+// to the 100 ns and its size. All zero for a file that cannot be found.
+struct FileStamp {
+    std::uint64_t written = 0;
+    std::uint64_t size = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+FileStamp StampOf(const char* path);
+
 struct PhotoInfoResult {
     bool isLink = false;
+    FileStamp stamp;        // the file's (or link's) state when it was read
     bool storeTime = false; // the last-write time is to be stored
     SYSTEMTIME lastWrite = {};
     bool haveExif = false;  // fields were read from a JPEG or TIFF
@@ -39,8 +50,10 @@ struct PhotoInfoResult {
 
 // What the first pass reads of a photo or link file.
 void ReadPhotoInfo(const char* path, PhotoInfoResult& out);
-// Puts the result into the entry's block; true when a second, exact pass
-// is due (the photo has exposure data and changed since its record).
+// Whether a second, exact pass is due: the photo has exposure data and
+// changed since the record whose last-write time is stored.
+bool SecondPassDue(const PhotoInfoResult& info, const SYSTEMTIME& stored);
+// Puts the result into the entry's block; true when a second pass is due.
 bool ApplyPhotoInfo(const PhotoInfoResult& info, PhotoFileInfo& entry);
 
 } // namespace shelf

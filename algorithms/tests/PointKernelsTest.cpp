@@ -54,9 +54,9 @@ TEST(PointKernels, ChannelTablesMatchByteLookups)
                     want[4 * i + 3] = 255;
             }
             for (SimdLevel level : kLevels)
-                for (int variant = 0; variant < 3; ++variant) {
-                    // 1: stores past the cache; 2: AVX2 without the in-register tables.
-                    const bool stream = variant == 1, lowered = variant == 2;
+                for (int variant = 0; variant < 4; ++variant) {
+                    // Bit 0: stores past the cache; bit 1: AVX2 without AVX-512.
+                    const bool stream = variant & 1, lowered = variant & 2;
                     if (!Runs(level))
                         continue;
                     std::optional<imagecore::ScopedSimdCeiling> ceiling;
@@ -87,11 +87,11 @@ TEST(PointKernels, GreyLevelOfEveryColour)
     constexpr std::size_t kRow = 65536 + 13; // not a multiple of any vector
     std::vector<BYTE> src(kRow * 4), out(kRow * 4);
     for (SimdLevel level : kLevels)
-        for (int variant = 0; variant < 3; ++variant) {
-            // 1: stores past the cache; 2: AVX2 without the in-register table.
-            const bool stream = variant == 1;
+        for (int variant = 0; variant < 4; ++variant) {
+            // Bit 0: stores past the cache; bit 1: AVX2 without AVX-512.
+            const bool stream = variant & 1;
             std::optional<imagecore::ScopedSimdCeiling> ceiling;
-            if (variant == 2)
+            if (variant & 2)
                 ceiling.emplace(SimdLevel::Avx2);
             if (!Runs(level))
                 continue;
@@ -161,17 +161,24 @@ TEST(PointKernels, HsbAdjustOfRowEnds)
         const std::vector<BYTE> src = RandomBytes(n * 4 + 4, unsigned(n) + 3);
         std::vector<BYTE> want(n * 4 + 4);
         pointkernels::AdjustHsb(src.data(), want.data(), n, adjust, SimdLevel::Scalar);
-        for (std::size_t shift : {0, 1, 5, 15}) { // pixels before the row in an aligned block
-            SCOPED_TRACE(testing::Message() << "width " << n << " shift " << shift);
+        for (std::size_t shift : {0, 1, 5, 15}) // pixels before the row in an aligned block
+        for (int variant = 0; variant < 4; ++variant) {
+            // Bit 0: stores past the cache; bit 1: AVX2 without AVX-512.
+            const bool stream = variant & 1, lowered = variant & 2;
+            std::optional<imagecore::ScopedSimdCeiling> ceiling;
+            if (lowered)
+                ceiling.emplace(SimdLevel::Avx2);
+            SCOPED_TRACE(testing::Message() << "width " << n << " shift " << shift << " lowered " << lowered
+                                            << " stream " << stream);
             alignas(64) static thread_local BYTE block[(1001 + 16) * 4 + 64];
             BYTE* out = block + 4 * shift;
             std::memset(block, 0xAB, sizeof block);
-            pointkernels::AdjustHsb(src.data(), out, n, adjust, SimdLevel::Avx2);
+            pointkernels::AdjustHsb(src.data(), out, n, adjust, SimdLevel::Avx2, stream);
             EXPECT_EQ(std::memcmp(out, want.data(), n * 4), 0);
             EXPECT_EQ(out[n * 4], 0xAB) << "wrote past the row";
             EXPECT_TRUE(shift == 0 || block[4 * shift - 1] == 0xAB) << "wrote before the row";
             std::memcpy(out, src.data(), n * 4);
-            pointkernels::AdjustHsb(out, out, n, adjust, SimdLevel::Avx2);
+            pointkernels::AdjustHsb(out, out, n, adjust, SimdLevel::Avx2, stream);
             EXPECT_EQ(std::memcmp(out, want.data(), n * 4), 0) << "in place";
         }
     }
@@ -319,16 +326,28 @@ TEST(PointKernels, LargeTargetsWrittenPastTheCacheGiveTheSameBytes)
         const ThresholdParams p{0, 120, 60, 50};
         return RunOn(fx, image, &p, false);
     };
-    std::vector<BYTE> balanced, mixed, thresholded;
+    auto hsb = [&] {
+        HueSaturationAlgorithm fx;
+        const HueSaturationParams p{20, -40, 25};
+        return RunOn(fx, image, &p, false);
+    };
+    std::vector<BYTE> balanced, mixed, thresholded, adjusted;
     {
         imagecore::ScopedSimdCeiling ceiling(SimdLevel::Scalar);
         balanced = balance();
         mixed = mix();
         thresholded = threshold();
+        adjusted = hsb();
     }
-    EXPECT_TRUE(balance() == balanced) << "white balance";
-    EXPECT_TRUE(mix() == mixed) << "channel mixer";
-    EXPECT_TRUE(threshold() == thresholded) << "threshold";
+    for (bool lowered : {false, true}) { // lowered: AVX2 without AVX-512
+        std::optional<imagecore::ScopedSimdCeiling> ceiling;
+        if (lowered)
+            ceiling.emplace(SimdLevel::Avx2);
+        EXPECT_TRUE(balance() == balanced) << "white balance, lowered " << lowered;
+        EXPECT_TRUE(mix() == mixed) << "channel mixer, lowered " << lowered;
+        EXPECT_TRUE(threshold() == thresholded) << "threshold, lowered " << lowered;
+        EXPECT_TRUE(hsb() == adjusted) << "hue and saturation, lowered " << lowered;
+    }
 }
 
 } // namespace

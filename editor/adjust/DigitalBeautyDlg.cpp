@@ -1,5 +1,6 @@
 #include "editor/adjust/DigitalBeautyDlg.h"
 
+#include "algorithms/PointKernels.h"
 #include "editor/adjust/NRCleanDlg.h"
 #include "editor/adjust/RepairDlg.h"
 #include "editor/retouch/ClickEditDlg.h"
@@ -49,16 +50,16 @@ struct Steps {
     alignas(64) BYTE curve[256];  // G[v] - v
     alignas(64) BYTE up[256];     // Up[v] - v
     alignas(64) BYTE down[256];   // v - Down[v]
-    int curveWord[256];  // curve as words, for gathers
+    alignas(32) BYTE curveSegments[16][32]; // curve, for AVX2 lookups
     Steps()
     {
         for (int i = 0; i < 256; ++i) {
             const int k = 3825 - 15 * i;
-            curveWord[i] = static_cast<int>(std::pow(i / 255.0, 0.65) * 255) - i;
-            curve[i] = static_cast<BYTE>(curveWord[i]);
+            curve[i] = static_cast<BYTE>(static_cast<int>(std::pow(i / 255.0, 0.65) * 255) - i);
             up[i] = static_cast<BYTE>(std::min(255, i + 15 * i / 255) - i);
             down[i] = static_cast<BYTE>(i - std::max(0, i - k / 255));
         }
+        pointkernels::SegmentTable(curve, curveSegments);
     }
 };
 
@@ -131,18 +132,11 @@ __attribute__((target("avx2"))) __m256i MixAvx2(__m256i v, __m256i w, __m256i d,
 }
 
 // The brightening differences of blue, green and red of eight pixels, alpha 0.
-__attribute__((target("avx2"))) __m256i CurveAvx2(__m256i px, const int* curve)
+__attribute__((target("avx2"))) __m256i CurveAvx2(__m256i px, const Steps& t)
 {
-    const __m256i low = _mm256_set1_epi32(255);
-    const __m256i b = _mm256_i32gather_epi32(curve, _mm256_and_si256(px, low), 4);
-    const __m256i g = _mm256_i32gather_epi32(curve, _mm256_and_si256(_mm256_srli_epi32(px, 8), low), 4);
-    const __m256i r = _mm256_i32gather_epi32(curve, _mm256_and_si256(_mm256_srli_epi32(px, 16), low), 4);
-    return _mm256_or_si256(b, _mm256_or_si256(_mm256_slli_epi32(g, 8), _mm256_slli_epi32(r, 16)));
+    return _mm256_and_si256(pointkernels::LookUpAvx2(t.curveSegments, px), _mm256_set1_epi32(0x00FFFFFF));
 }
 
-// The pinking differences without gathers: Up[v] - v = min(255 - v, v / 17)
-// and v - Down[v] = min(v, (255 - v) / 17), as 15 v / 255 = v / 17 and
-// (3825 - 15 v) / 255 = (255 - v) / 17. Alpha 0.
 __attribute__((target("avx2"))) __m256i PinkDiffAvx2(__m256i px)
 {
     // v for blue, 255 - v for green and red; the other side of each min is 255 - x.
@@ -173,7 +167,7 @@ __attribute__((target("avx2"))) int BrightenAvx2(const BYTE* s, BYTE* d, int n, 
             continue;
         const __m256i sp = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 4 * x));
         const __m256i h = _mm256_and_si256(_mm256_srli_epi16(m, 1), halfMask);
-        const __m256i mixed = MixAvx2(sp, h, CurveAvx2(sp, t.curveWord), false);
+        const __m256i mixed = MixAvx2(sp, h, CurveAvx2(sp, t), false);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 4 * x), _mm256_blendv_epi8(dp, mixed, works));
     }
     return x;

@@ -1,4 +1,5 @@
 #include "album/shell/AlbumScanner.h"
+#include "album/shell/AnalyseWork.h"
 
 #include "ShelfTestSupport.h"
 #include "editor/shell/tests/ExifTestSupport.h"
@@ -12,6 +13,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 using namespace shelf;
 using shelftest::ScratchFolder;
@@ -177,6 +179,75 @@ TEST_F(Scanner, ModifiedPhotoWithExposureDataGetsASecondPass)
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0]->m_info.nThumbState, kThumbDone);
     EXPECT_STREQ(records[0]->m_info.szModel, "Cam");
+}
+
+// The thumbnail and histogram an entry shows after each repaint.
+class ThumbnailList : public IAnalyseNotify {
+public:
+    struct Seen {
+        int state;
+        std::vector<BYTE> pixels;
+        std::vector<BYTE> histogram;
+    };
+    void RepaintEntry(PhotoEntry* entry, std::uint64_t) override
+    {
+        const CQLImage& thumb = entry->m_thumb;
+        const BYTE* p = thumb.GetAreaByteSize() ? thumb.GetBuffer(0, 0) : nullptr;
+        std::lock_guard lock(m_lock);
+        m_seen.push_back({entry->m_info.nThumbState, std::vector<BYTE>(p, p + thumb.GetAreaByteSize()),
+                          std::vector<BYTE>(std::begin(entry->m_info.histogram), std::end(entry->m_info.histogram))});
+    }
+    void DropItems() override {}
+    std::vector<Seen> TakeSeen()
+    {
+        std::lock_guard lock(m_lock);
+        return std::move(m_seen);
+    }
+
+private:
+    std::mutex m_lock;
+    std::vector<Seen> m_seen;
+};
+
+// A photo changed since its record: the second pass is foreseen, so the
+// first pass already shows the exact thumbnail from the one decode, and the
+// second finds it made. Both show what the exact mode makes of the file.
+TEST_F(Scanner, ASecondPassDueShowsTheExactThumbnailFromOneDecode)
+{
+    using namespace exiftest;
+    const std::string path = JpegWithExif(m_folder.Path() + "cam.jpg", {Text(0x0110, "Cam"), Rational(0x829A, 1, 125)});
+    m_scanner.SetNotifyWindow(m_wnd.m_hWnd);
+    m_scanner.OpenFolder(Root());
+    ASSERT_TRUE(PumpUntil([&] { return m_wnd.m_ready == 1; }));
+
+    CQLImageCodec codec;
+    ThumbnailResult quick, exact;
+    MakeThumbnail(codec, path.c_str(), 0, quick);
+    MakeThumbnail(codec, path.c_str(), 1, exact);
+    ASSERT_TRUE(exact.made);
+    const std::vector<BYTE> exactPixels(exact.thumb.GetBuffer(0, 0),
+                                        exact.thumb.GetBuffer(0, 0) + exact.thumb.GetAreaByteSize());
+    const std::vector<BYTE> exactHistogram(std::begin(exact.histogram), std::end(exact.histogram));
+    ASSERT_NE(std::vector<BYTE>(quick.thumb.GetBuffer(0, 0), quick.thumb.GetBuffer(0, 0) + quick.thumb.GetAreaByteSize()),
+              exactPixels)
+        << "the photo must tell the modes apart";
+
+    ThumbnailList list;
+    m_scanner.SetNotifyList(&list);
+    fs::last_write_time(path, fs::last_write_time(path) + std::chrono::seconds(10));
+    m_scanner.OpenFolder(Root());
+    ASSERT_TRUE(PumpUntil([&] { return m_wnd.m_ready == 2; }));
+    const std::vector<ThumbnailList::Seen> seen = list.TakeSeen();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].state, kThumbFirstPass);
+    EXPECT_EQ(seen[1].state, kThumbDone);
+    for (const auto& s : seen) {
+        EXPECT_EQ(s.pixels, exactPixels) << "state " << s.state;
+        EXPECT_EQ(s.histogram, exactHistogram) << "state " << s.state;
+    }
+    const PhotoEntries records = savedRecords(m_folder.Path());
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0]->m_info.nThumbState, kThumbDone);
 }
 
 TEST_F(Scanner, AnotherFolderDropsTheQueuedJobsAtOnce)

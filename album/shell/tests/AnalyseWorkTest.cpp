@@ -130,6 +130,26 @@ TEST(AnalyseWork, PhotoInfoFromExifAndASecondPassWhenChanged)
     EXPECT_EQ(plain.wFlash, 0xFFFF);
 }
 
+// The stamp the first pass reads tells the file it decoded from any later
+// state: a new time, or new bytes of another length at the same time.
+TEST(AnalyseWork, StampTellsAChangedFileFromTheOneRead)
+{
+    ScratchFolder folder;
+    const std::string path = cameraJpeg(folder.Path() + "cam.jpg");
+    PhotoInfoResult info;
+    ReadPhotoInfo(path.c_str(), info);
+    EXPECT_EQ(StampOf(path.c_str()), info.stamp);
+    EXPECT_NE(info.stamp.size, 0u);
+
+    const auto written = fs::last_write_time(path);
+    fs::last_write_time(path, written + std::chrono::milliseconds(1));
+    EXPECT_NE(StampOf(path.c_str()), info.stamp) << "a new time";
+    fs::resize_file(path, fs::file_size(path) + 1);
+    fs::last_write_time(path, written);
+    EXPECT_NE(StampOf(path.c_str()), info.stamp) << "another length";
+    EXPECT_EQ(StampOf((folder.Path() + "gone.jpg").c_str()), FileStamp{});
+}
+
 TEST(AnalyseWork, LinksTakeTheirTargetsExifButStoreNoTimeForOtherTypes)
 {
     ScratchFolder folder;
