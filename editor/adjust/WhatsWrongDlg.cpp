@@ -105,18 +105,16 @@ std::string SkinFile(const char* name)
     return path;
 }
 
-void ShowAll(const std::vector<CWnd*>& group, bool show)
+void ShowAll(const std::vector<HWND>& group, bool show)
 {
-    for (CWnd* w : group) {
-        if (!w->GetSafeHwnd())
+    for (HWND w : group) {
+        if (!::IsWindow(w))
             continue;
         // The window's own flag: while the dialog is still hidden every
         // child counts as not visible, and would then show with it.
-        const bool visible = (w->GetStyle() & WS_VISIBLE) != 0;
-        if (show && !visible)
-            w->ShowWindow(SW_SHOW);
-        else if (!show && visible)
-            w->ShowWindow(SW_HIDE);
+        const bool visible = (::GetWindowLong(w, GWL_STYLE) & WS_VISIBLE) != 0;
+        if (show != visible)
+            ::ShowWindow(w, show ? SW_SHOW : SW_HIDE);
     }
 }
 
@@ -156,7 +154,7 @@ int CWhatsWrongDlg::OnCreate(LPCREATESTRUCT cs)
         const BOOL runs = CanRun(p) ? TRUE : FALSE;
         button.SetGrayEffect(!runs);
         button.EnableWindow(runs);
-        m_whatsWrongGroup.push_back(&button);
+        m_whatsWrongGroup.push_back(button.m_hWnd);
     }
     return 0;
 }
@@ -183,10 +181,10 @@ BOOL CWhatsWrongDlg::OnInitDialog()
     place(IDCANCEL, 310, 525, 295, 24);
     for (CWnd* w : {place(IDC_WIZARD_AUTO, 260, 465, 295, 30), place(IDC_WIZARD_GALLERY, 20, 465, 220, 30)})
         if (w)
-            m_whatsWrongGroup.push_back(w);
+            m_whatsWrongGroup.push_back(w->m_hWnd);
     for (CWnd* w : {place(IDC_WIZARD_GO, 500, 470, 110, 25), place(IDC_WIZARD_FEATURES, 10, 40, 600, 420)})
         if (w)
-            m_otherFunctionsGroup.push_back(w);
+            m_otherFunctionsGroup.push_back(w->m_hWnd);
     // The tab lies under the pages it switches.
     ::SetWindowPos(m_tab.m_hWnd, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     FillFeatures();

@@ -77,8 +77,9 @@ public:
     CImgButton m_problems[fixwizard::kProblems];
     CListCtrl m_features;
     CTabCtrl m_tab;
-    std::vector<CWnd*> m_whatsWrongGroup;
-    std::vector<CWnd*> m_otherFunctionsGroup;
+    // Windows, not the temporary objects GetDlgItem hands out, which go at idle.
+    std::vector<HWND> m_whatsWrongGroup;
+    std::vector<HWND> m_otherFunctionsGroup;
     BOOL m_showAfterOpen = FALSE;
 
 protected:

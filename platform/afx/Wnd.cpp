@@ -499,12 +499,12 @@ public:
 // Follows the frame of a framed top-level window being shown.
 static void WatchFrame(WindowRecord* rec)
 {
-    static FrameWatch watch;
+    static FrameWatch* watch = new FrameWatch;  // lives as long as the windows
     QWindow* h = rec->widget ? rec->widget->windowHandle() : nullptr;
     if (!h || !HasFrame(rec->style))
         return;
     h->setProperty("qlafx_hwnd", QVariant::fromValue(static_cast<qulonglong>(reinterpret_cast<std::uintptr_t>(rec->handle))));
-    h->installEventFilter(&watch);
+    h->installEventFilter(watch);
     FollowFrame(rec);
 }
 

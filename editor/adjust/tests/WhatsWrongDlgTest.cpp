@@ -223,10 +223,10 @@ TEST_F(WhatsWrongDlgTest, TabsShowOneGroupAndARepaintKeepsIt)
 {
     OpenPhoto(64, 48);
     Run([&](CWhatsWrongDlg* dlg) {
-        auto visible = [](const std::vector<CWnd*>& group) {
+        auto visible = [](const std::vector<HWND>& group) {
             int n = 0;
-            for (CWnd* w : group)
-                n += w->IsWindowVisible() ? 1 : 0;
+            for (HWND w : group)
+                n += ::IsWindowVisible(w) ? 1 : 0;
             return n;
         };
         const int problems = static_cast<int>(dlg->m_whatsWrongGroup.size());
