@@ -8,6 +8,7 @@
 #include "platform/codec/QLImageCodec.h"
 #include "platform/win/FileOps.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <strings.h>
 #include <unistd.h>
@@ -461,18 +462,30 @@ void CPhotoListView::OnLButtonDown(UINT flags, CPoint point)
         return;
     }
     CThumbListCtrl::OnLButtonDown(flags, point);
-    if (GetCurSel() >= 0 && !m_dragging) {
-        m_dragging = TRUE;
-        StartDrag(flags, point);
-        m_dragging = FALSE;
-    }
+    // The drag begins when the pointer leaves the square with the button
+    // held, not here: a click never waits inside a drag.
+    m_dragArmed = GetCurSel() >= 0;
 }
 
 void CPhotoListView::OnLButtonUp(UINT flags, CPoint point)
 {
+    m_dragArmed = FALSE;
     if (InCorner(HitTest(point.x, point.y), point))
         return;
     CThumbListCtrl::OnLButtonUp(flags, point);
+}
+
+void CPhotoListView::OnMouseMove(UINT flags, CPoint point)
+{
+    const bool left = std::abs(point.x - m_downPoint.x) > kDragSquare || std::abs(point.y - m_downPoint.y) > kDragSquare;
+    if (m_dragArmed && (flags & MK_LBUTTON) && left && !m_dragging) {
+        m_dragArmed = FALSE;
+        m_dragging = TRUE;
+        StartDrag(flags, point);
+        m_dragging = FALSE;
+        return;
+    }
+    CThumbListCtrl::OnMouseMove(flags, point);
 }
 
 void CPhotoListView::StartDrag(UINT flags, CPoint point)
@@ -485,8 +498,9 @@ void CPhotoListView::StartDrag(UINT flags, CPoint point)
         return;
     COleDataSource source;
     source.CacheGlobalData(CF_HDROP, data);
-    POINT at;
-    ::GetCursorPos(&at);
+    // Around the press: the pointer is outside already, so its next move drags.
+    CPoint at = m_downPoint;
+    ClientToScreen(&at);
     const RECT square{at.x - kDragSquare, at.y - kDragSquare, at.x + kDragSquare, at.y + kDragSquare};
     const DROPEFFECT effect = source.DoDragDrop(DROPEFFECT_COPY | DROPEFFECT_LINK, &square);
     if (effect == DROPEFFECT_NONE)

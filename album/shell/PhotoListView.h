@@ -94,6 +94,7 @@ protected:
     int OnCreate(LPCREATESTRUCT cs) override;
     void OnLButtonDown(UINT flags, CPoint point) override;
     void OnLButtonUp(UINT flags, CPoint point) override;
+    void OnMouseMove(UINT flags, CPoint point) override;
     void OnLButtonDblClk(UINT flags, CPoint point) override;
     afx_msg void OnRButtonDown(UINT flags, CPoint point);
     afx_msg void OnDropFiles(HDROP drop);
@@ -114,6 +115,8 @@ private:
     int m_sortMode = 0;
     std::unordered_map<const PhotoEntry*, int> m_indexOf;
     BOOL m_dragging = FALSE;
+    // A press on a selected photo: a drag once the pointer leaves the square.
+    BOOL m_dragArmed = FALSE;
 };
 
 } // namespace shelf

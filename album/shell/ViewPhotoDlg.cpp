@@ -77,8 +77,7 @@ BEGIN_MESSAGE_MAP(CViewPhotoDlg, CSkinDialog)
 END_MESSAGE_MAP()
 
 CViewPhotoDlg::CViewPhotoDlg(PhotoPreloadCache::Decoder decoder)
-    : CSkinDialog(kTemplate, nullptr), m_fullWindow(this), m_cache(decoder ? decoder : DecodeWithCodec),
-      m_decode(decoder ? decoder : DecodeWithCodec)
+    : CSkinDialog(kTemplate, nullptr), m_fullWindow(this), m_cache(decoder ? decoder : DecodeWithCodec)
 {
     m_wantBackdrop = 0;
 }

@@ -108,7 +108,6 @@ public:
     CBitmap m_bitmaps[5];
     HICON m_fullScreenIcon = nullptr;
     PhotoPreloadCache m_cache;
-    PhotoPreloadCache::Decoder m_decode;
     // The list the full-window view flies from and to; may be null.
     CPhotoListView* m_pList = nullptr;
     // Where Refresh goes after a delete; the main window when null.

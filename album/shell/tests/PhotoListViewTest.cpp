@@ -93,15 +93,11 @@ protected:
         return m_folder.Path() + name;
     }
     QWidget* Widget() { return qlafx::WidgetOf(m_list.m_hWnd); }
-    // A click whose button comes up at once (the drag wait takes it).
+    // A click whose button comes up at once, without a move.
     void Click(CPoint at, UINT flags = MK_LBUTTON)
     {
-        QTimer::singleShot(0, [this] {
-            QMouseEvent up(QEvent::MouseButtonRelease, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton, Qt::NoButton,
-                           Qt::NoModifier);
-            QCoreApplication::sendEvent(Widget(), &up);
-        });
         m_list.SendMessage(WM_LBUTTONDOWN, flags, MAKELPARAM(at.x, at.y));
+        m_list.SendMessage(WM_LBUTTONUP, flags & ~MK_LBUTTON, MAKELPARAM(at.x, at.y));
     }
     CPoint Centre(int index) const
     {
@@ -380,20 +376,20 @@ TEST_F(PhotoList, TickBoxAndDrag)
     EXPECT_EQ(m_list.GetSelectedCount(), 1);
     EXPECT_EQ(m_list.GetCurSel(), 0);
 
+    // Pressed on the selection, then moved with the button held: no drag
+    // inside the square, a drag once the pointer is out and moves on.
     m_list.SelectItem(MK_CONTROL, 2);
-    POINT cursor;
-    ::GetCursorPos(&cursor);
+    const CPoint down = Centre(2);
+    m_list.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(down.x, down.y));
+    m_list.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(down.x + 10, down.y));
+    EXPECT_EQ(drags, 0) << "inside the square";
     QTimer::singleShot(0, [&] {
-        for (QPoint at : {QPoint(cursor.x + 10, cursor.y), QPoint(cursor.x + 11, cursor.y)}) {
-            QMouseEvent move(QEvent::MouseMove, Widget()->mapFromGlobal(at), at, Qt::NoButton, Qt::LeftButton,
-                             Qt::NoModifier);
-            QCoreApplication::sendEvent(Widget(), &move);
-            if (at.x() == cursor.x + 10) {
-                EXPECT_EQ(drags, 0) << "inside the square";
-            }
-        }
+        const QPoint on = Widget()->mapToGlobal(QPoint(down.x + 12, down.y));
+        QMouseEvent move(QEvent::MouseMove, Widget()->mapFromGlobal(on), on, Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QCoreApplication::sendEvent(Widget(), &move);
     });
-    m_list.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(Centre(2).x, Centre(2).y));
+    m_list.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(down.x + 11, down.y));
     EXPECT_EQ(drags, 1);
     ASSERT_EQ(offered.size(), 2);
     EXPECT_EQ(offered[0].toLocalFile().toStdString(), m_folder.Path() + "a.jpg");

@@ -135,21 +135,26 @@ protected:
         m_journey.Click(Tree().m_hWnd, {(r.left + r.right) / 2, (r.top + r.bottom) / 2});
         ASSERT_TRUE(m_journey.WaitIdle());
     }
-    // The photo chosen in the list, and the focus there for the keys. A
-    // click would start the list's drag.
+    // The photos chosen in the list as a person does: a click on the first,
+    // which takes the focus there for the keys, and Ctrl and a click on the others.
     void ChoosePhotos(const std::vector<std::string>& captions)
     {
-        UINT flags = 0;  // the first alone, the others as by Ctrl and a click
+        bool first = true;
         for (const std::string& caption : captions) {
             int index = Listed() - 1;
             while (index >= 0 && caption != List().GetItem(index).text)
                 --index;
             ASSERT_GE(index, 0) << caption << " is not listed";
-            List().SelectItem(flags, index);
-            flags = MK_CONTROL;
+            if (first) {
+                const RECT r = List().GetItemRect(index);
+                m_journey.Click(List().m_hWnd, {(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+            } else {
+                List().SelectItem(MK_CONTROL, index);
+            }
+            first = false;
         }
-        ::SetFocus(List().m_hWnd);
         ASSERT_TRUE(m_journey.WaitIdle());
+        ASSERT_EQ(::GetFocus(), List().m_hWnd);
     }
     // A photo of the corpus, writable as a person's own photos are.
     void CopyPhoto(int corpus, const std::string& to)

@@ -40,11 +40,15 @@ protected:
         ASSERT_EQ(List().GetItemCount(), static_cast<int>(photos.size())) << "the album shows the folder";
     }
     CPhotoListView& List() { return m_frame->m_layout.m_commandBar.m_list; }
-    // The photo selected in the list, or all of them. A click would start
-    // the list's drag, whose loop never ends without a real mouse.
+    // A click on the photo in the list, or all of them selected.
     void ClickPhoto(int index, bool all = false)
     {
-        List().SelectItem(0, all ? -2 : index);
+        if (all) {
+            List().SelectItem(0, -2);
+        } else {
+            const RECT r = List().GetItemRect(index);
+            m_journey.Click(List().m_hWnd, {(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+        }
         ASSERT_TRUE(m_journey.WaitIdle());
     }
     std::string MessageText(std::size_t i) const
