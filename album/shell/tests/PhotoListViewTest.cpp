@@ -588,15 +588,27 @@ TEST_F(FrameCommands, AutomaticallyRotateAll)
     for (const char* name : {"portrait_6.jpg", "portrait_8.jpg", "landscape_6.jpg", "wide.png"})
         before[name] = shelftest::ReadBytes(m_folder.Path() + name);
     ASSERT_TRUE(m_frame.IsCommandEnabled(32823));
+    // A photo that had to be encoded again to keep its rows is named in one report.
+    std::vector<std::string> boxes;
+    qlafx::SetModalHook([&](CWnd*, const char*, const char* text, UINT) {
+        boxes.push_back(text ? text : "");
+        return IDOK;
+    });
     Run(32823);
+    EXPECT_LE(boxes.size(), 1u);
+    for (const std::string& box : boxes)
+        EXPECT_EQ(box.find("landscape_6.jpg"), std::string::npos) << box;
     EXPECT_NE(shelftest::ReadBytes(m_folder.Path() + "portrait_6.jpg"), before["portrait_6.jpg"]);
     EXPECT_NE(shelftest::ReadBytes(m_folder.Path() + "portrait_8.jpg"), before["portrait_8.jpg"]);
     EXPECT_EQ(shelftest::ReadBytes(m_folder.Path() + "landscape_6.jpg"), before["landscape_6.jpg"]);
     EXPECT_EQ(shelftest::ReadBytes(m_folder.Path() + "wide.png"), before["wide.png"]);
     EXPECT_EQ(m_list.GetItemCount(), 4) << "the list is filled again";
     const std::string turned = shelftest::ReadBytes(m_folder.Path() + "portrait_6.jpg");
+    boxes.clear();
     Run(32823);
+    qlafx::SetModalHook({});
     EXPECT_EQ(shelftest::ReadBytes(m_folder.Path() + "portrait_6.jpg"), turned) << "a second run turns nothing";
+    EXPECT_TRUE(boxes.empty()) << "and says nothing";
     m_frame.SetPhotoList(nullptr);
     scanner.CloseFolder();
 }

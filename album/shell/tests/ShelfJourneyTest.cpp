@@ -225,6 +225,8 @@ TEST_F(ShelfJourney, ShelfJourneyAFolderOpensIsWorkedAndFollowsTheDisk)
     };
     const auto upright = thumbnailSize("a.jpg");
     ChoosePhotos({"a.jpg"});
+    // The camera's 1704 rows are no whole number of blocks: the album says it encoded the photo again.
+    m_journey.OnMessage(IDOK, "could not be turned losslessly");
     m_journey.Key(Qt::Key_R, Qt::ControlModifier);
     ASSERT_TRUE(m_journey.WaitIdle());
     EXPECT_TRUE(Bytes(beach + "a.jpg") != before) << "the turn is written";
