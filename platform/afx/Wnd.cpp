@@ -30,7 +30,6 @@
 #include <mutex>
 #include <set>
 #include <unordered_map>
-#include <utility>
 
 namespace qlafx {
 
@@ -390,24 +389,9 @@ static void DefaultGeometry(int& x, int& y, int& cx, int& cy)
     }
 }
 
-// What the window manager's frame adds to a top-level window's client size,
-// from the platform window's own margins (known once it is made: at once
-// offscreen, after mapping under X11). The widget's frameGeometry() is no
-// source: it is refreshed only when the window moves or resizes, and a
-// window manager may frame a shown window in place.
-static QSize FrameExtent(QWidget* w)
-{
-    if (!w->isWindow())
-        return QSize(0, 0);
-    w->winId();
-    const QMargins m = w->windowHandle() ? w->windowHandle()->frameMargins() : QMargins();
-    return QSize(m.left() + m.right(), m.top() + m.bottom());
-}
-
 // Asks the window for its tracking limits and hands them to Qt, which keeps
 // the user's and the program's resizes inside them. Limits left at the
-// defaults mean none. They are the window's, frame and all; Qt's are the
-// client area's.
+// defaults mean none.
 static void ApplyMinMax(WindowRecord* rec)
 {
     if ((rec->style & WS_CHILD) || !rec->widget)
@@ -429,83 +413,10 @@ static void ApplyMinMax(WindowRecord* rec)
                         mmi.ptMinTrackSize.y != defaults.ptMinTrackSize.y;
     const bool maxSet = mmi.ptMaxTrackSize.x != defaults.ptMaxTrackSize.x ||
                         mmi.ptMaxTrackSize.y != defaults.ptMaxTrackSize.y;
-    const QSize frame = minSet || maxSet ? FrameExtent(rec->widget) : QSize(0, 0);
-    auto client = [&](POINT limit) {
-        return QSize(std::max(limit.x - frame.width(), 0), std::max(limit.y - frame.height(), 0));
-    };
-    rec->widget->setMinimumSize(minSet ? client(mmi.ptMinTrackSize) : QSize(0, 0));
-    rec->widget->setMaximumSize(maxSet ? client(mmi.ptMaxTrackSize) : QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
-}
-
-// A framed top-level window's size, frame and all: the client gets what the
-// window manager's frame leaves. Before the manager has framed the window
-// (hidden under X11) the frame is not known: the size is kept, and the client
-// fitted to it once the frame is known (FollowFrame).
-static void ResizeFrame(WindowRecord* rec, int cx, int cy)
-{
-    QWidget* w = rec->widget;
-    const QSize frame = FrameExtent(w);
-    ResizeWidget(rec, cx - frame.width(), cy - frame.height());
-    const bool unknown = w->isWindow() && HasFrame(rec->style) && frame.isEmpty();
-    rec->sizeAsked = unknown ? QSize(std::max(cx, 0), std::max(cy, 0)) : QSize();
-}
-
-// Called whenever the platform window of a top-level window may have heard
-// of its frame: when the frame changed, the limits are applied again, and a
-// size asked for before it was known is given to the window, frame and all.
-static void FollowFrame(WindowRecord* rec)
-{
-    QWidget* w = rec->widget;
-    if (!w || !rec->alive || rec->destroying || !w->isWindow())
-        return;
-    const QSize frame = FrameExtent(w);
-    if (frame == rec->frameExtent)
-        return;
-    rec->frameExtent = frame;
-    ApplyMinMax(rec);
-    if (!rec->alive || !rec->widget || frame.isEmpty() || !rec->sizeAsked.isValid())
-        return;
-    const QSize asked = std::exchange(rec->sizeAsked, QSize());
-    if (!w->isMaximized() && !w->isMinimized() && !w->isFullScreen())
-        ResizeWidget(rec, asked.width() - frame.width(), asked.height() - frame.height());
-}
-
-namespace {
-
-// Under X11 the manager frames a window after it is mapped, often in place:
-// the widget then hears of no move and no resize, only its platform window
-// of the exposure and the configure that come with the frame.
-class FrameWatch : public QObject {
-public:
-    bool eventFilter(QObject* obj, QEvent* e) override
-    {
-        switch (e->type()) {
-        case QEvent::Expose:
-        case QEvent::Move:
-        case QEvent::Resize:
-        case QEvent::WindowStateChange:
-            if (auto rec = Record(reinterpret_cast<HWND>(obj->property("qlafx_hwnd").value<qulonglong>())))
-                FollowFrame(rec.get());
-            break;
-        default:
-            break;
-        }
-        return false;
-    }
-};
-
-}  // namespace
-
-// Follows the frame of a framed top-level window being shown.
-static void WatchFrame(WindowRecord* rec)
-{
-    static FrameWatch* watch = new FrameWatch;  // lives as long as the windows
-    QWindow* h = rec->widget ? rec->widget->windowHandle() : nullptr;
-    if (!h || !HasFrame(rec->style))
-        return;
-    h->setProperty("qlafx_hwnd", QVariant::fromValue(static_cast<qulonglong>(reinterpret_cast<std::uintptr_t>(rec->handle))));
-    h->installEventFilter(watch);
-    FollowFrame(rec);
+    rec->widget->setMinimumSize(minSet ? QSize(std::max(mmi.ptMinTrackSize.x, 0), std::max(mmi.ptMinTrackSize.y, 0))
+                                       : QSize(0, 0));
+    rec->widget->setMaximumSize(maxSet ? QSize(std::max(mmi.ptMaxTrackSize.x, 0), std::max(mmi.ptMaxTrackSize.y, 0))
+                                       : QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
 }
 
 namespace qlafx {
@@ -1375,8 +1286,6 @@ BOOL ShowWindow(HWND hwnd, int cmd)
         default:
             w->show();
         }
-        if (top)
-            WatchFrame(rec.get());
         if (place && !w->isMaximized() && !w->isMinimized())
             PlaceOnScreen(rec.get());  // again, now the frame around it is known
         if (top && cmd != SW_SHOWNOACTIVATE && cmd != SW_SHOWNA && cmd != SW_SHOWMINNOACTIVE)
@@ -1420,6 +1329,20 @@ static void MoveInZOrder(WindowRecord* rec, HWND after)
     }
 }
 
+// What the window manager's frame adds to a top-level window's client size,
+// from the platform window's own margins (known once it is made: at once
+// offscreen, after mapping under X11). The widget's frameGeometry() is no
+// source: it is refreshed only when the window moves or resizes, and a
+// window manager may frame a shown window in place.
+static QSize FrameExtent(QWidget* w)
+{
+    if (!w->isWindow())
+        return QSize(0, 0);
+    w->winId();
+    const QMargins m = w->windowHandle() ? w->windowHandle()->frameMargins() : QMargins();
+    return QSize(m.left() + m.right(), m.top() + m.bottom());
+}
+
 BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags)
 {
     auto rec = Record(hwnd);
@@ -1434,16 +1357,16 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     if (!(wp.flags & SWP_NOMOVE))
         w->move(wp.x, wp.y);
     if (!(wp.flags & SWP_NOSIZE)) {
-        // A top-level window's size is its frame's, as GetWindowRect reports it.
-        ResizeFrame(rec.get(), wp.cx, wp.cy);
+        // A top-level window's size is its frame's, as GetWindowRect reports
+        // it: the client gets what the window manager's frame leaves.
+        const QSize frame = FrameExtent(w);
+        ResizeWidget(rec.get(), wp.cx - frame.width(), wp.cy - frame.height());
     }
     if (!(wp.flags & SWP_NOZORDER))
         MoveInZOrder(rec.get(), wp.hwndInsertAfter);
     if (wp.flags & SWP_SHOWWINDOW) {
         rec->style |= WS_VISIBLE;
         w->show();
-        if (w->isWindow())
-            WatchFrame(rec.get());
     } else if (wp.flags & SWP_HIDEWINDOW) {
         rec->style &= ~WS_VISIBLE;
         w->hide();

@@ -63,11 +63,6 @@ struct WindowRecord {
     bool redraw = true;
     QSize lastSize{-1, -1};
     QPoint lastPos{INT32_MIN, INT32_MIN};
-    // A framed top-level window: the frame the window manager last put around
-    // it, and the window's size asked for while that frame was not yet known
-    // (the client area is fitted to it once the window is framed).
-    QSize frameExtent{0, 0};
-    QSize sizeAsked;
 
     std::map<UINT_PTR, QTimer*> timers;
     bool trackLeave = false;
