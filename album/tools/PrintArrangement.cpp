@@ -4,6 +4,7 @@
 #include "editor/shell/ExifInfo.h"
 #include "platform/codec/QLImageCodec.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -331,7 +332,25 @@ void PrintArrangement::Run()
     Arrange();
     if (m_printer->StartDoc())
         RenderPages();
+    else
+        ReportNothingPrinted();
     m_printer->EndDoc();
+}
+
+void PrintArrangement::ReportNothingPrinted() const
+{
+    std::vector<int> named;
+    std::string text;
+    for (const auto& page : m_pages)
+        for (const PagePlacement& p : page) {
+            if (std::find(named.begin(), named.end(), p.job) != named.end())
+                continue;
+            named.push_back(p.job);
+            text += (text.empty() ? "" : "\n") +
+                    Format("Error occurs when print file %s.", m_printer->m_jobs[static_cast<std::size_t>(p.job)].path);
+        }
+    if (!text.empty() && onError)
+        onError(text);
 }
 
 void PrintArrangement::RenderPages()

@@ -48,6 +48,9 @@ public:
     void RenderPages();
     // When a file of this stamp is in the folder, "<stamp>2-", "3-"...
     void ChooseFreeStamp();
+    // A document the printer would not start: every photo of the pages,
+    // in one report to onError.
+    void ReportNothingPrinted() const;
 
     // "%d-%d-%d-%d-%d-" of a local time: year, month, day, hour, minute.
     static std::string MakeStamp(const SYSTEMTIME& time);

@@ -201,6 +201,8 @@ void CPrintPage3::StartRun()
         };
     }
     const bool started = m_docStarted != 0;
+    if (!started && run.m_mode != PrintArrangement::SeparateFiles)
+        run.ReportNothingPrinted();
     m_worker = std::thread([this, started] {
         if (m_run->m_mode == PrintArrangement::SeparateFiles)
             m_run->SaveSeparateFiles();
@@ -255,11 +257,14 @@ void CPrintPage3::Finished()
 {
     if (m_worker.joinable())
         m_worker.join();
+    // A document the printer refused has been told and is not finished as printed.
+    const bool refused = m_mode != PrintArrangement::SeparateFiles && !m_docStarted;
     if (m_mode != PrintArrangement::SeparateFiles)
         m_printer->EndDoc();
-    SendDlgItemMessage(1086, PBM_SETPOS, 100, 0);
+    if (!refused)
+        SendDlgItemMessage(1086, PBM_SETPOS, 100, 0);
     m_done = 1;
-    GetSheet()->EndDialog(ID_WIZFINISH);
+    GetSheet()->EndDialog(refused ? IDCANCEL : ID_WIZFINISH);
 }
 
 } // namespace shelf

@@ -1,13 +1,10 @@
 // The album's tools as their user meets them: the album opened on a folder
 // of photos, the photos selected in its list, the tool chosen from the menu,
 // its window worked, and what it then shows and writes looked at.
-#include "album/shell/AlbumApp.h"
-#include "album/shell/MainFrame.h"
 #include "album/shell/PhotoListModel.h"
 #include "album/tools/BatchFile.h"
-#include "editor/shell/tests/ExifTestSupport.h"
+#include "album/tools/tests/ShelfToolsJourney.h"
 #include "platform/afx/PropertySheet.h"
-#include "platform/afx/tests/Journey.h"
 
 #include <filesystem>
 #include <fstream>
@@ -20,46 +17,7 @@ namespace {
 
 constexpr UINT kBatchCommand = 32785, kEditExifCommand = 32810, kGalleryCommand = 32809;
 
-class ShelfToolsJourney : public ::testing::Test {
-protected:
-    // The album starts on m_album, where the last visit left it.
-    void Start(const std::vector<std::string>& photos)
-    {
-        m_album = m_journey.Folder() + "album/";
-        fs::create_directories(m_album);
-        for (const std::string& name : photos)
-            exiftest::JpegWithExif(m_album + name, {exiftest::Text(272, "Cam"), exiftest::Text(306, "2021:05:06 07:08:09"),
-                                                    exiftest::Rational(33434, 1, 125)});
-        m_journey.WriteProfile("[General]\nUserName=Tester\n[Project]\nLastVisit=" + m_album + photos.front() + "\n");
-        m_journey.Hold<AlbumStartup>();
-        m_journey.MakeApp<CAlbumApp>();
-        ASSERT_TRUE(m_journey.Start());
-        ASSERT_TRUE(m_journey.WaitIdle());
-        m_frame = dynamic_cast<CMainFrame*>(m_journey.MainWnd());
-        ASSERT_NE(m_frame, nullptr);
-        ASSERT_EQ(List().GetItemCount(), static_cast<int>(photos.size())) << "the album shows the folder";
-    }
-    CPhotoListView& List() { return m_frame->m_layout.m_commandBar.m_list; }
-    // A click on the photo in the list, or all of them selected.
-    void ClickPhoto(int index, bool all = false)
-    {
-        if (all) {
-            List().SelectItem(0, -2);
-        } else {
-            const RECT r = List().GetItemRect(index);
-            m_journey.Click(List().m_hWnd, {(r.left + r.right) / 2, (r.top + r.bottom) / 2});
-        }
-        ASSERT_TRUE(m_journey.WaitIdle());
-    }
-    std::string MessageText(std::size_t i) const
-    {
-        return i < m_journey.Messages().size() ? m_journey.Messages()[i].text : std::string();
-    }
-
-    journey::Journey m_journey;
-    std::string m_album;
-    CMainFrame* m_frame = nullptr;
-};
+using shelftools::ShelfToolsJourney;
 
 int ListCount(journey::DialogDriver& d, UINT id)
 {

@@ -1,0 +1,128 @@
+// Printing as the album's user meets it: photos selected, File > Print, a
+// PDF chosen as the printer, the wizard worked page by page, and the pages
+// looked at in the file it wrote.
+#include "album/tools/tests/PrintTestPhotos.h"
+#include "album/tools/tests/ShelfToolsJourney.h"
+#include "editor/shell/tests/PrintTestSupport.h"
+#include "platform/afx/CommCtrl.h"
+#include "platform/afx/PropertySheet.h"
+
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+using shelftools::ShelfToolsJourney;
+
+namespace {
+
+constexpr UINT kPrintCommand = 57607;
+constexpr int kPrintDpi = 100;
+
+struct Photo {
+    const char* name;
+    DWORD colour;
+};
+const Photo kPhotos[] = {{"a_red.jpg", printtest::Colour(220, 30, 30)},
+                         {"b_green.jpg", printtest::Colour(30, 200, 30)},
+                         {"c_blue.jpg", printtest::Colour(30, 30, 220)}};
+
+class ShelfPrintJourney : public ShelfToolsJourney {
+protected:
+    // Three photos of one colour each, of the aspect of a 1/8 A4 print,
+    // all selected in the album.
+    void StartWithPhotos()
+    {
+        for (const Photo& p : kPhotos)
+            ASSERT_TRUE(printtest::WritePhoto(Album() + p.name, 140, 104, p.colour));
+        Open(kPhotos[0].name, std::size(kPhotos));
+        ClickPhoto(0, true);
+    }
+    // File > Print into pdf: the same size for all, "1/8 A4" three times
+    // each, one photo a page ("Normal mode"), Finish. The progress shown
+    // when the run is over.
+    int Print(const std::string& pdf)
+    {
+        const qlafx::PrinterChoice choice = printtest::PdfPrinter(pdf, DMPAPER_A4, kPrintDpi);
+        m_journey.OnDialog("Print Setup", [choice](journey::DialogDriver& d) {
+            qlafx::AnswerPrintDialog(*static_cast<CPrintDialog*>(d.Dialog()), choice);
+            d.m_result = IDOK;
+        });
+        int progress = -1;
+        // The wizard, which has no caption of its own.
+        m_journey.OnDialog("", [&](journey::DialogDriver& d) {
+            auto* sheet = dynamic_cast<CPropertySheet*>(d.Dialog());
+            ASSERT_NE(sheet, nullptr);
+            const auto page = [&] { return journey::DialogDriver(m_journey, sheet->GetActivePage()); };
+            ASSERT_EQ(sheet->GetActivePage()->m_nIDTemplate, 184u);
+            page().Check(1051, true); // one size for all
+            d.Click(ID_WIZNEXT);
+            ASSERT_EQ(sheet->GetActivePage()->m_nIDTemplate, 185u);
+            page().Choose(1083, 4);
+            page().Type(1027, "3");
+            d.Click(ID_WIZNEXT);
+            ASSERT_EQ(sheet->GetActivePage()->m_nIDTemplate, 187u);
+            page().Check(1029, true); // normal mode
+            d.Click(ID_WIZFINISH);
+            progress = static_cast<int>(::SendMessage(page().Item(1086), PBM_GETPOS, 0, 0));
+        });
+        EXPECT_TRUE(m_journey.Menu(kPrintCommand));
+        m_journey.ExpectAllAnswered();
+        return progress;
+    }
+};
+
+// How many pixels of the page are of that colour.
+int PixelsOf(const QImage& page, DWORD colour)
+{
+    int n = 0;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x)
+            n += printtest::Near(page.pixel(x, y), colour, 40);
+    return n;
+}
+
+// Each page of the PDF holds the three copies of one photo and nothing of
+// the others.
+TEST_F(ShelfPrintJourney, ShelfJourneyPrintPutsTheCopiesOfEachPhotoOnItsPage)
+{
+    StartWithPhotos();
+    const std::string pdf = m_journey.Folder() + "pages.pdf";
+    EXPECT_EQ(Print(pdf), 100);
+    EXPECT_TRUE(m_journey.Messages().empty()) << MessageText(0);
+    const printtest::PdfContents contents = printtest::ReadPdf(pdf);
+    ASSERT_EQ(contents.pages, 3);
+    ASSERT_EQ(contents.images.size(), 3u);
+    // A 3.5 x 2.6 in cell at the page's resolution.
+    const int cell = static_cast<int>(3.5 * kPrintDpi) * static_cast<int>(2.6 * kPrintDpi);
+    for (std::size_t page = 0; page < 3; ++page) {
+        for (std::size_t photo = 0; photo < 3; ++photo) {
+            const int shown = PixelsOf(contents.images[page], kPhotos[photo].colour);
+            if (photo == page) {
+                EXPECT_NEAR(shown, 3 * cell, 3 * cell / 10) << "page " << page + 1 << " shows three copies of "
+                                                            << kPhotos[photo].name;
+            } else {
+                EXPECT_EQ(shown, 0) << "page " << page + 1 << " shows " << kPhotos[photo].name;
+            }
+        }
+    }
+}
+
+// A file that cannot be written is told, naming the photos not printed;
+// no file is left and the run does not end as printed.
+TEST_F(ShelfPrintJourney, ShelfJourneyPrintIntoAnUnwritableFileSaysSo)
+{
+    StartWithPhotos();
+    const std::string blocked = m_journey.Folder() + "blocked";
+    std::ofstream(blocked) << "a file, not a folder";
+    m_journey.OnMessage(IDOK, "Error occurs when print file");
+    EXPECT_NE(Print(blocked + "/pages.pdf"), 100);
+    ASSERT_EQ(m_journey.Messages().size(), 1u);
+    std::string expected;
+    for (const Photo& p : kPhotos)
+        expected += (expected.empty() ? "" : "\n") + ("Error occurs when print file " + m_album + p.name + ".");
+    EXPECT_EQ(MessageText(0), expected);
+    EXPECT_EQ(m_journey.Messages()[0].caption, "Print");
+    EXPECT_FALSE(fs::exists(blocked + "/pages.pdf"));
+}
+
+} // namespace
