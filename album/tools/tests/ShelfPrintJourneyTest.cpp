@@ -71,14 +71,18 @@ protected:
     }
 };
 
-// How many pixels of the page are of that colour.
-int PixelsOf(const QImage& page, DWORD colour)
+// How many pixels of the page are of each photo's colour.
+std::vector<int> PixelsOfPhotos(const QImage& picture)
 {
-    int n = 0;
-    for (int y = 0; y < page.height(); ++y)
+    const QImage page = picture.convertToFormat(QImage::Format_RGB32);
+    std::vector<int> counts(std::size(kPhotos));
+    for (int y = 0; y < page.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(page.constScanLine(y));
         for (int x = 0; x < page.width(); ++x)
-            n += printtest::Near(page.pixel(x, y), colour, 40);
-    return n;
+            for (std::size_t i = 0; i < counts.size(); ++i)
+                counts[i] += printtest::Near(line[x], kPhotos[i].colour, 40);
+    }
+    return counts;
 }
 
 // Each page of the PDF holds the three copies of one photo and nothing of
@@ -95,8 +99,9 @@ TEST_F(ShelfPrintJourney, ShelfJourneyPrintPutsTheCopiesOfEachPhotoOnItsPage)
     // A 3.5 x 2.6 in cell at the page's resolution.
     const int cell = static_cast<int>(3.5 * kPrintDpi) * static_cast<int>(2.6 * kPrintDpi);
     for (std::size_t page = 0; page < 3; ++page) {
+        const std::vector<int> counts = PixelsOfPhotos(contents.images[page]);
         for (std::size_t photo = 0; photo < 3; ++photo) {
-            const int shown = PixelsOf(contents.images[page], kPhotos[photo].colour);
+            const int shown = counts[photo];
             if (photo == page) {
                 EXPECT_NEAR(shown, 3 * cell, 3 * cell / 10) << "page " << page + 1 << " shows three copies of "
                                                             << kPhotos[photo].name;
