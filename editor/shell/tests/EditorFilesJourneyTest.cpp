@@ -22,6 +22,9 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -382,8 +385,8 @@ TEST_F(EditorJourneyFiles, ASubFolderNameTooLongIsRefusedNotCut)
 // ---- text settings where the program folder cannot be written ----
 
 // Insert Text keeps its settings beside the profile in the user's folder,
-// and has them again next time; a save of settings or of the photo into
-// the program folder says why it failed.
+// and has them again next time; a save of settings, of the photo or of a
+// copy for the web into the program folder says why it failed.
 TEST_F(EditorJourneyFiles, TextSettingsLiveInTheUserFolderWhenTheProgramFolderIsReadOnly)
 {
     journey::Journey& j = m_journey;
@@ -440,10 +443,28 @@ TEST_F(EditorJourneyFiles, TextSettingsLiveInTheUserFolderWhenTheProgramFolderIs
     j.ExpectAllAnswered();
     EXPECT_FALSE(fs::exists(lockedPhoto));
 
-    const std::string reason = std::strerror(EACCES);
-    ASSERT_EQ(j.Messages().size(), 2u);
-    EXPECT_EQ(j.Messages()[0].text, "Can not save file!\n" + lockedSettings + "\n" + reason);
-    EXPECT_EQ(j.Messages()[1].text, "Can not save file!\n" + lockedPhoto + "\n" + reason);
+    const std::string lockedWeb = j.ProgramFolder() + "web.jpg";
+    j.OnDialog("select save mode", [&](journey::DialogDriver& d) {
+        j.OnDialog("Jpeg Slimming", [&](journey::DialogDriver& slim) {
+            j.WaitIdle();
+            j.OnFileDialog({lockedWeb});
+            j.OnMessage(IDOK, "Can not save file!");
+            slim.Ok();
+            j.ExpectAllAnswered();
+            slim.Cancel();
+        });
+        d.Click(ID_SAVE_WEB);
+        d.Cancel();
+    });
+    j.Menu(kSaveCommand);
+    j.ExpectAllAnswered();
+    EXPECT_FALSE(fs::exists(lockedWeb));
+
+    // Each failed save names its file and why.
+    const std::vector<std::string> locked = {lockedSettings, lockedPhoto, lockedWeb};
+    ASSERT_EQ(j.Messages().size(), locked.size());
+    for (size_t i = 0; i < locked.size(); ++i)
+        EXPECT_EQ(j.Messages()[i].text, "Can not save file!\n" + locked[i] + "\n" + std::strerror(EACCES));
     j.OnMessage(IDNO);
     j.Close();
 }
