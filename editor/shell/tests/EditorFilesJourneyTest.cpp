@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -148,7 +149,7 @@ protected:
     HWND View() const { return m_frame->m_view.m_imageView.m_hWnd; }
     std::string FrameFolder() const { return m_journey.ProgramFolder() + "Frame/"; }
     // A white picture of w x h with a key-blue window inset by a fifth.
-    std::string FramePicture(const std::string& name, int w, int h)
+    std::string KeyedPicture(const std::string& name, int w, int h)
     {
         QImage picture(w, h, QImage::Format_RGB32);
         picture.fill(Qt::white);
@@ -157,14 +158,6 @@ protected:
         EXPECT_TRUE(picture.save(QString::fromStdString(path)));
         return path;
     }
-    size_t MessagesHolding(const std::string& part) const
-    {
-        size_t n = 0;
-        for (const journey::ShownMessage& m : m_journey.Messages())
-            n += m.text.find(part) != std::string::npos;
-        return n;
-    }
-
     journey::Journey m_journey;
     std::string m_photo;
     CMainFrame* m_frame = nullptr;
@@ -300,9 +293,9 @@ TEST_F(EditorJourneyFiles, AFrameThatCannotBeMadeSaysSoAndAddsNoStep)
 // fitting pictures frames the photo in Add Frame.
 TEST_F(EditorJourneyFiles, AFreeShapeFrameIsMadeAndFramesThePhoto)
 {
-    const std::string tooWide = FramePicture("wide.png", 32768, 8);
-    const std::string landscape = FramePicture("landscape.png", 300, 200);
-    const std::string portrait = FramePicture("portrait.png", 200, 300);
+    const std::string tooWide = KeyedPicture("wide.png", 32768, 8);
+    const std::string landscape = KeyedPicture("landscape.png", 300, 200);
+    const std::string portrait = KeyedPicture("portrait.png", 200, 300);
     ASSERT_TRUE(StartEditor({m_photo}));
     journey::Journey& j = m_journey;
     j.OnDialog("Templates Edit", [&](journey::DialogDriver& edit) {
