@@ -215,8 +215,11 @@ void WriteOversizedTemplate(const std::string& path)
     std::vector<char> bytes((std::istreambuf_iterator<char>(file)), {});
     // The chunks run id, 32-bit length, data; the pictures' sizes open chunk 6.
     size_t at = 0;
-    while (at + 5 <= bytes.size() && bytes[at] != 6)
-        at += 5 + static_cast<unsigned char>(bytes[at + 1]) + (static_cast<unsigned char>(bytes[at + 2]) << 8);
+    while (at + 5 <= bytes.size() && bytes[at] != 6) {
+        std::int32_t length = 0;
+        std::memcpy(&length, &bytes[at + 1], sizeof length);
+        at += 5 + static_cast<size_t>(length);
+    }
     ASSERT_LT(at + 13, bytes.size());
     const std::int32_t size[2] = {32767, 3051};
     file.clear();
@@ -252,8 +255,8 @@ bool ClickCell(journey::Journey& j, CAddFrameDlg* dialog, const std::string& nam
 // no memory. The next template frames the photo as one step.
 TEST_F(EditorJourneyFiles, AFrameThatCannotBeMadeSaysSoAndAddsNoStep)
 {
-    WriteOversizedTemplate(FrameFolder() + "Oversized.frm");
-    WritePlainTemplate(FrameFolder() + "Plain.frm");
+    ASSERT_NO_FATAL_FAILURE(WriteOversizedTemplate(FrameFolder() + "Oversized.frm"));
+    ASSERT_NO_FATAL_FAILURE(WritePlainTemplate(FrameFolder() + "Plain.frm"));
     ASSERT_TRUE(StartEditor({m_photo}));
     const QImage before = m_journey.Pixels(View());
     long grownKb = -1;
