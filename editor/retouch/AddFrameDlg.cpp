@@ -22,6 +22,7 @@ constexpr UINT kIconTemplate = 289;
 constexpr UINT kBitmapLookIn = 292;
 constexpr UINT kIconFrameButton = 315;
 constexpr int kTextAddFrame = 32;
+constexpr int kTextUnexpectedError = 137;
 
 HICON ResourceIcon(UINT id)
 {
@@ -226,6 +227,8 @@ void CAddFrameDlg::RunAlgorithm()
     if (!entry || entry->IsFolder())
         return;
     jobTemplate.CopyFrom(*entry->item.frame);
+    // A free-shape template's pictures are read from its own file.
+    jobTemplate.m_path = entry->item.frame->m_path;
     renderer.SetImages(CurrentImage(), GetWorkImage());
     renderer.SetExif(&thePhotoDocument.m_exif.GetFields());
     RunJob(&renderer, &jobTemplate, 0, 0, 100);
@@ -280,11 +283,21 @@ void CAddFrameDlg::OnIconButton() {}
 
 void CAddFrameDlg::OnOK()
 {
-    ReleaseLoader();
+    if (waitingForResult)
+        return;
+    const FrameListEntry* entry = EntryAt(chosen);
+    const bool templateChosen = entry && !entry->IsFolder();
     if (WaitForFinalResult() != 0 || result.GetAreaByteSize() == 0) {
+        if (templateChosen) {
+            // The photo stays as it was; another template may be chosen.
+            MessageBox(theUITextTable.GetText(kTextUnexpectedError), nullptr, MB_OK | MB_ICONERROR);
+            return;
+        }
+        ReleaseLoader();
         CFilterDlg::OnCancel();
         return;
     }
+    ReleaseLoader();
     // The dialog closes now: the result becomes the photo without a copy that could fail.
     std::swap(*CurrentImage(), result);
     thePhotoDocument.m_history.Push(CurrentImage(), theUITextTable.GetText(kTextAddFrame));

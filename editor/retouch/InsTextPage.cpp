@@ -20,7 +20,6 @@
 namespace {
 
 constexpr int kTextCannotOpen = 5;
-constexpr int kTextCannotSave = 18;
 constexpr char kSettingsFilter[] = "Text settings and effects|*.tset||";
 constexpr UINT kHandCursorId = 131;
 const char* const kAlignments[] = {"Left", "Center", "Right"};
@@ -238,7 +237,7 @@ BOOL CInsTextPage::SaveSettings(const char* path)
     ReadControls();
     if (SaveTextSettings(path, CurrentSettings()))
         return TRUE;
-    MessageBox(theUITextTable.GetText(kTextCannotSave), nullptr, MB_OK | MB_ICONERROR);
+    MessageBox(SaveFailureText(path).c_str(), nullptr, MB_OK | MB_ICONERROR);
     return FALSE;
 }
 

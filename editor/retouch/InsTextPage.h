@@ -1,6 +1,6 @@
 // "Text": the text placed over the photo. Renders on every change (typing
-// at most every 900 ms), keeps its settings in "default.tset" in the program
-// folder, and saves and loads ".tset" files.
+// at most every 900 ms), keeps its settings in "default.tset" beside the
+// profile, and saves and loads ".tset" files.
 #pragma once
 
 #include "editor/retouch/TextRender.h"

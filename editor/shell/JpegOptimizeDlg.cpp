@@ -719,7 +719,7 @@ void CJpegOptimizeDlg::SaveJpeg(int tag)
     const CString path = dialog.GetPathName();
     JpegSlimSettings settings = CollectSettings(JpegSlimSettings::kMeasure, "");
     if (!settings.SetPath(path)) {
-        AfxMessageBox(theUITextTable.GetText(kTextCannotSave));
+        AfxMessageBox(SaveFailureText(static_cast<const char*>(path)).c_str());
         return;
     }
     m_settings = settings;
@@ -742,7 +742,7 @@ void CJpegOptimizeDlg::FinishSave(int tag, int jobResult)
     EnableSaveButtons(TRUE);
     if (jobResult != 0) {
         // The file was written through a temporary one: nothing is left half done.
-        AfxMessageBox(theUITextTable.GetText(kTextCannotSave));
+        AfxMessageBox(SaveFailureText(m_savePath).c_str());
         return;
     }
     // A failed EXIF write leaves the JPEG as the codec wrote it.

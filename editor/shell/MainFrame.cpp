@@ -13,7 +13,6 @@
 #include "platform/codec/QLImageCodec.h"
 
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -329,24 +328,6 @@ std::string OpenFailureText(const char* path)
     if (CQLImageCodec::GetFileShape(path, &w, &h) && !imagecore::DecodeSizeAllowed(w, h))
         return theUITextTable.GetText(245);
     return CanNotOpen(path, "the file is damaged or incomplete.");
-}
-
-std::string SaveFailureText(const std::string& path)
-{
-    std::string text = std::string(theUITextTable.GetText(18)) + "\n" + path;
-    const std::string folder = path.substr(0, path.rfind('/') + 1);
-    struct statvfs disk {};
-    struct stat file {};
-    if (::access(folder.empty() ? "." : folder.c_str(), W_OK) != 0)
-        return text + "\n" + std::strerror(errno);
-    // A read-only photo is never replaced, whoever asks.
-    if (::stat(path.c_str(), &file) == 0 && !(file.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)))
-        return text + "\n" + std::strerror(EACCES);
-    // A save needs room for a whole second copy of the file beside it.
-    if (::statvfs(folder.empty() ? "." : folder.c_str(), &disk) == 0 &&
-        static_cast<unsigned long long>(disk.f_bavail) * disk.f_frsize < (1u << 20))
-        return text + "\n" + std::strerror(ENOSPC);
-    return text;
 }
 
 FrameDialogRunner CMainFrame::SetAfterOpenRunner(FrameDialogRunner run)

@@ -190,9 +190,6 @@ void RegisterDialogRunners();
 
 // The message for a path longer than the buffer it would go into.
 std::string PathTooLongText(const char* path);
-// UI text 18 for a save to path that failed, with what stood in its way
-// when that can be told.
-std::string SaveFailureText(const std::string& path);
 // Why the photo at path could not be opened, as the user is told.
 std::string OpenFailureText(const char* path);
 

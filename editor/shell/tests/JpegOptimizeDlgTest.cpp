@@ -15,8 +15,10 @@
 
 #include <QWidget>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -306,7 +308,8 @@ TEST_F(JpegOptimizeDlgTest, FailedSaveSaysSoAndKeepsTheDialogOpen)
     });
     EXPECT_EQ(answer, IDCANCEL);
     EXPECT_TRUE(openAfter);
-    EXPECT_EQ(m_boxes, std::vector<std::string>{kCannotSave});
+    EXPECT_EQ(m_boxes, std::vector<std::string>{std::string(kCannotSave) + "\n" + m_saveAs + "\n" +
+                                                 std::strerror(ENOENT)});
     EXPECT_FALSE(fs::exists(m_folder.Path() + "missing folder"));
     EXPECT_STREQ(thePhotoDocument.m_path, original.c_str());
     EXPECT_EQ(SizeOf(thePhotoDocument.m_image).cx, 1600);
