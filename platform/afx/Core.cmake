@@ -12,7 +12,12 @@ add_library(qlafx STATIC
     WinApp.cpp
     WinThread.cpp
     Wnd.cpp)
-target_link_libraries(qlafx PUBLIC qlafx_gdi qlwin imagecore Qt6::Widgets PRIVATE qlcapture_screen)
+# Qt's own X connection asks the window manager about frames (libxcb).
+find_package(X11 REQUIRED)
+if(NOT X11_xcb_FOUND)
+    message(FATAL_ERROR "libxcb is missing (libxcb1-dev)")
+endif()
+target_link_libraries(qlafx PUBLIC qlafx_gdi qlwin imagecore Qt6::Widgets PRIVATE qlcapture_screen ${X11_xcb_LIB})
 target_precompile_headers(qlafx PRIVATE <QApplication> <QWidget> <QImage> <QEvent> <QTimer>)
 
 if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tests/TestMain.cpp)

@@ -604,6 +604,14 @@ BOOL CDialog::CreateFromTemplate(const qlafx::DialogTemplate& tmpl, HWND hWndOwn
     }
     st->ownedFont = font;
     st->baseUnits = base;
+    if (!child) {
+        // The template's size is the client area's; the window's frame comes on top.
+        RECT window{}, client{};
+        GetWindowRect(&window);
+        GetClientRect(&client);
+        SetWindowPos(nullptr, 0, 0, cx + (window.right - window.left) - client.right,
+                     cy + (window.bottom - window.top) - client.bottom, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
     SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
 
     for (const qlafx::DialogItem& item : tmpl.items) {

@@ -16,12 +16,18 @@
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QUrl>
+#include <QtGui/qguiapplication_platform.h>
 
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 struct QlDropRecord {
@@ -934,6 +940,71 @@ void SetCaptureWindow(HWND hwnd)
 void SwitchFocusTo(HWND hwnd)
 {
     SwitchFocus(hwnd);
+}
+
+namespace {
+
+xcb_atom_t InternAtom(xcb_connection_t* c, const char* name)
+{
+    xcb_intern_atom_reply_t* r =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+    const xcb_atom_t atom = r ? r->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+    std::free(r);
+    return atom;
+}
+
+// A property of 32-bit values; empty when the window has none.
+std::vector<uint32_t> Property32(xcb_connection_t* c, xcb_window_t w, xcb_atom_t name, xcb_atom_t type)
+{
+    std::vector<uint32_t> out;
+    xcb_get_property_reply_t* r = xcb_get_property_reply(c, xcb_get_property(c, 0, w, name, type, 0, 4096), nullptr);
+    if (r && r->format == 32) {
+        const auto* v = static_cast<const uint32_t*>(xcb_get_property_value(r));
+        out.assign(v, v + xcb_get_property_value_length(r) / 4);
+    }
+    std::free(r);
+    return out;
+}
+
+}  // namespace
+
+// The manager sets _NET_FRAME_EXTENTS (left, right, top, bottom) on the
+// unmapped window when asked with _NET_REQUEST_FRAME_EXTENTS. Qt's own
+// connection carries the request, so the window and its hints are at the
+// server before it.
+QMargins FrameMarginsAhead(QWidget* window)
+{
+    auto* x11 = IsX11() && qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    if (!c)
+        return {};
+    const auto w = static_cast<xcb_window_t>(window->winId());
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    static const xcb_atom_t supported = InternAtom(c, "_NET_SUPPORTED");
+    static const xcb_atom_t request = InternAtom(c, "_NET_REQUEST_FRAME_EXTENTS");
+    static const xcb_atom_t extents = InternAtom(c, "_NET_FRAME_EXTENTS");
+    const std::vector<uint32_t> wm = Property32(c, root, supported, XCB_ATOM_ATOM);
+    if (request == XCB_ATOM_NONE || std::find(wm.begin(), wm.end(), request) == wm.end())
+        return {};
+    // Extents left from an earlier asking may be stale: the hints change.
+    xcb_delete_property(c, w, extents);
+    xcb_client_message_event_t ask{};
+    ask.response_type = XCB_CLIENT_MESSAGE;
+    ask.format = 32;
+    ask.window = w;
+    ask.type = request;
+    xcb_send_event(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char*>(&ask));
+    xcb_flush(c);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    do {
+        const std::vector<uint32_t> e = Property32(c, w, extents, XCB_ATOM_CARDINAL);
+        if (e.size() == 4)
+            return QMargins(static_cast<int>(e[0]), static_cast<int>(e[2]), static_cast<int>(e[1]),
+                            static_cast<int>(e[3]));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    } while (std::chrono::steady_clock::now() < until);
+    return {};
 }
 
 }  // namespace qlafx

@@ -347,6 +347,54 @@ static void ResizeWidget(WindowRecord* rec, int cx, int cy)
         rec->widget->resize(size);
 }
 
+// The frame the window manager puts around a top-level window's client area:
+// the platform window's own margins once it is framed (at once offscreen,
+// after mapping under X11). The widget's frameGeometry() is no source: it is
+// refreshed only when the window moves or resizes, and a manager may frame a
+// shown window in place. Until the window is framed, the frame the manager
+// says it will give, asked once while the window is hidden, so that a place
+// and a size asked before the window is shown are the window's too.
+static QMargins FrameMargins(WindowRecord* rec)
+{
+    QWidget* w = rec->widget;
+    if (!w || !w->isWindow())
+        return {};
+    w->winId();
+    const QMargins m = w->windowHandle() ? w->windowHandle()->frameMargins() : QMargins();
+    if (!m.isNull())
+        return m;
+    if (!rec->frameAsked && HasFrame(rec->style) && !w->isVisible()) {
+        rec->frameAsked = true;
+        rec->frameAhead = FrameMarginsAhead(w);
+    }
+    return rec->frameAhead;
+}
+
+// The window's rectangle on the screen, a top-level window's frame and all.
+static QRect WindowRect(WindowRecord* rec)
+{
+    QWidget* w = rec->widget;
+    if (!w->isWindow())
+        return QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
+    return w->geometry().marginsAdded(FrameMargins(rec));
+}
+
+// A top-level window's place and size are its frame's, as GetWindowRect
+// reports them: the client area gets what the manager's frame leaves. Qt's
+// own frame-inclusive move is not used: it loses the frame when Qt learns of
+// it between the move and the showing.
+static void MoveFrameTo(WindowRecord* rec, QPoint at)
+{
+    const QMargins m = FrameMargins(rec);
+    rec->widget->setGeometry(QRect(at + QPoint(m.left(), m.top()), rec->widget->size()));
+}
+
+static void ResizeFrame(WindowRecord* rec, int cx, int cy)
+{
+    const QMargins m = FrameMargins(rec);
+    ResizeWidget(rec, cx - m.left() - m.right(), cy - m.top() - m.bottom());
+}
+
 // A top-level window opens on the screen of its owner (else the one under
 // its centre) and is moved inside that screen's available area.
 static void PlaceOnScreen(WindowRecord* rec)
@@ -361,12 +409,12 @@ static void PlaceOnScreen(WindowRecord* rec)
     if (w->screen() != screen)
         w->setScreen(screen);
     const QRect area = screen->availableGeometry();
-    const QRect frame = w->frameGeometry();
+    const QRect frame = WindowRect(rec);
     QPoint at = frame.topLeft();
     at.setX(std::max(area.left(), std::min(at.x(), area.right() + 1 - frame.width())));
     at.setY(std::max(area.top(), std::min(at.y(), area.bottom() + 1 - frame.height())));
     if (at != frame.topLeft())
-        w->move(w->pos() + (at - frame.topLeft()));
+        MoveFrameTo(rec, at);
 }
 
 static QWidget* MakeWidget(const WindowClass& cls, HWND hwnd, const CREATESTRUCT& cs, QWidget* parent)
@@ -413,10 +461,13 @@ static void ApplyMinMax(WindowRecord* rec)
                         mmi.ptMinTrackSize.y != defaults.ptMinTrackSize.y;
     const bool maxSet = mmi.ptMaxTrackSize.x != defaults.ptMaxTrackSize.x ||
                         mmi.ptMaxTrackSize.y != defaults.ptMaxTrackSize.y;
-    rec->widget->setMinimumSize(minSet ? QSize(std::max(mmi.ptMinTrackSize.x, 0), std::max(mmi.ptMinTrackSize.y, 0))
-                                       : QSize(0, 0));
-    rec->widget->setMaximumSize(maxSet ? QSize(std::max(mmi.ptMaxTrackSize.x, 0), std::max(mmi.ptMaxTrackSize.y, 0))
-                                       : QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+    // The limits are the window's, frame and all; Qt's are the client area's.
+    const QMargins m = FrameMargins(rec);
+    auto client = [&](POINT limit) {
+        return QSize(std::max(limit.x - m.left() - m.right(), 0), std::max(limit.y - m.top() - m.bottom(), 0));
+    };
+    rec->widget->setMinimumSize(minSet ? client(mmi.ptMinTrackSize) : QSize(0, 0));
+    rec->widget->setMaximumSize(maxSet ? client(mmi.ptMaxTrackSize) : QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
 }
 
 namespace qlafx {
@@ -508,8 +559,11 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
     if (style & WS_CHILD)
         widget->setGeometry(x, y, std::max(cx, 0), std::max(cy, 0));
     else {
-        widget->move(x, y);
+        // The frame the manager gives depends on the size hints (a fixed
+        // window has no resize handle): they are set before it is asked.
         ResizeWidget(rec.get(), cx, cy);
+        ResizeFrame(rec.get(), cx, cy);
+        MoveFrameTo(rec.get(), QPoint(x, y));
     }
     widget->setEnabled(!(style & WS_DISABLED));
     if (exStyle & WS_EX_ACCEPTFILES)
@@ -1329,20 +1383,6 @@ static void MoveInZOrder(WindowRecord* rec, HWND after)
     }
 }
 
-// What the window manager's frame adds to a top-level window's client size,
-// from the platform window's own margins (known once it is made: at once
-// offscreen, after mapping under X11). The widget's frameGeometry() is no
-// source: it is refreshed only when the window moves or resizes, and a
-// window manager may frame a shown window in place.
-static QSize FrameExtent(QWidget* w)
-{
-    if (!w->isWindow())
-        return QSize(0, 0);
-    w->winId();
-    const QMargins m = w->windowHandle() ? w->windowHandle()->frameMargins() : QMargins();
-    return QSize(m.left() + m.right(), m.top() + m.bottom());
-}
-
 BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags)
 {
     auto rec = Record(hwnd);
@@ -1354,13 +1394,13 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     QWidget* w = rec->widget;
     if (!rec->alive || !w)
         return FALSE;
-    if (!(wp.flags & SWP_NOMOVE))
-        w->move(wp.x, wp.y);
-    if (!(wp.flags & SWP_NOSIZE)) {
-        // A top-level window's size is its frame's, as GetWindowRect reports
-        // it: the client gets what the window manager's frame leaves.
-        const QSize frame = FrameExtent(w);
-        ResizeWidget(rec.get(), wp.cx - frame.width(), wp.cy - frame.height());
+    if (!(wp.flags & SWP_NOSIZE))
+        ResizeFrame(rec.get(), wp.cx, wp.cy);
+    if (!(wp.flags & SWP_NOMOVE)) {
+        if (w->isWindow())
+            MoveFrameTo(rec.get(), QPoint(wp.x, wp.y));
+        else
+            w->move(wp.x, wp.y);
     }
     if (!(wp.flags & SWP_NOZORDER))
         MoveInZOrder(rec.get(), wp.hwndInsertAfter);
@@ -1392,16 +1432,11 @@ BOOL GetClientRect(HWND hwnd, LPRECT out)
 
 BOOL GetWindowRect(HWND hwnd, LPRECT out)
 {
-    QWidget* w = WidgetOf(hwnd);
-    if (!w || !out)
+    auto rec = Record(hwnd);
+    if (!rec || !rec->widget || !out)
         return FALSE;
-    if (w->isWindow()) {
-        const QRect r(w->pos(), w->size() + FrameExtent(w));
-        *out = RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
-    } else {
-        const QPoint tl = w->mapToGlobal(QPoint(0, 0));
-        *out = RECT{tl.x(), tl.y(), tl.x() + w->width(), tl.y() + w->height()};
-    }
+    const QRect r = WindowRect(rec.get());
+    *out = RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
     return TRUE;
 }
 

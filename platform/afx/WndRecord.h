@@ -63,6 +63,10 @@ struct WindowRecord {
     bool redraw = true;
     QSize lastSize{-1, -1};
     QPoint lastPos{INT32_MIN, INT32_MIN};
+    // The frame the window manager said, while the window was hidden, it would
+    // put around it (none when it could not tell); asked once.
+    bool frameAsked = false;
+    QMargins frameAhead;
 
     std::map<UINT_PTR, QTimer*> timers;
     bool trackLeave = false;
@@ -115,6 +119,9 @@ void DeferPaint(HWND hwnd);
 void AttachBridge(WindowRecord* rec);
 void EnsureSurface(WindowRecord* rec);
 void SyncGeometry(WindowRecord* rec);  // sends WM_SIZE / WM_MOVE when the widget's geometry changed
+// The frame the window manager says it will put around a top-level window
+// not yet mapped (X11); none when it cannot tell.
+QMargins FrameMarginsAhead(QWidget* window);
 LRESULT DefaultForEvent(WindowRecord* rec, UINT msg, WPARAM wParam, LPARAM lParam, bool* handled);
 void ForgetWindowInput(HWND hwnd);
 // WM_PARENTNOTIFY about child (event WM_CREATE, WM_DESTROY or a button-down

@@ -162,13 +162,14 @@ TEST_F(FrameTest, ToolBarAndPaneFillTheClientBelowTheMenuBar)
     EXPECT_EQ(ChildRect(m_pFrame->m_pane), CRect(0, menuBar, client.right, client.bottom));
 }
 
+// The least tracking size is the window's, frame and all.
 TEST_F(FrameTest, MinimumTrackingSizeIsKept)
 {
     m_pFrame->SetWindowPos(nullptr, 0, 0, 120, 90, SWP_NOMOVE | SWP_NOZORDER);
-    CRect client;
-    m_pFrame->GetClientRect(&client);
-    EXPECT_EQ(client.Width(), 300);
-    EXPECT_EQ(client.Height(), 200);
+    CRect window;
+    m_pFrame->GetWindowRect(&window);
+    EXPECT_EQ(window.Width(), 300);
+    EXPECT_EQ(window.Height(), 200);
 }
 
 struct MenuStateCase {

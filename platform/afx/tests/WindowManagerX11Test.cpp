@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -108,52 +109,151 @@ TEST(X11WindowManager, FixedDialogsAndSheetsOfferNoMaximise)
     owner.DestroyWindow();
 }
 
-// A resizable frame that asks for a least tracking size of its window.
+// Windows placed and sized while hidden, before the manager has framed them,
+// open where and as large as asked, frame and all, and move where asked;
+// with a frame the user may resize and with one he may not (no handle).
+TEST(X11WindowManager, WindowsSizedWhileHiddenOpenWhereAndAsLargeAsAsked)
+{
+    const struct {
+        const char* name;
+        DWORD style;
+    } cases[] = {{"resizable", WS_OVERLAPPEDWINDOW}, {"fixed", WS_POPUP | WS_CAPTION | WS_SYSMENU}};
+    const CRect asked(90, 80, 510, 410);
+    for (const auto& c : cases) {
+        CWnd wnd;
+        ASSERT_TRUE(wnd.CreateEx(0, AfxRegisterWndClass(0), c.name, c.style, 60, 60, 200, 150, nullptr, nullptr));
+        wnd.SetWindowPos(nullptr, asked.left, asked.top, asked.Width(), asked.Height(), SWP_NOZORDER);
+        CRect rect;
+        wnd.GetWindowRect(&rect);
+        EXPECT_EQ(rect, asked) << c.name << ", hidden";
+        wnd.ShowWindow(SW_SHOW);
+        ASSERT_TRUE(WaitManaged(wnd.GetWidget())) << c.name;
+        QRect frame;
+        EXPECT_TRUE(PumpUntil([&] {
+            frame = ScreenFrame(wnd.GetWidget());
+            return frame == QRect(asked.left, asked.top, asked.Width(), asked.Height());
+        }, 3000)) << c.name << ": the frame is at " << frame.x() << ", " << frame.y() << ", " << frame.width() << " x "
+                  << frame.height();
+        wnd.GetWindowRect(&rect);
+        EXPECT_EQ(rect, asked) << c.name << ", shown";
+
+        // Moved once shown, the frame goes where asked.
+        wnd.SetWindowPos(nullptr, 130, 120, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        EXPECT_TRUE(PumpUntil([&] {
+            frame = ScreenFrame(wnd.GetWidget());
+            return frame == QRect(130, 120, asked.Width(), asked.Height());
+        }, 3000)) << c.name << ": moved, the frame is at " << frame.x() << ", " << frame.y();
+        wnd.GetWindowRect(&rect);
+        EXPECT_EQ(rect.TopLeft(), CPoint(130, 120)) << c.name << ", moved";
+        wnd.DestroyWindow();
+    }
+}
+
+// A resizable frame that asks for tracking limits of its window.
 class LimitedFrame : public CWnd {
 public:
-    CSize m_least{0, 0};
+    CSize m_least{0, 0}, m_most{0, 0};
 
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
     {
-        if (message == WM_GETMINMAXINFO && m_least.cx > 0) {
+        if (message == WM_GETMINMAXINFO) {
             auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
             info->ptMinTrackSize = {m_least.cx, m_least.cy};
+            info->ptMaxTrackSize = {m_most.cx, m_most.cy};
             return 0;
         }
         return CWnd::WindowProc(message, wParam, lParam);
     }
 };
 
-TEST(X11WindowManager, WindowSizesAreTheFramesAsAskedWhileHiddenAndWithinTheLimits)
+// The tracking limits are the window's, frame and all, not its client area's.
+TEST(X11WindowManager, TrackingLimitsHoldTheWholeWindow)
 {
-    GTEST_SKIP() << "issue 75: a size asked while hidden and the tracking limits still apply to the client area, not the window";
-    // Sized while hidden, shown later: the window, frame and all, is as asked.
-    CWnd hidden;
-    ASSERT_TRUE(hidden.CreateEx(0, AfxRegisterWndClass(0), "Hidden", WS_OVERLAPPEDWINDOW, 60, 60, 200, 150, nullptr,
-                                nullptr));
-    hidden.SetWindowPos(nullptr, 0, 0, 420, 330, SWP_NOMOVE | SWP_NOZORDER);
-    hidden.ShowWindow(SW_SHOW);
-    ASSERT_TRUE(WaitManaged(hidden.GetWidget()));
-    CRect rect;
-    EXPECT_TRUE(PumpUntil([&] {
-        hidden.GetWindowRect(&rect);
-        return rect.Size() == CSize(420, 330);
-    }, 3000)) << "the window is " << rect.Width() << " x " << rect.Height();
-    hidden.DestroyWindow();
-
-    // The least tracking size is the window's, not its client area's.
     LimitedFrame limited;
     limited.m_least = {400, 300};
+    limited.m_most = {600, 500};
     ASSERT_TRUE(limited.CreateEx(0, AfxRegisterWndClass(0), "Limited", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 60, 60, 500,
                                  400, nullptr, nullptr));
     ASSERT_TRUE(WaitManaged(limited.GetWidget()));
-    limited.SetWindowPos(nullptr, 0, 0, 100, 100, SWP_NOMOVE | SWP_NOZORDER);
-    EXPECT_TRUE(PumpUntil([&] {
+    const struct {
+        CSize asked, got;
+    } cases[] = {{{100, 100}, {400, 300}}, {{900, 900}, {600, 500}}, {{450, 350}, {450, 350}}};
+    for (const auto& c : cases) {
+        limited.SetWindowPos(nullptr, 0, 0, c.asked.cx, c.asked.cy, SWP_NOMOVE | SWP_NOZORDER);
+        QRect frame;
+        EXPECT_TRUE(PumpUntil([&] {
+            frame = ScreenFrame(limited.GetWidget());
+            return frame.size() == QSize(c.got.cx, c.got.cy);
+        }, 3000)) << "asked " << c.asked.cx << " x " << c.asked.cy << ", the frame is " << frame.width() << " x "
+                  << frame.height();
+        CRect rect;
         limited.GetWindowRect(&rect);
-        return rect.Size() == CSize(400, 300);
-    }, 3000)) << "the window is " << rect.Width() << " x " << rect.Height();
+        EXPECT_EQ(rect.Size(), c.got);
+    }
     limited.DestroyWindow();
+}
+
+// What a modal window shows of its buttons: for each, whether it lies whole
+// inside the client area the X server has; and the client size the program
+// sees.
+struct ButtonsOfModal {
+    explicit ButtonsOfModal(std::vector<UINT> ids)
+    {
+        qlafx::SetModalHook([this, ids](CWnd* dlg, const char*, const char*, UINT) {
+            if (!dlg || !WaitManaged(dlg->GetWidget()))
+                return IDCANCEL;
+            PumpUntil([&] { return ServerClientRect(dlg->GetWidget()).size() == dlg->GetWidget()->size(); }, 3000);
+            const QRect shown(QPoint(0, 0), ServerClientRect(dlg->GetWidget()).size());
+            dlg->GetClientRect(&client);
+            for (UINT id : ids) {
+                CWnd* button = dlg->GetDlgItem(static_cast<int>(id));
+                CRect r;
+                if (button) {
+                    button->GetWindowRect(&r);
+                    dlg->ScreenToClient(&r);
+                }
+                whole.push_back(button && shown.contains(QRect(r.left, r.top, r.Width(), r.Height())));
+            }
+            shownSize = shown.size();
+            templateSize = CRect(0, 0, 160, 60);
+            ::MapDialogRect(dlg->m_hWnd, &templateSize);
+            return IDCANCEL;
+        });
+    }
+    ~ButtonsOfModal() { qlafx::SetModalHook({}); }
+    std::vector<bool> whole;
+    CRect client;
+    QSize shownSize;
+    CRect templateSize;  // the test dialog's size in its dialog units
+};
+
+// A dialog's template and a sheet's pages set the client area, which the
+// frame comes around: their buttons are whole on the screen.
+TEST(X11WindowManager, DialogsAndSheetsShowTheirButtonsWhole)
+{
+    CWnd owner;
+    ASSERT_TRUE(owner.CreateEx(0, AfxRegisterWndClass(0), "Owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40, 500, 400,
+                               nullptr, nullptr));
+    ASSERT_TRUE(WaitManaged(owner.GetWidget()));
+    {
+        ButtonsOfModal seen({IDOK});
+        CDialog dialog(kFixedDialog, &owner);
+        dialog.DoModal();
+        EXPECT_EQ(seen.whole, std::vector<bool>{true});
+        EXPECT_EQ(seen.client.Size(), seen.templateSize.Size()) << "the template's size is the client area's";
+        EXPECT_EQ(seen.shownSize, QSize(seen.client.Width(), seen.client.Height()));
+    }
+    {
+        ButtonsOfModal seen({IDOK, IDCANCEL, ID_APPLY_NOW});
+        CPropertyPage page(kSheetPage);
+        CPropertySheet sheet("Sheet", &owner);
+        sheet.AddPage(&page);
+        sheet.DoModal();
+        EXPECT_EQ(seen.whole, (std::vector<bool>{true, true, true}));
+        EXPECT_EQ(seen.shownSize, QSize(seen.client.Width(), seen.client.Height()));
+    }
+    owner.DestroyWindow();
 }
 
 }  // namespace

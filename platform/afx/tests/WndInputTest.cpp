@@ -400,36 +400,32 @@ BEGIN_MESSAGE_MAP(CLimitedWnd, CWnd)
     ON_WM_GETMINMAXINFO()
 END_MESSAGE_MAP()
 
-SIZE ClientSize(CWnd& wnd)
+SIZE WindowSize(CWnd& wnd)
 {
-    RECT rc{};
-    wnd.GetClientRect(&rc);
-    return SIZE{rc.right, rc.bottom};
+    CRect rc;
+    wnd.GetWindowRect(&rc);
+    return rc.Size();
 }
 
+// The limits are the window's, frame and all, as the size MoveWindow asks.
 TEST(WndMinMax, TrackSizesLimitResizing)
 {
     CLimitedWnd wnd;
     wnd.m_min = {200, 150};
     wnd.m_max = {400, 300};
     ASSERT_TRUE(wnd.CreateEx(0, TestClass(), "", WS_OVERLAPPEDWINDOW, 0, 0, 250, 200, nullptr, nullptr));
-    EXPECT_EQ(wnd.GetWidget()->minimumSize(), QSize(200, 150));
-    EXPECT_EQ(wnd.GetWidget()->maximumSize(), QSize(400, 300));
     wnd.MoveWindow(0, 0, 50, 40);
-    EXPECT_EQ(ClientSize(wnd).cx, 200);
-    EXPECT_EQ(ClientSize(wnd).cy, 150);
+    EXPECT_EQ(WindowSize(wnd), CSize(200, 150));
     wnd.MoveWindow(0, 0, 900, 900);
-    EXPECT_EQ(ClientSize(wnd).cx, 400);
-    EXPECT_EQ(ClientSize(wnd).cy, 300);
+    EXPECT_EQ(WindowSize(wnd), CSize(400, 300));
+    wnd.MoveWindow(0, 0, 300, 200);
+    EXPECT_EQ(WindowSize(wnd), CSize(300, 200)) << "inside the limits, as asked";
 
     // Limits are asked for again: changed ones hold from the next resize on.
     wnd.m_min = {0, 0};
     wnd.m_max = {500, 350};
     wnd.MoveWindow(0, 0, 60, 900);
-    CRect window;
-    wnd.GetWindowRect(&window);
-    EXPECT_EQ(window.Width(), 60) << "the window, frame and all, as asked";
-    EXPECT_EQ(ClientSize(wnd).cy, 350);
+    EXPECT_EQ(WindowSize(wnd), CSize(60, 350));
     wnd.DestroyWindow();
 }
 

@@ -12,9 +12,12 @@
 #include <QScreen>
 #include <QWindow>
 #include <QWidget>
+#include <QtGui/qguiapplication_platform.h>
 
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
 
+#include <cstdlib>
 #include <memory>
 #include <optional>
 
@@ -43,6 +46,46 @@ inline WId ActiveWindowId()
     return out ? static_cast<WId>(out->trimmed().toULongLong()) : 0;
 }
 
+// Qt's own connection to the X server.
+inline xcb_connection_t* XConnection()
+{
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
+// Whether the window manager has taken the window into a frame of its own
+// and shows it.
+inline bool FramedOnServer(QWidget* w)
+{
+    xcb_connection_t* c = XConnection();
+    if (!c)
+        return false;
+    const auto id = static_cast<xcb_window_t>(w->winId());
+    bool framed = false, shown = false;
+    if (auto* tree = xcb_query_tree_reply(c, xcb_query_tree(c, id), nullptr)) {
+        framed = tree->parent != tree->root;
+        std::free(tree);
+    }
+    if (auto* a = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, id), nullptr)) {
+        shown = a->map_state == XCB_MAP_STATE_VIEWABLE;
+        std::free(a);
+    }
+    return framed && shown;
+}
+
+// Once the window manager framed the window, it manages it; and Qt knows
+// the frame's margins, which it reads again after every configure event
+// (the widget's frameGeometry() is refreshed only when the window moves or
+// resizes, and a manager may frame a window in place). Qt may know the
+// margins before: the layer asks the manager for them ahead.
+inline bool WaitManaged(QWidget* w)
+{
+    return PumpUntil([w] {
+        return w->isVisible() && w->windowHandle() && !w->windowHandle()->frameMargins().isNull() &&
+               FramedOnServer(w);
+    });
+}
+
 // A click of the button (1 left) at the point in screen coordinates.
 inline bool ClickAt(QPoint global, int button = 1)
 {
@@ -56,41 +99,64 @@ inline bool PressKeys(const QString& keys)
     return XdoTool({"key", keys});
 }
 
-// Once the window manager framed the window (it has frame margins), it
-// manages it. The margins are the window's own, which Qt reads again after
-// every configure event; the widget's frameGeometry() is refreshed only when
-// the window moves or resizes, and a manager may frame a window in place.
-inline bool WaitManaged(QWidget* w)
+// A top-level window's client area on the screen, as the X server has it:
+// Qt's own position of the window can lag behind when the manager frames it
+// in place (and xdotool's window geometry counts the frame's offset twice).
+inline QRect ServerClientRect(QWidget* w)
 {
-    return PumpUntil(
-        [w] { return w->isVisible() && w->windowHandle() && !w->windowHandle()->frameMargins().isNull(); });
+    xcb_connection_t* c = XConnection();
+    QRect r;
+    if (!c) {
+        ADD_FAILURE() << "no X connection";
+        return r;
+    }
+    const auto id = static_cast<xcb_window_t>(w->winId());
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    if (auto* at = xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, id, root, 0, 0), nullptr)) {
+        r.moveTopLeft(QPoint(at->dst_x, at->dst_y));
+        std::free(at);
+    }
+    if (auto* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, id), nullptr)) {
+        r.setSize(QSize(g->width, g->height));
+        std::free(g);
+    }
+    return r;
 }
 
-// The top-left corner of a top-level window's client area on the screen, as
-// the X server has it: Qt's own position of the window can lag behind when
-// the manager frames it in place.
+// The frame the window manager put around a top-level window, as it tells
+// the window (_NET_FRAME_EXTENTS).
+inline QMargins ServerFrameMargins(QWidget* w)
+{
+    xcb_connection_t* c = XConnection();
+    if (!c)
+        return {};
+    const char name[] = "_NET_FRAME_EXTENTS";
+    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, sizeof name - 1, name), nullptr);
+    QMargins m;
+    if (atom && atom->atom != XCB_ATOM_NONE) {
+        xcb_get_property_reply_t* p = xcb_get_property_reply(
+            c, xcb_get_property(c, 0, static_cast<xcb_window_t>(w->winId()), atom->atom, XCB_ATOM_CARDINAL, 0, 4),
+            nullptr);
+        if (p && p->format == 32 && xcb_get_property_value_length(p) == 16) {
+            const auto* v = static_cast<const uint32_t*>(xcb_get_property_value(p));
+            m = QMargins(static_cast<int>(v[0]), static_cast<int>(v[2]), static_cast<int>(v[1]), static_cast<int>(v[3]));
+        }
+        std::free(p);
+    }
+    std::free(atom);
+    return m;
+}
+
+// The top-left corner of a top-level window's client area on the screen.
 inline QPoint ScreenOrigin(QWidget* w)
 {
-    const std::optional<QByteArray> out = XdoToolOutput({"getwindowgeometry", "--shell", QString::number(w->winId())});
-    QPoint origin;
-    if (!out) {
-        ADD_FAILURE() << "xdotool getwindowgeometry failed";
-        return origin;
-    }
-    for (const QByteArray& line : out->split('\n')) {
-        if (line.startsWith("X="))
-            origin.setX(line.mid(2).toInt());
-        else if (line.startsWith("Y="))
-            origin.setY(line.mid(2).toInt());
-    }
-    return origin;
+    return ServerClientRect(w).topLeft();
 }
 
 // A top-level window's frame on the screen, as the X server has it.
 inline QRect ScreenFrame(QWidget* w)
 {
-    const QMargins margins = w->windowHandle() ? w->windowHandle()->frameMargins() : QMargins();
-    return QRect(ScreenOrigin(w), w->size()).marginsAdded(margins);
+    return ServerClientRect(w).marginsAdded(ServerFrameMargins(w));
 }
 
 inline bool WaitActive(QWidget* w)
