@@ -393,7 +393,11 @@ __attribute__((target("avx2"))) std::size_t AdjustHsbAvx2(const BYTE* s, BYTE* d
     const __m256i laneBytes = _mm256_setr_epi32(0, 0x04040404, 0x08080808, 0x0C0C0C0C, 0, 0x04040404, 0x08080808,
                                                 0x0C0C0C0C);
     const __m256i order = _mm256_load_si256(reinterpret_cast<const __m256i*>(kSectorOrder));
-    const __m256i c255 = _mm256_set1_epi16(255), c127 = _mm256_set1_epi16(127);
+    const __m256i c127 = _mm256_set1_epi16(127);
+    __m256i c255 = _mm256_set1_epi16(255), c85 = _mm256_set1_epi16(85), c87 = _mm256_set1_epi16(87);
+    __m256i c6 = _mm256_set1_epi16(6);
+    // Kept as multiplies, as in AdjustHsbAvx512.
+    asm("" : "+x"(c255), "+x"(c85), "+x"(c87), "+x"(c6));
     const __m256i hueTurn = _mm256_set1_epi16(static_cast<short>(a.hueTurn));
     const __m256i satFactor = _mm256_set1_epi16(static_cast<short>(a.satFactor));
     const __m256i weight = _mm256_set1_epi16(static_cast<short>(a.lightWeight));
@@ -433,8 +437,7 @@ __attribute__((target("avx2"))) std::size_t AdjustHsbAvx2(const BYTE* s, BYTE* d
             _mm256_blendv_epi8(_mm256_sub_epi16(r, g), _mm256_sub_epi16(b, r), isG), _mm256_sub_epi16(g, b), isR);
         const __m256i base = _mm256_blendv_epi8(
             _mm256_blendv_epi8(_mm256_set1_epi16(169), _mm256_set1_epi16(84), isG), _mm256_set1_epi16(-1), isR);
-        const __m256i twice = _mm256_add_epi16(_mm256_mullo_epi16(num, _mm256_set1_epi16(85)),
-                                               _mm256_mullo_epi16(diff, _mm256_set1_epi16(87)));
+        const __m256i twice = _mm256_add_epi16(_mm256_mullo_epi16(num, c85), _mm256_mullo_epi16(diff, c87));
         const __m256i hue42 = _mm256_add_epi16(base, DivWords256(_mm256_srli_epi16(twice, 1), diff));
         // As HsbAdjust's tables: unwrapped, turned, 255 read as 0, then the
         // sector and the fraction the back-conversion weighs s by.
@@ -442,7 +445,7 @@ __attribute__((target("avx2"))) std::size_t AdjustHsbAvx2(const BYTE* s, BYTE* d
         hue = _mm256_add_epi16(hue, _mm256_and_si256(_mm256_cmpgt_epi16(zero, hue), c255));
         hue = _mm256_and_si256(_mm256_add_epi16(hue, hueTurn), c255);
         hue = _mm256_andnot_si256(_mm256_cmpeq_epi16(hue, c255), hue);
-        const __m256i h6 = _mm256_mullo_epi16(hue, _mm256_set1_epi16(6));
+        const __m256i h6 = _mm256_mullo_epi16(hue, c6);
         const __m256i sector = Div255Words256(h6);
         const __m256i f = _mm256_sub_epi16(h6, _mm256_mullo_epi16(sector, c255));
         const __m256i odd = _mm256_cmpeq_epi16(_mm256_and_si256(sector, _mm256_set1_epi16(1)), _mm256_set1_epi16(1));
