@@ -114,6 +114,61 @@ TEST(PointKernels, GreyLevelOfEveryColour)
         }
 }
 
+// Grey tables that are ramps (computed rather than looked up on the AVX2
+// path) and tables that are not, on every grey level and on random pixels:
+// every path gives the table's entries.
+TEST(PointKernels, GreyRampsAndTablesOfEveryLevel)
+{
+    auto rampOf = [](int lo, int hi) {
+        std::vector<BYTE> t(256);
+        for (int v = 0; v < 256; ++v)
+            t[v] = static_cast<BYTE>(v < lo ? 0 : (v >= hi ? 255 : (v - lo) * 255 / (hi - lo)));
+        return t;
+    };
+    struct Case {
+        const char* name;
+        std::vector<BYTE> table;
+        bool computed; // must be computed on the AVX2 path (others may be too)
+    };
+    std::vector<Case> cases = {
+        {"ramp 0..255", rampOf(0, 255), true},   {"ramp 0..2", rampOf(0, 2), true},
+        {"ramp 100..103", rampOf(100, 103), true}, {"ramp 120..180", rampOf(120, 180), true},
+        {"ramp 1..255", rampOf(1, 255), false},  {"step at 128", rampOf(127, 128), false},
+        {"random", RandomBytes(256, 4), false},
+    };
+    Case offByOne{"ramp 120..180 with one entry off", rampOf(120, 180), false};
+    ++offByOne.table[150];
+    cases.push_back(offByOne);
+
+    std::vector<BYTE> src = RandomBytes(1001 * 4, 8);
+    for (int v = 0; v < 256; ++v) // grey v: B = G = R = v
+        std::memset(&src[4 * v], v, 3);
+    const std::size_t n = src.size() / 4;
+    for (const Case& c : cases) {
+        const pointkernels::GreyTable table(c.table.data());
+        EXPECT_TRUE(table.ramp || !c.computed) << c.name;
+        std::vector<BYTE> want(src.size());
+        for (std::size_t i = 0; i < n; ++i) {
+            const BYTE* p = &src[4 * i];
+            const BYTE level = c.table[(6 * p[1] + 3 * p[2] + p[0]) / 10];
+            const BYTE px[4] = {level, level, level, 255};
+            std::memcpy(&want[4 * i], px, 4);
+        }
+        for (SimdLevel level : kLevels)
+            for (int variant = 0; variant < 4; ++variant) {
+                // Bit 0: stores past the cache; bit 1: AVX2 without AVX-512.
+                if (!Runs(level))
+                    continue;
+                std::optional<imagecore::ScopedSimdCeiling> ceiling;
+                if (variant & 2)
+                    ceiling.emplace(SimdLevel::Avx2);
+                std::vector<BYTE> out(src.size());
+                pointkernels::MapGrey(src.data(), out.data(), n, table, level, variant & 1);
+                EXPECT_EQ(out, want) << c.name << " level " << int(level) << " variant " << variant;
+            }
+    }
+}
+
 // Every colour through the HSB adjustment: the vector path's divisions are
 // exact wherever the scalar path's are.
 TEST(PointKernels, HsbAdjustOfEveryColour)
