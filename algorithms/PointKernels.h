@@ -33,8 +33,9 @@ struct GreyTable {
     alignas(32) BYTE segments[16][32]; // for AVX2 lookups: see SegmentTable
     // A table that is a ramp, 255 u / span with u = min(max(v - low, 0),
     // span) (the threshold's), is computed by the AVX2 loop instead of looked
-    // up, at a tenth of the cost: the quotient as (255 u * factor) >> (16 +
-    // shift), which the constructor has checked for every u up to span.
+    // up, a few multiplies in place of sixteen shuffles: the quotient as
+    // (255 u * factor) >> (16 + shift), which the constructor has checked for
+    // every u up to span.
     bool ramp = false;
     std::uint16_t rampLow = 0, rampFactor = 0, rampShift = 0;
 };
