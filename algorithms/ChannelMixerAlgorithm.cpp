@@ -318,9 +318,10 @@ MixRowFn PickMixRow(const MixRow<int>& br, const MixRow<int>& gr, const MixRow<i
 #if defined(__x86_64__)
     switch (imagecore::ActiveSimdLevel()) {
     case imagecore::SimdLevel::Avx2:
-        if (imagecore::ActiveAvx512())
-            return MixRowAvx512;
-        return FitsBytes(br) && FitsBytes(gr) && FitsBytes(rr) ? MixRowAvx2Bytes : MixRowAvx2;
+        // 16-bit sums, where they fit, are quicker than even AVX-512's 32-bit loop.
+        if (FitsBytes(br) && FitsBytes(gr) && FitsBytes(rr))
+            return MixRowAvx2Bytes;
+        return imagecore::ActiveAvx512() ? MixRowAvx512 : MixRowAvx2;
     case imagecore::SimdLevel::Sse4: return MixRowSse4;
     default: break;
     }
