@@ -162,6 +162,85 @@ __attribute__((target("avx2"))) void MixRowAvx2(const BYTE* s, BYTE* p, int widt
     MixColourRowInt(s + 4 * x, p + 4 * x, width - x, br, gr, rr);
 }
 
+// Rows whose weights are small enough for 16-bit sums: each within a signed
+// byte and their magnitudes at most 128, so that 255 times them stays below
+// 2^15 (the usual mixes, whose weights add up to 100, are such).
+bool FitsBytes(const MixRow<int>& row)
+{
+    auto byte = [](int w) { return w >= -128 && w <= 127; };
+    return byte(row.r) && byte(row.g) && byte(row.b) && std::abs(row.r) + std::abs(row.g) + std::abs(row.b) <= 128;
+}
+
+// One output's weights as bytes B, G, R, 0 of every pixel word for the
+// byte multiply-adds, and its constant, clamped where the sum cannot bring it
+// back into 0..255, as 16-bit lanes.
+struct ByteWeights {
+    __m256i weights, constant;
+};
+
+__attribute__((target("avx2"))) ByteWeights ByteWeightsOf(const MixRow<int>& row)
+{
+    const std::uint32_t w = static_cast<BYTE>(row.b) | static_cast<std::uint32_t>(static_cast<BYTE>(row.g)) << 8
+                            | static_cast<std::uint32_t>(static_cast<BYTE>(row.r)) << 16;
+    return {_mm256_set1_epi32(static_cast<int>(w)),
+            _mm256_set1_epi16(static_cast<short>(std::clamp(row.constant, -1000, 1000)))};
+}
+
+// constant + (R wr + G wg + B wb) / 100 of sixteen pixels (the eight of px0
+// and px1 as packs order them) in 16-bit lanes: B wb + G wg and R wr by byte
+// multiply-adds, their sum by a word multiply-add, the quotient truncated as
+// mulhi(t, 5243) >> 3, plus one for negative t, which is exact for every
+// 16-bit t; the caller's pack clamps to 0..255.
+__attribute__((target("avx2"), always_inline)) inline __m256i MixWordsAvx2(__m256i px0, __m256i px1,
+                                                                          const ByteWeights& w)
+{
+    const __m256i ones = _mm256_set1_epi16(1);
+    const __m256i sums = _mm256_packs_epi32(_mm256_madd_epi16(_mm256_maddubs_epi16(px0, w.weights), ones),
+                                            _mm256_madd_epi16(_mm256_maddubs_epi16(px1, w.weights), ones));
+    const __m256i quotients = _mm256_sub_epi16(
+        _mm256_srai_epi16(_mm256_mulhi_epi16(sums, _mm256_set1_epi16(5243)), 3), _mm256_srai_epi16(sums, 15));
+    return _mm256_adds_epi16(quotients, w.constant);
+}
+
+// MixRowAvx2 for rows that FitsBytes: sixteen pixels a step in 16-bit lanes.
+__attribute__((target("avx2"))) void MixRowAvx2Bytes(const BYTE* s, BYTE* p, int width, const MixRow<int>& br,
+                                                     const MixRow<int>& gr, const MixRow<int>& rr, bool stream)
+{
+    const ByteWeights wb = ByteWeightsOf(br), wg = ByteWeightsOf(gr), wr = ByteWeightsOf(rr);
+    auto mix = [&](int x, __m256i& out0, __m256i& out1) __attribute__((target("avx2"), always_inline)) {
+        const __m256i px0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 4 * x));
+        const __m256i px1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 4 * x + 32));
+        const __m256i alpha = _mm256_packs_epi32(_mm256_srli_epi32(px0, 24), _mm256_srli_epi32(px1, 24));
+        // Per 128-bit half: the B of its eight pixels then their G, and R then A.
+        const __m256i bg = _mm256_packus_epi16(MixWordsAvx2(px0, px1, wb), MixWordsAvx2(px0, px1, wg));
+        const __m256i ra = _mm256_packus_epi16(MixWordsAvx2(px0, px1, wr), alpha);
+        const __m256i br8 = _mm256_unpacklo_epi8(bg, ra), ga = _mm256_unpackhi_epi8(bg, ra);
+        out0 = _mm256_unpacklo_epi8(br8, ga); // the pixels of px0, in their order
+        out1 = _mm256_unpackhi_epi8(br8, ga);
+    };
+    int x = 0;
+    if (stream && reinterpret_cast<std::uintptr_t>(p) % 4 == 0) {
+        const int head = static_cast<int>((32 - reinterpret_cast<std::uintptr_t>(p) % 32) % 32 / 4);
+        if (head + 16 <= width) {
+            MixColourRowInt(s, p, head, br, gr, rr);
+            for (x = head; x + 16 <= width; x += 16) {
+                __m256i out0, out1;
+                mix(x, out0, out1);
+                _mm256_stream_si256(reinterpret_cast<__m256i*>(p + 4 * x), out0);
+                _mm256_stream_si256(reinterpret_cast<__m256i*>(p + 4 * x + 32), out1);
+            }
+            _mm_sfence(); // the streamed stores are seen before the rows are handed on
+        }
+    }
+    for (; x + 16 <= width; x += 16) {
+        __m256i out0, out1;
+        mix(x, out0, out1);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + 4 * x), out0);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + 4 * x + 32), out1);
+    }
+    MixColourRowInt(s + 4 * x, p + 4 * x, width - x, br, gr, rr);
+}
+
 // GCC 12's AVX-512 header fills unused lanes from a deliberately
 // uninitialised value, which the warnings below would report in every caller.
 #pragma GCC diagnostic push
@@ -234,11 +313,15 @@ __attribute__((target("avx512f,avx512bw"))) void MixRowAvx512(const BYTE* s, BYT
 #pragma GCC diagnostic pop
 #endif
 
-MixRowFn PickMixRow()
+MixRowFn PickMixRow(const MixRow<int>& br, const MixRow<int>& gr, const MixRow<int>& rr)
 {
 #if defined(__x86_64__)
     switch (imagecore::ActiveSimdLevel()) {
-    case imagecore::SimdLevel::Avx2: return imagecore::ActiveAvx512() ? MixRowAvx512 : MixRowAvx2;
+    case imagecore::SimdLevel::Avx2:
+        // 16-bit sums, where they fit, are quicker than even AVX-512's 32-bit loop.
+        if (FitsBytes(br) && FitsBytes(gr) && FitsBytes(rr))
+            return MixRowAvx2Bytes;
+        return imagecore::ActiveAvx512() ? MixRowAvx512 : MixRowAvx2;
     case imagecore::SimdLevel::Sse4: return MixRowSse4;
     default: break;
     }
@@ -268,7 +351,7 @@ HRESULT ChannelMixerAlgorithm::Apply(const void* params)
                            && std::max({std::abs(cb), std::abs(cg), std::abs(cr)}) < 1000000000;
         if (small) {
             const MixRow<int> br(param.blue, cb), gr(param.green, cg), rr(param.red, cr);
-            const MixRowFn mixRow = PickMixRow();
+            const MixRowFn mixRow = PickMixRow(br, gr, rr);
             const bool stream = pointkernels::Streams(target->GetAreaByteSize());
             done = ForEachRow(*this, width, height, 0, 100, [&](int y) {
                 mixRow(source->GetBuffer(0, y), target->GetBuffer(0, y), width, br, gr, rr, stream);

@@ -310,11 +310,22 @@ __attribute__((target("avx2"))) std::size_t MapGreyAvx2(const BYTE* s, BYTE* d, 
             static_cast<char>(b + 2), -1, static_cast<char>(b + 3), static_cast<char>(b + 3), static_cast<char>(b + 3),
             -1));
     }
+    const __m256i low = _mm256_set1_epi16(static_cast<short>(t.rampLow));
+    const __m256i factor = _mm256_set1_epi16(static_cast<short>(t.rampFactor));
+    const __m128i shift = _mm_cvtsi32_si128(t.rampShift);
+    const __m256i c255 = _mm256_set1_epi16(255);
+    // Above the span the quotient only grows (255 * 255 still fits 16 bits),
+    // and the pack to bytes clamps it to 255.
+    auto onRamp = [&](__m256i grey) __attribute__((target("avx2"), always_inline)) {
+        const __m256i u = _mm256_subs_epu16(grey, low);
+        return _mm256_srl_epi16(_mm256_mulhi_epu16(_mm256_mullo_epi16(u, c255), factor), shift);
+    };
     auto map = [&](std::size_t i, __m256i out[4]) __attribute__((target("avx2"), always_inline)) {
         const BYTE* p = s + 4 * i;
         const __m256i words0 = _mm256_packus_epi32(GreyAvx2(LoadAvx2(p)), GreyAvx2(LoadAvx2(p + 32)));
         const __m256i words1 = _mm256_packus_epi32(GreyAvx2(LoadAvx2(p + 64)), GreyAvx2(LoadAvx2(p + 96)));
-        const __m256i levels = LookUpAvx2(t.segments, _mm256_packus_epi16(words0, words1));
+        const __m256i levels = t.ramp ? _mm256_packus_epi16(onRamp(words0), onRamp(words1))
+                                      : LookUpAvx2(t.segments, _mm256_packus_epi16(words0, words1));
         for (int j = 0; j < 4; ++j)
             out[j] = _mm256_or_si256(_mm256_shuffle_epi8(levels, spread[j]), alpha);
     };
@@ -393,7 +404,11 @@ __attribute__((target("avx2"))) std::size_t AdjustHsbAvx2(const BYTE* s, BYTE* d
     const __m256i laneBytes = _mm256_setr_epi32(0, 0x04040404, 0x08080808, 0x0C0C0C0C, 0, 0x04040404, 0x08080808,
                                                 0x0C0C0C0C);
     const __m256i order = _mm256_load_si256(reinterpret_cast<const __m256i*>(kSectorOrder));
-    const __m256i c255 = _mm256_set1_epi16(255), c127 = _mm256_set1_epi16(127);
+    const __m256i c127 = _mm256_set1_epi16(127);
+    __m256i c255 = _mm256_set1_epi16(255), c85 = _mm256_set1_epi16(85), c87 = _mm256_set1_epi16(87);
+    __m256i c6 = _mm256_set1_epi16(6);
+    // Kept as multiplies, as in AdjustHsbAvx512.
+    asm("" : "+x"(c255), "+x"(c85), "+x"(c87), "+x"(c6));
     const __m256i hueTurn = _mm256_set1_epi16(static_cast<short>(a.hueTurn));
     const __m256i satFactor = _mm256_set1_epi16(static_cast<short>(a.satFactor));
     const __m256i weight = _mm256_set1_epi16(static_cast<short>(a.lightWeight));
@@ -433,8 +448,7 @@ __attribute__((target("avx2"))) std::size_t AdjustHsbAvx2(const BYTE* s, BYTE* d
             _mm256_blendv_epi8(_mm256_sub_epi16(r, g), _mm256_sub_epi16(b, r), isG), _mm256_sub_epi16(g, b), isR);
         const __m256i base = _mm256_blendv_epi8(
             _mm256_blendv_epi8(_mm256_set1_epi16(169), _mm256_set1_epi16(84), isG), _mm256_set1_epi16(-1), isR);
-        const __m256i twice = _mm256_add_epi16(_mm256_mullo_epi16(num, _mm256_set1_epi16(85)),
-                                               _mm256_mullo_epi16(diff, _mm256_set1_epi16(87)));
+        const __m256i twice = _mm256_add_epi16(_mm256_mullo_epi16(num, c85), _mm256_mullo_epi16(diff, c87));
         const __m256i hue42 = _mm256_add_epi16(base, DivWords256(_mm256_srli_epi16(twice, 1), diff));
         // As HsbAdjust's tables: unwrapped, turned, 255 read as 0, then the
         // sector and the fraction the back-conversion weighs s by.
@@ -442,7 +456,7 @@ __attribute__((target("avx2"))) std::size_t AdjustHsbAvx2(const BYTE* s, BYTE* d
         hue = _mm256_add_epi16(hue, _mm256_and_si256(_mm256_cmpgt_epi16(zero, hue), c255));
         hue = _mm256_and_si256(_mm256_add_epi16(hue, hueTurn), c255);
         hue = _mm256_andnot_si256(_mm256_cmpeq_epi16(hue, c255), hue);
-        const __m256i h6 = _mm256_mullo_epi16(hue, _mm256_set1_epi16(6));
+        const __m256i h6 = _mm256_mullo_epi16(hue, c6);
         const __m256i sector = Div255Words256(h6);
         const __m256i f = _mm256_sub_epi16(h6, _mm256_mullo_epi16(sector, c255));
         const __m256i odd = _mm256_cmpeq_epi16(_mm256_and_si256(sector, _mm256_set1_epi16(1)), _mm256_set1_epi16(1));
@@ -690,6 +704,40 @@ GreyTable::GreyTable(const BYTE* levels)
     std::memcpy(level, levels, 256);
     for (int v = 0; v < 256; ++v)
         word[v] = levels[v] * 0x010101u | kAlpha;
+
+    // A ramp leaves 0 up to its low end and reaches 255 at its high end.
+    int low = 0, high = 0;
+    while (low < 255 && levels[low + 1] == 0)
+        ++low;
+    while (high < 256 && levels[high] != 255)
+        ++high;
+    const int span = high - low;
+    if (levels[0] != 0 || high > 255 || span < 1)
+        return;
+    auto rampAt = [&](int v) { return 255 * std::clamp(v - low, 0, span) / span; };
+    for (int v = 0; v < 256; ++v)
+        if (levels[v] != rampAt(v))
+            return;
+    // A factor of 16 bits that is exact for every u, the largest shift first.
+    auto exact = [&](std::uint32_t factor, int shift) {
+        for (int u = 0; u <= span; ++u)
+            if (((255u * u * factor) >> (16 + shift)) != static_cast<std::uint32_t>(255 * u / span))
+                return false;
+        return true;
+    };
+    int shift = 15;
+    std::uint32_t factor = 0;
+    for (; shift >= 0; --shift) {
+        factor = ((std::uint32_t{1} << (16 + shift)) + span - 1) / span;
+        if (factor < 65536 && exact(factor, shift))
+            break;
+    }
+    if (shift < 0)
+        return;
+    ramp = true;
+    rampLow = static_cast<std::uint16_t>(low);
+    rampFactor = static_cast<std::uint16_t>(factor);
+    rampShift = static_cast<std::uint16_t>(shift);
 }
 
 HsbAdjust::HsbAdjust(int hue, int saturation, int lightness)

@@ -31,6 +31,13 @@ struct GreyTable {
     std::uint32_t word[256];
     alignas(64) BYTE level[256]; // the levels as given, for in-register lookups
     alignas(32) BYTE segments[16][32]; // for AVX2 lookups: see SegmentTable
+    // A table that is a ramp, 255 u / span with u = min(max(v - low, 0),
+    // span) (the threshold's), is computed by the AVX2 loop instead of looked
+    // up, a few multiplies in place of sixteen shuffles: the quotient as
+    // (255 u * factor) >> (16 + shift), which the constructor has checked for
+    // every u up to span.
+    bool ramp = false;
+    std::uint16_t rampLow = 0, rampFactor = 0, rampShift = 0;
 };
 
 // A byte table cut for lookups sixteen entries at a time (a byte shuffle's
@@ -43,16 +50,25 @@ void SegmentTable(const BYTE* table, BYTE (*segments)[32]);
 #if defined(__x86_64__)
 // Entries 0..127 (or 128..255 of the upper segments) of the bytes of v
 // below 128, 0 for the others: segment k counts for a byte below 16 (k + 1),
-// which the saturating add leaves with bit 7 clear and its low four bits.
+// which a saturating add of 0x70 - 16k leaves with bit 7 clear and its low
+// four bits. The adds are chained, 16 at a time, on one constant, and the
+// loop is unrolled: rolled, it remade the constant every step. The empty asm
+// keeps the XORs in order: regrouped, they hold every shuffle's result at
+// once, which spills in a loop of three lookups.
 __attribute__((target("avx2"), always_inline)) inline __m256i LookUpHalf(const BYTE (*segments)[32], __m256i v)
 {
     auto segment = [&](int k) __attribute__((target("avx2"), always_inline)) {
         return _mm256_load_si256(reinterpret_cast<const __m256i*>(segments[k]));
     };
+    const __m256i sixteen = _mm256_set1_epi8(16);
     __m256i r = _mm256_shuffle_epi8(segment(7), v);
-    for (int k = 0; k < 7; ++k)
-        r = _mm256_xor_si256(
-            r, _mm256_shuffle_epi8(segment(k), _mm256_adds_epu8(v, _mm256_set1_epi8(static_cast<char>(0x70 - 16 * k)))));
+    __m256i index = v;
+#pragma GCC unroll 7
+    for (int k = 6; k >= 0; --k) {
+        index = _mm256_adds_epu8(index, sixteen);
+        r = _mm256_xor_si256(r, _mm256_shuffle_epi8(segment(k), index));
+        asm("" : "+x"(r));
+    }
     return r;
 }
 

@@ -546,6 +546,12 @@ const int registered = [] {
              RunOurs<ChannelMixerAlgorithm>(s, in,
                                             ChannelMixerParams{0, {80, 20, 0, 5}, {10, 90, 0, 0}, {0, 30, 70, -5}, {}});
          }},
+        // Weights too large for the AVX2 path's 16-bit sums: its 32-bit loop.
+        {"ChannelMixerWide", SyntheticPhoto,
+         [](benchmark::State& s, const CQLImage& in) {
+             RunOurs<ChannelMixerAlgorithm>(
+                 s, in, ChannelMixerParams{0, {80, 20, -30, 5}, {10, 90, 0, 0}, {-40, 130, 70, -5}, {}});
+         }},
     };
     for (const PointOp& op : pointOps) {
         Register(op.name + "/ours", [op](benchmark::State& s) { op.ours(s, op.input()); });

@@ -114,6 +114,61 @@ TEST(PointKernels, GreyLevelOfEveryColour)
         }
 }
 
+// Grey tables that are ramps (computed rather than looked up on the AVX2
+// path) and tables that are not, on every grey level and on random pixels:
+// every path gives the table's entries.
+TEST(PointKernels, GreyRampsAndTablesOfEveryLevel)
+{
+    auto rampOf = [](int lo, int hi) {
+        std::vector<BYTE> t(256);
+        for (int v = 0; v < 256; ++v)
+            t[v] = static_cast<BYTE>(v < lo ? 0 : (v >= hi ? 255 : (v - lo) * 255 / (hi - lo)));
+        return t;
+    };
+    struct Case {
+        const char* name;
+        std::vector<BYTE> table;
+        bool computed; // must be computed on the AVX2 path (others may be too)
+    };
+    std::vector<Case> cases = {
+        {"ramp 0..255", rampOf(0, 255), true},   {"ramp 0..2", rampOf(0, 2), true},
+        {"ramp 100..103", rampOf(100, 103), true}, {"ramp 120..180", rampOf(120, 180), true},
+        {"ramp 1..255", rampOf(1, 255), false},  {"step at 128", rampOf(127, 128), false},
+        {"random", RandomBytes(256, 4), false},
+    };
+    Case offByOne{"ramp 120..180 with one entry off", rampOf(120, 180), false};
+    ++offByOne.table[150];
+    cases.push_back(offByOne);
+
+    std::vector<BYTE> src = RandomBytes(1001 * 4, 8);
+    for (int v = 0; v < 256; ++v) // grey v: B = G = R = v
+        std::memset(&src[4 * v], v, 3);
+    const std::size_t n = src.size() / 4;
+    for (const Case& c : cases) {
+        const pointkernels::GreyTable table(c.table.data());
+        EXPECT_TRUE(table.ramp || !c.computed) << c.name;
+        std::vector<BYTE> want(src.size());
+        for (std::size_t i = 0; i < n; ++i) {
+            const BYTE* p = &src[4 * i];
+            const BYTE level = c.table[(6 * p[1] + 3 * p[2] + p[0]) / 10];
+            const BYTE px[4] = {level, level, level, 255};
+            std::memcpy(&want[4 * i], px, 4);
+        }
+        for (SimdLevel level : kLevels)
+            for (int variant = 0; variant < 4; ++variant) {
+                // Bit 0: stores past the cache; bit 1: AVX2 without AVX-512.
+                if (!Runs(level))
+                    continue;
+                std::optional<imagecore::ScopedSimdCeiling> ceiling;
+                if (variant & 2)
+                    ceiling.emplace(SimdLevel::Avx2);
+                std::vector<BYTE> out(src.size());
+                pointkernels::MapGrey(src.data(), out.data(), n, table, level, variant & 1);
+                EXPECT_EQ(out, want) << c.name << " level " << int(level) << " variant " << variant;
+            }
+    }
+}
+
 // Every colour through the HSB adjustment: the vector path's divisions are
 // exact wherever the scalar path's are.
 TEST(PointKernels, HsbAdjustOfEveryColour)
@@ -244,6 +299,16 @@ TEST(PointKernels, EffectsGiveTheSameBytesOnEveryPath)
              const ChannelMixerParams p{0, {180, -20, 0, 50}, {0, 100, 0, 0}, {33, 33, 33, 0}, {}};
              return RunOn(fx, in, &p, true);
          }},
+        {"channel mixer on 16-bit sums", [](const CQLImage& in) {
+             ChannelMixerAlgorithm fx;
+             const ChannelMixerParams p{0, {80, 20, 0, 5}, {10, 90, 0, 0}, {0, 30, 70, -5}, {}};
+             return RunOn(fx, in, &p, false);
+         }},
+        {"channel mixer on 16-bit sums in place", [](const CQLImage& in) {
+             ChannelMixerAlgorithm fx;
+             const ChannelMixerParams p{0, {-128, 0, 0, 100}, {127, -1, 0, -30}, {-40, 44, -44, 700}, {}};
+             return RunOn(fx, in, &p, true);
+         }},
         {"hue and saturation", [](const CQLImage& in) {
              HueSaturationAlgorithm fx;
              const HueSaturationParams p{20, -40, 25};
@@ -269,6 +334,52 @@ TEST(PointKernels, EffectsGiveTheSameBytesOnEveryPath)
             EXPECT_EQ(c.run(image), scalar) << c.name << " at level " << int(level);
         }
         EXPECT_EQ(c.run(image), scalar) << c.name << " at the processor's best";
+    }
+}
+
+// Mixes whose weights allow 16-bit sums, and the nearest that do not, on
+// every blue and green pair: the blue output's sums then take every value
+// its weights allow, where a vector division would go wrong first.
+TEST(PointKernels, ChannelMixerOfEveryBlueAndGreen)
+{
+    CQLImage image;
+    ASSERT_EQ(image.Create(256, 256), 0);
+    for (int g = 0; g < 256; ++g)
+        for (int b = 0; b < 256; ++b) {
+            BYTE* p = image.GetBuffer(b, g);
+            p[0] = static_cast<BYTE>(b), p[1] = static_cast<BYTE>(g);
+            p[2] = static_cast<BYTE>(b * 7 + g * 13), p[3] = static_cast<BYTE>(b ^ g);
+        }
+    struct Mix {
+        INT blue[4];
+    };
+    const Mix mixes[] = {
+        {{0, 127, 1, 0}},    {{0, -127, -1, 0}},  {{0, -127, -1, 128}}, {{1, 127, 0, -50}},
+        {{0, 128, 1, 0}},    {{0, 0, -128, 100}}, {{0, 127, 2, 0}},     {{0, 64, 64, 0}},
+        {{0, 63, 1, 30000}}, {{0, 63, 1, -3000}},
+    };
+    for (const Mix& mix : mixes) {
+        const ChannelMixerParams p{0,
+                                   {mix.blue[0], mix.blue[1], mix.blue[2], mix.blue[3]},
+                                   {10, 90, 0, 0},
+                                   {0, 30, 70, -5},
+                                   {}};
+        auto run = [&] {
+            ChannelMixerAlgorithm fx;
+            return RunOn(fx, image, &p, false);
+        };
+        std::vector<BYTE> scalar;
+        {
+            imagecore::ScopedSimdCeiling ceiling(SimdLevel::Scalar);
+            scalar = run();
+        }
+        for (bool lowered : {false, true}) { // lowered: AVX2 without AVX-512
+            std::optional<imagecore::ScopedSimdCeiling> ceiling;
+            if (lowered)
+                ceiling.emplace(SimdLevel::Avx2);
+            EXPECT_TRUE(run() == scalar) << "blue weights " << mix.blue[0] << "," << mix.blue[1] << ","
+                                         << mix.blue[2] << "," << mix.blue[3] << " lowered " << lowered;
+        }
     }
 }
 
@@ -313,6 +424,7 @@ TEST(PointKernels, LargeTargetsWrittenPastTheCacheGiveTheSameBytes)
         }
     const DWORD reference = 0x00806070;
     const ChannelMixerParams mixer{0, {80, 20, -30, 5}, {10, 90, 0, 0}, {-40, 130, 70, -5}, {}};
+    const ChannelMixerParams narrowMixer{0, {80, 20, 0, 5}, {10, 90, 0, 0}, {0, 30, 70, -5}, {}}; // 16-bit sums
     auto balance = [&] {
         WhiteBalanceAlgorithm fx;
         return RunOn(fx, image, &reference, false);
@@ -320,6 +432,10 @@ TEST(PointKernels, LargeTargetsWrittenPastTheCacheGiveTheSameBytes)
     auto mix = [&] {
         ChannelMixerAlgorithm fx;
         return RunOn(fx, image, &mixer, false);
+    };
+    auto mixNarrow = [&] {
+        ChannelMixerAlgorithm fx;
+        return RunOn(fx, image, &narrowMixer, false);
     };
     auto threshold = [&] {
         ThresholdAlgorithm fx;
@@ -331,11 +447,12 @@ TEST(PointKernels, LargeTargetsWrittenPastTheCacheGiveTheSameBytes)
         const HueSaturationParams p{20, -40, 25};
         return RunOn(fx, image, &p, false);
     };
-    std::vector<BYTE> balanced, mixed, thresholded, adjusted;
+    std::vector<BYTE> balanced, mixed, mixedNarrow, thresholded, adjusted;
     {
         imagecore::ScopedSimdCeiling ceiling(SimdLevel::Scalar);
         balanced = balance();
         mixed = mix();
+        mixedNarrow = mixNarrow();
         thresholded = threshold();
         adjusted = hsb();
     }
@@ -345,6 +462,7 @@ TEST(PointKernels, LargeTargetsWrittenPastTheCacheGiveTheSameBytes)
             ceiling.emplace(SimdLevel::Avx2);
         EXPECT_TRUE(balance() == balanced) << "white balance, lowered " << lowered;
         EXPECT_TRUE(mix() == mixed) << "channel mixer, lowered " << lowered;
+        EXPECT_TRUE(mixNarrow() == mixedNarrow) << "channel mixer on 16-bit sums, lowered " << lowered;
         EXPECT_TRUE(threshold() == thresholded) << "threshold, lowered " << lowered;
         EXPECT_TRUE(hsb() == adjusted) << "hue and saturation, lowered " << lowered;
     }
