@@ -7,15 +7,13 @@
 #include "kit/KitFile.h"
 #include "kit/LayeredDocument.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr UINT kFlipVertically = 32775;
 constexpr int kStripeWidth = 12, kHeight = 64;

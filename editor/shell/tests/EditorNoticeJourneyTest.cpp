@@ -2,6 +2,7 @@
 // notice the keyboard as it comes up.
 #include "editor/shell/PhotoDocument.h"
 #include "editor/shell/tests/EditorJourneySupport.h"
+#include "platform/afx/QtBridge.h"
 #include "platform/win/Profile.h"
 
 #include <QApplication>
