@@ -331,8 +331,7 @@ void CTransformDlg::EnterCropMode(const RECT& selection)
     cropView.ZoomToFit(FALSE);
     cropView.SetSelection(selection.left, selection.top, selection.right, selection.bottom, TRUE);
     ShowCropView(TRUE);
-    // The view was hidden with the last box on it: draw it afresh.
-    RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+    Invalidate();
 }
 
 void CTransformDlg::LeaveCropMode()

@@ -596,6 +596,16 @@ bool Bridge::eventFilter(QObject* obj, QEvent* e)
         return false;
     case QEvent::Paint:
         return own && Paint(rec.get(), w, static_cast<QPaintEvent*>(e));
+    case QEvent::Show:
+        // Shown again, by itself or with its parent, a window is drawn
+        // afresh as on Windows: its surface still holds what it drew before
+        // it was hidden, and what changed meanwhile was never painted.
+        if (own && rec->layerDrawn) {
+            rec->updateRegion = QRegion(0, 0, w->width(), w->height());
+            rec->eraseNeeded = true;
+            w->update();
+        }
+        return false;
     case QEvent::Resize:
     case QEvent::Move:
         if (own) {

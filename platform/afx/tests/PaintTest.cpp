@@ -97,3 +97,32 @@ TEST(Paint, DrawingOutsidePaintGoesToTheSurface)
     EXPECT_EQ(PixelOf(wnd.m_hWnd, 3, 4), 0x010203u);
     wnd.DestroyWindow();
 }
+
+// A window drawn, hidden, changed while hidden and shown again shows what it
+// is now, not what it drew before it was hidden, whether it was hidden itself
+// or with its parent.
+TEST(Paint, WindowShownAgainIsDrawnAfresh)
+{
+    struct Case {
+        const char* name;
+        bool hideParent;
+    };
+    for (const Case& c : {Case{"the child itself", false}, Case{"its parent", true}}) {
+        SCOPED_TRACE(c.name);
+        CPainter parent, child;
+        ASSERT_TRUE(parent.CreateEx(0, TestClass(), "", WS_POPUP | WS_VISIBLE, 0, 0, 40, 40, nullptr, nullptr));
+        ASSERT_TRUE(child.Create(TestClass(), "", WS_VISIBLE, CRect(5, 5, 25, 25), &parent, 1));
+        qlafx::ProcessPendingEvents();
+        ASSERT_EQ(PixelOf(child.m_hWnd, 10, 10), 0xFF0000u);
+
+        CWnd& hidden = c.hideParent ? static_cast<CWnd&>(parent) : child;
+        hidden.ShowWindow(SW_HIDE);
+        qlafx::ProcessPendingEvents();
+        child.m_color = RGB(0, 0, 255);  // no one invalidates it: it is hidden
+        hidden.ShowWindow(SW_SHOW);
+        qlafx::ProcessPendingEvents();
+        child.UpdateWindow();
+        EXPECT_EQ(PixelOf(child.m_hWnd, 10, 10), 0x0000FFu);
+        parent.DestroyWindow();
+    }
+}
