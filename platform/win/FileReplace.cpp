@@ -119,7 +119,8 @@ ReplaceBatch::Queued createTemporary(const std::string& target, unsigned mode)
             file.temp = procName(file.fd);
             return file;
         }
-        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+        // File systems (and kernels) without unnamed files say so thus.
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOSYS)
             return file;
     }
     file.named = true;
