@@ -26,9 +26,9 @@
 namespace qlwin {
 
 // writer fills the temporary file through fd (it must not close it) or by
-// opening tempPath again (a name of the file under /proc when it has none); it returns false on failure. False (errno set where
-// the system gave a reason), leaving path as it was, when anything fails. A
-// new file gets newMode less the umask.
+// opening tempPath again (its name under /proc when it has none); it returns
+// false on failure. False (errno set where the system gave a reason), leaving
+// path as it was, when anything fails. A new file gets newMode less the umask.
 bool WriteReplacing(const std::string& path, const std::function<bool(int fd, const std::string& tempPath)>& writer,
                     unsigned newMode = 0666);
 
