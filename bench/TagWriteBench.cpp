@@ -2,8 +2,9 @@
 // album's tag editing does it, against exiv2 setting a user comment in the
 // same files. Both sides write the same number of files at once (the album's
 // writers against as many exiv2 processes), both rewrite every file's EXIF
-// block. Ours syncs each file's data before it replaces the photo and each
-// writer's folder once at its end; the plain peer syncs nothing, the durable
+// block. Ours writes each photo to a new file and syncs it before it replaces
+// the photo (a group of a writer's photos at a time), then syncs the folder;
+// the plain peer rewrites each file in place and syncs nothing, the durable
 // peer syncs every file and the folder once per process after exiv2's writes.
 #include "BenchSupport.h"
 
@@ -55,10 +56,11 @@ const TagFiles& Files()
             t.paths.push_back(path);
             list << path << '\0';
         }
-        std::printf("tag write: %d photos; ours: %d writers, each photo read, its EXIF written to a temporary "
-                    "file, the file's data synced (fsync), renamed over the photo, the folder synced once per "
-                    "writer, freed memory kept as the album keeps it; exiv2: %d processes of exiv2 -M, no sync; "
-                    "exiv2 durable: the same, then sync (fsync) of every file and the folder once per process\n",
+        std::printf("tag write: %d photos; ours: %d writers, each photo read, its EXIF written to a new file "
+                    "whose write to the disk starts at once, a writer's photos synced (fsync) 16 at a time and "
+                    "renamed over theirs, then the folder synced, freed memory kept as the album keeps it; exiv2: "
+                    "%d processes of exiv2 -M, each file rewritten in place, no sync; exiv2 durable: the same, then "
+                    "sync (fsync) of every file and the folder once per process\n",
                     kPhotos, shelf::TagWriters(kPhotos), shelf::TagWriters(kPhotos));
         return t;
     }();

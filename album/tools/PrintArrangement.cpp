@@ -203,7 +203,6 @@ BOOL PrintArrangement::SavePrintFile(const CQLImage& image, const char* suffix)
     exif.ReadFromFile(path.c_str());
     exif.GetFields().xResolution = kFileDpi;
     exif.GetFields().yResolution = kFileDpi;
-    exif.SetWriteSoftware(FALSE);
     return exif.WriteToFile(FALSE, path.c_str(), TRUE) != 0;
 }
 

@@ -119,18 +119,25 @@ TagWriteReport ApplyTags(const std::vector<std::string>& paths, const CTagSet& w
     std::mutex progressMutex;
     int done = 0;
     auto write = [&] {
-        // Each photo's data reaches the disk before it replaces the photo;
-        // the folder's new entries once this writer is through.
-        qlwin::FolderSyncBatch batch;
+        // Each writer's photos are synced and renamed over theirs a group at
+        // a time, so the disk works on many at once; a photo counts as
+        // written only once that is done.
+        qlwin::ReplaceBatch batch;
+        std::vector<int> mine;
         for (int i; (i = next++) < n;) {
             if (cancel && cancel->load())
                 break;
             outcomes[static_cast<size_t>(i)] = TagOnePhoto(paths[static_cast<size_t>(i)], working, opening);
+            mine.push_back(i);
             if (progress) {
                 std::lock_guard lock(progressMutex);
                 progress(done++ * 100 / n);
             }
         }
+        const std::vector<std::string> failed = batch.Commit();
+        for (int i : mine)
+            if (std::find(failed.begin(), failed.end(), paths[static_cast<size_t>(i)]) != failed.end())
+                outcomes[static_cast<size_t>(i)] = TagOutcome::Failed;
     };
     // Photos are written several at once: most of a write is waiting for the disk.
     std::vector<std::thread> writers;

@@ -83,7 +83,8 @@ int CMainFrame::OpenRawDirect(const char* path)
     fields.exposureTime = parser.m_fExposure;
     fields.aperture = parser.m_fFNumber;
     fields.focalLength = parser.m_fFocalLength;
-    fields.isoSpeed = static_cast<short>(parser.m_wISO > 32767 ? 32767 : parser.m_wISO);
+    // The record keeps the camera's unsigned speed in its 16 bits, as read from files.
+    fields.isoSpeed = static_cast<short>(parser.m_wISO);
     fields.flash = static_cast<short>(parser.m_wFlash);
     doc.m_exif.SetFields(fields);
     return 1;

@@ -371,9 +371,11 @@ GpStatus WithExif(const std::vector<BYTE>& file, const GpImage& image, const cha
         if (asRead && !image.adopted && image.mime == "image/jpeg") {
             // The JPEG is the file its items were read from, unchanged since:
             // what it holds besides the EXIF is what was read then, and
-            // need not be read (and its XMP decoded) again.
+            // need not be read (and its XMP decoded) again. The packet is
+            // set as it stands: setting it through Exiv2 would decode it.
             photo->setIptcData(image.iptc);
-            photo->setXmpPacket(image.xmpPacket);
+            photo->writeXmpFromPacket(true);
+            photo->xmpPacket() = image.xmpPacket;
             if (!image.icc.empty()) {
                 Exiv2::DataBuf icc(image.icc.data(), static_cast<long>(image.icc.size()));
                 photo->setIccProfile(icc, false);

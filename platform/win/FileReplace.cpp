@@ -8,6 +8,7 @@
 #include <cstring>
 #include <mutex>
 #include <set>
+#include <utility>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -70,7 +71,7 @@ void syncFolder(const std::string& folder)
     }
 }
 
-thread_local FolderSyncBatch* t_batch = nullptr;
+thread_local ReplaceBatch* t_batch = nullptr;
 
 // A folder's leftovers are looked for once per process: the scan reads the
 // whole folder, which a write of many photos in one folder must not repeat.
@@ -86,21 +87,82 @@ void RemoveStaleTemporariesOnce(const std::string& folder)
     RemoveStaleTemporaries(folder);
 }
 
-// Opens a new temporary file beside target; -1 when none can be made.
-int createTemporary(const std::string& target, unsigned mode, std::string& temp)
+std::string temporaryName(const std::string& target)
 {
     static std::atomic<unsigned> counter{0};
     const std::string folder = folderOf(target);
     // Short enough that the whole name stays within NAME_MAX.
     const std::string base = nameOf(target).substr(0, 180);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        temp = folder + (folder == "/" ? "" : "/") + "." + base + ".ql" + std::to_string(::getpid()) + "-" +
-               std::to_string(counter.fetch_add(1)) + ".tmp";
-        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
+    return folder + (folder == "/" ? "" : "/") + "." + base + ".ql" + std::to_string(::getpid()) + "-" +
+           std::to_string(counter.fetch_add(1)) + ".tmp";
+}
+
+std::string procName(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+// Unnamed files are linked by their /proc name, which needs /proc.
+bool canLinkUnnamed()
+{
+    static const bool can = ::access("/proc/self/fd", X_OK) == 0;
+    return can;
+}
+
+// Opens a new temporary file beside target: an unnamed one where the file
+// system allows it (no folder entry is written until it is complete, and a
+// sync of it need not sync the folder), else a named one. fd -1 when none can
+// be made.
+ReplaceBatch::Queued createTemporary(const std::string& target, unsigned mode)
+{
+    ReplaceBatch::Queued file{-1, {}, {}, target, false};
+    if (canLinkUnnamed()) {
+        file.fd = ::open(folderOf(target).c_str(), O_WRONLY | O_TMPFILE | O_CLOEXEC, mode);
+        if (file.fd >= 0) {
+            file.temp = procName(file.fd);
+            return file;
+        }
+        // File systems (and kernels) without unnamed files say so thus.
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOSYS)
+            return file;
     }
-    return -1;
+    file.named = true;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        file.temp = temporaryName(target);
+        file.fd = ::open(file.temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (file.fd >= 0 || errno != EEXIST)
+            return file;
+    }
+    return file;
+}
+
+// Syncs a written temporary file and renames it over its target; on failure
+// the target stays as it was and no temporary is left. errno set on failure.
+bool complete(ReplaceBatch::Queued& file)
+{
+    bool ok = ::fsync(file.fd) == 0;
+    int error = errno;
+    if (ok && !file.named) {
+        const std::string name = temporaryName(file.target);
+        ok = ::linkat(AT_FDCWD, procName(file.fd).c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+        error = errno;
+        if (ok) {
+            file.temp = name;
+            file.named = true;
+        }
+    }
+    if (::close(file.fd) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    file.fd = -1;
+    if (ok && ::rename(file.temp.c_str(), file.target.c_str()) != 0) {
+        ok = false;
+        error = errno;
+    }
+    if (!ok) {
+        if (file.named)
+            ::unlink(file.temp.c_str());
+        errno = error;
+    }
+    return ok;
 }
 
 // The old file's owner and group where this user may set them, then its mode
@@ -114,23 +176,45 @@ void keepOwnerAndMode(int fd, const struct stat& old)
 
 } // namespace
 
-FolderSyncBatch::FolderSyncBatch() : m_outer(t_batch) { t_batch = this; }
+ReplaceBatch::ReplaceBatch() : m_outer(t_batch) { t_batch = this; }
 
-FolderSyncBatch::~FolderSyncBatch()
+ReplaceBatch::~ReplaceBatch()
 {
+    Commit();
     t_batch = m_outer;
-    for (const std::string& folder : m_folders)
-        syncFolder(folder);
 }
 
-bool FolderSyncBatch::Defer(const std::string& folder)
+void ReplaceBatch::Queue(Queued file)
 {
-    if (!t_batch)
-        return false;
-    std::vector<std::string>& folders = t_batch->m_folders;
-    if (std::find(folders.begin(), folders.end(), folder) == folders.end())
-        folders.push_back(folder);
-    return true;
+    // Its write-back starts now, while the next files are made.
+    (void)::sync_file_range(file.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    m_queued.push_back(std::move(file));
+    // Few enough open at once to stay far from the limit of open files.
+    if (m_queued.size() >= 16)
+        Complete();
+}
+
+void ReplaceBatch::Complete()
+{
+    for (Queued& file : m_queued) {
+        if (!complete(file)) {
+            m_failed.push_back(file.path);
+            continue;
+        }
+        const std::string folder = folderOf(file.target);
+        if (std::find(m_folders.begin(), m_folders.end(), folder) == m_folders.end())
+            m_folders.push_back(folder);
+    }
+    m_queued.clear();
+}
+
+std::vector<std::string> ReplaceBatch::Commit()
+{
+    Complete();
+    for (const std::string& folder : m_folders)
+        syncFolder(folder);
+    m_folders.clear();
+    return std::exchange(m_failed, {});
 }
 
 bool WriteAllTo(int fd, const void* data, std::size_t size)
@@ -213,37 +297,35 @@ bool WriteReplacing(const std::string& path, const std::function<bool(int fd, co
 
     const std::string folder = folderOf(target);
     RemoveStaleTemporariesOnce(folder);
-    std::string temp;
     // Private while written; writers may reopen it by name, so writable.
-    const int fd = createTemporary(target, replacing ? 0600 : newMode, temp);
-    if (fd < 0)
+    ReplaceBatch::Queued file = createTemporary(target, replacing ? 0600 : newMode);
+    if (file.fd < 0)
         return false;
+    file.path = path;
     bool ok = false;
     try {
-        ok = writer(fd, temp);
+        ok = writer(file.fd, file.temp);
     } catch (...) {
         // An encoder's allocation failed: clean up below and report failure.
         ok = false;
     }
-    if (ok && replacing)
-        keepOwnerAndMode(fd, old);
-    ok = ok && ::fsync(fd) == 0;
-    int error = errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        error = errno;
-    }
-    if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
-        ok = false;
-        error = errno;
-    }
     if (!ok) {
-        ::unlink(temp.c_str());
+        const int error = errno;
+        ::close(file.fd);
+        if (file.named)
+            ::unlink(file.temp.c_str());
         errno = error;
         return false;
     }
-    if (!FolderSyncBatch::Defer(folder))
-        syncFolder(folder);
+    if (replacing)
+        keepOwnerAndMode(file.fd, old);
+    if (t_batch) {
+        t_batch->Queue(std::move(file));
+        return true;
+    }
+    if (!complete(file))
+        return false;
+    syncFolder(folder);
     return true;
 }
 

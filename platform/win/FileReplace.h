@@ -12,7 +12,10 @@
 // - temporary files that a crashed process left in the folder (its name
 //   pattern below, process gone) are removed the first time this process
 //   saves into that folder.
-// Temporary files are named ".<name>.ql<pid>-<n>.tmp".
+// The temporary file has no name while it is written where the file system
+// allows it (it then cannot outlive a crash), and is named
+// ".<name>.ql<pid>-<n>.tmp" from just before its rename, or from the start
+// where unnamed files are not possible.
 #pragma once
 
 #include <functional>
@@ -23,32 +26,49 @@
 namespace qlwin {
 
 // writer fills the temporary file through fd (it must not close it) or by
-// opening tempPath again; it returns false on failure. False (errno set where
-// the system gave a reason), leaving path as it was, when anything fails. A
-// new file gets newMode less the umask.
+// opening tempPath again (its name under /proc when it has none); it returns
+// false on failure. False (errno set where the system gave a reason), leaving
+// path as it was, when anything fails. A new file gets newMode less the umask.
 bool WriteReplacing(const std::string& path, const std::function<bool(int fd, const std::string& tempPath)>& writer,
                     unsigned newMode = 0666);
 
 // The same with the whole content at hand.
 bool ReplaceFileContents(const std::string& path, std::string_view content, unsigned newMode = 0666);
 
-// While one lives on a thread, that thread's replaces still sync each new
-// file's data before its rename, but sync each folder once, when the batch
-// ends, instead of after every rename. A crash before then may bring back a
-// file's old content; it never leaves a half-written one. For writers of many
-// files at once (tags of a whole selection).
-class FolderSyncBatch {
+// While one lives on a thread, that thread's replaces are completed in
+// groups, so the disk works on many files at once: each new file is written
+// and its write to the disk started, and WriteReplacing returns true once it
+// is queued; every 16 files, and at Commit, the queued files are synced and
+// renamed over theirs, and Commit then syncs their folders. A file counts as
+// replaced only after Commit; a crash before leaves each file old or wholly
+// new, never half-written. A queued file is not read again before its commit.
+// For writers of many files at once (tags of a whole selection).
+class ReplaceBatch {
 public:
-    FolderSyncBatch();
-    ~FolderSyncBatch();
-    FolderSyncBatch(const FolderSyncBatch&) = delete;
-    FolderSyncBatch& operator=(const FolderSyncBatch&) = delete;
-    // Records a folder to sync at the end; false when no batch is open on this thread.
-    static bool Defer(const std::string& folder);
+    ReplaceBatch();
+    ~ReplaceBatch(); // commits what is still queued
+    ReplaceBatch(const ReplaceBatch&) = delete;
+    ReplaceBatch& operator=(const ReplaceBatch&) = delete;
+
+    // Completes every queued replace; the paths, as given to WriteReplacing,
+    // of the replaces that failed since the last Commit (their files as they were).
+    std::vector<std::string> Commit();
+
+    struct Queued {
+        int fd;
+        std::string path, temp, target;
+        bool named; // temp exists; else the file has no name until its commit
+    };
 
 private:
-    FolderSyncBatch* m_outer;
-    std::vector<std::string> m_folders;
+    friend bool WriteReplacing(const std::string&, const std::function<bool(int, const std::string&)>&, unsigned);
+    void Queue(Queued file);
+    void Complete();
+
+    ReplaceBatch* m_outer;
+    std::vector<Queued> m_queued;
+    std::vector<std::string> m_folders; // of the files renamed since the last Commit
+    std::vector<std::string> m_failed;
 };
 
 // Writes all bytes to fd, retrying short writes.

@@ -163,6 +163,7 @@ TEST(PrintArrangement, TypesetPagesAreSavedAsJpegFiles)
     ASSERT_TRUE(exif.ReadFromFile(page.c_str()));
     EXPECT_EQ(exif.GetFields().xResolution, 300.0);
     EXPECT_EQ(exif.GetFields().yResolution, 300.0);
+    EXPECT_STREQ(exif.GetFields().software, "Quillo, https://quillo.example.org") << "a file the suite made";
 
     // The cell is in the left half, the right half white.
     CQLImage image;

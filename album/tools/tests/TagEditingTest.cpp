@@ -145,6 +145,24 @@ TEST(TagEditing, PhotosThatCannotTakeTheTagsStayUnchanged)
     }
 }
 
+// A photo whose new file cannot take its place when the writer's photos are
+// synced and renamed is reported as failed, and keeps what it had.
+TEST(TagEditing, APhotoThatCannotBeReplacedAtTheEndIsReportedAndKeptWhole)
+{
+    exiftest::TempFolder folder;
+    ::mkdir(folder.File("sub").c_str(), 0755);
+    const std::string photo = Tagged(folder, "sub/a.jpg", "a");
+    const auto bytes = exiftest::FileBytes(photo);
+    CTagSet opening, working;
+    working.Add("new");
+    // Its folder is moved away once the photo's new file is written.
+    const TagWriteReport report = ApplyTags({photo}, working, opening, [&](int) {
+        std::rename(folder.File("sub").c_str(), folder.File("moved").c_str());
+    });
+    EXPECT_EQ(report.failed, std::vector<std::string>{photo});
+    EXPECT_TRUE(exiftest::FileBytes(folder.File("moved/a.jpg")) == bytes);
+}
+
 TEST(TagEditing, DeletingThePhotosLastTagEmptiesItsText)
 {
     exiftest::TempFolder folder;

@@ -1,8 +1,10 @@
 #include "RawTestFiles.h"
 
+#include <exiv2/exiv2.hpp>
 #include <tiffio.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 void RawTestScene(int x, int y, int width, int height, unsigned short rgb[3])
@@ -40,6 +42,23 @@ bool WritePreview(TIFF* tif, const RawTestDng& dng)
             return false;
     }
     return true;
+}
+
+// Cameras keep the ISO speed in the Exif directory, where the RAW library
+// looks for it.
+bool AddIsoSpeed(const std::string& path, int iso)
+{
+    try {
+        Exiv2::Image::AutoPtr file = Exiv2::ImageFactory::open(path);
+        file->readMetadata();
+        Exiv2::ExifData exif = file->exifData();
+        exif["Exif.Photo.ISOSpeedRatings"] = static_cast<std::uint16_t>(iso);
+        file->setExifData(exif);
+        file->writeMetadata();
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 } // namespace
@@ -108,5 +127,5 @@ bool WriteRawTestDng(const std::string& path, const RawTestDng& dng)
     if (ok && dng.previewWidth > 0)
         ok = TIFFWriteDirectory(tif) && WritePreview(tif, dng);
     TIFFClose(tif);
-    return ok;
+    return ok && (dng.isoSpeed <= 0 || AddIsoSpeed(path, dng.isoSpeed));
 }

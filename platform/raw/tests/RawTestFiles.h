@@ -16,6 +16,7 @@ struct RawTestDng {
     double exposureTime = 0;
     double fNumber = 0;
     double focalLength = 0;
+    int isoSpeed = 0; // in the Exif directory when above 0
 };
 
 // The scene: smooth ramps of red, green and blue, 16-bit.

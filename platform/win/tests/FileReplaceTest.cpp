@@ -267,3 +267,53 @@ TEST_F(FileReplace, FoldersAndSpecialFilesAreNotReplaced)
 }
 
 } // namespace
+
+TEST_F(FileReplace, ABatchReplacesItsFilesAtItsCommitAndACrashBeforeLeavesThemWhole)
+{
+    const std::string names[] = {"a.jpg", "b.jpg", "c.jpg"};
+    for (const std::string& name : names)
+        dir.write(name, "old " + name);
+
+    // A writer that dies before its commit.
+    const pid_t child = ::fork();
+    if (child == 0) {
+        qlwin::ReplaceBatch batch;
+        for (const std::string& name : names)
+            if (!qlwin::ReplaceFileContents(dir / name, "new"))
+                ::_exit(1);
+        ::_exit(0);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    for (const std::string& name : names)
+        EXPECT_EQ(dir.read(name), "old " + name);
+    EXPECT_EQ(dir.count(), 3u) << "no temporary file is left";
+
+    qlwin::ReplaceBatch batch;
+    for (const std::string& name : names)
+        ASSERT_TRUE(qlwin::ReplaceFileContents(dir / name, "new " + name));
+    EXPECT_EQ(dir.read("a.jpg"), "old a.jpg") << "replaced only at the commit";
+    EXPECT_EQ(batch.Commit(), std::vector<std::string>{});
+    for (const std::string& name : names)
+        EXPECT_EQ(dir.read(name), "new " + name);
+    EXPECT_EQ(dir.count(), 3u);
+}
+
+TEST_F(FileReplace, ABatchReportsTheReplacesThatFailAtItsCommitAndLeavesTheirFiles)
+{
+    fs::create_directory(dir.path() / "sub");
+    dir.write("sub/a.jpg", "old");
+    dir.write("b.jpg", "old");
+    qlwin::ReplaceBatch batch;
+    ASSERT_TRUE(qlwin::ReplaceFileContents(dir / "sub/a.jpg", "new"));
+    ASSERT_TRUE(qlwin::ReplaceFileContents(dir / "b.jpg", "new"));
+    // The folder is gone from under its queued file.
+    fs::rename(dir.path() / "sub", dir.path() / "moved");
+    EXPECT_EQ(batch.Commit(), std::vector<std::string>{dir / "sub/a.jpg"});
+    EXPECT_EQ(dir.read("moved/a.jpg"), "old");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path() / "moved"), fs::directory_iterator()), 1);
+    EXPECT_EQ(dir.read("b.jpg"), "new");
+    EXPECT_EQ(batch.Commit(), std::vector<std::string>{}) << "each failure is reported once";
+}
