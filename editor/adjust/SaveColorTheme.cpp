@@ -2,6 +2,7 @@
 
 #include "editor/shell/UITextTable.h"
 #include "editor/ui/AppSettings.h"
+#include "editor/ui/FileDialog.h"
 #include "editor/ui/PromptForText.h"
 #include "platform/afx/MessageBox.h"
 
@@ -9,7 +10,6 @@
 
 namespace {
 
-constexpr int kTextCannotSave = 18;
 constexpr int kTextInputCaption = 193;
 constexpr int kTextInputPrompt = 194;
 
@@ -26,7 +26,8 @@ int SaveColorTheme(const ColorThemeStep& step)
     theme.steps.push_back(step);
     ColorTheme::SetProgramFolder(theAppSettings.m_programFolder);
     ColorTheme::SetAskHook([](const char* question) { return AfxMessageBox(question, MB_YESNO) == IDYES; });
-    if (theme.Save(ColorTheme::FileNameFor(typed), true) == ColorTheme::SaveResult::Failed)
-        AfxMessageBox(theUITextTable.GetText(kTextCannotSave));
+    const std::string name = ColorTheme::FileNameFor(typed);
+    if (theme.Save(name, true) == ColorTheme::SaveResult::Failed)
+        AfxMessageBox(SaveFailureText(ColorTheme::Folder() + name + ".cth").c_str());
     return 1;
 }

@@ -550,7 +550,7 @@ void FrameRenderer::FormatCaption(const char* text, std::string& out) const
         case 'I':
         case 'i':
             if (exif && f.isoSpeed != 0) {
-                std::snprintf(buffer, sizeof buffer, "ISO%d", f.isoSpeed);
+                std::snprintf(buffer, sizeof buffer, "ISO%d", static_cast<int>(static_cast<WORD>(f.isoSpeed)));
                 out += buffer;
             }
             break;

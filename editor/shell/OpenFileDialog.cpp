@@ -226,7 +226,7 @@ std::vector<std::string> OpenFileDialog::ExifLines(const ExifFields& f)
     if (f.flash == 1)
         lines.push_back("Flush On");
     if (f.isoSpeed != 0)
-        lines.push_back(Format("Sensitive: ISO%d", f.isoSpeed));
+        lines.push_back(Format("Sensitive: ISO%d", static_cast<int>(static_cast<WORD>(f.isoSpeed))));
     return lines;
 }
 

@@ -18,7 +18,9 @@
 
 #include <QWidget>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -268,6 +270,25 @@ TEST_F(ChannelMixerDlgTest, SavedThemeStepPlaysLikeTheDialog)
         return Cancel(dlg);
     });
     EXPECT_TRUE(same);
+}
+
+TEST_F(ChannelMixerDlgTest, ThemeThatCannotBeSavedSaysWhereAndWhy)
+{
+    OpenTestPhoto();
+    // A plain file where the theme folder should be: nothing can be written.
+    std::FILE* blocker = std::fopen((m_folder.Path() + "ColorTheme").c_str(), "w");
+    ASSERT_NE(blocker, nullptr);
+    std::fclose(blocker);
+    RunCommand(32899, [&](CChannelMixerDlg* dlg) {
+        Settle(dlg);
+        const std::string program = theAppSettings.m_programFolder;
+        std::snprintf(theAppSettings.m_programFolder, sizeof theAppSettings.m_programFolder, "%s", m_folder.Path().c_str());
+        Click(dlg, IDC_MIXER_SAVE_THEME);
+        std::snprintf(theAppSettings.m_programFolder, sizeof theAppSettings.m_programFolder, "%s", program.c_str());
+        return Cancel(dlg);
+    });
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0], "Can not save file!\n" + m_folder.Path() + "ColorTheme/mix.cth\n" + std::strerror(ENOTDIR));
 }
 
 TEST_F(ChannelMixerDlgTest, GrabOfACorpusPhoto)

@@ -331,6 +331,9 @@ TEST(FrameRenderer, FormatCaption)
         r.FormatCaption(c.text, out);
         EXPECT_EQ(out, c.expected) << c.text;
     }
+    f.isoSpeed = static_cast<short>(40000);
+    r.FormatCaption("%I", out);
+    EXPECT_EQ(out, "ISO40000");
     f.hasExif = 0;
     r.FormatCaption("[%C]", out);
     EXPECT_EQ(out, "[]");

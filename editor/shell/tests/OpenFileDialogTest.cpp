@@ -130,6 +130,8 @@ TEST(OpenDialogRules, ExifLinesFollowTheRecord)
          {"EXIF Data", "Camera: Cam", "ShotTime:  2024:05:01 10:11:12", "Shutter: 0.3(s)"}},
         {"1/10 s", 0.1, 0, 0, 0, 0,
          {"EXIF Data", "Camera: Cam", "ShotTime:  2024:05:01 10:11:12", "Shutter: 1/10(s)"}},
+        {"ISO above 32767", 0, 0, 0, static_cast<short>(40000), 0,
+         {"EXIF Data", "Camera: Cam", "ShotTime:  2024:05:01 10:11:12", "Sensitive: ISO40000"}},
     };
     for (const Case& c : cases) {
         ExifFields f{};
