@@ -21,12 +21,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <thread>
 #include <vector>
+
+#include <sys/resource.h>
 
 namespace fs = std::filesystem;
 
@@ -151,6 +154,15 @@ std::string CameraFolder()
     return photos;
 }
 
+// User and system CPU seconds of this process, or of its waited-for children.
+double CpuSeconds(int who)
+{
+    rusage usage{};
+    getrusage(who, &usage);
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 void EnsureApplication()
 {
     static int argc = 1;
@@ -188,19 +200,26 @@ public:
     {
         if (++m_count == 50)
             m_screenfulNs = m_clock.nsecsElapsed();
+        m_lastNs = m_clock.nsecsElapsed();
     }
     void DropItems() override {}
     std::atomic<int> m_count{0};
     std::atomic<qint64> m_screenfulNs{0};
+    std::atomic<qint64> m_lastNs{0}; // the last repaint
 
 private:
     const QElapsedTimer& m_clock;
 };
 
+// Sleeps between rounds: a spinning loop here would take a core from the
+// thumbnail threads it waits for.
 void PumpUntil(const std::function<bool()>& done)
 {
-    while (!done())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    while (!done()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        if (!done())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 // (a) The first visit: OpenFolder to WM_USER+2440 with no property file.
@@ -342,6 +361,7 @@ void BM_BothPassesVsVips(benchmark::State& state)
     state.SetLabel("ours: both passes of " + std::to_string(count) +
                    " changed photos, decode pool of one thread a core; peer: vipsthumbnail 100x100 over the same "
                    "names, one process a core");
+    double tailS = 0; // from the last repaint to the ready message, all visits
     auto visit = [&](int& repaints) {
         CReadyWnd wnd;
         wnd.CreateEx(0, AfxRegisterWndClass(0), "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr);
@@ -357,6 +377,7 @@ void BM_BothPassesVsVips(benchmark::State& state)
         scanner.OpenFolder(&root);
         PumpUntil([&] { return wnd.m_ready.load() > 0; });
         const double seconds = clock.nsecsElapsed() / 1e9;
+        tailS += seconds - list.m_lastNs / 1e9;
         repaints = list.m_count;
         scanner.SetNotifyList(nullptr);
         scanner.CloseFolder(); // writes the records, every photo done
@@ -374,13 +395,17 @@ void BM_BothPassesVsVips(benchmark::State& state)
     if (!fs::exists(folder + shelf::kPropertyFileName))
         visit(repaints); // untimed: the records the changes are measured against
     std::vector<double> ours, peers;
+    double oursCpuS = 0, peerCpuS = 0;
     for (auto _ : state) {
         touchAll();
+        const double cpuBefore = CpuSeconds(RUSAGE_SELF);
         const double seconds = visit(repaints);
+        oursCpuS += CpuSeconds(RUSAGE_SELF) - cpuBefore;
         if (repaints != 2 * count) {
             state.SkipWithError("not every photo had both passes");
             return;
         }
+        const double childrenBefore = CpuSeconds(RUSAGE_CHILDREN);
         QElapsedTimer clock;
         clock.start();
         if (std::system(peer.c_str()) != 0) {
@@ -388,6 +413,7 @@ void BM_BothPassesVsVips(benchmark::State& state)
             return;
         }
         peers.push_back(clock.nsecsElapsed() / 1e9);
+        peerCpuS += CpuSeconds(RUSAGE_CHILDREN) - childrenBefore;
         ours.push_back(seconds);
         state.SetIterationTime(seconds);
     }
@@ -398,6 +424,12 @@ void BM_BothPassesVsVips(benchmark::State& state)
     state.counters["ours_median_ms"] = median(ours) * 1e3;
     state.counters["peer_median_ms"] = median(peers) * 1e3;
     state.counters["ours_over_peer"] = median(ours) / median(peers);
+    // Where a gap comes from: the CPU a photo costs each side, and the
+    // serial end of ours (the property file written before the message).
+    const double photos = static_cast<double>(count) * static_cast<double>(state.iterations());
+    state.counters["ours_cpu_ms_per_photo"] = oursCpuS * 1e3 / photos;
+    state.counters["peer_cpu_ms_per_photo"] = peerCpuS * 1e3 / photos;
+    state.counters["ours_tail_ms"] = tailS * 1e3 / static_cast<double>(state.iterations());
     state.counters["cores"] = cores;
 }
 BENCHMARK(BM_BothPassesVsVips)->Arg(1000)->Arg(200)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
