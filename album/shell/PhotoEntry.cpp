@@ -1,5 +1,6 @@
 #include "album/shell/PhotoEntry.h"
 
+#include "imagecore/ParallelFor.h"
 #include "platform/win/FileReplace.h"
 
 #include <zlib.h>
@@ -281,10 +282,25 @@ int LoadPropertyRecords(const std::string& path, PhotoEntries& entries)
 
 bool SavePropertyRecords(const std::string& path, const PhotoEntries& entries, bool presentOnly)
 {
-    std::string bytes;
+    std::vector<PhotoEntry*> written;
     for (const auto& entry : entries)
         if (!entry->m_bFolder && (!presentOnly || entry->m_bPresent))
-            bytes += entry->EncodeRecord();
+            written.push_back(entry.get());
+    // Compressing the thumbnails is most of the work: the records are made
+    // on all cores, then joined in order.
+    std::vector<std::string> records(written.size());
+    imagecore::ParallelFor(0, static_cast<int>(written.size()), std::size_t{kMaxThumbSide} * kMaxThumbSide,
+                           [&](int begin, int end) {
+                               for (int i = begin; i < end; ++i)
+                                   records[i] = written[i]->EncodeRecord();
+                           });
+    std::size_t size = 0;
+    for (const std::string& record : records)
+        size += record.size();
+    std::string bytes;
+    bytes.reserve(size);
+    for (const std::string& record : records)
+        bytes += record;
     return qlwin::ReplaceFileContents(path, bytes);
 }
 

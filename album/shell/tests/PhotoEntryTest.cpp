@@ -259,6 +259,25 @@ TEST(PropertyFile, RecordCutShortKeepsTheEarlierOnes)
     EXPECT_EQ(loadBytes(big).size(), 1u);
 }
 
+// A folder large enough to be written on several threads: the file is still
+// every present entry's record, in the entries' order.
+TEST(PropertyFile, LargeFolderKeepsRecordOrder)
+{
+    ScratchFolder folder;
+    const std::string path = folder.Path() + kPropertyFileName;
+    PhotoEntries entries;
+    std::string expected;
+    for (int i = 0; i < 300; ++i) {
+        const std::string name = "IMG_" + std::to_string(1000 + i) + ".JPG";
+        entries.push_back(makeEntry(name.c_str(), 100 - i % 7, 75 + i % 5));
+        entries.back()->m_bPresent = i % 11 != 3;
+        if (entries.back()->m_bPresent)
+            expected += entries.back()->EncodeRecord();
+    }
+    ASSERT_TRUE(SavePropertyRecords(path, entries, true));
+    EXPECT_TRUE(ReadBytes(path) == expected);
+}
+
 TEST(PropertyFile, SaveSkipsFolderEntriesAndReplacesTheFile)
 {
     ScratchFolder folder;
