@@ -435,12 +435,19 @@ void BM_BothPassesVsVips(benchmark::State& state)
 BENCHMARK(BM_BothPassesVsVips)->Arg(1000)->Arg(200)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 // (e) F5 after one photo of the visited camera folder changed: Rescan to
-// the ready message (the folder listed and compared, one thumbnail made,
-// the property file written); the peer makes that one thumbnail.
+// the ready message (the property file read again, the folder listed and
+// compared, one thumbnail made, the file written); the peer makes that one
+// thumbnail.
 void BM_RescanOneChanged(benchmark::State& state)
 {
     EnsureApplication();
     const std::string folder = CameraFolder();
+    // The names are hard links: moving this one on would move its 49
+    // siblings on with it. While it runs it is a copy of its own.
+    const std::string changed = folder + "IMG_10007.JPG";
+    const fs::path linked = fs::path(folder).parent_path().parent_path() / "distinct" / "photo7.jpg";
+    fs::remove(changed);
+    fs::copy_file(linked, changed);
     CReadyWnd wnd;
     wnd.CreateEx(0, AfxRegisterWndClass(0), "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr);
     shelf::AlbumScanner scanner;
@@ -450,7 +457,8 @@ void BM_RescanOneChanged(benchmark::State& state)
     root.ScanSubfolders(folder, 1);
     scanner.OpenFolder(&root);
     PumpUntil([&] { return scanner.GetThread()->IsIdle(); });
-    const std::string changed = folder + "IMG_10007.JPG";
+    state.SetLabel("ours: F5 after one of 1,000 photos changed: property file read, folder listed, that photo's "
+                   "thumbnail, file written; peer: BM_PeerVipsOneChanged, vipsthumbnail of that photo");
     for (auto _ : state) {
         fs::last_write_time(changed, fs::last_write_time(changed) + std::chrono::seconds(2));
         const int ready = wnd.m_ready.load();
@@ -465,6 +473,8 @@ void BM_RescanOneChanged(benchmark::State& state)
     }
     scanner.CloseFolder();
     wnd.DestroyWindow();
+    fs::remove(changed);
+    fs::create_hard_link(linked, changed);
 }
 BENCHMARK(BM_RescanOneChanged)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 
