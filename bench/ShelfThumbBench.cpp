@@ -18,6 +18,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 
 #include <algorithm>
 #include <atomic>
@@ -211,15 +213,16 @@ private:
     const QElapsedTimer& m_clock;
 };
 
-// Sleeps between rounds: a spinning loop here would take a core from the
-// thumbnail threads it waits for.
+// Blocks between events: a loop polling here would take a core from the
+// thumbnail threads it waits for. The timer wakes it for conditions no
+// event announces.
 void PumpUntil(const std::function<bool()>& done)
 {
-    while (!done()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        if (!done())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    QTimer tick;
+    tick.start(5);
+    QEventLoop loop;
+    while (!done())
+        loop.processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 // (a) The first visit: OpenFolder to WM_USER+2440 with no property file.
