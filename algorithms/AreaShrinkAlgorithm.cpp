@@ -1,10 +1,13 @@
 #include "algorithms/AreaShrinkAlgorithm.h"
 
 #include "algorithms/ResampleRows.h"
+#include "imagecore/PixelMemory.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -248,7 +251,8 @@ HRESULT AreaShrinkAlgorithm::Shrink(int newWidth, int newHeight)
     source->GetSize(&uw, &uh);
     const int w = static_cast<int>(uw), h = static_cast<int>(uh);
 
-    // Horizontal pass into a newWidth x h work image.
+    // Horizontal pass to newWidth, then vertical: centres without the
+    // half-pixel offset.
     const BoxWeights bx = MakeBoxWeights(w, newWidth, supportFactor);
     std::vector<Span> cols(static_cast<std::size_t>(newWidth));
     std::vector<std::uint32_t> colRecip(static_cast<std::size_t>(newWidth));
@@ -256,14 +260,14 @@ HRESULT AreaShrinkAlgorithm::Shrink(int newWidth, int newHeight)
         cols[x] = MakeSpan(bx, (x + 0.5) * w / newWidth, w);
         colRecip[x] = Reciprocal(cols[x].sum);
     }
-
-    CQLImage work;
-    if (work.Create(static_cast<UINT>(newWidth), uh) != 0)
+    const BoxWeights by = MakeBoxWeights(h, newHeight, supportFactor);
+    if (target->Create(static_cast<UINT>(newWidth), static_cast<UINT>(newHeight)) != 0)
         return E_FAIL;
     Progress(10);
-    const bool across = resample::ParallelRows(*this, h, static_cast<std::size_t>(newWidth) * bx.Taps(), 10, 10, 70, [&](int y) {
+
+    const std::size_t stride = std::size_t{4} * newWidth;
+    auto across = [&](int y, BYTE* out) {
         const BYTE* in = source->GetBuffer(0, y);
-        BYTE* out = work.GetBuffer(0, y);
         for (int x = 0; x < newWidth; ++x) {
 #if defined(__SSE2__)
             const DWORD v = BoxPixelAcross(in + std::size_t{4} * cols[x].first, cols[x],
@@ -273,31 +277,62 @@ HRESULT AreaShrinkAlgorithm::Shrink(int newWidth, int newHeight)
 #endif
             std::memcpy(out + std::size_t{4} * x, &v, 4);
         }
-    });
-    if (!across)
-        return E_FAIL;
-
-    // Vertical pass: centres without the half-pixel offset.
-    const BoxWeights by = MakeBoxWeights(h, newHeight, supportFactor);
-    if (target->Create(static_cast<UINT>(newWidth), static_cast<UINT>(newHeight)) != 0)
-        return E_FAIL;
-    const std::size_t stride = std::size_t{4} * newWidth;
-    const bool down = resample::ParallelRows(*this, newHeight, static_cast<std::size_t>(newWidth) * by.Taps(), 10, 70, 90, [&](int y) {
-        const Span sp = MakeSpan(by, static_cast<double>(y) * h / newHeight, h);
-        const BYTE* in = work.GetBuffer(0, sp.first);
-        BYTE* out = target->GetBuffer(0, y);
-        int x = 0;
-#if defined(__SSE2__)
-        const __m128i m = _mm_set1_epi32(static_cast<int>(Reciprocal(sp.sum)));
-        for (; x + 4 <= newWidth; x += 4)
-            BoxPixelsDown(in + std::size_t{4} * x, stride, sp, m, out + std::size_t{4} * x);
-#endif
-        for (; x < newWidth; ++x) {
-            const DWORD v = BoxPixel(in + std::size_t{4} * x, stride, sp);
-            std::memcpy(out + std::size_t{4} * x, &v, 4);
+    };
+    // Each thread keeps the horizontally shrunk rows its target rows need in
+    // a band that stays in cache, not a whole newWidth x h image: the spans
+    // of consecutive target rows only move down. The bands are kept from one
+    // photo to the next.
+    const int bandRows = std::min(h, by.Taps() + 64);
+    const std::size_t bandBytes = static_cast<std::size_t>(bandRows) * stride;
+    const std::size_t threads = imagecore::ThreadCount();
+    if (bandMemoryBytes < threads * bandBytes) {
+        // Never below the size that comes in huge pages, faulted in ahead:
+        // page by page the faults cost more than the pass saves.
+        bandMemoryBytes = std::max(threads * bandBytes, imagecore::kLargePixelBytes);
+        bandMemory.reset(static_cast<BYTE*>(imagecore::AllocatePixels(bandMemoryBytes)));
+        if (!bandMemory) {
+            bandMemoryBytes = 0;
+            return E_FAIL;
         }
-    });
-    if (!down)
+    }
+    struct Band {
+        BYTE* rows;
+        int first = 0; // the source row in the band's first row
+        int count = 0;
+    };
+    std::atomic<std::size_t> nextBand{0};
+    const std::size_t workPerRow = static_cast<std::size_t>(newWidth) * (by.Taps() + bx.Taps() * (h / newHeight + 1));
+    const bool done = resample::ParallelRows(
+        *this, newHeight, workPerRow, 10, 10, 90, [&] { return Band{bandMemory.get() + nextBand++ * bandBytes}; },
+        [&](int y, Band& band) {
+            const Span sp = MakeSpan(by, static_cast<double>(y) * h / newHeight, h);
+            const int last = sp.first + std::max(sp.count, 1);
+            if (sp.first < band.first || sp.first > band.first + band.count) {
+                band.first = sp.first; // the first row of a chunk
+                band.count = 0;
+            }
+            if (last - band.first > bandRows) {
+                const int keep = band.first + band.count - sp.first;
+                std::memmove(band.rows, band.rows + (sp.first - band.first) * stride, keep * stride);
+                band.first = sp.first;
+                band.count = keep;
+            }
+            for (; band.first + band.count < last; ++band.count)
+                across(band.first + band.count, band.rows + band.count * stride);
+            const BYTE* in = band.rows + (sp.first - band.first) * stride;
+            BYTE* out = target->GetBuffer(0, y);
+            int x = 0;
+#if defined(__SSE2__)
+            const __m128i m = _mm_set1_epi32(static_cast<int>(Reciprocal(sp.sum)));
+            for (; x + 4 <= newWidth; x += 4)
+                BoxPixelsDown(in + std::size_t{4} * x, stride, sp, m, out + std::size_t{4} * x);
+#endif
+            for (; x < newWidth; ++x) {
+                const DWORD v = BoxPixel(in + std::size_t{4} * x, stride, sp);
+                std::memcpy(out + std::size_t{4} * x, &v, 4);
+            }
+        });
+    if (!done)
         return E_FAIL;
     Progress(100);
     return 0;

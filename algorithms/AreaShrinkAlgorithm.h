@@ -6,6 +6,8 @@
 #include "algorithms/EffectAlgorithm.h"
 #include "algorithms/SeparableResizeAlgorithm.h"
 
+#include <cstdlib>
+#include <memory>
 #include <vector>
 
 class AreaShrinkAlgorithm : public EffectAlgorithm {
@@ -32,4 +34,9 @@ private:
 
     double supportFactor = 1.4;
     std::vector<WORD> discWeights; // phases y, phases x, taps, 4 channels
+    struct FreeBytes {
+        void operator()(BYTE* p) const { std::free(p); }
+    };
+    std::unique_ptr<BYTE, FreeBytes> bandMemory; // a band of rows for each thread of a reduction
+    std::size_t bandMemoryBytes = 0;
 };

@@ -18,15 +18,20 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <thread>
 #include <vector>
+
+#include <sys/resource.h>
 
 namespace fs = std::filesystem;
 
@@ -151,6 +156,15 @@ std::string CameraFolder()
     return photos;
 }
 
+// User and system CPU seconds of this process, or of its waited-for children.
+double CpuSeconds(int who)
+{
+    rusage usage{};
+    getrusage(who, &usage);
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 void EnsureApplication()
 {
     static int argc = 1;
@@ -188,19 +202,27 @@ public:
     {
         if (++m_count == 50)
             m_screenfulNs = m_clock.nsecsElapsed();
+        m_lastNs = m_clock.nsecsElapsed();
     }
     void DropItems() override {}
     std::atomic<int> m_count{0};
     std::atomic<qint64> m_screenfulNs{0};
+    std::atomic<qint64> m_lastNs{0}; // the last repaint
 
 private:
     const QElapsedTimer& m_clock;
 };
 
+// Blocks between events: a loop polling here would take a core from the
+// thumbnail threads it waits for. The timer wakes it for conditions no
+// event announces.
 void PumpUntil(const std::function<bool()>& done)
 {
+    QTimer tick;
+    tick.start(5);
+    QEventLoop loop;
     while (!done())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        loop.processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 // (a) The first visit: OpenFolder to WM_USER+2440 with no property file.
@@ -342,6 +364,7 @@ void BM_BothPassesVsVips(benchmark::State& state)
     state.SetLabel("ours: both passes of " + std::to_string(count) +
                    " changed photos, decode pool of one thread a core; peer: vipsthumbnail 100x100 over the same "
                    "names, one process a core");
+    double tailS = 0; // from the last repaint to the ready message, all visits
     auto visit = [&](int& repaints) {
         CReadyWnd wnd;
         wnd.CreateEx(0, AfxRegisterWndClass(0), "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr);
@@ -357,6 +380,7 @@ void BM_BothPassesVsVips(benchmark::State& state)
         scanner.OpenFolder(&root);
         PumpUntil([&] { return wnd.m_ready.load() > 0; });
         const double seconds = clock.nsecsElapsed() / 1e9;
+        tailS += seconds - list.m_lastNs / 1e9;
         repaints = list.m_count;
         scanner.SetNotifyList(nullptr);
         scanner.CloseFolder(); // writes the records, every photo done
@@ -374,13 +398,17 @@ void BM_BothPassesVsVips(benchmark::State& state)
     if (!fs::exists(folder + shelf::kPropertyFileName))
         visit(repaints); // untimed: the records the changes are measured against
     std::vector<double> ours, peers;
+    double oursCpuS = 0, peerCpuS = 0;
     for (auto _ : state) {
         touchAll();
+        const double cpuBefore = CpuSeconds(RUSAGE_SELF);
         const double seconds = visit(repaints);
+        oursCpuS += CpuSeconds(RUSAGE_SELF) - cpuBefore;
         if (repaints != 2 * count) {
             state.SkipWithError("not every photo had both passes");
             return;
         }
+        const double childrenBefore = CpuSeconds(RUSAGE_CHILDREN);
         QElapsedTimer clock;
         clock.start();
         if (std::system(peer.c_str()) != 0) {
@@ -388,6 +416,7 @@ void BM_BothPassesVsVips(benchmark::State& state)
             return;
         }
         peers.push_back(clock.nsecsElapsed() / 1e9);
+        peerCpuS += CpuSeconds(RUSAGE_CHILDREN) - childrenBefore;
         ours.push_back(seconds);
         state.SetIterationTime(seconds);
     }
@@ -398,17 +427,30 @@ void BM_BothPassesVsVips(benchmark::State& state)
     state.counters["ours_median_ms"] = median(ours) * 1e3;
     state.counters["peer_median_ms"] = median(peers) * 1e3;
     state.counters["ours_over_peer"] = median(ours) / median(peers);
+    // Where a gap comes from: the CPU a photo costs each side, and the
+    // serial end of ours (the property file written before the message).
+    const double photos = static_cast<double>(count) * static_cast<double>(state.iterations());
+    state.counters["ours_cpu_ms_per_photo"] = oursCpuS * 1e3 / photos;
+    state.counters["peer_cpu_ms_per_photo"] = peerCpuS * 1e3 / photos;
+    state.counters["ours_tail_ms"] = tailS * 1e3 / static_cast<double>(state.iterations());
     state.counters["cores"] = cores;
 }
 BENCHMARK(BM_BothPassesVsVips)->Arg(1000)->Arg(200)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 // (e) F5 after one photo of the visited camera folder changed: Rescan to
-// the ready message (the folder listed and compared, one thumbnail made,
-// the property file written); the peer makes that one thumbnail.
+// the ready message (the property file read again, the folder listed and
+// compared, one thumbnail made, the file written); the peer makes that one
+// thumbnail.
 void BM_RescanOneChanged(benchmark::State& state)
 {
     EnsureApplication();
     const std::string folder = CameraFolder();
+    // The names are hard links: moving this one on would move its 49
+    // siblings on with it. While it runs it is a copy of its own.
+    const std::string changed = folder + "IMG_10007.JPG";
+    const fs::path linked = fs::path(folder).parent_path().parent_path() / "distinct" / "photo7.jpg";
+    fs::remove(changed);
+    fs::copy_file(linked, changed);
     CReadyWnd wnd;
     wnd.CreateEx(0, AfxRegisterWndClass(0), "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr);
     shelf::AlbumScanner scanner;
@@ -418,7 +460,8 @@ void BM_RescanOneChanged(benchmark::State& state)
     root.ScanSubfolders(folder, 1);
     scanner.OpenFolder(&root);
     PumpUntil([&] { return scanner.GetThread()->IsIdle(); });
-    const std::string changed = folder + "IMG_10007.JPG";
+    state.SetLabel("ours: F5 after one of 1,000 photos changed: property file read, folder listed, that photo's "
+                   "thumbnail, file written; peer: BM_PeerVipsOneChanged, vipsthumbnail of that photo");
     for (auto _ : state) {
         fs::last_write_time(changed, fs::last_write_time(changed) + std::chrono::seconds(2));
         const int ready = wnd.m_ready.load();
@@ -433,6 +476,8 @@ void BM_RescanOneChanged(benchmark::State& state)
     }
     scanner.CloseFolder();
     wnd.DestroyWindow();
+    fs::remove(changed);
+    fs::create_hard_link(linked, changed);
 }
 BENCHMARK(BM_RescanOneChanged)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 

@@ -21,8 +21,14 @@ thread_local int lazyScopes = 0;
 // of that size are cut from its heaps, where freed ones stay resident and
 // the footprint of a batch creeps up with its length. A fixed threshold
 // keeps every large buffer mapped on its own and handed back when freed.
+// Fixing it also leaves the trim threshold at its 128 KB default: every free
+// that leaves more at a heap's top (zlib's state, a decoder's rows) hands the
+// pages back, flushing the TLB of every core the process runs on, and the
+// next allocation faults them in again. Twice the largest block the heaps
+// serve, as the library itself would set it.
 #ifdef M_MMAP_THRESHOLD
-[[maybe_unused]] const bool kFixedMapThreshold = mallopt(M_MMAP_THRESHOLD, static_cast<int>(kLargePixelBytes)) == 1;
+[[maybe_unused]] const bool kFixedMapThreshold = mallopt(M_MMAP_THRESHOLD, static_cast<int>(kLargePixelBytes)) == 1 &&
+                                                 mallopt(M_TRIM_THRESHOLD, static_cast<int>(2 * kLargePixelBytes)) == 1;
 #endif
 
 } // namespace

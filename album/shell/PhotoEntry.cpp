@@ -1,5 +1,6 @@
 #include "album/shell/PhotoEntry.h"
 
+#include "imagecore/ParallelFor.h"
 #include "platform/win/FileReplace.h"
 
 #include <zlib.h>
@@ -246,9 +247,12 @@ int PhotoEntry::Serialize(FILE* file, int load)
     std::vector<BYTE> body(length);
     if (std::fread(body.data(), 1, length, file) != length)
         return 0;
-    if (!m_info.Decode(body.data()))
-        return 0;
-    return readThumbBlock(body.data() + kPhotoFileInfoSize, length - kPhotoFileInfoSize, m_thumb) ? 1 : 0;
+    return DecodeRecord(body.data(), length) ? 1 : 0;
+}
+
+bool PhotoEntry::DecodeRecord(const BYTE* body, std::size_t length)
+{
+    return m_info.Decode(body) && readThumbBlock(body + kPhotoFileInfoSize, length - kPhotoFileInfoSize, m_thumb);
 }
 
 int PhotoEntry::IsComplete() const
@@ -258,11 +262,40 @@ int PhotoEntry::IsComplete() const
 
 int ReadPropertyRecords(FILE* file, PhotoEntries& entries)
 {
-    int count = 0;
-    while (file) {
-        auto entry = std::make_unique<PhotoEntry>();
-        if (!entry->Serialize(file, 1))
+    if (!file)
+        return 0;
+    std::string bytes;
+    char chunk[1 << 16];
+    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
+        bytes.append(chunk, n);
+    // Where each record lies follows from the length words alone; unpacking
+    // the thumbnails, most of the work, then runs on all cores.
+    struct Place {
+        std::size_t at;
+        WORD length;
+    };
+    std::vector<Place> places;
+    const BYTE* const data = reinterpret_cast<const BYTE*>(bytes.data());
+    for (std::size_t at = 0; bytes.size() - at >= 2;) {
+        const WORD length = get16(data + at);
+        if (length < kPhotoFileInfoSize || length > kMaxRecordLength || bytes.size() - at - 2 < length)
             break;
+        places.push_back({at + 2, length});
+        at += 2 + std::size_t{length};
+    }
+    std::vector<std::unique_ptr<PhotoEntry>> read(places.size());
+    imagecore::ParallelFor(0, static_cast<int>(places.size()), std::size_t{kMaxThumbSide} * kMaxThumbSide,
+                           [&](int begin, int end) {
+                               for (int i = begin; i < end; ++i) {
+                                   auto entry = std::make_unique<PhotoEntry>();
+                                   if (entry->DecodeRecord(data + places[i].at, places[i].length))
+                                       read[i] = std::move(entry);
+                               }
+                           });
+    int count = 0;
+    for (auto& entry : read) {
+        if (!entry)
+            break; // the records after one that fails are not read
         entries.push_back(std::move(entry));
         ++count;
     }
@@ -281,10 +314,25 @@ int LoadPropertyRecords(const std::string& path, PhotoEntries& entries)
 
 bool SavePropertyRecords(const std::string& path, const PhotoEntries& entries, bool presentOnly)
 {
-    std::string bytes;
+    std::vector<PhotoEntry*> written;
     for (const auto& entry : entries)
         if (!entry->m_bFolder && (!presentOnly || entry->m_bPresent))
-            bytes += entry->EncodeRecord();
+            written.push_back(entry.get());
+    // Compressing the thumbnails is most of the work: the records are made
+    // on all cores, then joined in order.
+    std::vector<std::string> records(written.size());
+    imagecore::ParallelFor(0, static_cast<int>(written.size()), std::size_t{kMaxThumbSide} * kMaxThumbSide,
+                           [&](int begin, int end) {
+                               for (int i = begin; i < end; ++i)
+                                   records[i] = written[i]->EncodeRecord();
+                           });
+    std::size_t size = 0;
+    for (const std::string& record : records)
+        size += record.size();
+    std::string bytes;
+    bytes.reserve(size);
+    for (const std::string& record : records)
+        bytes += record;
     return qlwin::ReplaceFileContents(path, bytes);
 }
 

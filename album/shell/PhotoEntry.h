@@ -60,6 +60,9 @@ public:
     int Serialize(FILE* file, int load);
     // The record's bytes, length word included.
     std::string EncodeRecord();
+    // A record's bytes after its length word (length of them); false when it
+    // is refused.
+    bool DecodeRecord(const BYTE* body, std::size_t length);
     // Thumbnail pixels, or not present, or a folder entry.
     int IsComplete() const;
 

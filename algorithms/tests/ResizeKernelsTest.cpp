@@ -3,8 +3,11 @@
 #include "algorithms/EdgeAwareSmoothAlgorithm.h"
 #include "algorithms/ResizeBySpecAlgorithm.h"
 #include "algorithms/tests/ResizeTestSupport.h"
+#include "imagecore/ParallelFor.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 using namespace resizetest;
 
@@ -89,6 +92,76 @@ TEST(AreaShrink, PanoramaWiderThanAnyFixedRow)
     ASSERT_EQ(shrink.Apply(&p), 0);
     for (int x = 0; x < 10005; ++x)
         ASSERT_EQ(Word(dst, x, 0), Word(Px(17, 99, 230, 5))) << x;
+}
+
+// Noise in every channel, alpha included.
+void MakeNoise(CQLImage& image, int w, int h, unsigned seed)
+{
+    Make(image, w, h, [&](int x, int y) {
+        const unsigned v = (static_cast<unsigned>(x) * 2654435761u) ^ (static_cast<unsigned>(y) * 40503u + seed);
+        const unsigned m = v * 2246822519u ^ (v >> 13);
+        return Px(m & 255, (m >> 8) & 255, (m >> 16) & 255, (m >> 24) & 255);
+    });
+}
+
+bool SameRows(const CQLImage& a, int rowA, const CQLImage& b, int rowB, int rows)
+{
+    return std::memcmp(a.GetBuffer(0, rowA), b.GetBuffer(0, rowB), std::size_t{4} * Width(a) * rows) == 0;
+}
+
+// The box filter is local: with a whole ratio (4) every target row has phase
+// 0 and sees only source rows 4y - n .. 4y + n. So the rows of a tall
+// reduction equal the inner rows of the same reduction of a 64-row cut,
+// which fits in one band of rows; the tall one goes through many.
+TEST(AreaShrink, TallReductionMatchesItsCuts)
+{
+    const double factors[] = {1.0, 1.4, 3.0};
+    CQLImage tall;
+    MakeNoise(tall, 48, 3000, 1);
+    for (const double factor : factors) {
+        AreaShrinkAlgorithm shrink;
+        shrink.SetSupportFactor(factor);
+        CQLImage whole;
+        shrink.SetImages(&tall, &whole);
+        const ResizeParams p{12, 750};
+        ASSERT_EQ(shrink.Apply(&p), 0);
+        const int n = static_cast<int>(4 * factor / 2) + 1;
+        for (const int cutAt : {0, 37, 400, 733}) {
+            CQLImage cut, small;
+            Make(cut, 48, 64, [&](int x, int y) { return tall.GetPixel2(x, 4 * cutAt + y); });
+            shrink.SetImages(&cut, &small);
+            const ResizeParams q{12, 16};
+            ASSERT_EQ(shrink.Apply(&q), 0);
+            const int first = (n + 3) / 4, last = (63 - n) / 4; // inner rows of the cut
+            EXPECT_TRUE(SameRows(whole, cutAt + first, small, first, last - first + 1)) << factor << " " << cutAt;
+        }
+    }
+}
+
+// A reduction gives the same bytes on one thread as on all, and after the
+// same object has reduced a smaller photo (its rows kept between photos are
+// then too few: 16000 target pixels a row need more than 4 MB a thread).
+TEST(AreaShrink, ReductionIndependentOfThreadsAndEarlierPhotos)
+{
+    CQLImage photo, other;
+    MakeNoise(photo, 20000, 150, 2);
+    MakeNoise(other, 300, 2000, 3);
+    const ResizeParams size{16000, 100};
+    CQLImage alone;
+    {
+        imagecore::ScopedSingleThread one;
+        AreaShrinkAlgorithm shrink;
+        shrink.SetImages(&photo, &alone);
+        ASSERT_EQ(shrink.Apply(&size), 0);
+    }
+    AreaShrinkAlgorithm shared;
+    CQLImage first, after;
+    shared.SetImages(&other, &first);
+    const ResizeParams smaller{200, 480};
+    ASSERT_EQ(shared.Apply(&smaller), 0);
+    shared.SetImages(&photo, &after);
+    ASSERT_EQ(shared.Apply(&size), 0);
+    EXPECT_TRUE(SameRows(alone, 0, after, 0, 100));
 }
 
 // --- Area shrink: disc enlargement ------------------------------------------

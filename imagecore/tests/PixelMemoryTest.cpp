@@ -29,4 +29,20 @@ TEST(PixelMemory, LargeBuffersAreMappedAndHandedBackEveryTime)
 #endif
 }
 
+// Below that size the heap keeps what is freed at its top: handing it back
+// and faulting it in again, block after block, cost more than the work.
+TEST(PixelMemory, SmallerBlocksStayInTheHeap)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers' allocators keep their own books";
+#else
+    const std::size_t bytes = std::size_t{2} << 20;
+    void* block = imagecore::AllocatePixels(bytes);
+    ASSERT_NE(block, nullptr);
+    static_cast<volatile unsigned char*>(block)[bytes - 1] = 1;
+    std::free(block);
+    EXPECT_GE(mallinfo2().keepcost, bytes);
+#endif
+}
+
 } // namespace

@@ -259,6 +259,43 @@ TEST(PropertyFile, RecordCutShortKeepsTheEarlierOnes)
     EXPECT_EQ(loadBytes(big).size(), 1u);
 }
 
+// A folder large enough to be written and read on several threads: the
+// file is every present entry's record in the entries' order, it reads back
+// in that order, and a broken record still ends the reading there.
+TEST(PropertyFile, LargeFolderKeepsRecordOrder)
+{
+    ScratchFolder folder;
+    const std::string path = folder.Path() + kPropertyFileName;
+    PhotoEntries entries;
+    std::vector<std::string> records, names;
+    for (int i = 0; i < 300; ++i) {
+        const std::string name = "IMG_" + std::to_string(1000 + i) + ".JPG";
+        entries.push_back(makeEntry(name.c_str(), 100 - i % 7, 75 + i % 5));
+        entries.back()->m_bPresent = i % 11 != 3;
+        if (entries.back()->m_bPresent) {
+            records.push_back(entries.back()->EncodeRecord());
+            names.push_back(name);
+        }
+    }
+    std::string expected;
+    for (const std::string& r : records)
+        expected += r;
+    ASSERT_TRUE(SavePropertyRecords(path, entries, true));
+    EXPECT_TRUE(ReadBytes(path) == expected);
+
+    PhotoEntries loaded;
+    ASSERT_EQ(LoadPropertyRecords(path, loaded), static_cast<int>(names.size()));
+    for (std::size_t i = 0; i < names.size(); ++i)
+        ASSERT_STREQ(loaded[i]->m_info.szFileName, names[i].c_str()) << i;
+
+    std::string broken = expected;
+    std::size_t at = 0;
+    for (int i = 0; i < 150; ++i)
+        at += records[i].size();
+    std::memset(broken.data() + at + kRec + kPhotoFileInfoSize + 12, 0x5A, 8); // the thumbnail's stream
+    EXPECT_EQ(loadBytes(broken).size(), 150u);
+}
+
 TEST(PropertyFile, SaveSkipsFolderEntriesAndReplacesTheFile)
 {
     ScratchFolder folder;
