@@ -79,6 +79,9 @@ TEST_F(GlanceX11Test, TitleBandMovesAndCornerResizesNeverBelow600By400)
     ASSERT_TRUE(Drag(Global(300, 10), Global(380, 70)));
     EXPECT_TRUE(PumpUntil([&] { return widget->geometry().topLeft() == before + QPoint(80, 60); }, 5000))
         << widget->geometry().x() << "," << widget->geometry().y();
+    // The corner is found where the server has the window, once the manager
+    // has carried out the move.
+    ASSERT_TRUE(barrier.Sync());
 
     const QSize size = widget->size();
     ASSERT_TRUE(Drag(Global(size.width() - 4, size.height() - 4), Global(size.width() - 600, size.height() - 500)));
