@@ -10,3 +10,20 @@ block()
     set_source_files_properties(${res_files} PROPERTIES GENERATED TRUE)
     qt_add_resources(editorshell_frame open_dialog_pictures PREFIX "/res" BASE ${res_dir} FILES ${res_files})
 endblock()
+
+quillo_add_test(editorshell_open_tests
+    SOURCES
+        ${CMAKE_SOURCE_DIR}/platform/afx/tests/TestMain.cpp
+        ${CMAKE_SOURCE_DIR}/editor/ui/tests/SkinTestSupport.cpp
+        tests/ShellWindowsTestSupport.cpp
+        tests/PhotosTestSupport.cpp
+        ${CMAKE_SOURCE_DIR}/platform/raw/tests/RawTestFiles.cpp
+        tests/OpenFileDialogTest.cpp
+    LIBS editorshell_frame TIFF::TIFF
+    QT NO_MAIN)
+if(TARGET editorshell_open_tests)
+    target_compile_definitions(editorshell_open_tests PRIVATE
+        QUILLO_PROGRAM_DIR="${CMAKE_BINARY_DIR}/bin"
+        QUILLO_GRAB_DIR="${CMAKE_BINARY_DIR}/tests")
+    add_dependencies(editorshell_open_tests quillo_skin)
+endif()

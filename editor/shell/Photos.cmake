@@ -30,3 +30,26 @@ set_target_properties(quillo_fake_sibling PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${
 add_library(quillo_test_kit SHARED tests/TestKit.cpp)
 set_target_properties(quillo_test_kit PROPERTIES OUTPUT_NAME QuilloKit PREFIX "" SUFFIX ".so"
     LIBRARY_OUTPUT_DIRECTORY ${photos_test_dir}/kit)
+
+quillo_add_test(editorshell_photos_tests
+    SOURCES
+        ${CMAKE_SOURCE_DIR}/platform/afx/tests/TestMain.cpp
+        ${CMAKE_SOURCE_DIR}/editor/ui/tests/SkinTestSupport.cpp
+        tests/ShellWindowsTestSupport.cpp
+        tests/PhotosTestSupport.cpp
+        tests/PhotoCommandsTest.cpp
+        tests/EditCommandsTest.cpp
+        tests/KitModeTest.cpp
+        tests/SiblingProgramsTest.cpp
+    LIBS editorshell_frame
+    QT NO_MAIN)
+if(TARGET editorshell_photos_tests)
+    target_compile_definitions(editorshell_photos_tests PRIVATE
+        QUILLO_PROGRAM_DIR="${CMAKE_BINARY_DIR}/bin"
+        QUILLO_GRAB_DIR="${CMAKE_BINARY_DIR}/tests"
+        QUILLO_EDITOR_PROGRAM="$<TARGET_FILE:QuilloEditor>"
+        QUILLO_FAKE_SIBLING="$<TARGET_FILE:quillo_fake_sibling>"
+        QUILLO_TEST_KIT="$<TARGET_FILE:quillo_test_kit>"
+        QUILLO_KIT_LIBRARY="$<TARGET_FILE:QuilloKit>")
+    add_dependencies(editorshell_photos_tests quillo_skin QuilloEditor quillo_fake_sibling quillo_test_kit QuilloKit)
+endif()

@@ -53,3 +53,24 @@ target_link_libraries(test_paint_tool PRIVATE Qt6::Gui)
 target_link_libraries(test_paint_refuses PRIVATE Qt6::Gui)
 set(quillo_test_plugins test_effect_a test_effect_b test_ownui_result test_ownui_none test_no_entry
     test_wrong_kind test_paint_tool test_paint_refuses)
+
+quillo_add_test(editorshell_plugin_tests
+    SOURCES
+        ${CMAKE_SOURCE_DIR}/platform/afx/tests/TestMain.cpp
+        ${CMAKE_SOURCE_DIR}/editor/ui/tests/SkinTestSupport.cpp
+        tests/ShellWindowsTestSupport.cpp
+        tests/PhotosTestSupport.cpp
+        tests/PluginTestSupport.cpp
+        tests/PluginHostTest.cpp
+        tests/PluginManagerDlgTest.cpp
+        tests/PluginCommandsTest.cpp
+    LIBS editorshell_frame
+    QT NO_MAIN)
+if(TARGET editorshell_plugin_tests)
+    quillo_plugin_host(editorshell_plugin_tests)
+    target_compile_definitions(editorshell_plugin_tests PRIVATE
+        QUILLO_PROGRAM_DIR="${CMAKE_BINARY_DIR}/bin"
+        QUILLO_GRAB_DIR="${CMAKE_BINARY_DIR}/tests"
+        QUILLO_TEST_PLUGIN_DIR="${CMAKE_BINARY_DIR}/tests/plugin_fixtures")
+    add_dependencies(editorshell_plugin_tests quillo_skin ${quillo_test_plugins})
+endif()
