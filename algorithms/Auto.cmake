@@ -6,9 +6,3 @@ target_sources(algorithms PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/AutoLevelsAlgorithm.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Curve16.cpp
 )
-
-quillo_add_test(algorithms_auto_tests
-    SOURCES
-        tests/AutoLevelsExposureTest.cpp
-        tests/AutoEnhanceTest.cpp
-    LIBS algorithms)

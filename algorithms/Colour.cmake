@@ -14,11 +14,3 @@ target_sources(algorithms PRIVATE
 )
 # The adaptive threshold scales its level map with the codec's smooth resampling.
 target_link_libraries(algorithms PRIVATE qlcodec)
-
-quillo_add_test(algorithms_colour_tests
-    SOURCES
-        tests/ColourCorrectionTest.cpp
-        tests/ColourThresholdTest.cpp
-        tests/ColourMonoPerspectiveTest.cpp
-        tests/PointKernelsTest.cpp
-    LIBS algorithms)

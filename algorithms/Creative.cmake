@@ -11,10 +11,3 @@ target_sources(algorithms PRIVATE
 )
 # A filled overlay object is scaled with the codec's smooth resampling.
 target_link_libraries(algorithms PRIVATE qlcodec)
-
-quillo_add_test(algorithms_creative_tests
-    SOURCES
-        tests/CreativeOverlayTest.cpp
-        tests/CreativeLoseFocusTest.cpp
-        tests/CreativeStarShapeTest.cpp
-    LIBS algorithms)

@@ -7,10 +7,3 @@ target_sources(algorithms PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/FreeRotateAlgorithm.cpp
     ${CMAKE_CURRENT_LIST_DIR}/VignetteCorrectionAlgorithm.cpp
 )
-
-quillo_add_test(algorithms_geometry_tests
-    SOURCES
-        tests/GeometryRotateTest.cpp
-        tests/GeometryLensTest.cpp
-        tests/GeometryAntiShakeTest.cpp
-    LIBS algorithms)

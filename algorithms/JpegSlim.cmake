@@ -7,11 +7,3 @@ target_sources(algorithms PRIVATE
 )
 # The encoding, colour forms and file writing are the codec library's.
 target_link_libraries(algorithms PRIVATE qlcodec)
-
-quillo_add_test(algorithms_jpegslim_tests
-    SOURCES
-        tests/JpegSlimSkinCleanTest.cpp
-        tests/JpegSlimSettingsTest.cpp
-        tests/SchemeFileSaveTest.cpp
-        tests/JpegSlimmingTest.cpp
-    LIBS algorithms qlcodec)

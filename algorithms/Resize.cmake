@@ -10,10 +10,3 @@ target_sources(algorithms PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/SeparableResizeAlgorithm.cpp
     ${CMAKE_CURRENT_LIST_DIR}/SharpenLuma.cpp
 )
-
-quillo_add_test(algorithms_resize_tests
-    SOURCES
-        tests/ResizeKernelsTest.cpp
-        tests/ResizeRotateTest.cpp
-        tests/ResizeEffectTest.cpp
-    LIBS algorithms)

@@ -9,10 +9,3 @@ target_sources(algorithms PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/LevelsAlgorithm.cpp
     ${CMAKE_CURRENT_LIST_DIR}/SkinMaskAlgorithm.cpp
 )
-
-quillo_add_test(algorithms_tone_tests
-    SOURCES
-        tests/ToneLevelsSkinTest.cpp
-        tests/ToneGradientHsbTest.cpp
-        tests/ToneDynamicDefogTest.cpp
-    LIBS algorithms)

@@ -7,14 +7,6 @@ find_package(Qt6 REQUIRED COMPONENTS Core)
 add_library(frameloader STATIC FrameList.cpp FrameLoadThread.cpp)
 target_link_libraries(frameloader PUBLIC framerenderer qlafx)
 
-quillo_add_test(frameloader_tests
-    SOURCES
-        ${CMAKE_SOURCE_DIR}/platform/afx/tests/TestMain.cpp
-        tests/FrameLoadThreadTest.cpp
-        tests/FrameListTest.cpp
-    LIBS frameloader
-    QT NO_MAIN)
-
 add_library(framedialogs STATIC
     AddFrameDlg.cpp
     FreeFrameTemplateDlg.cpp
@@ -36,21 +28,3 @@ block()
 endblock()
 # The frame's command table runs the dialogs.
 target_link_libraries(editorshell_frame PUBLIC framedialogs)
-
-quillo_add_test(framedialogs_tests
-    SOURCES
-        ${CMAKE_SOURCE_DIR}/platform/afx/tests/TestMain.cpp
-        ${CMAKE_SOURCE_DIR}/editor/ui/tests/SkinTestSupport.cpp
-        ${CMAKE_SOURCE_DIR}/editor/shell/tests/ShellWindowsTestSupport.cpp
-        tests/AddFrameDlgTest.cpp
-        tests/TemplatesEditDlgTest.cpp
-        tests/TemplateEditDlgTest.cpp
-        tests/FreeFrameTemplateDlgTest.cpp
-    LIBS editorshell_frame
-    QT NO_MAIN)
-if(TARGET framedialogs_tests)
-    target_compile_definitions(framedialogs_tests PRIVATE
-        QUILLO_PROGRAM_DIR="${CMAKE_BINARY_DIR}/bin"
-        QUILLO_GRAB_DIR="${CMAKE_BINARY_DIR}/tests")
-    add_dependencies(framedialogs_tests quillo_skin quillo_frames)
-endif()

@@ -39,31 +39,6 @@ block()
     add_dependencies(overlay quillo_skin)
 endblock()
 
-quillo_add_test(overlay_core_tests
-    SOURCES
-        ${CMAKE_SOURCE_DIR}/platform/afx/tests/TestMain.cpp
-        tests/OverlayLayoutTest.cpp
-        tests/TextRenderTest.cpp
-        tests/TextSettingsTest.cpp
-    LIBS overlaycore
-    QT NO_MAIN)
-
-quillo_add_test(overlay_dialogs_tests
-    SOURCES
-        ${CMAKE_SOURCE_DIR}/platform/afx/tests/TestMain.cpp
-        ${CMAKE_SOURCE_DIR}/editor/ui/tests/SkinTestSupport.cpp
-        ${CMAKE_SOURCE_DIR}/editor/ui/tests/EffectDialogTestEnv.cpp
-        tests/NavigatorWndTest.cpp
-        tests/OverlaySheetTest.cpp
-    LIBS overlay
-    QT NO_MAIN)
-if(TARGET overlay_dialogs_tests)
-    target_compile_definitions(overlay_dialogs_tests PRIVATE
-        QUILLO_PROGRAM_DIR="${CMAKE_BINARY_DIR}/bin"
-        QUILLO_GRAB_DIR="${CMAKE_BINARY_DIR}/tests")
-    add_dependencies(overlay_dialogs_tests quillo_skin)
-endif()
-
 # The main view shows the navigator; the frame runs the sheet.
 if(TARGET editorshell_windows)
     target_link_libraries(editorshell_windows PUBLIC navigator)

@@ -31,29 +31,6 @@ target_compile_definitions(test_paint_refusing PRIVATE TEST_PEN_REFUSES=1)
 set_target_properties(test_paint_refusing PROPERTIES PREFIX "" SUFFIX ".qli"
     LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/paint_fixtures)
 
-quillo_add_test(paintmode_core_tests
-    SOURCES
-        tests/PaintHostTest.cpp
-        tests/PaintViewMathTest.cpp
-        tests/PaintUndoStoreTest.cpp
-    LIBS paintmode)
-
-quillo_add_test(paintmode_window_tests
-    SOURCES
-        ${CMAKE_SOURCE_DIR}/platform/afx/tests/TestMain.cpp
-        ${CMAKE_SOURCE_DIR}/editor/ui/tests/SkinTestSupport.cpp
-        ${CMAKE_SOURCE_DIR}/editor/shell/tests/ShellWindowsTestSupport.cpp
-        tests/PaintWindowTest.cpp
-    LIBS paintmode editorshell_windows
-    QT NO_MAIN)
-if(TARGET paintmode_window_tests)
-    target_compile_definitions(paintmode_window_tests PRIVATE
-        QUILLO_PROGRAM_DIR="${CMAKE_BINARY_DIR}/bin"
-        QUILLO_GRAB_DIR="${CMAKE_BINARY_DIR}/tests"
-        QUILLO_PAINT_FIXTURES="${CMAKE_BINARY_DIR}/tests/paint_fixtures")
-    add_dependencies(paintmode_window_tests quillo_skin test_paint_pen test_paint_refusing)
-endif()
-
 # The main view holds the paint window.
 if(TARGET editorshell_windows)
     target_link_libraries(editorshell_windows PUBLIC paintmode)

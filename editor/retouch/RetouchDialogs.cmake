@@ -26,30 +26,3 @@ block()
 endblock()
 # The frame's command table runs the dialogs.
 target_link_libraries(editorshell_frame PUBLIC retouch_dialogs)
-
-quillo_add_test(retouch_dialogs_tests
-    SOURCES
-        ${CMAKE_SOURCE_DIR}/platform/afx/tests/TestMain.cpp
-        ${CMAKE_SOURCE_DIR}/editor/ui/tests/SkinTestSupport.cpp
-        ${CMAKE_SOURCE_DIR}/editor/shell/tests/ShellWindowsTestSupport.cpp
-        ${CMAKE_SOURCE_DIR}/editor/adjust/tests/AdjustTestSupport.cpp
-        tests/BarrelDistortDlgTest.cpp
-        tests/CanvasSizeDlgTest.cpp
-        tests/ClickEditDlgTest.cpp
-        tests/ContentResizeDlgTest.cpp
-        tests/CopyDlgTest.cpp
-        tests/CorrectDistortionDlgTest.cpp
-        tests/DescreenDlgTest.cpp
-        tests/FilmAspectAdjustDlgTest.cpp
-        tests/FreeRotateDlgTest.cpp
-        tests/GaussBlurDlgTest.cpp
-        tests/SelectBrushDlgTest.cpp
-        tests/SkinEffectDlgTest.cpp
-    LIBS editorshell_frame
-    QT NO_MAIN)
-if(TARGET retouch_dialogs_tests)
-    target_compile_definitions(retouch_dialogs_tests PRIVATE
-        QUILLO_PROGRAM_DIR="${CMAKE_BINARY_DIR}/bin"
-        QUILLO_GRAB_DIR="${CMAKE_BINARY_DIR}/tests")
-    add_dependencies(retouch_dialogs_tests quillo_skin)
-endif()

@@ -403,7 +403,7 @@ TEST(StarterFrames, EachFramesACorpusPhoto)
     photo.GetSize(&w, &h);
     ASSERT_TRUE(codec.Resample(&photo, &small, 1000, static_cast<int>(1000 * h / w), 1));
 
-    FrameCategory root(QUILLO_PROGRAM_DIR);
+    FrameCategory root(std::string(QUILLO_PROGRAM_DIR) + "/");
     root.Scan();
     std::vector<FrameTemplate*> all;
     for (FrameCategory* c : root.m_children)
