@@ -215,7 +215,7 @@ void CMainFrame::OnCopyPhotoshopPlugin()
     if (target.empty() || target.back() != '/')
         target += '/';
     if (!CopyReplacing(filter, target + kFilterFile)) {
-        MessageBox(theUITextTable.GetText(18), nullptr, MB_OK | MB_ICONERROR);
+        MessageBox(SaveFailureText(target + kFilterFile).c_str(), nullptr, MB_OK | MB_ICONERROR);
         return;
     }
     MessageBox(theUITextTable.GetText(235), nullptr, MB_OK | MB_ICONINFORMATION);

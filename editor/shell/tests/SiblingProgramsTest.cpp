@@ -168,6 +168,22 @@ TEST_F(SiblingPrograms, FilterFileCopy)
     EXPECT_EQ(m_messages[1], theUITextTable.GetText(235));
 }
 
+// A copy that fails names the file it could not write.
+TEST_F(SiblingPrograms, FilterFileCopyThatFailsSaysWhere)
+{
+    MakeFrame();
+    std::ofstream(m_program + "Quillo.8bf") << "filter";
+    // A folder where the copy should go: no file can replace it.
+    const std::string target = m_folder.Path() + "plugins/";
+    fs::create_directories(target + "Quillo.8bf");
+    m_chosenFolder = target;
+    Command(32902);
+    ASSERT_EQ(m_messages.size(), 2u);
+    EXPECT_EQ(m_messages[0], theUITextTable.GetText(234));
+    EXPECT_EQ(m_messages[1], std::string(theUITextTable.GetText(18)) + "\n" + target + "Quillo.8bf");
+    EXPECT_TRUE(fs::is_directory(target + "Quillo.8bf"));
+}
+
 // The folder browser opens on the preselected folder; a cancel empties the
 // answer.
 TEST_F(SiblingPrograms, FolderBrowserPreselects)
