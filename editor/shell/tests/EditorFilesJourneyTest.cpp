@@ -42,15 +42,6 @@ constexpr UINT kEditTemplatesCommand = 32806;
 constexpr UINT kInsertTextCommand = 32827;
 constexpr int kPhotoWidth = 600, kPhotoHeight = 400;
 
-std::string Steps()
-{
-    char text[2048] = {};
-    std::string names = thePhotoDocument.m_history.GetActionText(sizeof text, text);
-    if (!names.empty() && names.back() == ',')
-        names.pop_back();
-    return names;
-}
-
 QSize PhotoSize()
 {
     UINT w = 0, h = 0;
@@ -282,7 +273,7 @@ TEST_F(EditorJourneyFiles, AFrameThatCannotBeMadeSaysSoAndAddsNoStep)
     if (grownKb >= 0) {
         EXPECT_LT(grownKb, 200 * 1024) << "a picture's declared size is not set aside before its data is checked";
     }
-    EXPECT_EQ(Steps(), "Open File,Add Frame");
+    EXPECT_EQ(editorjourney::StepNames(), "Open File,Add Frame");
     EXPECT_EQ(m_frame->m_view.m_historyBar.m_rows.size(), 2u);
     EXPECT_EQ(PhotoSize(), QSize(kPhotoWidth + 40, kPhotoHeight + 40));
     EXPECT_EQ(QColor(journey::PictureOf(thePhotoDocument.m_image).pixel(5, 5)), QColor(Qt::white));
@@ -336,7 +327,7 @@ TEST_F(EditorJourneyFiles, AFreeShapeFrameIsMadeAndFramesThePhoto)
     });
     ASSERT_TRUE(j.Menu(kAddFrameCommand));
     j.ExpectAllAnswered();
-    EXPECT_EQ(Steps(), "Open File,Add Frame");
+    EXPECT_EQ(editorjourney::StepNames(), "Open File,Add Frame");
     // The photo fills the window, about 3/5 of the picture's sides, in white.
     EXPECT_NEAR(PhotoSize().width(), kPhotoWidth * 5 / 3, 10);
     EXPECT_NEAR(PhotoSize().height(), kPhotoHeight * 5 / 3, 10);
@@ -410,7 +401,7 @@ TEST_F(EditorJourneyFiles, TextSettingsLiveInTheUserFolderWhenTheProgramFolderIs
     j.Command(kInsertTextCommand);
     j.ExpectAllAnswered();
     EXPECT_EQ(j.Messages().size(), 0u) << "the settings were kept without a word";
-    EXPECT_EQ(Steps(), "Open File,Insert Text");
+    EXPECT_EQ(editorjourney::StepNames(), "Open File,Insert Text");
     EXPECT_FALSE(fs::exists(j.ProgramFolder() + "default.tset"));
     TextSettings kept;
     ASSERT_TRUE(LoadTextSettings((config + "default.tset").c_str(), &kept));

@@ -4,6 +4,7 @@
 
 #include "editor/shell/EditorApp.h"
 #include "editor/shell/MainFrame.h"
+#include "editor/shell/PhotoDocument.h"
 #include "platform/afx/tests/Journey.h"
 
 #include <string>
@@ -22,6 +23,16 @@ inline CMainFrame* StartEditor(journey::Journey& j, const std::vector<std::strin
     if (!j.Start(args) || !j.WaitIdle())
         return nullptr;
     return dynamic_cast<CMainFrame*>(j.MainWnd());
+}
+
+// The names of the photo's history steps as the bar lists them, "Open File,Blur".
+inline std::string StepNames()
+{
+    char text[2048] = {};
+    std::string names = thePhotoDocument.m_history.GetActionText(sizeof text, text);
+    if (!names.empty() && names.back() == ',')
+        names.pop_back();
+    return names;
 }
 
 // A point on row k of the history bar's list.

@@ -57,15 +57,6 @@ UINT PhotoHeight()
     return h;
 }
 
-std::string CurrentStepName()
-{
-    char text[2048] = {};
-    std::string names = thePhotoDocument.m_history.GetActionText(sizeof text, text);
-    if (!names.empty() && names.back() == ',')
-        names.pop_back();
-    return names;
-}
-
 class EditorJourneySteps : public ::testing::Test {
 protected:
     // The editor started on this command line (none: empty).
@@ -111,7 +102,7 @@ TEST_F(EditorJourneySteps, HistoryClickWaitsForARunningEdit)
     m_journey.Click(m_frame->m_view.m_historyBar.m_hWnd, HistoryRow(0));
     ASSERT_TRUE(m_journey.WaitIdle());
     EXPECT_EQ(thePhotoDocument.m_history.GetCount(), 2);
-    EXPECT_EQ(CurrentStepName(), "Open File,Rotate Right");
+    EXPECT_EQ(editorjourney::StepNames(), "Open File,Rotate Right");
     EXPECT_EQ(PhotoWidth(), height) << "the photo is the turned one";
     EXPECT_EQ(PhotoWidth(), static_cast<UINT>(m_frame->m_view.m_imageView.GetImageWidth()));
 

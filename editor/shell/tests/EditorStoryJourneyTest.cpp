@@ -59,12 +59,6 @@ double MeanDifference(const QImage& a, const QImage& b)
     return sum / (3.0 * x.width() * x.height());
 }
 
-std::string Steps()
-{
-    char text[2048] = {};
-    return thePhotoDocument.m_history.GetActionText(sizeof text, text);
-}
-
 class EditorJourneyStory : public ::testing::Test {
 protected:
     void SetUp() override
@@ -154,7 +148,7 @@ TEST_F(EditorJourneyStory, StepsShowAtOnceAndGoBackAndForth)
     screen = ExpectShownAfter(screen);
     states.push_back(DocumentPicture());
     const int last = static_cast<int>(states.size()) - 1;
-    ASSERT_EQ(thePhotoDocument.m_history.GetCount(), last + 1) << Steps();
+    ASSERT_EQ(thePhotoDocument.m_history.GetCount(), last + 1) << editorjourney::StepNames();
 
     // Ctrl+Z twice, Ctrl+Y once: each time the photo of that step.
     m_journey.Key(Qt::Key_Z, Qt::ControlModifier);
