@@ -242,8 +242,6 @@ int PhotoEntry::Serialize(FILE* file, int load)
     if (std::fread(lengthWord, 1, 2, file) != 2)
         return 0;
     const WORD length = get16(lengthWord);
-    if (length < kPhotoFileInfoSize || length > kMaxRecordLength)
-        return 0;
     std::vector<BYTE> body(length);
     if (std::fread(body.data(), 1, length, file) != length)
         return 0;
@@ -252,7 +250,8 @@ int PhotoEntry::Serialize(FILE* file, int load)
 
 bool PhotoEntry::DecodeRecord(const BYTE* body, std::size_t length)
 {
-    return m_info.Decode(body) && readThumbBlock(body + kPhotoFileInfoSize, length - kPhotoFileInfoSize, m_thumb);
+    return length >= kPhotoFileInfoSize && length <= kMaxRecordLength && m_info.Decode(body) &&
+           readThumbBlock(body + kPhotoFileInfoSize, length - kPhotoFileInfoSize, m_thumb);
 }
 
 int PhotoEntry::IsComplete() const
@@ -268,8 +267,8 @@ int ReadPropertyRecords(FILE* file, PhotoEntries& entries)
     char chunk[1 << 16];
     for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
         bytes.append(chunk, n);
-    // Where each record lies follows from the length words alone; unpacking
-    // the thumbnails, most of the work, then runs on all cores.
+    // Where each record lies follows from the length words alone; checking
+    // and unpacking them, most of the work, then runs on all cores.
     struct Place {
         std::size_t at;
         WORD length;
@@ -278,7 +277,7 @@ int ReadPropertyRecords(FILE* file, PhotoEntries& entries)
     const BYTE* const data = reinterpret_cast<const BYTE*>(bytes.data());
     for (std::size_t at = 0; bytes.size() - at >= 2;) {
         const WORD length = get16(data + at);
-        if (length < kPhotoFileInfoSize || length > kMaxRecordLength || bytes.size() - at - 2 < length)
+        if (bytes.size() - at - 2 < length)
             break;
         places.push_back({at + 2, length});
         at += 2 + std::size_t{length};
