@@ -8,6 +8,7 @@
 #include <cstring>
 #include <mutex>
 #include <set>
+#include <system_error>
 #include <utility>
 
 #include <dirent.h>
@@ -184,33 +185,65 @@ ReplaceBatch::~ReplaceBatch()
     t_batch = m_outer;
 }
 
+namespace {
+
+ReplaceBatch::Completed completeGroup(std::vector<ReplaceBatch::Queued>& group)
+{
+    ReplaceBatch::Completed done;
+    for (ReplaceBatch::Queued& file : group) {
+        if (!complete(file)) {
+            done.failed.push_back(file.path);
+            continue;
+        }
+        const std::string folder = folderOf(file.target);
+        if (std::find(done.folders.begin(), done.folders.end(), folder) == done.folders.end())
+            done.folders.push_back(folder);
+    }
+    group.clear();
+    return done;
+}
+
+} // namespace
+
 void ReplaceBatch::Queue(Queued file)
 {
     // Its write-back starts now, while the next files are made.
     (void)::sync_file_range(file.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
     m_queued.push_back(std::move(file));
     // Few enough open at once to stay far from the limit of open files.
-    if (m_queued.size() >= 16)
-        Complete();
+    if (m_queued.size() < 16)
+        return;
+    Collect();
+    // A sync waits on the disk, not on this thread: the next group is
+    // written meanwhile.
+    m_completing = std::exchange(m_queued, {});
+    try {
+        m_completer = std::thread([this] { m_completed = completeGroup(m_completing); });
+    } catch (const std::system_error&) {
+        Take(completeGroup(m_completing)); // no thread to be had
+    }
 }
 
-void ReplaceBatch::Complete()
+void ReplaceBatch::Take(const Completed& done)
 {
-    for (Queued& file : m_queued) {
-        if (!complete(file)) {
-            m_failed.push_back(file.path);
-            continue;
-        }
-        const std::string folder = folderOf(file.target);
+    m_failed.insert(m_failed.end(), done.failed.begin(), done.failed.end());
+    for (const std::string& folder : done.folders)
         if (std::find(m_folders.begin(), m_folders.end(), folder) == m_folders.end())
             m_folders.push_back(folder);
-    }
-    m_queued.clear();
+}
+
+void ReplaceBatch::Collect()
+{
+    if (!m_completer.joinable())
+        return;
+    m_completer.join();
+    Take(std::exchange(m_completed, {}));
 }
 
 std::vector<std::string> ReplaceBatch::Commit()
 {
-    Complete();
+    Collect();
+    Take(completeGroup(m_queued));
     for (const std::string& folder : m_folders)
         syncFolder(folder);
     m_folders.clear();

@@ -19,6 +19,7 @@
 #pragma once
 
 #include <functional>
+#include <thread>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,10 +40,12 @@ bool ReplaceFileContents(const std::string& path, std::string_view content, unsi
 // groups, so the disk works on many files at once: each new file is written
 // and its write to the disk started, and WriteReplacing returns true once it
 // is queued; every 16 files, and at Commit, the queued files are synced and
-// renamed over theirs, and Commit then syncs their folders. A file counts as
-// replaced only after Commit; a crash before leaves each file old or wholly
-// new, never half-written. A queued file is not read again before its commit.
-// For writers of many files at once (tags of a whole selection).
+// renamed over theirs, and Commit then syncs their folders. A full group is
+// synced and renamed on a thread of its own while the next one is written
+// (one group at a time). A file counts as replaced only after Commit; a crash
+// before leaves each file old or wholly new, never half-written. A queued
+// file is not read again before its commit. For writers of many files at
+// once (tags of a whole selection).
 class ReplaceBatch {
 public:
     ReplaceBatch();
@@ -60,13 +63,24 @@ public:
         bool named; // temp exists; else the file has no name until its commit
     };
 
+    // What completing a group did.
+    struct Completed {
+        std::vector<std::string> failed;  // paths whose files stay as they were
+        std::vector<std::string> folders; // of the files renamed
+    };
+
 private:
     friend bool WriteReplacing(const std::string&, const std::function<bool(int, const std::string&)>&, unsigned);
     void Queue(Queued file);
-    void Complete();
+    void Collect(); // waits for the group being completed, if any
+    void Take(const Completed& done);
 
     ReplaceBatch* m_outer;
     std::vector<Queued> m_queued;
+    // The previous group, synced and renamed on m_completer while the next is written.
+    std::vector<Queued> m_completing;
+    Completed m_completed;
+    std::thread m_completer;
     std::vector<std::string> m_folders; // of the files renamed since the last Commit
     std::vector<std::string> m_failed;
 };
