@@ -11,9 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -316,4 +318,95 @@ TEST_F(FileReplace, ABatchReportsTheReplacesThatFailAtItsCommitAndLeavesTheirFil
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path() / "moved"), fs::directory_iterator()), 1);
     EXPECT_EQ(dir.read("b.jpg"), "new");
     EXPECT_EQ(batch.Commit(), std::vector<std::string>{}) << "each failure is reported once";
+}
+
+namespace {
+
+std::string Numbered(int i)
+{
+    return "p" + std::to_string(100 + i).substr(1) + ".jpg";
+}
+
+// New content well past a page, so a file cut short shows.
+std::string NewContent(int i)
+{
+    return "new " + std::to_string(i) + std::string(20000, 'x');
+}
+
+} // namespace
+
+// A batch larger than a group has each group synced and renamed while the
+// next is written: a replace that fails in any group, or among the last
+// files, is reported once, in order, and leaves its file; the rest are replaced.
+TEST_F(FileReplace, ABatchOfManyGroupsReportsEachFailedReplaceWhateverItsGroup)
+{
+    constexpr int kFiles = 40;
+    // A folder takes the file's place (so its rename fails) while another
+    // file is written, before the file's group is completed.
+    const struct {
+        int file, whileWriting;
+    } failures[] = {
+        {3, 10},  // the first group, completed while the second is written
+        {20, 30}, // the second group
+        {35, 38}, // among the last files, completed at the commit
+    };
+    for (int i = 0; i < kFiles; ++i)
+        dir.write(Numbered(i), "old");
+    std::vector<std::string> expected;
+    for (const auto& f : failures)
+        expected.push_back(dir / Numbered(f.file));
+
+    qlwin::ReplaceBatch batch;
+    for (int i = 0; i < kFiles; ++i) {
+        for (const auto& f : failures)
+            if (f.whileWriting == i) {
+                fs::remove(dir.path() / Numbered(f.file));
+                fs::create_directories(dir.path() / Numbered(f.file) / "in");
+            }
+        ASSERT_TRUE(qlwin::ReplaceFileContents(dir / Numbered(i), NewContent(i))) << i;
+    }
+    EXPECT_EQ(batch.Commit(), expected);
+    for (int i = 0; i < kFiles; ++i) {
+        const bool failed = std::find(expected.begin(), expected.end(), dir / Numbered(i)) != expected.end();
+        if (failed)
+            EXPECT_TRUE(fs::is_directory(dir.path() / Numbered(i))) << i;
+        else
+            EXPECT_EQ(dir.read(Numbered(i)), NewContent(i)) << i;
+    }
+    EXPECT_EQ(dir.count(), static_cast<size_t>(kFiles)) << "no temporary file is left";
+    EXPECT_EQ(batch.Commit(), std::vector<std::string>{});
+}
+
+// A writer that dies with groups queued, or while one is being synced and
+// renamed, leaves every file old or wholly new; the temporary files it left
+// go at the next save into the folder.
+TEST_F(FileReplace, ACrashAnywhereInABatchOfManyGroupsLeavesEveryFileWhole)
+{
+    constexpr int kFiles = 40;
+    for (int crashAfter : {15, 16, 17, 24, 31, 32, 33, 40}) {
+        SCOPED_TRACE(crashAfter);
+        const std::string folder = "crash" + std::to_string(crashAfter);
+        fs::create_directory(dir.path() / folder);
+        for (int i = 0; i < kFiles; ++i)
+            dir.write(folder + "/" + Numbered(i), "old");
+
+        const pid_t child = ::fork();
+        if (child == 0) {
+            qlwin::ReplaceBatch batch;
+            for (int i = 0; i < crashAfter; ++i)
+                if (!qlwin::ReplaceFileContents(dir / (folder + "/" + Numbered(i)), NewContent(i)))
+                    ::_exit(1);
+            ::_exit(0);
+        }
+        ASSERT_GT(child, 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        for (int i = 0; i < kFiles; ++i) {
+            const std::string content = dir.read(folder + "/" + Numbered(i));
+            EXPECT_TRUE(content == "old" || (i < crashAfter && content == NewContent(i))) << i;
+        }
+        ASSERT_TRUE(qlwin::ReplaceFileContents(dir / (folder + "/after.jpg"), "after"));
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir.path() / folder), fs::directory_iterator()), kFiles + 1);
+    }
 }
