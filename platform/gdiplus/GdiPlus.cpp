@@ -7,15 +7,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <bitset>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <mutex>
 #include <new>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct GpImage {
@@ -140,31 +143,38 @@ bool ToUtf8(const WCHAR* text, std::string& out)
     return true;
 }
 
-// The items as GDI+ lists them: one per tag, first occurrence wins.
-struct ListedItem {
-    PROPID id;
-    WORD type;
-    std::vector<BYTE> bytes;
-};
-
-std::vector<ListedItem> ListItems(const Exiv2::ExifData& exif)
+// The items as GDI+ lists them: one per tag, first occurrence wins; each
+// is passed to use, in order.
+template <class Use>
+void ForEachListedItem(const Exiv2::ExifData& exif, Use use)
 {
-    std::vector<ListedItem> items;
-    std::set<PROPID> seen;
+    std::bitset<0x10000> seen;
     for (const Exiv2::Exifdatum& d : exif) {
         const PROPID tag = d.tag();
         const int type = d.typeId();
         if (!IsListedGroup(d.groupName()) || IsPointerTag(tag) || type < 1 || type > 12)
             continue;
-        if (!seen.insert(tag).second)
+        if (seen.test(tag))
             continue;
-        ListedItem item{tag, static_cast<WORD>(type), {}};
-        item.bytes.resize(d.size());
-        if (!item.bytes.empty())
-            d.copy(item.bytes.data(), Exiv2::littleEndian);
-        items.push_back(std::move(item));
+        seen.set(tag);
+        use(d, tag, static_cast<WORD>(type));
     }
-    return items;
+}
+
+// The buffer GdipGetAllPropertyItems fills: the items, then their values.
+struct ListedSize {
+    std::size_t total = 0;
+    std::size_t count = 0;
+};
+
+ListedSize SizeOfListedItems(const Exiv2::ExifData& exif)
+{
+    ListedSize size;
+    ForEachListedItem(exif, [&](const Exiv2::Exifdatum& d, PROPID, WORD) {
+        size.total += sizeof(PropertyItem) + static_cast<std::size_t>(d.size());
+        ++size.count;
+    });
+    return size;
 }
 
 int EraseTag(Exiv2::ExifData& exif, PROPID tag)
@@ -242,8 +252,9 @@ GpStatus OpenImage(const WCHAR* filename, GpImage* image)
             return UnknownImageFormat;
         file->readMetadata();
         image->mime = file->mimeType();
-        image->exif = file->exifData();
-        image->iptc = file->iptcData();
+        // Taken, not copied: the file's own are dropped right after.
+        image->exif = std::move(file->exifData());
+        image->iptc = std::move(file->iptcData());
         // As read, not as Exiv2 would encode it again.
         file->writeXmpFromPacket(true);
         image->xmpPacket = file->xmpPacket();
@@ -357,12 +368,13 @@ bool ReadBack(Exiv2::Image& photo, std::vector<BYTE>& out)
     return size > 0 && io.seek(0, Exiv2::BasicIo::beg) == 0 && io.read(out.data(), size) == size;
 }
 
-// The file's bytes with the image's items written into them; the file's
-// other metadata (XMP, IPTC, comment) stays, or is the adopted photo's.
-// Done in memory: Exiv2 writes files through a stream whose failures it does
-// not report, so a full disk would give a cut file.
+// The file's bytes with the image's items written into them, handed to save
+// (Win32Error when it fails); the file's other metadata (XMP, IPTC, comment)
+// stays, or is the adopted photo's. Done in memory: Exiv2 writes files
+// through a stream whose failures it does not report, so a full disk would
+// give a cut file.
 GpStatus WithExif(const std::vector<BYTE>& file, const GpImage& image, const char* mime, bool asRead,
-                  std::vector<BYTE>& out)
+                  const std::function<bool(const BYTE* data, std::size_t size)>& save)
 {
     try {
         Exiv2::Image::AutoPtr photo = Exiv2::ImageFactory::open(file.data(), static_cast<long>(file.size()));
@@ -384,7 +396,9 @@ GpStatus WithExif(const std::vector<BYTE>& file, const GpImage& image, const cha
         } else {
             photo->readMetadata();
         }
-        Exiv2::ExifData exif = image.exif;
+        // Copied once, straight into the photo, and completed there.
+        Exiv2::ExifData& exif = photo->exifData();
+        exif = image.exif;
         if (image.wantExifIfd && !HasExifIfdItem(exif))
             exif["Exif.Photo.ExifVersion"] = Exiv2::DataValue(reinterpret_cast<const Exiv2::byte*>("0230"), 4);
         if (image.adopted) {
@@ -405,9 +419,13 @@ GpStatus WithExif(const std::vector<BYTE>& file, const GpImage& image, const cha
         }
         // The XMP packet is written as it was read, byte for byte.
         photo->writeXmpFromPacket(true);
-        photo->setExifData(exif);
         photo->writeMetadata();
-        return ReadBack(*photo, out) ? Ok : GenericError;
+        // Saved from Exiv2's memory file as it stands: a photo is not copied once more.
+        Exiv2::BasicIo& io = photo->io();
+        const long size = io.size();
+        if (size <= 0)
+            return GenericError;
+        return save(io.mmap(false), static_cast<std::size_t>(size)) ? Ok : Win32Error;
     } catch (const Exiv2::AnyError&) {
         return GenericError;
     } catch (const std::bad_alloc&) {
@@ -488,14 +506,11 @@ GpStatus GdipGetPropertySize(GpImage* image, UINT* totalBufferSize, UINT* numPro
     if (!image || !totalBufferSize || !numProperties)
         return InvalidParameter;
     try {
-        const std::vector<ListedItem> items = ListItems(image->exif);
-        std::size_t total = items.size() * sizeof(PropertyItem);
-        for (const ListedItem& item : items)
-            total += item.bytes.size();
-        if (total > 0x7FFFFFFF)
+        const ListedSize size = SizeOfListedItems(image->exif);
+        if (size.total > 0x7FFFFFFF)
             return ValueOverflow;
-        *totalBufferSize = static_cast<UINT>(total);
-        *numProperties = static_cast<UINT>(items.size());
+        *totalBufferSize = static_cast<UINT>(size.total);
+        *numProperties = static_cast<UINT>(size.count);
     } catch (const std::exception&) {
         return OutOfMemory;
     }
@@ -507,23 +522,22 @@ GpStatus GdipGetAllPropertyItems(GpImage* image, UINT totalBufferSize, UINT numP
     if (!image || !allItems)
         return InvalidParameter;
     try {
-        const std::vector<ListedItem> items = ListItems(image->exif);
-        std::size_t total = items.size() * sizeof(PropertyItem);
-        for (const ListedItem& item : items)
-            total += item.bytes.size();
-        if (numProperties != items.size() || totalBufferSize != total)
+        const ListedSize size = SizeOfListedItems(image->exif);
+        if (numProperties != size.count || totalBufferSize != size.total)
             return InvalidParameter;
-        BYTE* values = reinterpret_cast<BYTE*>(allItems + items.size());
-        for (std::size_t i = 0; i < items.size(); ++i) {
-            PropertyItem& out = allItems[i];
-            out.id = items[i].id;
-            out.type = items[i].type;
-            out.length = static_cast<ULONG>(items[i].bytes.size());
-            out.value = out.length ? values : nullptr;
-            if (out.length)
-                std::memcpy(values, items[i].bytes.data(), out.length);
-            values += out.length;
-        }
+        // Each value straight into its place after the items.
+        BYTE* values = reinterpret_cast<BYTE*>(allItems + size.count);
+        PropertyItem* out = allItems;
+        ForEachListedItem(image->exif, [&](const Exiv2::Exifdatum& d, PROPID tag, WORD type) {
+            out->id = tag;
+            out->type = type;
+            out->length = static_cast<ULONG>(d.size());
+            out->value = out->length ? values : nullptr;
+            if (out->length)
+                d.copy(values, Exiv2::littleEndian);
+            values += out->length;
+            ++out;
+        });
     } catch (const std::exception&) {
         return OutOfMemory;
     }
@@ -634,14 +648,9 @@ GpStatus GdipSaveImageToFile(GpImage* image, const WCHAR* filename, const CLSID*
     if (!ReadWholeFile(image->path, bytes, &read))
         return FileNotFound;
 
-    std::vector<BYTE> out;
-    GpStatus status = WithExif(bytes, *image, mime, SameFileState(read, image->file), out);
-    if (status != Ok)
-        return status;
-    bytes = {};
-    const bool saved = qlwin::WriteReplacing(
-        target, [&](int fd, const std::string&) { return WriteAll(fd, out.data(), out.size()); });
-    return saved ? Ok : Win32Error;
+    return WithExif(bytes, *image, mime, SameFileState(read, image->file), [&](const BYTE* data, std::size_t size) {
+        return qlwin::WriteReplacing(target, [&](int fd, const std::string&) { return WriteAll(fd, data, size); });
+    });
 }
 
 void* GdipAlloc(std::size_t size)
