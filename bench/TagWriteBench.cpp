@@ -61,8 +61,7 @@ const TagFiles& Files()
                     "whose write to the disk starts at once, a writer's photos synced (fsync) 16 at a time and "
                     "renamed over theirs by a thread of that writer's that mostly waits on the disk while the "
                     "writer writes its next 16, then the folder synced, freed memory kept as the album keeps it; "
-                    "exiv2: "
-                    "%d processes of exiv2 -M, each file rewritten in place, no sync; exiv2 durable: the same, then "
+                    "exiv2: %d processes of exiv2 -M, each file rewritten in place, no sync; exiv2 durable: the same, then "
                     "sync (fsync) of every file and the folder once per process\n",
                     kPhotos, shelf::TagWriters(kPhotos), shelf::TagWriters(kPhotos));
         return t;

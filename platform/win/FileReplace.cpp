@@ -210,7 +210,8 @@ void ReplaceBatch::Queue(Queued file)
     // Its write-back starts now, while the next files are made.
     (void)::sync_file_range(file.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
     m_queued.push_back(std::move(file));
-    // Few enough open at once to stay far from the limit of open files.
+    // Few enough open at once (a group queued, one being completed) to stay
+    // far from the limit of open files.
     if (m_queued.size() < 16)
         return;
     Collect();

@@ -19,9 +19,9 @@
 #pragma once
 
 #include <functional>
-#include <thread>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace qlwin {
