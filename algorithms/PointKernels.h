@@ -15,6 +15,19 @@
 
 namespace pointkernels {
 
+// A byte table as v + offset (modulo 256) plus a rest that is 0 over most
+// of the range, as in a tone curve that bends only near its ends: only the
+// segments of the rest (cut as by SegmentTable) that are not 0 are looked
+// up, from the low end for bytes below 128 and from the high end, on
+// 255 - v, for the others. See LookUpSparse.
+struct SparseTable {
+    explicit SparseTable(const BYTE* table);
+    BYTE offset = 0; // the commonest table[v] - v
+    int low = 0, high = 0; // segments kept from each end, in segments[0..low) and [low..low + high)
+    alignas(32) BYTE segments[16][32] = {};
+    alignas(32) BYTE reach[16][32] = {}; // the saturating add that brings a byte to its segment's shuffle
+};
+
 // Three byte tables for B, G and R as words already shifted to their byte of
 // the pixel, so a lookup yields the output bits directly.
 struct ChannelTables {
@@ -22,6 +35,10 @@ struct ChannelTables {
     std::uint32_t word[3][256];
     alignas(64) BYTE level[3][256]; // the tables as given, for in-register lookups
     alignas(32) BYTE segments[3][16][32]; // for AVX2 lookups: see SegmentTable
+    SparseTable sparse[3];
+    // The AVX2 loop takes the sparse tables when they need clearly fewer
+    // shuffles than the 48 of the whole ones.
+    bool sparseLookups = false;
 };
 
 // A table on the grey level (6G + 3R + B) / 10, as whole output pixels:
@@ -77,6 +94,25 @@ __attribute__((target("avx2"), always_inline)) inline __m256i LookUpAvx2(const B
 {
     return _mm256_or_si256(LookUpHalf(segments, v),
                            LookUpHalf(segments + 8, _mm256_xor_si256(v, _mm256_set1_epi8(static_cast<char>(0x80)))));
+}
+
+// Thirty-two bytes through a sparse table: the kept segments of each end as
+// in LookUpHalf, each reached by its own saturating add, XORed onto
+// v + offset.
+__attribute__((target("avx2"), always_inline)) inline __m256i LookUpSparse(const SparseTable& t, __m256i v)
+{
+    auto at = [&](const BYTE* p) __attribute__((target("avx2"), always_inline)) {
+        return _mm256_load_si256(reinterpret_cast<const __m256i*>(p));
+    };
+    __m256i rest = _mm256_setzero_si256();
+    int k = 0;
+    for (; k < t.low; ++k)
+        rest = _mm256_xor_si256(rest, _mm256_shuffle_epi8(at(t.segments[k]), _mm256_adds_epu8(v, at(t.reach[k]))));
+    const __m256i flipped = _mm256_xor_si256(v, _mm256_set1_epi8(-1));
+    for (const int end = t.low + t.high; k < end; ++k)
+        rest = _mm256_xor_si256(rest,
+                                _mm256_shuffle_epi8(at(t.segments[k]), _mm256_adds_epu8(flipped, at(t.reach[k]))));
+    return _mm256_add_epi8(_mm256_add_epi8(v, _mm256_set1_epi8(static_cast<char>(t.offset))), rest);
 }
 #endif
 
