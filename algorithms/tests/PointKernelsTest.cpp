@@ -386,9 +386,10 @@ TEST(PointKernels, EffectsGiveTheSameBytesOnEveryPath)
     }
 }
 
-// Mixes whose weights allow 16-bit sums, and the nearest that do not, on
-// every blue and green pair: the blue output's sums then take every value
-// its weights allow, where a vector division would go wrong first.
+// Mixes whose weights allow 16-bit sums (bytes, or wider weights whose
+// magnitudes add up to at most 256), and the nearest that do not, on every
+// blue and green pair: the blue output's sums then take every value its
+// weights allow, where a vector division would go wrong first.
 TEST(PointKernels, ChannelMixerOfEveryBlueAndGreen)
 {
     CQLImage image;
@@ -406,6 +407,11 @@ TEST(PointKernels, ChannelMixerOfEveryBlueAndGreen)
         {{0, 127, 1, 0}},    {{0, -127, -1, 0}},  {{0, -127, -1, 128}}, {{1, 127, 0, -50}},
         {{0, 128, 1, 0}},    {{0, 0, -128, 100}}, {{0, 127, 2, 0}},     {{0, 64, 64, 0}},
         {{0, 63, 1, 30000}}, {{0, 63, 1, -3000}},
+        // Wider weights; a constant of 100 keeps negative sums' quotients in range.
+        {{0, 200, -56, 100}}, {{0, -256, 0, 300}},   {{0, 256, 0, -400}},  {{0, 128, -128, 50}},
+        {{0, 129, 127, 0}},   {{0, -129, -127, 100}}, {{0, 99, -157, 100}}, {{3, 250, -3, 7}},
+        {{-50, -1, 205, 60}}, {{0, -255, -1, 1200}},  {{0, -129, -127, 1}}, {{0, 171, 1, -100}},
+        {{0, 200, -57, 100}}, {{0, 257, 0, 0}},
     };
     for (const Mix& mix : mixes) {
         const ChannelMixerParams p{0,
