@@ -241,6 +241,112 @@ __attribute__((target("avx2"))) void MixRowAvx2Bytes(const BYTE* s, BYTE* p, int
     MixColourRowInt(s + 4 * x, p + 4 * x, width - x, br, gr, rr);
 }
 
+// Rows whose sums span fewer than 2^16 values, less the 99 that the
+// rounding toward zero adds: the magnitudes of the weights add up to at
+// most 256. Their sums are then exact modulo 2^16 once lifted by a bias
+// that makes the lowest 0.
+bool FitsWords(const MixRow<int>& row)
+{
+    return std::abs(static_cast<long long>(row.r)) + std::abs(static_cast<long long>(row.g))
+               + std::abs(static_cast<long long>(row.b))
+           <= 256;
+}
+
+// One output's weights and, as 16-bit lanes, the bias (the lowest sum's
+// magnitude rounded up to a multiple of 100) and the constant less the
+// bias's hundredth, the constant clamped as in ByteWeightsOf. Rounding a
+// negative sum toward zero rather than down matters only with a constant
+// above 0: with another, such a sum leaves 0 either way. A quotient of a
+// lifted sum below 43690 takes one multiply less.
+struct WordWeights {
+    __m256i r, g, b, bias, constant;
+    bool rounds, narrow;
+};
+
+__attribute__((target("avx2"))) WordWeights WordWeightsOf(const MixRow<int>& row)
+{
+    const int lowest = 255 * (std::min(row.r, 0) + std::min(row.g, 0) + std::min(row.b, 0));
+    const int highest = 255 * (std::max(row.r, 0) + std::max(row.g, 0) + std::max(row.b, 0));
+    const int bias = (-lowest + 99) / 100 * 100;
+    const bool rounds = lowest < 0 && row.constant > 0;
+    return {_mm256_set1_epi16(static_cast<short>(row.r)),
+            _mm256_set1_epi16(static_cast<short>(row.g)),
+            _mm256_set1_epi16(static_cast<short>(row.b)),
+            _mm256_set1_epi16(static_cast<short>(bias)),
+            _mm256_set1_epi16(static_cast<short>(std::clamp(row.constant, -1000, 1000) - bias / 100)),
+            rounds,
+            bias + highest + (rounds ? 99 : 0) < 43690};
+}
+
+// constant + (R wr + G wg + B wb) / 100 of sixteen pixels in 16-bit lanes:
+// the sum plus the bias, u, is exact though the products wrap; a sum below
+// 0 (u below the bias) gains up to 99 where it rounds toward zero; then
+// floor(u / 100) as (u * 41944) >> 22, exact below 43690, or else as
+// floor(floor(u / 4) / 25), the second (x * 41944) >> 20, exact for every
+// u; the caller's pack clamps to 0..255.
+__attribute__((target("avx2"), always_inline)) inline __m256i MixWideWordsAvx2(__m256i r, __m256i g, __m256i b,
+                                                                              const WordWeights& w)
+{
+    __m256i u = _mm256_add_epi16(
+        _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(r, w.r), _mm256_mullo_epi16(g, w.g)),
+                         _mm256_mullo_epi16(b, w.b)),
+        w.bias);
+    if (w.rounds)
+        u = _mm256_add_epi16(u, _mm256_min_epu16(_mm256_subs_epu16(w.bias, u), _mm256_set1_epi16(99)));
+    const __m256i by100 = _mm256_set1_epi16(static_cast<short>(41944));
+    const __m256i quotient = w.narrow
+                                 ? _mm256_srli_epi16(_mm256_mulhi_epu16(u, by100), 6)
+                                 : _mm256_srli_epi16(_mm256_mulhi_epu16(_mm256_srli_epi16(u, 2), by100), 4);
+    return _mm256_add_epi16(quotient, w.constant);
+}
+
+// MixRowAvx2 for rows that FitsWords: sixteen pixels a step, each channel
+// in 16-bit lanes of its own (words 0..3 of each half from the first
+// register's pixels of that half, 4..7 from the second's, as the packs of
+// MixRowAvx2Bytes order them).
+__attribute__((target("avx2"))) void MixRowAvx2Words(const BYTE* s, BYTE* p, int width, const MixRow<int>& br,
+                                                     const MixRow<int>& gr, const MixRow<int>& rr, bool stream)
+{
+    const WordWeights wb = WordWeightsOf(br), wg = WordWeightsOf(gr), wr = WordWeightsOf(rr);
+    const __m256i group = _mm256_broadcastsi128_si256(_mm_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15));
+    const __m256i zero = _mm256_setzero_si256();
+    auto mix = [&](int x, __m256i& out0, __m256i& out1) __attribute__((target("avx2"), always_inline)) {
+        const __m256i px0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 4 * x));
+        const __m256i px1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 4 * x + 32));
+        // Per 128-bit half: the B of four pixels of each register, then their G; R then A.
+        const __m256i s0 = _mm256_shuffle_epi8(px0, group), s1 = _mm256_shuffle_epi8(px1, group);
+        const __m256i bg = _mm256_unpacklo_epi32(s0, s1), ra = _mm256_unpackhi_epi32(s0, s1);
+        const __m256i b = _mm256_unpacklo_epi8(bg, zero), g = _mm256_unpackhi_epi8(bg, zero);
+        const __m256i r = _mm256_unpacklo_epi8(ra, zero), a = _mm256_unpackhi_epi8(ra, zero);
+        const __m256i bgOut = _mm256_packus_epi16(MixWideWordsAvx2(r, g, b, wb), MixWideWordsAvx2(r, g, b, wg));
+        const __m256i raOut = _mm256_packus_epi16(MixWideWordsAvx2(r, g, b, wr), a);
+        const __m256i br8 = _mm256_unpacklo_epi8(bgOut, raOut), ga = _mm256_unpackhi_epi8(bgOut, raOut);
+        out0 = _mm256_unpacklo_epi8(br8, ga);
+        out1 = _mm256_unpackhi_epi8(br8, ga);
+    };
+    int x = 0;
+    if (stream && reinterpret_cast<std::uintptr_t>(p) % 4 == 0) {
+        const int head = static_cast<int>((32 - reinterpret_cast<std::uintptr_t>(p) % 32) % 32 / 4);
+        if (head + 16 <= width) {
+            MixColourRowInt(s, p, head, br, gr, rr);
+            for (x = head; x + 16 <= width; x += 16) {
+                __m256i out0, out1;
+                mix(x, out0, out1);
+                _mm256_stream_si256(reinterpret_cast<__m256i*>(p + 4 * x), out0);
+                _mm256_stream_si256(reinterpret_cast<__m256i*>(p + 4 * x + 32), out1);
+            }
+            _mm_sfence(); // the streamed stores are seen before the rows are handed on
+        }
+    }
+    for (; x + 16 <= width; x += 16) {
+        __m256i out0, out1;
+        mix(x, out0, out1);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + 4 * x), out0);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + 4 * x + 32), out1);
+    }
+    MixColourRowInt(s + 4 * x, p + 4 * x, width - x, br, gr, rr);
+}
+
 // GCC 12's AVX-512 header fills unused lanes from a deliberately
 // uninitialised value, which the warnings below would report in every caller.
 #pragma GCC diagnostic push
@@ -321,6 +427,8 @@ MixRowFn PickMixRow(const MixRow<int>& br, const MixRow<int>& gr, const MixRow<i
         // 16-bit sums, where they fit, are quicker than even AVX-512's 32-bit loop.
         if (FitsBytes(br) && FitsBytes(gr) && FitsBytes(rr))
             return MixRowAvx2Bytes;
+        if (FitsWords(br) && FitsWords(gr) && FitsWords(rr))
+            return MixRowAvx2Words;
         return imagecore::ActiveAvx512() ? MixRowAvx512 : MixRowAvx2;
     case imagecore::SimdLevel::Sse4: return MixRowSse4;
     default: break;

@@ -246,22 +246,28 @@ template <class Map, class One>
 __attribute__((target("avx2"))) std::size_t StoreSteps32(BYTE* d, std::size_t n, bool stream, Map&& map, One&& one)
 {
     std::size_t i = 0;
+    // The stores are written out one by one: as loops, GCC copies out
+    // through the stack.
     __m256i out[4];
     if (stream && reinterpret_cast<std::uintptr_t>(d) % 4 == 0) {
         for (; i + 32 <= n && reinterpret_cast<std::uintptr_t>(d + 4 * i) % 32 != 0; ++i)
             one(i);
         for (; i + 32 <= n; i += 32) {
             map(i, out);
-            for (int k = 0; k < 4; ++k)
-                _mm256_stream_si256(reinterpret_cast<__m256i*>(d + 4 * i + 32 * k), out[k]);
+            _mm256_stream_si256(reinterpret_cast<__m256i*>(d + 4 * i), out[0]);
+            _mm256_stream_si256(reinterpret_cast<__m256i*>(d + 4 * i + 32), out[1]);
+            _mm256_stream_si256(reinterpret_cast<__m256i*>(d + 4 * i + 64), out[2]);
+            _mm256_stream_si256(reinterpret_cast<__m256i*>(d + 4 * i + 96), out[3]);
         }
         _mm_sfence();
         return i;
     }
     for (; i + 32 <= n; i += 32) {
         map(i, out);
-        for (int k = 0; k < 4; ++k)
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 4 * i + 32 * k), out[k]);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 4 * i), out[0]);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 4 * i + 32), out[1]);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 4 * i + 64), out[2]);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 4 * i + 96), out[3]);
     }
     return i;
 }
@@ -280,9 +286,15 @@ __attribute__((target("avx2"))) std::size_t MapChannelsAvx2(const BYTE* s, BYTE*
     auto map = [&](std::size_t i, __m256i out[4]) __attribute__((target("avx2"), always_inline)) {
         const BYTE* p = s + 4 * i;
         Planes planes = Deinterleave(LoadAvx2(p), LoadAvx2(p + 32), LoadAvx2(p + 64), LoadAvx2(p + 96));
-        planes.b = LookUpAvx2(t.segments[0], planes.b);
-        planes.g = LookUpAvx2(t.segments[1], planes.g);
-        planes.r = LookUpAvx2(t.segments[2], planes.r);
+        if (t.sparseLookups) {
+            planes.b = LookUpSparse(t.sparse[0], planes.b);
+            planes.g = LookUpSparse(t.sparse[1], planes.g);
+            planes.r = LookUpSparse(t.sparse[2], planes.r);
+        } else {
+            planes.b = LookUpAvx2(t.segments[0], planes.b);
+            planes.g = LookUpAvx2(t.segments[1], planes.g);
+            planes.r = LookUpAvx2(t.segments[2], planes.r);
+        }
         if (opaque)
             planes.a = opaqueAlpha;
         Interleave(planes, out);
@@ -683,8 +695,51 @@ void SegmentTable(const BYTE* table, BYTE (*segments)[32])
         }
 }
 
-ChannelTables::ChannelTables(const BYTE* b, const BYTE* g, const BYTE* r)
+SparseTable::SparseTable(const BYTE* table)
 {
+    int count[256] = {};
+    for (int v = 0; v < 256; ++v)
+        ++count[(table[v] - v) & 255];
+    offset = static_cast<BYTE>(std::max_element(count, count + 256) - count);
+    // The rest, and the rest of the high end read from 255 down.
+    BYTE rest[256], flipped[256];
+    for (int v = 0; v < 256; ++v)
+        rest[v] = static_cast<BYTE>(table[v] - v - offset);
+    for (int v = 0; v < 256; ++v)
+        flipped[v] = rest[255 - v];
+    // As LookUpHalf: segment k XOR segment k + 1, the shuffle of segment k
+    // reached by bytes below 16 (k + 1); a segment of zeros adds nothing.
+    int kept = 0;
+    auto keep = [&](const BYTE* from) {
+        int n = 0;
+        for (int k = 7; k >= 0; --k) {
+            BYTE e[16];
+            bool zero = true;
+            for (int j = 0; j < 16; ++j) {
+                e[j] = static_cast<BYTE>(from[16 * k + j] ^ (k == 7 ? 0 : from[16 * (k + 1) + j]));
+                zero = zero && e[j] == 0;
+            }
+            if (zero)
+                continue;
+            for (int j = 0; j < 16; ++j)
+                segments[kept][j] = segments[kept][16 + j] = e[j];
+            std::memset(reach[kept], 112 - 16 * k, 32);
+            ++kept;
+            ++n;
+        }
+        return n;
+    };
+    low = keep(rest);
+    high = keep(flipped);
+}
+
+ChannelTables::ChannelTables(const BYTE* b, const BYTE* g, const BYTE* r)
+    : sparse{SparseTable(b), SparseTable(g), SparseTable(r)}
+{
+    int shuffles = 0;
+    for (const SparseTable& t : sparse)
+        shuffles += t.low + t.high;
+    sparseLookups = shuffles <= 36;
     SegmentTable(b, segments[0]);
     SegmentTable(g, segments[1]);
     SegmentTable(r, segments[2]);

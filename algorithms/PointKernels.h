@@ -15,6 +15,19 @@
 
 namespace pointkernels {
 
+// A byte table as v + offset (modulo 256) plus a rest that is 0 over most
+// of the range, as in a tone curve that bends only near its ends: only the
+// segments of the rest (cut as by SegmentTable) that are not 0 are looked
+// up, from the low end for bytes below 128 and from the high end, on
+// 255 - v, for the others. See LookUpSparse.
+struct SparseTable {
+    explicit SparseTable(const BYTE* table);
+    BYTE offset = 0; // the commonest table[v] - v
+    int low = 0, high = 0; // segments kept from each end, in segments[0..low) and [low..low + high)
+    alignas(32) BYTE segments[16][32] = {};
+    alignas(32) BYTE reach[16][32] = {}; // the saturating add that brings a byte to its segment's shuffle
+};
+
 // Three byte tables for B, G and R as words already shifted to their byte of
 // the pixel, so a lookup yields the output bits directly.
 struct ChannelTables {
@@ -22,6 +35,10 @@ struct ChannelTables {
     std::uint32_t word[3][256];
     alignas(64) BYTE level[3][256]; // the tables as given, for in-register lookups
     alignas(32) BYTE segments[3][16][32]; // for AVX2 lookups: see SegmentTable
+    SparseTable sparse[3];
+    // The AVX2 loop takes the sparse tables when they need clearly fewer
+    // shuffles than the 48 of the whole ones.
+    bool sparseLookups = false;
 };
 
 // A table on the grey level (6G + 3R + B) / 10, as whole output pixels:
@@ -77,6 +94,41 @@ __attribute__((target("avx2"), always_inline)) inline __m256i LookUpAvx2(const B
 {
     return _mm256_or_si256(LookUpHalf(segments, v),
                            LookUpHalf(segments + 8, _mm256_xor_si256(v, _mm256_set1_epi8(static_cast<char>(0x80)))));
+}
+
+// Segments first..first + n - 1 of a sparse table, at most eight, looked up
+// on v and XORed onto r: straight-line code entered at its n-th last step,
+// which takes a third less time than a loop's branch per segment.
+__attribute__((target("avx2"), always_inline)) inline __m256i SparseChain(const SparseTable& t, int first, int n,
+                                                                         __m256i v, __m256i r)
+{
+    auto step = [&](int k) __attribute__((target("avx2"), always_inline)) {
+        const __m256i segment = _mm256_load_si256(reinterpret_cast<const __m256i*>(t.segments[first + k]));
+        const __m256i reach = _mm256_load_si256(reinterpret_cast<const __m256i*>(t.reach[first + k]));
+        r = _mm256_xor_si256(r, _mm256_shuffle_epi8(segment, _mm256_adds_epu8(v, reach)));
+    };
+    switch (n) {
+    case 8: step(7); [[fallthrough]];
+    case 7: step(6); [[fallthrough]];
+    case 6: step(5); [[fallthrough]];
+    case 5: step(4); [[fallthrough]];
+    case 4: step(3); [[fallthrough]];
+    case 3: step(2); [[fallthrough]];
+    case 2: step(1); [[fallthrough]];
+    case 1: step(0); [[fallthrough]];
+    default: break;
+    }
+    return r;
+}
+
+// Thirty-two bytes through a sparse table: the kept segments of each end as
+// in LookUpHalf, each reached by its own saturating add, XORed onto
+// v + offset.
+__attribute__((target("avx2"), always_inline)) inline __m256i LookUpSparse(const SparseTable& t, __m256i v)
+{
+    __m256i rest = SparseChain(t, 0, t.low, v, _mm256_setzero_si256());
+    rest = SparseChain(t, t.low, t.high, _mm256_xor_si256(v, _mm256_set1_epi8(-1)), rest);
+    return _mm256_add_epi8(_mm256_add_epi8(v, _mm256_set1_epi8(static_cast<char>(t.offset))), rest);
 }
 #endif
 

@@ -57,15 +57,17 @@
 #include <memory>
 #include <string>
 #include <fcntl.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
+// The threads ours runs on (the CPUs of the process's affinity mask, as the
+// pool takes them), so that the peers and the printed counts match it under
+// taskset too.
 unsigned Threads()
 {
-    return std::max(1u, std::thread::hardware_concurrency());
+    return static_cast<unsigned>(imagecore::ThreadCount());
 }
 
 CQLImage* Photo()

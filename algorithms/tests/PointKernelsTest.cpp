@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -39,41 +40,89 @@ std::vector<BYTE> RandomBytes(std::size_t n, unsigned seed)
     return v;
 }
 
+// Whole tables (random) and tone curves that bend only near their ends,
+// which the AVX2 loop looks up sparsely: every path gives the tables'
+// entries, at the row's end and at every alignment of the target.
 TEST(PointKernels, ChannelTablesMatchByteLookups)
 {
-    const std::vector<BYTE> lut = RandomBytes(768, 1);
-    const pointkernels::ChannelTables tables(lut.data(), lut.data() + 256, lut.data() + 512);
-    for (bool opaque : {false, true})
-        for (std::size_t n : kWidths) {
-            const std::vector<BYTE> src = RandomBytes(n * 4, unsigned(n) + 7);
-            std::vector<BYTE> want(src);
-            for (std::size_t i = 0; i < n; ++i) {
-                for (int c = 0; c < 3; ++c)
-                    want[4 * i + c] = lut[256 * c + src[4 * i + c]];
-                if (opaque)
-                    want[4 * i + 3] = 255;
-            }
-            for (SimdLevel level : kLevels)
-                for (int variant = 0; variant < 4; ++variant) {
-                    // Bit 0: stores past the cache; bit 1: AVX2 without AVX-512.
-                    const bool stream = variant & 1, lowered = variant & 2;
-                    if (!Runs(level))
-                        continue;
-                    std::optional<imagecore::ScopedSimdCeiling> ceiling;
-                    if (lowered)
-                        ceiling.emplace(SimdLevel::Avx2);
-                    SCOPED_TRACE(testing::Message() << "level " << int(level) << " width " << n << " opaque " << opaque
-                                                    << " byte tables " << imagecore::ActiveAvx512()
-                                                    << " stream " << stream);
-                    std::vector<BYTE> out(n * 4 + 1, 0xAB);
-                    pointkernels::MapChannels(src.data(), out.data(), n, tables, opaque, level, stream);
-                    EXPECT_EQ(std::vector<BYTE>(out.begin(), out.begin() + long(n * 4)), want);
-                    EXPECT_EQ(out.back(), 0xAB) << "wrote past the row";
-                    std::vector<BYTE> inPlace(src);
-                    pointkernels::MapChannels(inPlace.data(), inPlace.data(), n, tables, opaque, level, stream);
-                    EXPECT_EQ(inPlace, want);
-                }
+    using Table = std::vector<BYTE>;
+    auto made = [](auto&& f) {
+        Table t(256);
+        for (int v = 0; v < 256; ++v)
+            t[v] = static_cast<BYTE>(f(v));
+        return t;
+    };
+    auto balance = [&](int grey, int reference) {
+        BYTE curve[256];
+        Table t(256);
+        WhiteBalanceAlgorithm::ShiftCurve(grey, reference, curve);
+        WhiteBalanceAlgorithm::InvertCurve(curve, t.data());
+        return t;
+    };
+    const Table identity = made([](int v) { return v; });
+    // Identity but for one entry at each end of segments (of sixteen) and halves.
+    Table edges = identity;
+    for (int v : {0, 15, 16, 112, 127, 128, 143, 239, 240, 255})
+        edges[v] = static_cast<BYTE>(v ^ 0x5A);
+    struct Case {
+        const char* name;
+        Table b, g, r;
+        int sparse; // the AVX2 loop must look them up sparsely (1) or not (0); -1 either
+    };
+    const Case cases[] = {
+        {"random", RandomBytes(256, 1), RandomBytes(256, 2), RandomBytes(256, 3), 0},
+        {"identity", identity, identity, identity, 1},
+        {"white balance", balance(107, 0x70), balance(107, 0x60), balance(107, 0x80), 1},
+        {"white balance, strongest", balance(1, 255), balance(255, 1), balance(200, 30), -1},
+        {"clamped shifts", made([](int v) { return std::min(255, v + 40); }),
+         made([](int v) { return std::max(0, v - 90); }), made([](int v) { return (v + 200) & 255; }), 1},
+        {"one channel whole", identity, made([](int v) { return 255 - v; }), identity, 1},
+        {"entries off at segment ends", edges, identity, edges, 1},
+    };
+    for (const Case& c : cases) {
+        const pointkernels::ChannelTables tables(c.b.data(), c.g.data(), c.r.data());
+        if (c.sparse >= 0) {
+            EXPECT_EQ(tables.sparseLookups, c.sparse == 1) << c.name;
         }
+        for (bool opaque : {false, true})
+            for (std::size_t n : kWidths) {
+                const std::vector<BYTE> src = RandomBytes(n * 4, unsigned(n) + 7);
+                std::vector<BYTE> want(src);
+                for (std::size_t i = 0; i < n; ++i) {
+                    want[4 * i] = c.b[src[4 * i]];
+                    want[4 * i + 1] = c.g[src[4 * i + 1]];
+                    want[4 * i + 2] = c.r[src[4 * i + 2]];
+                    if (opaque)
+                        want[4 * i + 3] = 255;
+                }
+                for (SimdLevel level : kLevels)
+                    for (int variant = 0; variant < 4; ++variant)
+                        for (std::size_t shift : {0, 1, 5}) { // pixels before the row in an aligned block
+                            // Bit 0: stores past the cache; bit 1: AVX2 without AVX-512.
+                            const bool stream = variant & 1, lowered = variant & 2;
+                            if (!Runs(level))
+                                continue;
+                            std::optional<imagecore::ScopedSimdCeiling> ceiling;
+                            if (lowered)
+                                ceiling.emplace(SimdLevel::Avx2);
+                            SCOPED_TRACE(testing::Message()
+                                         << c.name << ": level " << int(level) << " width " << n << " opaque "
+                                         << opaque << " byte tables " << imagecore::ActiveAvx512() << " stream "
+                                         << stream << " shift " << shift);
+                            alignas(64) static thread_local BYTE block[(1001 + 16) * 4 + 64];
+                            std::memset(block, 0xAB, sizeof block);
+                            BYTE* out = block + 4 * shift;
+                            pointkernels::MapChannels(src.data(), out, n, tables, opaque, level, stream);
+                            EXPECT_EQ(std::memcmp(out, want.data(), n * 4), 0);
+                            EXPECT_EQ(out[n * 4], 0xAB) << "wrote past the row";
+                            EXPECT_TRUE(shift == 0 || block[4 * shift - 1] == 0xAB) << "wrote before the row";
+                            std::vector<BYTE> inPlace(src);
+                            pointkernels::MapChannels(inPlace.data(), inPlace.data(), n, tables, opaque, level,
+                                                      stream);
+                            EXPECT_EQ(inPlace, want);
+                        }
+            }
+    }
 }
 
 // Every colour's grey level through an identity table: the vector division
@@ -337,9 +386,10 @@ TEST(PointKernels, EffectsGiveTheSameBytesOnEveryPath)
     }
 }
 
-// Mixes whose weights allow 16-bit sums, and the nearest that do not, on
-// every blue and green pair: the blue output's sums then take every value
-// its weights allow, where a vector division would go wrong first.
+// Mixes whose weights allow 16-bit sums (bytes, or wider weights whose
+// magnitudes add up to at most 256), and the nearest that do not, on every
+// blue and green pair: the blue output's sums then take every value its
+// weights allow, where a vector division would go wrong first.
 TEST(PointKernels, ChannelMixerOfEveryBlueAndGreen)
 {
     CQLImage image;
@@ -357,6 +407,11 @@ TEST(PointKernels, ChannelMixerOfEveryBlueAndGreen)
         {{0, 127, 1, 0}},    {{0, -127, -1, 0}},  {{0, -127, -1, 128}}, {{1, 127, 0, -50}},
         {{0, 128, 1, 0}},    {{0, 0, -128, 100}}, {{0, 127, 2, 0}},     {{0, 64, 64, 0}},
         {{0, 63, 1, 30000}}, {{0, 63, 1, -3000}},
+        // Wider weights; a constant of 100 keeps negative sums' quotients in range.
+        {{0, 200, -56, 100}}, {{0, -256, 0, 300}},   {{0, 256, 0, -400}},  {{0, 128, -128, 50}},
+        {{0, 129, 127, 0}},   {{0, -129, -127, 100}}, {{0, 99, -157, 100}}, {{3, 250, -3, 7}},
+        {{-50, -1, 205, 60}}, {{0, -255, -1, 1200}},  {{0, -129, -127, 1}}, {{0, 171, 1, -100}},
+        {{0, 200, -57, 100}}, {{0, 257, 0, 0}},
     };
     for (const Mix& mix : mixes) {
         const ChannelMixerParams p{0,
