@@ -1,6 +1,5 @@
 #include "editor/adjust/DigitalBeautyDlg.h"
 
-#include "algorithms/PointKernels.h"
 #include "editor/adjust/NRCleanDlg.h"
 #include "editor/adjust/RepairDlg.h"
 #include "editor/retouch/ClickEditDlg.h"
@@ -50,7 +49,16 @@ struct Steps {
     alignas(64) BYTE curve[256];  // G[v] - v
     alignas(64) BYTE up[256];     // Up[v] - v
     alignas(64) BYTE down[256];   // v - Down[v]
-    alignas(32) BYTE curveSegments[16][32]; // curve, for AVX2 lookups
+    // The curve for AVX2 in sixteen-entry stretches k = v >> 4, each in a
+    // byte shuffle's reach (twice, for both halves of a register): from
+    // k = 2 on the curve is base[k] + ((slope[k] j + rest[k]) >> 6), j = v & 15,
+    // which the search below finds exactly for this curve; the first two bend
+    // too much for a line, and are their own entries XORed as LookUpHalf's.
+    alignas(32) BYTE slope[32];   // signed
+    alignas(32) BYTE rest[32];    // 0..63
+    alignas(32) BYTE base[32];    // 0 for k < 2
+    alignas(32) BYTE first[32];   // entries 0..15 XOR entries 16..31
+    alignas(32) BYTE second[32];  // entries 16..31
     Steps()
     {
         for (int i = 0; i < 256; ++i) {
@@ -59,7 +67,31 @@ struct Steps {
             up[i] = static_cast<BYTE>(std::min(255, i + 15 * i / 255) - i);
             down[i] = static_cast<BYTE>(i - std::max(0, i - k / 255));
         }
-        pointkernels::SegmentTable(curve, curveSegments);
+        auto both = [](BYTE* t, int k, int e) { t[k] = t[16 + k] = static_cast<BYTE>(e); };
+        for (int k = 0; k < 16; ++k) {
+            both(slope, k, 0);
+            both(rest, k, 0);
+            both(base, k, 0);
+            both(first, k, curve[k] ^ curve[16 + k]);
+            both(second, k, curve[16 + k]);
+        }
+        // The least slope with a rest that fits every entry of the stretch.
+        for (int k = 2; k < 16; ++k) {
+            const BYTE* e = curve + 16 * k;
+            for (int m = -128; m < 128; ++m) {
+                int low = 0, high = 64;
+                for (int j = 0; j < 16; ++j) {
+                    low = std::max(low, 64 * (e[j] - e[0]) - m * j);
+                    high = std::min(high, 64 * (e[j] - e[0] + 1) - m * j);
+                }
+                if (low < high) {
+                    both(slope, k, m);
+                    both(rest, k, low);
+                    both(base, k, e[0]);
+                    break;
+                }
+            }
+        }
     }
 };
 
@@ -107,6 +139,9 @@ constexpr int kMinusWords = 0x66;
 // floor(x / 255) == (x * 0x8081) >> 23 for every 16-bit x.
 constexpr short kDiv255 = static_cast<short>(0x8081);
 
+// Bytes of the target (and of the photo where it is needed) asked for ahead
+// of use: left to the processor, a row of one core waits on memory.
+constexpr int kReadAhead = 4096;
 // Byte shuffles that put each pixel's alpha into all four of its bytes.
 constexpr int kSpread0 = 0x03030303, kSpread1 = 0x07070707, kSpread2 = 0x0B0B0B0B, kSpread3 = 0x0F0F0F0F;
 
@@ -131,12 +166,6 @@ __attribute__((target("avx2"))) __m256i MixAvx2(__m256i v, __m256i w, __m256i d,
     return _mm256_packus_epi16(low, high);
 }
 
-// The brightening differences of blue, green and red of eight pixels, alpha 0.
-__attribute__((target("avx2"))) __m256i CurveAvx2(__m256i px, const Steps& t)
-{
-    return _mm256_and_si256(pointkernels::LookUpAvx2(t.curveSegments, px), _mm256_set1_epi32(0x00FFFFFF));
-}
-
 __attribute__((target("avx2"))) __m256i PinkDiffAvx2(__m256i px)
 {
     // v for blue, 255 - v for green and red; the other side of each min is 255 - x.
@@ -150,25 +179,63 @@ __attribute__((target("avx2"))) __m256i PinkDiffAvx2(__m256i px)
                             _mm256_set1_epi32(0x00FFFFFF));
 }
 
+__attribute__((target("avx2"), always_inline)) inline __m256i LoadTable(const BYTE* t)
+{
+    return _mm256_load_si256(reinterpret_cast<const __m256i*>(t));
+}
+
 // A mask of 0 or 1 leaves a brightened pixel as it is, and a mask of 0 a
 // pinked one: steps without such a pixel are neither computed nor stored,
 // which spares the memory traffic outside the skin.
+// Brightening adds floor(h d / 255) to v, as the AVX-512 path, in 16-bit
+// lanes on the even and the odd bytes without unpacking; the quotient is
+// the high word of d (257 h + 1), exact for d <= 40 and h <= 127.
 __attribute__((target("avx2"))) int BrightenAvx2(const BYTE* s, BYTE* d, int n, const Steps& t)
 {
+    const __m256i slope = LoadTable(t.slope), rest = LoadTable(t.rest), base = LoadTable(t.base);
+    const __m256i first = LoadTable(t.first), second = LoadTable(t.second);
     const __m256i spread = _mm256_setr_epi32(kSpread0, kSpread1, kSpread2, kSpread3, kSpread0, kSpread1, kSpread2,
                                              kSpread3);
-    const __m256i halfMask = _mm256_set1_epi8(0x7F), two = _mm256_set1_epi8(2);
+    __m256i nibble = _mm256_set1_epi8(0x0F), halfMask = _mm256_set1_epi8(0x7F);
+    __m256i lowByte = _mm256_set1_epi16(0x00FF), evenNibble = _mm256_set1_epi16(0x000F),
+            oddNibble = _mm256_set1_epi16(0x0F00);
+    __m256i toSecond = _mm256_set1_epi8(0x60), toFirst = _mm256_set1_epi8(0x70);
+    __m256i one = _mm256_set1_epi16(1), colour = _mm256_set1_epi32(0x00FFFFFF);
+    // Read from the stack where the registers run out, rather than rebuilt
+    // from immediates every step.
+    asm("" : "+x"(nibble), "+x"(halfMask), "+x"(lowByte), "+x"(evenNibble), "+x"(oddNibble));
+    asm("" : "+x"(toSecond), "+x"(toFirst), "+x"(one), "+x"(colour));
+    const __m256i zero = _mm256_setzero_si256();
     int x = 0;
     for (; x + 8 <= n; x += 8) {
+        _mm_prefetch(reinterpret_cast<const char*>(d + 4 * x + kReadAhead), _MM_HINT_T0);
         const __m256i dp = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + 4 * x));
-        const __m256i m = _mm256_shuffle_epi8(dp, spread);
-        const __m256i works = _mm256_cmpeq_epi8(_mm256_max_epu8(m, two), m);
-        if (_mm256_testz_si256(works, works))
+        // h = mask / 2 in every byte of its pixel: 0 where the mask is 0 or 1.
+        const __m256i h = _mm256_and_si256(_mm256_srli_epi16(_mm256_shuffle_epi8(dp, spread), 1), halfMask);
+        if (_mm256_testz_si256(h, h))
             continue;
+        _mm_prefetch(reinterpret_cast<const char*>(s + 4 * x + kReadAhead), _MM_HINT_T0);
         const __m256i sp = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 4 * x));
-        const __m256i h = _mm256_and_si256(_mm256_srli_epi16(m, 1), halfMask);
-        const __m256i mixed = MixAvx2(sp, h, CurveAvx2(sp, t), false);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 4 * x), _mm256_blendv_epi8(dp, mixed, works));
+        const __m256i k = _mm256_and_si256(_mm256_srli_epi16(sp, 4), nibble);
+        const __m256i m = _mm256_shuffle_epi8(slope, k), r = _mm256_shuffle_epi8(rest, k);
+        // Bytes below 32 reach the second stretch, below 16 the first too.
+        const __m256i b = _mm256_xor_si256(
+            _mm256_shuffle_epi8(base, k),
+            _mm256_xor_si256(_mm256_shuffle_epi8(second, _mm256_adds_epu8(sp, toSecond)),
+                             _mm256_shuffle_epi8(first, _mm256_adds_epu8(sp, toFirst))));
+        const __m256i lineEven = _mm256_srai_epi16(
+            _mm256_add_epi16(_mm256_maddubs_epi16(_mm256_and_si256(sp, evenNibble), m), _mm256_and_si256(r, lowByte)),
+            6);
+        const __m256i lineOdd = _mm256_srai_epi16(
+            _mm256_add_epi16(_mm256_maddubs_epi16(_mm256_and_si256(sp, oddNibble), m), _mm256_srli_epi16(r, 8)), 6);
+        const __m256i even = _mm256_add_epi16(lineEven, _mm256_and_si256(b, lowByte));
+        const __m256i odd = _mm256_add_epi16(lineOdd, _mm256_srli_epi16(b, 8));
+        const __m256i factor = _mm256_add_epi16(h, one);
+        const __m256i q = _mm256_or_si256(_mm256_mulhi_epu16(even, factor),
+                                          _mm256_slli_epi16(_mm256_mulhi_epu16(odd, factor), 8));
+        const __m256i mixed = _mm256_add_epi8(sp, _mm256_and_si256(q, colour));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 4 * x),
+                            _mm256_blendv_epi8(mixed, dp, _mm256_cmpeq_epi8(h, zero)));
     }
     return x;
 }
@@ -221,9 +288,6 @@ constexpr __mmask64 kBlueBytes = 0x1111111111111111ull;
 constexpr __mmask64 kGreenRedBytes = 0x6666666666666666ull;
 constexpr __mmask32 kBlueGreenWords = 0x55555555u;
 constexpr __mmask32 kRedAlphaWords = 0xAAAAAAAAu;
-// Bytes of the target (and of the photo where it is needed) asked for ahead
-// of use: left to the processor, a row of one core waits on memory.
-constexpr int kReadAhead = 4096;
 
 __attribute__((target("avx512f,avx512bw"), always_inline)) inline __m512i Div255Avx512(__m512i x)
 {
