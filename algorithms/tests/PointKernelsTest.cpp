@@ -113,7 +113,7 @@ TEST(PointKernels, ChannelTablesMatchByteLookups)
                             std::memset(block, 0xAB, sizeof block);
                             BYTE* out = block + 4 * shift;
                             pointkernels::MapChannels(src.data(), out, n, tables, opaque, level, stream);
-                            EXPECT_EQ(std::memcmp(out, want.data(), n * 4), 0);
+                            EXPECT_TRUE(std::equal(want.begin(), want.end(), out));
                             EXPECT_EQ(out[n * 4], 0xAB) << "wrote past the row";
                             EXPECT_TRUE(shift == 0 || block[4 * shift - 1] == 0xAB) << "wrote before the row";
                             std::vector<BYTE> inPlace(src);
