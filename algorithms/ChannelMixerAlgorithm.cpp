@@ -202,22 +202,14 @@ __attribute__((target("avx2"), always_inline)) inline __m256i MixWordsAvx2(__m25
     return _mm256_adds_epi16(quotients, w.constant);
 }
 
-// MixRowAvx2 for rows that FitsBytes: sixteen pixels a step in 16-bit lanes.
-__attribute__((target("avx2"))) void MixRowAvx2Bytes(const BYTE* s, BYTE* p, int width, const MixRow<int>& br,
-                                                     const MixRow<int>& gr, const MixRow<int>& rr, bool stream)
+// A row sixteen pixels a step, mix(x, out0, out1) giving the pixels x to
+// x + 15; with stream, stores from the first 32-byte boundary of p bypass
+// the cache.
+template <class Mix>
+__attribute__((target("avx2"))) inline void MixRowBy16Avx2(const BYTE* s, BYTE* p, int width, const MixRow<int>& br,
+                                                           const MixRow<int>& gr, const MixRow<int>& rr, bool stream,
+                                                           const Mix& mix)
 {
-    const ByteWeights wb = ByteWeightsOf(br), wg = ByteWeightsOf(gr), wr = ByteWeightsOf(rr);
-    auto mix = [&](int x, __m256i& out0, __m256i& out1) __attribute__((target("avx2"), always_inline)) {
-        const __m256i px0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 4 * x));
-        const __m256i px1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 4 * x + 32));
-        const __m256i alpha = _mm256_packs_epi32(_mm256_srli_epi32(px0, 24), _mm256_srli_epi32(px1, 24));
-        // Per 128-bit half: the B of its eight pixels then their G, and R then A.
-        const __m256i bg = _mm256_packus_epi16(MixWordsAvx2(px0, px1, wb), MixWordsAvx2(px0, px1, wg));
-        const __m256i ra = _mm256_packus_epi16(MixWordsAvx2(px0, px1, wr), alpha);
-        const __m256i br8 = _mm256_unpacklo_epi8(bg, ra), ga = _mm256_unpackhi_epi8(bg, ra);
-        out0 = _mm256_unpacklo_epi8(br8, ga); // the pixels of px0, in their order
-        out1 = _mm256_unpackhi_epi8(br8, ga);
-    };
     int x = 0;
     if (stream && reinterpret_cast<std::uintptr_t>(p) % 4 == 0) {
         const int head = static_cast<int>((32 - reinterpret_cast<std::uintptr_t>(p) % 32) % 32 / 4);
@@ -239,6 +231,25 @@ __attribute__((target("avx2"))) void MixRowAvx2Bytes(const BYTE* s, BYTE* p, int
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + 4 * x + 32), out1);
     }
     MixColourRowInt(s + 4 * x, p + 4 * x, width - x, br, gr, rr);
+}
+
+// MixRowAvx2 for rows that FitsBytes: sixteen pixels a step in 16-bit lanes.
+__attribute__((target("avx2"))) void MixRowAvx2Bytes(const BYTE* s, BYTE* p, int width, const MixRow<int>& br,
+                                                     const MixRow<int>& gr, const MixRow<int>& rr, bool stream)
+{
+    const ByteWeights wb = ByteWeightsOf(br), wg = ByteWeightsOf(gr), wr = ByteWeightsOf(rr);
+    auto mix = [&](int x, __m256i& out0, __m256i& out1) __attribute__((target("avx2"), always_inline)) {
+        const __m256i px0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 4 * x));
+        const __m256i px1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 4 * x + 32));
+        const __m256i alpha = _mm256_packs_epi32(_mm256_srli_epi32(px0, 24), _mm256_srli_epi32(px1, 24));
+        // Per 128-bit half: the B of its eight pixels then their G, and R then A.
+        const __m256i bg = _mm256_packus_epi16(MixWordsAvx2(px0, px1, wb), MixWordsAvx2(px0, px1, wg));
+        const __m256i ra = _mm256_packus_epi16(MixWordsAvx2(px0, px1, wr), alpha);
+        const __m256i br8 = _mm256_unpacklo_epi8(bg, ra), ga = _mm256_unpackhi_epi8(bg, ra);
+        out0 = _mm256_unpacklo_epi8(br8, ga); // the pixels of px0, in their order
+        out1 = _mm256_unpackhi_epi8(br8, ga);
+    };
+    MixRowBy16Avx2(s, p, width, br, gr, rr, stream, mix);
 }
 
 // Rows whose sums span fewer than 2^16 values, less the 99 that the
@@ -324,27 +335,7 @@ __attribute__((target("avx2"))) void MixRowAvx2Words(const BYTE* s, BYTE* p, int
         out0 = _mm256_unpacklo_epi8(br8, ga);
         out1 = _mm256_unpackhi_epi8(br8, ga);
     };
-    int x = 0;
-    if (stream && reinterpret_cast<std::uintptr_t>(p) % 4 == 0) {
-        const int head = static_cast<int>((32 - reinterpret_cast<std::uintptr_t>(p) % 32) % 32 / 4);
-        if (head + 16 <= width) {
-            MixColourRowInt(s, p, head, br, gr, rr);
-            for (x = head; x + 16 <= width; x += 16) {
-                __m256i out0, out1;
-                mix(x, out0, out1);
-                _mm256_stream_si256(reinterpret_cast<__m256i*>(p + 4 * x), out0);
-                _mm256_stream_si256(reinterpret_cast<__m256i*>(p + 4 * x + 32), out1);
-            }
-            _mm_sfence(); // the streamed stores are seen before the rows are handed on
-        }
-    }
-    for (; x + 16 <= width; x += 16) {
-        __m256i out0, out1;
-        mix(x, out0, out1);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + 4 * x), out0);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + 4 * x + 32), out1);
-    }
-    MixColourRowInt(s + 4 * x, p + 4 * x, width - x, br, gr, rr);
+    MixRowBy16Avx2(s, p, width, br, gr, rr, stream, mix);
 }
 
 // GCC 12's AVX-512 header fills unused lanes from a deliberately
