@@ -24,7 +24,6 @@
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -35,11 +34,6 @@ constexpr int kPairPhotos = 50;
 constexpr int kRounds = 5;
 
 const std::vector<std::string>& Inputs() { return CameraJpegs("batch-in"); }
-
-int Cores()
-{
-    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-}
 
 std::vector<std::string> FirstInputs(int n)
 {

@@ -1,5 +1,6 @@
 #include "bench/BenchSupport.h"
 
+#include "imagecore/ParallelFor.h"
 #include "imagecore/QLImage.h"
 
 #include <algorithm>
@@ -76,6 +77,8 @@ const std::string& PeerInputPpm(bool preview)
     static const std::string previewPath = WritePpm(SyntheticPreview(), "preview.ppm");
     return previewPath;
 }
+
+int Cores() { return static_cast<int>(imagecore::ThreadCount()); }
 
 const std::string& BenchFolder()
 {

@@ -28,6 +28,11 @@ const std::string& PeerInputPpm(bool preview = false);
 // Any image as a binary PPM named `name` in BenchFolder(); its path.
 std::string WritePpm(const CQLImage& image, const std::string& name);
 
+// The CPUs this process may run on (its affinity mask), as many as ours
+// runs threads on: a peer runs as many processes, so that both sides share
+// the same cores, under taskset too.
+int Cores();
+
 // A scratch folder for the benchmark's files, removed at exit.
 const std::string& BenchFolder();
 

@@ -16,7 +16,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <spawn.h>
-#include <thread>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -151,11 +150,6 @@ void BM_BatchConverter(benchmark::State& state)
 BENCHMARK(BM_BatchConverter)->Arg(100)->Arg(kNames)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
 constexpr int kPairFiles = 100;
-
-int Cores()
-{
-    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-}
 
 void SayWhatEachSideDoes()
 {

@@ -62,14 +62,6 @@
 
 namespace {
 
-// The threads ours runs on (the CPUs of the process's affinity mask, as the
-// pool takes them), so that the peers and the printed counts match it under
-// taskset too.
-unsigned Threads()
-{
-    return static_cast<unsigned>(imagecore::ThreadCount());
-}
-
 CQLImage* Photo()
 {
     return const_cast<CQLImage*>(&SyntheticPhoto());
@@ -243,7 +235,7 @@ void MemcpyAllCores(benchmark::State& state, const CQLImage& input)
 // ---- Snapshots: the peers on as many chunks as the codec takes, in parallel
 
 struct Chunks {
-    std::size_t count = std::min<std::size_t>(kPhotoHeight, Threads() * 4);
+    std::size_t count = std::min<std::size_t>(kPhotoHeight, static_cast<std::size_t>(Cores()) * 4);
     std::size_t bytes = std::size_t{kPhotoWidth} * kPhotoHeight * 4;
     std::size_t Begin(std::size_t c) const { return bytes * c / count / 4 * 4; }
     std::size_t Size(std::size_t c) const { return Begin(c + 1) - Begin(c); }
@@ -370,7 +362,7 @@ bool VipsReady()
     static const bool ready = [] {
         if (VIPS_INIT("bench_headline") != 0)
             return false;
-        vips_concurrency_set(static_cast<int>(Threads()));
+        vips_concurrency_set(Cores());
         vips_cache_set_max(0); // every iteration computes its pixels
         return true;
     }();
@@ -463,10 +455,10 @@ const int registered = [] {
     std::printf("headline, 24 MP photo: JpegLoad = read the file, decode on 1 thread into a new buffer faulted in "
                 "on all cores (ours: codec; peer: TurboJPEG); JpegSave = Q90 4:2:0 on 1 thread into a new heap block, "
                 "file written and synced (ours: codec; peer: TurboJPEG); Thumbnail, Blur, Unsharp, ResizeHalf, "
-                "HalveSmooth = ours on %u threads, peer libvips on %u threads; Snapshot* = ours vs LZ4 or zlib 1 on "
-                "as many chunks in parallel; point operations = ours on %u threads vs memcpy on %u threads; "
-                "*Threads = ours on %u threads vs ours on 1\n",
-                Threads(), Threads(), Threads(), Threads(), Threads());
+                "HalveSmooth = ours on %d threads, peer libvips on %d threads; Snapshot* = ours vs LZ4 or zlib 1 on "
+                "as many chunks in parallel; point operations = ours on %d threads vs memcpy on %d threads; "
+                "*Threads = ours on %d threads vs ours on 1\n",
+                Cores(), Cores(), Cores(), Cores(), Cores());
     Register("JpegLoad/ours", JpegLoadOurs);
     Register("JpegLoad/peer", JpegLoadPeer);
     Register("JpegSave/ours", JpegSaveOurs);

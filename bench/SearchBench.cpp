@@ -174,7 +174,7 @@ void BM_ToneSearch_peer(benchmark::State& s)
     const std::string out = BenchFolder() + "/vipsthumbs";
     std::system(("mkdir -p " + out).c_str());
     RunTimedPeer(s, "vipsthumbnail --version >/dev/null && ls " + Jpegs(false) + " | xargs -P " +
-                        std::to_string(std::max(1u, std::thread::hardware_concurrency())) +
+                        std::to_string(Cores()) +
                         " -n 100 vipsthumbnail --size 100 -o " + out + "/%s.jpg");
 }
 void BM_ExifSearch_ours(benchmark::State& s) { RunSearch(s, false, exifSearch); }

@@ -230,7 +230,7 @@ void BM_FirstVisit(benchmark::State& state)
 {
     EnsureApplication();
     const std::string folder = CameraFolder();
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned cores = static_cast<unsigned>(Cores());
     double openMs = 0, screenfulMs = 0, totalS = 0, afterScreenfulS = 0;
     for (auto _ : state) {
         std::filesystem::remove(folder + shelf::kPropertyFileName);
@@ -299,7 +299,7 @@ std::string VipsOverNames(benchmark::State& state, int count, int perProcess, co
     }
     const std::string out = BenchFolder() + "/" + outName + "/";
     fs::create_directories(out);
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned cores = static_cast<unsigned>(Cores());
     return "cd '" + folder + "' && ls | grep '\\.JPG$' | head -" + std::to_string(count) +
            " | VIPS_CONCURRENCY=1 xargs -P " + std::to_string(cores) + " -n " + std::to_string(perProcess) +
            " vipsthumbnail --size 100x100 -o '" + out + "%s.jpg'";
@@ -332,7 +332,7 @@ void BM_PeerVipsFolder(benchmark::State& state)
     if (totalS <= 0)
         return;
     // The work is in the child processes: rates from the wall clock.
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned cores = static_cast<unsigned>(Cores());
     state.counters["thumbs_per_s"] = kCameraPhotos * static_cast<double>(state.iterations()) / totalS;
     state.counters["per_core"] = kCameraPhotos * static_cast<double>(state.iterations()) / totalS / cores;
 }
@@ -341,7 +341,7 @@ BENCHMARK(BM_PeerVipsFolder)->UseManualTime()->Iterations(3)->Unit(benchmark::kM
 // (c) The peer's first screenful: the first 50 names, spread over the cores.
 void BM_PeerVipsScreenful(benchmark::State& state)
 {
-    const int perProcess = static_cast<int>(std::max(1u, 50 / std::max(1u, std::thread::hardware_concurrency())));
+    const int perProcess = static_cast<int>(std::max(1, 50 / Cores()));
     RunVipsOverNames(state, 50, perProcess, "vips-screenful");
 }
 BENCHMARK(BM_PeerVipsScreenful)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
@@ -356,7 +356,7 @@ void BM_BothPassesVsVips(benchmark::State& state)
     EnsureApplication();
     const int count = static_cast<int>(state.range(0));
     const std::string folder = CameraSubset(count);
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned cores = static_cast<unsigned>(Cores());
     const std::string peer =
         VipsOverNames(state, count, std::max(1, count / static_cast<int>(cores)), "vips-both", folder);
     if (peer.empty())

@@ -12,17 +12,11 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 namespace {
 
 constexpr int kGalleryPhotos = 50;
 constexpr int kRounds = 5;
-
-int Cores()
-{
-    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-}
 
 const std::vector<std::string>& Photos() { return CameraJpegs("web-in", kGalleryPhotos); }
 
