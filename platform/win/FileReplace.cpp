@@ -191,13 +191,10 @@ ReplaceBatch::Completed completeGroup(std::vector<ReplaceBatch::Queued>& group)
 {
     ReplaceBatch::Completed done;
     for (ReplaceBatch::Queued& file : group) {
-        if (!complete(file)) {
+        if (complete(file))
+            done.folders.push_back(folderOf(file.target));
+        else
             done.failed.push_back(file.path);
-            continue;
-        }
-        const std::string folder = folderOf(file.target);
-        if (std::find(done.folders.begin(), done.folders.end(), folder) == done.folders.end())
-            done.folders.push_back(folder);
     }
     group.clear();
     return done;

@@ -66,7 +66,7 @@ public:
     // What completing a group did.
     struct Completed {
         std::vector<std::string> failed;  // paths whose files stay as they were
-        std::vector<std::string> folders; // of the files renamed
+        std::vector<std::string> folders; // of the files renamed, one a file (Take keeps each once)
     };
 
 private:
