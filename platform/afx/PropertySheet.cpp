@@ -463,6 +463,9 @@ BOOL CPropertySheet::Activate(int nPage, int direction)
         old->ShowWindow(SW_HIDE);
     page->ShowWindow(SW_SHOW);
     m_nActive = nPage;
+    // A wizard without a caption of its own is titled by the page it shows.
+    if (IsWizard() && m_strCaption.IsEmpty())
+        SetWindowText(page->GetTitle());
     if (CWnd* tab = GetTabControl())
         tab->SendMessage(TCM_SETCURSEL, static_cast<WPARAM>(nPage));
     return TRUE;

@@ -120,6 +120,11 @@ TEST_F(PrintWizard, PagesJumpByTheFirstChoice)
                 RunUntil([&] { return !wizard.m_settings.IsLoading(); });
                 Press(sheet, ID_WIZNEXT);
                 forward.push_back(Active(sheet));
+                // The title bar names the page shown.
+                CString caption;
+                sheet->GetWindowText(caption);
+                EXPECT_STREQ(caption.GetString(), sheet->GetActivePage()->GetTitle().GetString());
+                EXPECT_FALSE(caption.IsEmpty()) << Active(sheet);
             }
             for (std::size_t i = 0; i < c.back.size(); ++i) {
                 Press(sheet, ID_WIZBACK);
