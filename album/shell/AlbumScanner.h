@@ -47,7 +47,7 @@ public:
     CAnalyseThread* GetThread() const { return m_pThread; }
 
     FolderEntries m_model;          // guarded by the thread's mutex
-    std::uint64_t m_serial = 0;     // counts folder openings; guarded too
+    std::uint64_t m_serial = 0;     // counts folder openings and rescans; guarded too
     // Where the date albums go: the program folder, or empty for the
     // running program's own; set before the first folder is opened.
     std::string m_programFolder;
