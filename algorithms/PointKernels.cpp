@@ -435,14 +435,16 @@ QL_AVX2 inline Words ShiftLeft(const Words& a)
     return Each([&](__m256i x) QL_AVX2 { return _mm256_slli_epi16(x, k); }, a);
 }
 
-// a where m is 0, b where it is all ones. The masks are passed through as
-// they are: the compiler would remake each from its sign bits first.
+// a where m is 0, b where it is all ones. Written out: from the intrinsic
+// the compiler remakes each mask from its sign bits first, a compare per
+// blend.
 QL_AVX2 inline Words Select(const Words& m, const Words& a, const Words& b)
 {
     return Each(
         [&](__m256i m, __m256i a, __m256i b) QL_AVX2 {
-            asm("" : "+x"(m));
-            return _mm256_blendv_epi8(a, b, m);
+            __m256i r;
+            asm("vpblendvb %3, %2, %1, %0" : "=x"(r) : "x"(a), "xm"(b), "x"(m));
+            return r;
         },
         m, a, b);
 }
@@ -539,9 +541,10 @@ __attribute__((target("avx2"))) std::size_t AdjustHsbAvx2(const BYTE* s, BYTE* d
                                           },
                                           v, diff, MulLo(Add(num, diff), c85)));
         const Words sat = Min(ShiftRight<7>(MulLo(sat0, satFactor)), c255);
-        // Unwrapped (255 is -1 modulo 256), turned, 255 read as 0.
-        Words h = And(Sub(Add(hue42, turn), CmpGt(hue42, _mm256_set1_epi16(41))), c255);
-        h = AndNot(CmpEq(h, c255), h);
+        // Unwrapped (255 is -1 modulo 256) and turned. The codec reads 255
+        // as 0; left as it is, it falls in sector 5 with a fraction of 255,
+        // where x is p, which gives sector 0's v, p, p as well.
+        const Words h = And(Sub(Add(hue42, turn), CmpGt(hue42, _mm256_set1_epi16(41))), c255);
         // h mod 85 and the third of the circle it lies in: the sector is
         // twice the third, plus one from 43 on, and the fraction the
         // back-conversion weighs s by is |6 (h mod 85) - 255|.
@@ -590,24 +593,26 @@ __attribute__((target("avx2"))) std::size_t AdjustHsbAvx2(const BYTE* s, BYTE* d
             ++i;
         AdjustHsbScalar(s, d, 0, i, a);
     }
-    for (; i + kStep <= n; i += kStep) {
-        for (std::size_t line = 0; line < 4 * kStep; line += 64) {
-            __builtin_prefetch(s + 4 * i + kAhead + line, 0, 3);
-            __builtin_prefetch(d + 4 * i + kAhead + line, 1, 3);
-        }
-        Words out[2];
-        step(s + 4 * i, out);
-        for (int k = 0; k < kGroups; ++k) {
-            BYTE* to = d + 4 * i + 64 * k;
-            if (stream) {
-                _mm256_stream_si256(reinterpret_cast<__m256i*>(to), out[0].v[k]);
-                _mm256_stream_si256(reinterpret_cast<__m256i*>(to + 32), out[1].v[k]);
-            } else {
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), out[0].v[k]);
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + 32), out[1].v[k]);
+    auto steps = [&](auto store) QL_AVX2 {
+        for (; i + kStep <= n; i += kStep) {
+#pragma GCC unroll 3
+            for (std::size_t line = 0; line < 4 * kStep; line += 64) {
+                __builtin_prefetch(s + 4 * i + kAhead + line, 0, 3);
+                __builtin_prefetch(d + 4 * i + kAhead + line, 1, 3);
+            }
+            Words out[2];
+            step(s + 4 * i, out);
+#pragma GCC unroll 3
+            for (int k = 0; k < kGroups; ++k) {
+                store(d + 4 * i + 64 * k, out[0].v[k]);
+                store(d + 4 * i + 64 * k + 32, out[1].v[k]);
             }
         }
-    }
+    };
+    if (stream)
+        steps([&](BYTE* to, __m256i v) QL_AVX2 { _mm256_stream_si256(reinterpret_cast<__m256i*>(to), v); });
+    else
+        steps([&](BYTE* to, __m256i v) QL_AVX2 { _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), v); });
     if (stream)
         _mm_sfence(); // the streamed stores are seen before the rows are handed on
     // The rest through a copy, so that a row's end takes the vector path too
