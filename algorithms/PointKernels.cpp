@@ -371,12 +371,6 @@ alignas(64) constexpr std::uint32_t kSectorBytes[16] = {
     SectorBytes(P, X, V), SectorBytes(P, V, X), SectorBytes(X, V, P), SectorBytes(V, X, P),
     SectorBytes(V, P, X), SectorBytes(X, P, V)};
 
-// floor(x / 255) of 16-bit lanes, exact for every x.
-__attribute__((target("avx2"), always_inline)) inline __m256i Div255Words256(__m256i x)
-{
-    return _mm256_srli_epi16(_mm256_mulhi_epu16(x, _mm256_set1_epi16(static_cast<short>(0x8081))), 7);
-}
-
 // Three registers of sixteen words, every operation applied to each in
 // turn: the loop below runs three groups of pixels in lockstep, because one
 // group's long chain of dependent steps leaves the processor waiting on
@@ -454,14 +448,12 @@ QL_AVX2 inline Words Abs(const Words& a)
     return Each([&](__m256i x) QL_AVX2 { return _mm256_abs_epi16(x); }, a);
 }
 
-// floor(x / 255), exact for every x.
-QL_AVX2 inline Words Div255(const Words& x)
+// floor((x - 1) / 255) for x 1..65535: x = 255 k + r + 1, r < 255, times 257
+// is 65536 k + 257 (r + 1) - k. Without a shift, and the 1 is folded into
+// the callers' own additions.
+QL_AVX2 inline Words Div255Less1(const Words& x)
 {
-    return Each(
-        [&](__m256i x) QL_AVX2 {
-            return _mm256_srli_epi16(_mm256_mulhi_epu16(x, _mm256_set1_epi16(static_cast<short>(0x8081))), 7);
-        },
-        x);
+    return Each([&](__m256i x) QL_AVX2 { return _mm256_mulhi_epu16(x, _mm256_set1_epi16(257)); }, x);
 }
 
 // f of the words as floats, truncated back to words: each dword's low word,
@@ -527,7 +519,7 @@ __attribute__((target("avx2"))) std::size_t AdjustHsbAvx2(const BYTE* s, BYTE* d
         // floor((510 num + 6 d) / (12 d)) + 42 is floor(85 (num + d) / (2 d)).
         const Words isR = CmpEq(v, r), isG = CmpEq(v, g);
         const Words num = Select(isR, Select(isG, Sub(r, g), Sub(b, r)), Sub(g, b));
-        const Words base = AndNot(isR, Select(isG, _mm256_set1_epi16(170), c85));
+        const Words base = AndNot(isR, Sub(_mm256_set1_epi16(170), And(isG, c85)));
         // round(255 diff / v) as floor(255 diff / v + 1/2), the same for odd
         // and even v, and the hue's quotient.
         const Words sat0 = InFloats(
@@ -557,10 +549,11 @@ __attribute__((target("avx2"))) std::size_t AdjustHsbAvx2(const BYTE* s, BYTE* d
         // p = v - floor((w + 127) / 255) and x = v - floor((w fx + 32512) / 65025)
         // with w = v s, in 16 bits through w = 255 wHigh + wLow.
         const Words w = MulLo(v, sat);
-        const Words wHigh = Div255(w), wLow = Sub(w, MulLo(wHigh, c255));
+        const Words wHigh = Div255Less1(Add(w, _mm256_set1_epi16(1))), wLow = Sub(w, MulLo(wHigh, c255));
         Words pv = Add(Sub(v, wHigh), CmpGt(wLow, c127));
-        const Words y = Add(Add(MulLo(wHigh, fx), c127), Div255(Add(MulLo(wLow, fx), c127)));
-        Words xv = Sub(v, Div255(y));
+        const Words c128 = _mm256_set1_epi16(128);
+        const Words y = Add(Add(MulLo(wHigh, fx), c128), Div255Less1(Add(MulLo(wLow, fx), c128))); // y + 1
+        Words xv = Sub(v, Div255Less1(y));
         Words vv = v;
         if (a.light) {
             vv = light(vv);
@@ -569,7 +562,9 @@ __attribute__((target("avx2"))) std::size_t AdjustHsbAvx2(const BYTE* s, BYTE* d
         }
         // Sectors 2k and 2k + 1 put p in B, R, G for k = 0, 1, 2, and v and x
         // (x and v in the odd ones) in the two channels after it in R, G, B.
-        const Words first = Select(odd, vv, xv), second = Select(odd, xv, vv);
+        const Words swap = And(odd, Each([&](__m256i v, __m256i x) QL_AVX2 { return _mm256_xor_si256(v, x); }, vv, xv));
+        const Words first = Each([&](__m256i v, __m256i s) QL_AVX2 { return _mm256_xor_si256(v, s); }, vv, swap);
+        const Words second = Each([&](__m256i x, __m256i s) QL_AVX2 { return _mm256_xor_si256(x, s); }, xv, swap);
         const Words outR = Select(third0, Select(third01, second, pv), first);
         const Words outG = Select(third0, Select(third01, pv, first), second);
         const Words outB = Select(third0, Select(third01, first, second), pv);
