@@ -456,9 +456,12 @@ QL_AVX2 inline Words Div255Less1(const Words& x)
     return Each([&](__m256i x) QL_AVX2 { return _mm256_mulhi_epu16(x, _mm256_set1_epi16(257)); }, x);
 }
 
-// f of the words as floats, truncated back to words: each dword's low word,
-// then its high word in place, so that no lane crosses a shuffle. f's
-// arguments are whole; NaN comes back as 0 (0x80000000 has a low word of 0).
+// f(x, y, z, scale) of the words as floats, truncated back to words: each
+// dword's low word with scale 1, then its high word with scale 65536, which
+// f folds into its constants, so that the truncated quotient lands in the
+// high word (65536 floor(q) + the rest). No lane crosses a shuffle. f's
+// arguments are whole; where f gives NaN, a low word comes back as 0 and a
+// high word as 0x8000.
 template <class F>
 QL_AVX2 inline Words InFloats(F f, const Words& x, const Words& y, const Words& z)
 {
@@ -467,9 +470,9 @@ QL_AVX2 inline Words InFloats(F f, const Words& x, const Words& y, const Words& 
     auto high = [&](__m256i w) QL_AVX2 { return _mm256_cvtepi32_ps(_mm256_srli_epi32(w, 16)); };
     return Each(
         [&](__m256i x, __m256i y, __m256i z) QL_AVX2 {
-            const __m256i l = _mm256_cvttps_epi32(f(low(x), low(y), low(z)));
-            const __m256i h = _mm256_cvttps_epi32(f(high(x), high(y), high(z)));
-            return _mm256_blend_epi16(l, _mm256_slli_epi32(h, 16), 0xAA);
+            const __m256i l = _mm256_cvttps_epi32(f(low(x), low(y), low(z), 1.0f));
+            const __m256i h = _mm256_cvttps_epi32(f(high(x), high(y), high(z), 65536.0f));
+            return _mm256_blend_epi16(l, h, 0xAA);
         },
         x, y, z);
 }
@@ -521,17 +524,20 @@ __attribute__((target("avx2"))) std::size_t AdjustHsbAvx2(const BYTE* s, BYTE* d
         const Words num = Select(isR, Select(isG, Sub(r, g), Sub(b, r)), Sub(g, b));
         const Words base = AndNot(isR, Sub(_mm256_set1_epi16(170), And(isG, c85)));
         // round(255 diff / v) as floor(255 diff / v + 1/2), the same for odd
-        // and even v, and the hue's quotient.
+        // and even v, and the hue's floor(42.5 u / d). Scaling by 65536 is
+        // exact and commutes with the rounding. Black gives any saturation
+        // (0 / 0) and greys any hue; their w is 0 whatever they are.
         const Words sat0 = InFloats(
-            [&](__m256 v, __m256 d, __m256) QL_AVX2 {
-                return _mm256_add_ps(_mm256_div_ps(_mm256_mul_ps(d, _mm256_set1_ps(255.0f)), v), _mm256_set1_ps(0.5f));
+            [&](__m256 v, __m256 d, __m256, float scale) QL_AVX2 {
+                return _mm256_add_ps(_mm256_div_ps(_mm256_mul_ps(d, _mm256_set1_ps(255.0f * scale)), v),
+                                     _mm256_set1_ps(0.5f * scale));
             },
             v, diff, diff);
         const Words hue42 = Add(base, InFloats(
-                                          [&](__m256, __m256 d, __m256 n) QL_AVX2 {
-                                              return _mm256_div_ps(n, _mm256_add_ps(d, d));
+                                          [&](__m256, __m256 d, __m256 u, float scale) QL_AVX2 {
+                                              return _mm256_div_ps(_mm256_mul_ps(u, _mm256_set1_ps(42.5f * scale)), d);
                                           },
-                                          v, diff, MulLo(Add(num, diff), c85)));
+                                          v, diff, Add(num, diff)));
         const Words sat = Min(ShiftRight<7>(MulLo(sat0, satFactor)), c255);
         // Unwrapped (255 is -1 modulo 256) and turned. The codec reads 255
         // as 0; left as it is, it falls in sector 5 with a fraction of 255,
