@@ -375,7 +375,7 @@ alignas(64) constexpr std::uint32_t kSectorBytes[16] = {
 // turn: the loop below runs three groups of pixels in lockstep, because one
 // group's long chain of dependent steps leaves the processor waiting on
 // latency with its window full (three groups a step took a fifth less time
-// per pixel than one; four spilled more than they gained). A single
+// per pixel than one; four, with more spills, gained nothing more). A single
 // register broadcasts to all three.
 constexpr int kGroups = 3;
 struct Words {
@@ -490,10 +490,10 @@ __attribute__((target("avx2"))) std::size_t AdjustHsbAvx2(const BYTE* s, BYTE* d
                                                           bool stream)
 {
     const Words lowByte = _mm256_set1_epi16(0xFF), highByte = _mm256_set1_epi16(static_cast<short>(0xFF00));
-    const Words c127 = _mm256_set1_epi16(127);
-    __m256i c255 = _mm256_set1_epi16(255), c85 = _mm256_set1_epi16(85), c6 = _mm256_set1_epi16(6);
+    const Words c85 = _mm256_set1_epi16(85), c127 = _mm256_set1_epi16(127);
+    __m256i c255 = _mm256_set1_epi16(255), c6 = _mm256_set1_epi16(6);
     // Kept as multiplies: the compiler's shifts and adds take more slots.
-    asm("" : "+x"(c255), "+x"(c85), "+x"(c6));
+    asm("" : "+x"(c255), "+x"(c6));
     const Words turn = _mm256_set1_epi16(static_cast<short>(a.hueTurn - 43));
     const Words satFactor = _mm256_set1_epi16(static_cast<short>(a.satFactor));
     const Words weight = _mm256_set1_epi16(static_cast<short>(a.lightWeight));
