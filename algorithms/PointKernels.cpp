@@ -357,21 +357,11 @@ __attribute__((target("sse4.1"))) std::size_t MapGreySse4(const BYTE* s, BYTE* d
     return i;
 }
 
-// The pixel's B, G, R (then 0) as bytes of the word v | p << 8 | x << 16 in
-// each hue sector, after the codec's HSB2RGB cases; x is q in the odd
-// sectors and t in the even ones, which use only one of the two. 6 and 7
-// do not occur.
-constexpr std::uint32_t SectorOrder(int b, int g, int r)
-{
-    return std::uint32_t(b) | std::uint32_t(g) << 8 | std::uint32_t(r) << 16 | 0x80000000u;
-}
+// Each hue sector's B, G, R as offsets into v | p << 8 (0, 1) and x (64),
+// after the codec's HSB2RGB cases (x is q in the odd sectors and t in the
+// even ones, which use only one of the two), for a two-register byte
+// permute; sixteen entries for a dword permute.
 constexpr int V = 0, P = 1, X = 2;
-alignas(32) constexpr std::uint32_t kSectorOrder[8] = {
-    SectorOrder(P, X, V), SectorOrder(P, V, X), SectorOrder(X, V, P), SectorOrder(V, X, P),
-    SectorOrder(V, P, X), SectorOrder(X, P, V), SectorOrder(V, V, V), SectorOrder(V, V, V)};
-
-// The same orders as byte offsets into v | p << 8 (0, 1) and x (64) for a
-// two-register byte permute; sixteen entries for a dword permute.
 constexpr std::uint32_t SectorBytes(int b, int g, int r)
 {
     constexpr int at[3] = {0, 1, 64};
@@ -381,133 +371,267 @@ alignas(64) constexpr std::uint32_t kSectorBytes[16] = {
     SectorBytes(P, X, V), SectorBytes(P, V, X), SectorBytes(X, V, P), SectorBytes(V, X, P),
     SectorBytes(V, P, X), SectorBytes(X, P, V)};
 
-// floor(x / 255) of 16-bit lanes, exact for every x.
-__attribute__((target("avx2"), always_inline)) inline __m256i Div255Words256(__m256i x)
+// Three registers of sixteen words, every operation applied to each in
+// turn: the loop below runs three groups of pixels in lockstep, because one
+// group's long chain of dependent steps leaves the processor waiting on
+// latency with its window full (three groups a step took a fifth less time
+// per pixel than one; four, with more spills, gained nothing more). A single
+// register broadcasts to all three.
+constexpr int kGroups = 3;
+struct Words {
+    __m256i v[kGroups];
+    Words() = default;
+    __attribute__((target("avx2"), always_inline)) Words(__m256i c)
+    {
+        for (__m256i& x : v)
+            x = c;
+    }
+};
+
+template <class F, class... A>
+__attribute__((target("avx2"), always_inline)) inline Words Each(F f, const A&... a)
 {
-    return _mm256_srli_epi16(_mm256_mulhi_epu16(x, _mm256_set1_epi16(static_cast<short>(0x8081))), 7);
+    Words r;
+#pragma GCC unroll 3
+    for (int k = 0; k < kGroups; ++k)
+        r.v[k] = f(a.v[k]...);
+    return r;
 }
 
-// floor(x / den) of dword lanes, x below 2^16 and den 1..255, in floats:
-// the quotient is rounded correctly, and one that is not whole lies at least
-// 1 / 255 below the next integer, more than half a step of a float below
-// 2^16 (den 1 gives whole quotients).
-__attribute__((target("avx2"), always_inline)) inline __m256i DivDwords256(__m256i x, __m256i den)
+#define QL_AVX2 __attribute__((target("avx2"), always_inline))
+#define QL_WORDS_BINARY(name, intrinsic)                                                                      \
+    QL_AVX2 inline Words name(const Words& a, const Words& b)                                                 \
+    {                                                                                                         \
+        return Each([&](__m256i x, __m256i y) QL_AVX2 { return intrinsic(x, y); }, a, b);                     \
+    }
+QL_WORDS_BINARY(Add, _mm256_add_epi16)
+QL_WORDS_BINARY(Sub, _mm256_sub_epi16)
+QL_WORDS_BINARY(Max, _mm256_max_epi16)
+QL_WORDS_BINARY(Min, _mm256_min_epi16)
+QL_WORDS_BINARY(MinU, _mm256_min_epu16)
+QL_WORDS_BINARY(MulLo, _mm256_mullo_epi16)
+QL_WORDS_BINARY(And, _mm256_and_si256)
+QL_WORDS_BINARY(Or, _mm256_or_si256)
+QL_WORDS_BINARY(AndNot, _mm256_andnot_si256)
+QL_WORDS_BINARY(CmpEq, _mm256_cmpeq_epi16)
+QL_WORDS_BINARY(CmpGt, _mm256_cmpgt_epi16)
+#undef QL_WORDS_BINARY
+
+template <int k>
+QL_AVX2 inline Words ShiftRight(const Words& a)
 {
-    return _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(x), _mm256_cvtepi32_ps(den)));
+    return Each([&](__m256i x) QL_AVX2 { return _mm256_srli_epi16(x, k); }, a);
 }
 
-// The same for 16-bit lanes (any result for den 0).
-__attribute__((target("avx2"), always_inline)) inline __m256i DivWords256(__m256i x, __m256i den)
+template <int k>
+QL_AVX2 inline Words ShiftLeft(const Words& a)
 {
-    const __m256i zero = _mm256_setzero_si256();
-    return _mm256_packus_epi32(DivDwords256(_mm256_unpacklo_epi16(x, zero), _mm256_unpacklo_epi16(den, zero)),
-                               DivDwords256(_mm256_unpackhi_epi16(x, zero), _mm256_unpackhi_epi16(den, zero)));
+    return Each([&](__m256i x) QL_AVX2 { return _mm256_slli_epi16(x, k); }, a);
 }
 
-// Sixteen pixels a step in 16-bit lanes, with the arithmetic of
-// AdjustHsbAvx512; the saturation table, the hue sector and the fraction are
-// computed rather than looked up (HsbAdjust's tables hold the same).
+// a where m is 0, b where it is all ones. Written out: from the intrinsic
+// the compiler remakes each mask from its sign bits first, a compare per
+// blend.
+QL_AVX2 inline Words Select(const Words& m, const Words& a, const Words& b)
+{
+    return Each(
+        [&](__m256i m, __m256i a, __m256i b) QL_AVX2 {
+            __m256i r;
+            asm("vpblendvb %3, %2, %1, %0" : "=x"(r) : "x"(a), "xm"(b), "x"(m));
+            return r;
+        },
+        m, a, b);
+}
+
+QL_AVX2 inline Words Abs(const Words& a)
+{
+    return Each([&](__m256i x) QL_AVX2 { return _mm256_abs_epi16(x); }, a);
+}
+
+// floor((x - 1) / 255) for x 1..65535: x = 255 k + r + 1, r < 255, times 257
+// is 65536 k + 257 (r + 1) - k. Without a shift, and the 1 is folded into
+// the callers' own additions.
+QL_AVX2 inline Words Div255Less1(const Words& x)
+{
+    return Each([&](__m256i x) QL_AVX2 { return _mm256_mulhi_epu16(x, _mm256_set1_epi16(257)); }, x);
+}
+
+// f(x, y, z, scale) of the words as floats, truncated back to words: each
+// dword's low word with scale 1, then its high word with scale 65536, which
+// f folds into its constants, so that the truncated quotient lands in the
+// high word (65536 floor(q) + the rest). No lane crosses a shuffle. f's
+// arguments are whole; where f gives NaN, a low word comes back as 0 and a
+// high word as 0x8000.
+template <class F>
+QL_AVX2 inline Words InFloats(F f, const Words& x, const Words& y, const Words& z)
+{
+    const __m256i lowWords = _mm256_set1_epi32(0xFFFF);
+    auto low = [&](__m256i w) QL_AVX2 { return _mm256_cvtepi32_ps(_mm256_and_si256(w, lowWords)); };
+    auto high = [&](__m256i w) QL_AVX2 { return _mm256_cvtepi32_ps(_mm256_srli_epi32(w, 16)); };
+    return Each(
+        [&](__m256i x, __m256i y, __m256i z) QL_AVX2 {
+            const __m256i l = _mm256_cvttps_epi32(f(low(x), low(y), low(z), 1.0f));
+            const __m256i h = _mm256_cvttps_epi32(f(high(x), high(y), high(z), 65536.0f));
+            return _mm256_blend_epi16(l, h, 0xAA);
+        },
+        x, y, z);
+}
+
+// Forty-eight pixels a step, three groups of sixteen in 16-bit lanes: in
+// each, word 2j from pixel j and word 2j + 1 from pixel j + 8, so that the
+// pixels split into words and back with shifts and word blends, not
+// shuffles. The codec's arithmetic with the hue before its wrap plus 42 as
+// base + floor(85 u / (2 d)), u = num + d; the turn, the wrap, the sector
+// and the fraction from h mod 85; the sector's order of v, p and x by
+// blends. The two divisions are in floats, rounded correctly: a quotient
+// that is not whole lies at least 1 / 510 from the next integer, far more
+// than half a step of a float below 2^16.
 __attribute__((target("avx2"))) std::size_t AdjustHsbAvx2(const BYTE* s, BYTE* d, std::size_t n, const HsbAdjust& a,
                                                           bool stream)
 {
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i alphaMask = _mm256_set1_epi32(static_cast<int>(kAlpha));
-    // Where each lane's bytes start in its 128-bit half, for the byte shuffle.
-    const __m256i laneBytes = _mm256_setr_epi32(0, 0x04040404, 0x08080808, 0x0C0C0C0C, 0, 0x04040404, 0x08080808,
-                                                0x0C0C0C0C);
-    const __m256i order = _mm256_load_si256(reinterpret_cast<const __m256i*>(kSectorOrder));
-    const __m256i c127 = _mm256_set1_epi16(127);
-    __m256i c255 = _mm256_set1_epi16(255), c85 = _mm256_set1_epi16(85), c87 = _mm256_set1_epi16(87);
-    __m256i c6 = _mm256_set1_epi16(6);
-    // Kept as multiplies, as in AdjustHsbAvx512.
-    asm("" : "+x"(c255), "+x"(c85), "+x"(c87), "+x"(c6));
-    const __m256i hueTurn = _mm256_set1_epi16(static_cast<short>(a.hueTurn));
-    const __m256i satFactor = _mm256_set1_epi16(static_cast<short>(a.satFactor));
-    const __m256i weight = _mm256_set1_epi16(static_cast<short>(a.lightWeight));
-    const __m256i lift = _mm256_set1_epi16(static_cast<short>(a.lightLift));
-    auto light = [&](__m256i c) __attribute__((target("avx2"), always_inline)) {
-        return _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(c, weight), lift), 8);
+    const Words lowByte = _mm256_set1_epi16(0xFF), highByte = _mm256_set1_epi16(static_cast<short>(0xFF00));
+    const Words c85 = _mm256_set1_epi16(85), c127 = _mm256_set1_epi16(127);
+    __m256i c255 = _mm256_set1_epi16(255), c6 = _mm256_set1_epi16(6);
+    // Kept as multiplies: the compiler's shifts and adds take more slots.
+    asm("" : "+x"(c255), "+x"(c6));
+    const Words turn = _mm256_set1_epi16(static_cast<short>(a.hueTurn - 43));
+    const Words satFactor = _mm256_set1_epi16(static_cast<short>(a.satFactor));
+    const Words weight = _mm256_set1_epi16(static_cast<short>(a.lightWeight));
+    const Words lift = _mm256_set1_epi16(static_cast<short>(a.lightLift));
+    auto light = [&](const Words& c) QL_AVX2 { return ShiftRight<8>(Add(MulLo(c, weight), lift)); };
+    // Forty-eight pixels at from into out: pixels 16k..16k+7 in out[0].v[k],
+    // 16k+8..16k+15 in out[1].v[k].
+    auto step = [&](const BYTE* from, Words out[2]) QL_AVX2 {
+        Words px0, px1;
+        for (int k = 0; k < kGroups; ++k) {
+            px0.v[k] = LoadAvx2(from + 64 * k);
+            px1.v[k] = LoadAvx2(from + 64 * k + 32);
+        }
+        // B | G << 8 and R | A << 8 of each pixel.
+        const Words bg = Each(
+            [&](__m256i p0, __m256i p1) QL_AVX2 { return _mm256_blend_epi16(p0, _mm256_slli_epi32(p1, 16), 0xAA); },
+            px0, px1);
+        const Words ra = Each(
+            [&](__m256i p0, __m256i p1) QL_AVX2 { return _mm256_blend_epi16(_mm256_srli_epi32(p0, 16), p1, 0xAA); },
+            px0, px1);
+        const Words b = And(bg, lowByte), g = ShiftRight<8>(bg), r = And(ra, lowByte);
+
+        const Words v = Max(Max(r, g), b);
+        const Words diff = Sub(v, Min(Min(r, g), b));
+        // The hue before its wrap plus 42, 0..255: the codec's
+        // floor((510 num + 6 d) / (12 d)) + 42 is floor(85 (num + d) / (2 d)).
+        const Words isR = CmpEq(v, r), isG = CmpEq(v, g);
+        const Words num = Select(isR, Select(isG, Sub(r, g), Sub(b, r)), Sub(g, b));
+        const Words base = AndNot(isR, Sub(_mm256_set1_epi16(170), And(isG, c85)));
+        // round(255 diff / v) as floor(255 diff / v + 1/2), the same for odd
+        // and even v, and the hue's floor(42.5 u / d). Scaling by 65536 is
+        // exact and commutes with the rounding. Black gives any saturation
+        // (0 / 0) and greys any hue; their w is 0 whatever they are.
+        const Words sat0 = InFloats(
+            [&](__m256 v, __m256 d, __m256, float scale) QL_AVX2 {
+                return _mm256_add_ps(_mm256_div_ps(_mm256_mul_ps(d, _mm256_set1_ps(255.0f * scale)), v),
+                                     _mm256_set1_ps(0.5f * scale));
+            },
+            v, diff, diff);
+        const Words hue42 = Add(base, InFloats(
+                                          [&](__m256, __m256 d, __m256 u, float scale) QL_AVX2 {
+                                              return _mm256_div_ps(_mm256_mul_ps(u, _mm256_set1_ps(42.5f * scale)), d);
+                                          },
+                                          v, diff, Add(num, diff)));
+        const Words sat = Min(ShiftRight<7>(MulLo(sat0, satFactor)), c255);
+        // Unwrapped (255 is -1 modulo 256) and turned. The codec reads 255
+        // as 0; left as it is, it falls in sector 5 with a fraction of 255,
+        // where x is p, which gives sector 0's v, p, p as well.
+        const Words h = And(Sub(Add(hue42, turn), CmpGt(hue42, _mm256_set1_epi16(41))), c255);
+        // h mod 85 and the third of the circle it lies in: the sector is
+        // twice the third, plus one from 43 on, and the fraction the
+        // back-conversion weighs s by is |6 (h mod 85) - 255|.
+        const Words h1 = MinU(h, Sub(h, c85));
+        const Words hm = MinU(h1, Sub(h1, c85));
+        const Words third0 = CmpEq(h1, h), third01 = CmpEq(hm, h1);
+        const Words odd = CmpGt(hm, _mm256_set1_epi16(42));
+        const Words fx = Abs(Sub(MulLo(hm, c6), c255));
+
+        // p = v - floor((w + 127) / 255) and x = v - floor((w fx + 32512) / 65025)
+        // with w = v s, in 16 bits through w = 255 wHigh + wLow.
+        const Words w = MulLo(v, sat);
+        const Words wHigh = Div255Less1(Add(w, _mm256_set1_epi16(1))), wLow = Sub(w, MulLo(wHigh, c255));
+        Words pv = Add(Sub(v, wHigh), CmpGt(wLow, c127));
+        const Words c128 = _mm256_set1_epi16(128);
+        const Words y = Add(Add(MulLo(wHigh, fx), c128), Div255Less1(Add(MulLo(wLow, fx), c128))); // y + 1
+        Words xv = Sub(v, Div255Less1(y));
+        Words vv = v;
+        if (a.light) {
+            vv = light(vv);
+            pv = light(pv);
+            xv = light(xv);
+        }
+        // Sectors 2k and 2k + 1 put p in B, R, G for k = 0, 1, 2, and v and x
+        // (x and v in the odd ones) in the two channels after it in R, G, B.
+        const Words swap = And(odd, Each([&](__m256i v, __m256i x) QL_AVX2 { return _mm256_xor_si256(v, x); }, vv, xv));
+        const Words first = Each([&](__m256i v, __m256i s) QL_AVX2 { return _mm256_xor_si256(v, s); }, vv, swap);
+        const Words second = Each([&](__m256i x, __m256i s) QL_AVX2 { return _mm256_xor_si256(x, s); }, xv, swap);
+        const Words outR = Select(third0, Select(third01, second, pv), first);
+        const Words outG = Select(third0, Select(third01, pv, first), second);
+        const Words outB = Select(third0, Select(third01, first, second), pv);
+        const Words bgOut = Or(outB, ShiftLeft<8>(outG));
+        const Words raOut = Or(outR, And(ra, highByte));
+        out[0] = Each(
+            [&](__m256i bg, __m256i ra) QL_AVX2 { return _mm256_blend_epi16(bg, _mm256_slli_epi32(ra, 16), 0xAA); },
+            bgOut, raOut);
+        out[1] = Each(
+            [&](__m256i bg, __m256i ra) QL_AVX2 { return _mm256_blend_epi16(_mm256_srli_epi32(bg, 16), ra, 0xAA); },
+            bgOut, raOut);
     };
+    constexpr std::size_t kStep = 16 * kGroups;
     // Both rows fetched ahead, as in AdjustHsbAvx512; with stream, the
     // stores from the first 32-byte boundary of d bypass the cache.
     constexpr std::size_t kAhead = 2048;
     std::size_t i = 0;
     stream = stream && reinterpret_cast<std::uintptr_t>(d) % 4 == 0;
     if (stream) {
-        while (i + 16 <= n && reinterpret_cast<std::uintptr_t>(d + 4 * i) % 32 != 0)
+        while (i + kStep <= n && reinterpret_cast<std::uintptr_t>(d + 4 * i) % 32 != 0)
             ++i;
         AdjustHsbScalar(s, d, 0, i, a);
     }
-    for (; i + 16 <= n; i += 16) {
-        __builtin_prefetch(s + 4 * i + kAhead, 0, 3);
-        __builtin_prefetch(d + 4 * i + kAhead, 1, 3);
-        const __m256i px0 = LoadAvx2(s + 4 * i), px1 = LoadAvx2(s + 4 * i + 32);
-        // Words 0..3 of each half from px0's pixels of that half, 4..7 from px1's.
-        const __m256i s0 = GroupChannels(px0), s1 = GroupChannels(px1);
-        const __m256i bg = _mm256_unpacklo_epi32(s0, s1), ra = _mm256_unpackhi_epi32(s0, s1);
-        const __m256i b = _mm256_unpacklo_epi8(bg, zero), g = _mm256_unpackhi_epi8(bg, zero);
-        const __m256i r = _mm256_unpacklo_epi8(ra, zero);
-
-        const __m256i v = _mm256_max_epu16(r, _mm256_max_epu16(g, b));
-        const __m256i diff = _mm256_sub_epi16(v, _mm256_min_epu16(r, _mm256_min_epu16(g, b)));
-        // round(255 diff / v), through the saturation scale.
-        const __m256i sat0 = DivWords256(_mm256_add_epi16(_mm256_mullo_epi16(diff, c255), _mm256_srli_epi16(v, 1)), v);
-        const __m256i sat = _mm256_min_epu16(_mm256_srli_epi16(_mm256_mullo_epi16(sat0, satFactor), 7), c255);
-
-        // The hue before its wrap, plus 42, as in AdjustHsbAvx512.
-        const __m256i isR = _mm256_cmpeq_epi16(v, r), isG = _mm256_cmpeq_epi16(v, g);
-        const __m256i num = _mm256_blendv_epi8(
-            _mm256_blendv_epi8(_mm256_sub_epi16(r, g), _mm256_sub_epi16(b, r), isG), _mm256_sub_epi16(g, b), isR);
-        const __m256i base = _mm256_blendv_epi8(
-            _mm256_blendv_epi8(_mm256_set1_epi16(169), _mm256_set1_epi16(84), isG), _mm256_set1_epi16(-1), isR);
-        const __m256i twice = _mm256_add_epi16(_mm256_mullo_epi16(num, c85), _mm256_mullo_epi16(diff, c87));
-        const __m256i hue42 = _mm256_add_epi16(base, DivWords256(_mm256_srli_epi16(twice, 1), diff));
-        // As HsbAdjust's tables: unwrapped, turned, 255 read as 0, then the
-        // sector and the fraction the back-conversion weighs s by.
-        __m256i hue = _mm256_sub_epi16(hue42, _mm256_set1_epi16(42));
-        hue = _mm256_add_epi16(hue, _mm256_and_si256(_mm256_cmpgt_epi16(zero, hue), c255));
-        hue = _mm256_and_si256(_mm256_add_epi16(hue, hueTurn), c255);
-        hue = _mm256_andnot_si256(_mm256_cmpeq_epi16(hue, c255), hue);
-        const __m256i h6 = _mm256_mullo_epi16(hue, c6);
-        const __m256i sector = Div255Words256(h6);
-        const __m256i f = _mm256_sub_epi16(h6, _mm256_mullo_epi16(sector, c255));
-        const __m256i odd = _mm256_cmpeq_epi16(_mm256_and_si256(sector, _mm256_set1_epi16(1)), _mm256_set1_epi16(1));
-        const __m256i fx = _mm256_blendv_epi8(_mm256_sub_epi16(c255, f), f, odd);
-
-        const __m256i w = _mm256_mullo_epi16(v, sat);
-        const __m256i wHigh = Div255Words256(w), wLow = _mm256_sub_epi16(w, _mm256_mullo_epi16(wHigh, c255));
-        __m256i pv = _mm256_sub_epi16(v, Div255Words256(_mm256_add_epi16(w, c127)));
-        const __m256i y = _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(wHigh, fx), c127),
-                                           Div255Words256(_mm256_add_epi16(_mm256_mullo_epi16(wLow, fx), c127)));
-        __m256i xv = _mm256_sub_epi16(v, Div255Words256(y));
-        __m256i vv = v;
-        if (a.light) {
-            vv = light(vv);
-            pv = light(pv);
-            xv = light(xv);
+    auto steps = [&](auto store) QL_AVX2 {
+        for (; i + kStep <= n; i += kStep) {
+#pragma GCC unroll 3
+            for (std::size_t line = 0; line < 4 * kStep; line += 64) {
+                __builtin_prefetch(s + 4 * i + kAhead + line, 0, 3);
+                __builtin_prefetch(d + 4 * i + kAhead + line, 1, 3);
+            }
+            Words out[2];
+            step(s + 4 * i, out);
+#pragma GCC unroll 3
+            for (int k = 0; k < kGroups; ++k) {
+                store(d + 4 * i + 64 * k, out[0].v[k]);
+                store(d + 4 * i + 64 * k + 32, out[1].v[k]);
+            }
         }
-        // Each pixel's v | p << 8 | x << 16, back in its own register's order,
-        // and its bytes picked by its sector.
-        const __m256i vp = _mm256_or_si256(vv, _mm256_slli_epi16(pv, 8));
-        const __m256i word0 = _mm256_unpacklo_epi16(vp, xv), word1 = _mm256_unpackhi_epi16(vp, xv);
-        const __m256i pick0 =
-            _mm256_add_epi8(_mm256_permutevar8x32_epi32(order, _mm256_unpacklo_epi16(sector, zero)), laneBytes);
-        const __m256i pick1 =
-            _mm256_add_epi8(_mm256_permutevar8x32_epi32(order, _mm256_unpackhi_epi16(sector, zero)), laneBytes);
-        const __m256i out0 = _mm256_or_si256(_mm256_shuffle_epi8(word0, pick0), _mm256_and_si256(px0, alphaMask));
-        const __m256i out1 = _mm256_or_si256(_mm256_shuffle_epi8(word1, pick1), _mm256_and_si256(px1, alphaMask));
-        if (stream) {
-            _mm256_stream_si256(reinterpret_cast<__m256i*>(d + 4 * i), out0);
-            _mm256_stream_si256(reinterpret_cast<__m256i*>(d + 4 * i + 32), out1);
-        } else {
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 4 * i), out0);
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 4 * i + 32), out1);
-        }
-    }
+    };
+    if (stream)
+        steps([&](BYTE* to, __m256i v) QL_AVX2 { _mm256_stream_si256(reinterpret_cast<__m256i*>(to), v); });
+    else
+        steps([&](BYTE* to, __m256i v) QL_AVX2 { _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), v); });
     if (stream)
         _mm_sfence(); // the streamed stores are seen before the rows are handed on
-    return i;
+    // The rest through a copy, so that a row's end takes the vector path too
+    // (d may be s, so the step cannot overlap the last one).
+    if (i < n) {
+        alignas(32) BYTE pixels[4 * kStep] = {};
+        std::memcpy(pixels, s + 4 * i, 4 * (n - i));
+        Words out[2];
+        step(pixels, out);
+        for (int k = 0; k < kGroups; ++k) {
+            _mm256_store_si256(reinterpret_cast<__m256i*>(pixels + 64 * k), out[0].v[k]);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(pixels + 64 * k + 32), out[1].v[k]);
+        }
+        std::memcpy(d + 4 * i, pixels, 4 * (n - i));
+    }
+    return n;
 }
+#undef QL_AVX2
 
 // GCC 12's AVX-512 header fills unused lanes from a deliberately
 // uninitialised value, which the warnings below would report in every caller.

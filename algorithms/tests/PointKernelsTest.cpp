@@ -253,6 +253,42 @@ TEST(PointKernels, HsbAdjustOfEveryColour)
     }
 }
 
+// Every hue turn with the saturation and lightness at and next to their
+// ends, on random pixels and on pixels built from the channel values where
+// the hue's sectors and roundings change (ties of the largest channels,
+// greys, one step from grey): each vector path gives the scalar path's bytes.
+TEST(PointKernels, HsbAdjustOfEveryTurnAtTheEdges)
+{
+    if (!Runs(SimdLevel::Avx2))
+        GTEST_SKIP() << "no AVX2 here";
+    constexpr std::size_t kRow = 1024 + 37; // a partial step at the end
+    constexpr BYTE kEdges[] = {0, 1, 2, 41, 42, 43, 84, 85, 86, 127, 128, 169, 170, 171, 212, 213, 253, 254, 255};
+    std::vector<BYTE> src = RandomBytes(kRow * 4, 7);
+    std::mt19937 rng(11);
+    for (std::size_t i = kRow / 2; i < kRow; ++i)
+        for (int c = 0; c < 3; ++c)
+            src[4 * i + c] = kEdges[rng() % std::size(kEdges)];
+    struct Ends {
+        int saturation, lightness;
+    };
+    constexpr Ends kEnds[] = {{-128, 0}, {-127, 1},  {-1, -1},    {0, 0},     {1, 128},
+                              {30, 15},  {127, -128}, {128, -127}, {128, 127}, {-128, 128}};
+    std::vector<BYTE> scalar(src.size()), vector(src.size());
+    for (const Ends ends : kEnds)
+        for (int hue = -1; hue <= 256; ++hue) {
+            const pointkernels::HsbAdjust adjust(hue, ends.saturation, ends.lightness);
+            pointkernels::AdjustHsb(src.data(), scalar.data(), kRow, adjust, SimdLevel::Scalar);
+            for (bool lowered : {false, true}) { // lowered: AVX2 without AVX-512
+                std::optional<imagecore::ScopedSimdCeiling> ceiling;
+                if (lowered)
+                    ceiling.emplace(SimdLevel::Avx2);
+                pointkernels::AdjustHsb(src.data(), vector.data(), kRow, adjust, SimdLevel::Avx2);
+                ASSERT_EQ(vector, scalar) << "hue " << hue << " saturation " << ends.saturation << " lightness "
+                                          << ends.lightness << " AVX-512 " << imagecore::ActiveAvx512();
+            }
+        }
+}
+
 // A row's last pixels, short rows, targets at several alignments and rows
 // adjusted in place: the same bytes as the scalar path, and nothing written
 // outside the row.
