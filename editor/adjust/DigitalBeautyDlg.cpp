@@ -38,8 +38,6 @@ constexpr const char* kVariantNames[3] = {"More bright", "More pink", "More brig
 constexpr UINT kIconWindow = 228;
 constexpr COLORREF kPictureColour = RGB(64, 64, 64);
 constexpr long long kProgressPixels = 1000;
-// Pixels a band of rows handed to a thread at a time.
-constexpr long long kBandPixels = 65536;
 
 // Every result is (255 v + w d) / 255 or (255 v - w d) / 255 for a value v,
 // a weight w and a difference d looked up by v, all 0..255, so that the
@@ -399,12 +397,9 @@ RowFn PinkRow()
     return [](const BYTE*, BYTE* d, int n, const Steps& t) { PinkScalar(d, 0, n, t); };
 }
 
-// Runs row on every row of the host's images on all cores. The masks leave
-// whole regions of the photo with nothing to do, so each thread takes every
-// so many small bands of rows across the photo rather than one share of it.
-// Only the calling thread may report progress (the algorithm thread's
-// callback is its own): it reports the rows every thread has done, at least
-// 1000 pixels apart, after each of its bands.
+// Runs row on every row of the host's images on all cores. Only the calling
+// thread may report progress (the algorithm thread's callback is its own):
+// it reports the rows every thread has done, at least 1000 pixels apart.
 int ForEachRow(FilterHost* host, RowFn row)
 {
     const CQLImage* source = host->GetSource();
@@ -417,32 +412,22 @@ int ForEachRow(FilterHost* host, RowFn row)
     const int w = static_cast<int>(s.cx), h = static_cast<int>(s.cy);
     const Steps& steps = MixSteps();
     const std::thread::id caller = std::this_thread::get_id();
-    // At least four bands a thread, so that the calling thread reports before its last.
-    const int band = std::max(1, std::min(static_cast<int>(kBandPixels / w),
-                                          h / (4 * static_cast<int>(imagecore::ThreadCount()))));
-    const int bands = (h + band - 1) / band;
-    const int threads = static_cast<int>(std::min<std::size_t>(imagecore::ThreadCount(), bands));
     std::atomic<int> rowsDone{0};
     int reportedRows = 0, reportedPercent = 0;
-    auto runBand = [&](int b, bool reports) {
-        const int r0 = b * band, r1 = std::min(h, r0 + band);
-        for (int r = r0; r < r1; ++r)
-            row(source->GetBuffer(0, r), target->GetBuffer(0, r), w, steps);
-        const int done = rowsDone.fetch_add(r1 - r0, std::memory_order_relaxed) + (r1 - r0);
-        if (!reports || static_cast<long long>(done - reportedRows) * w < kProgressPixels)
-            return;
-        const int percent = static_cast<int>(static_cast<long long>(done) * 100 / h);
-        if (percent > reportedPercent) {
-            reportedRows = done;
-            reportedPercent = percent;
-            host->Progress(percent);
-        }
-    };
-    imagecore::ParallelFor(0, threads, static_cast<std::size_t>(w) * 4 * h / threads, [&](int c0, int c1) {
+    imagecore::ParallelFor(0, h, static_cast<std::size_t>(w) * 4, [&](int r0, int r1) {
         const bool reports = std::this_thread::get_id() == caller;
-        for (int c = c0; c < c1; ++c)
-            for (int b = c; b < bands; b += threads)
-                runBand(b, reports);
+        for (int r = r0; r < r1; ++r) {
+            row(source->GetBuffer(0, r), target->GetBuffer(0, r), w, steps);
+            const int done = rowsDone.fetch_add(1, std::memory_order_relaxed) + 1;
+            if (!reports || static_cast<long long>(done - reportedRows) * w < kProgressPixels)
+                continue;
+            const int percent = static_cast<int>(static_cast<long long>(done) * 100 / h);
+            if (percent > reportedPercent) {
+                reportedRows = done;
+                reportedPercent = percent;
+                host->Progress(percent);
+            }
+        }
     });
     host->Progress(100);
     return 0;
