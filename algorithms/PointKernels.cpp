@@ -283,13 +283,42 @@ __attribute__((target("avx2"))) std::size_t MapChannelsAvx2(const BYTE* s, BYTE*
                                                             const ChannelTables& t, bool opaque, bool stream)
 {
     const __m256i opaqueAlpha = _mm256_set1_epi8(-1);
+    const __m256i setAlpha = _mm256_set1_epi32(static_cast<int>(opaque ? kAlpha : 0));
     auto map = [&](std::size_t i, __m256i out[4]) __attribute__((target("avx2"), always_inline)) {
         const BYTE* p = s + 4 * i;
-        Planes planes = Deinterleave(LoadAvx2(p), LoadAvx2(p + 32), LoadAvx2(p + 64), LoadAvx2(p + 96));
+        const __m256i v0 = LoadAvx2(p), v1 = LoadAvx2(p + 32), v2 = LoadAvx2(p + 64), v3 = LoadAvx2(p + 96);
+        if (t.shiftedRuns) {
+            const __m256i start = LoadAvx2(t.runStart), last = LoadAvx2(t.runLast);
+            auto outside = [&](__m256i x) __attribute__((target("avx2"), always_inline)) {
+                return _mm256_subs_epu8(_mm256_sub_epi8(x, start), last);
+            };
+            const __m256i any =
+                _mm256_or_si256(_mm256_or_si256(outside(v0), outside(v1)), _mm256_or_si256(outside(v2), outside(v3)));
+            if (_mm256_testz_si256(any, any)) {
+                const __m256i offset = LoadAvx2(t.runOffset);
+                out[0] = _mm256_or_si256(_mm256_add_epi8(v0, offset), setAlpha);
+                out[1] = _mm256_or_si256(_mm256_add_epi8(v1, offset), setAlpha);
+                out[2] = _mm256_or_si256(_mm256_add_epi8(v2, offset), setAlpha);
+                out[3] = _mm256_or_si256(_mm256_add_epi8(v3, offset), setAlpha);
+                return;
+            }
+        }
+        Planes planes = Deinterleave(v0, v1, v2, v3);
         if (t.sparseLookups) {
-            planes.b = LookUpSparse(t.sparse[0], planes.b);
-            planes.g = LookUpSparse(t.sparse[1], planes.g);
-            planes.r = LookUpSparse(t.sparse[2], planes.r);
+            // A channel whose bytes all lie in its run is shifted alone.
+            auto lookUp = [&](int c, __m256i plane) __attribute__((target("avx2"), always_inline)) {
+                if (t.shiftedRuns) {
+                    const __m256i outside =
+                        _mm256_subs_epu8(_mm256_sub_epi8(plane, _mm256_set1_epi8(static_cast<char>(t.runStart[c]))),
+                                         _mm256_set1_epi8(static_cast<char>(t.runLast[c])));
+                    if (_mm256_testz_si256(outside, outside))
+                        return _mm256_add_epi8(plane, _mm256_set1_epi8(static_cast<char>(t.runOffset[c])));
+                }
+                return LookUpSparse(t.sparse[c], plane);
+            };
+            planes.b = lookUp(0, planes.b);
+            planes.g = lookUp(1, planes.g);
+            planes.r = lookUp(2, planes.r);
         } else {
             planes.b = LookUpAvx2(t.segments[0], planes.b);
             planes.g = LookUpAvx2(t.segments[1], planes.g);
@@ -821,10 +850,18 @@ void SegmentTable(const BYTE* table, BYTE (*segments)[32])
 
 SparseTable::SparseTable(const BYTE* table)
 {
-    int count[256] = {};
-    for (int v = 0; v < 256; ++v)
-        ++count[(table[v] - v) & 255];
-    offset = static_cast<BYTE>(std::max_element(count, count + 256) - count);
+    // Four counts in turn, then their sums: a curve's differences are mostly
+    // one value, and one count would wait on its own last increment each time.
+    int counts[4][256] = {};
+    for (int v = 0; v < 256; v += 4)
+        for (int j = 0; j < 4; ++j)
+            ++counts[j][(table[v + j] - v - j) & 255];
+    int count[256], most = 0;
+    for (int d = 0; d < 256; ++d) {
+        count[d] = counts[0][d] + counts[1][d] + counts[2][d] + counts[3][d];
+        most = std::max(most, count[d]);
+    }
+    offset = static_cast<BYTE>(std::find(count, count + 256, most) - count);
     // The rest, and the rest of the high end read from 255 down.
     BYTE rest[256], flipped[256];
     for (int v = 0; v < 256; ++v)
@@ -870,6 +907,32 @@ ChannelTables::ChannelTables(const BYTE* b, const BYTE* g, const BYTE* r)
     std::memcpy(level[0], b, 256);
     std::memcpy(level[1], g, 256);
     std::memcpy(level[2], r, 256);
+    // Each table's longest run of entries v + offset, its sparse offset.
+    shiftedRuns = true;
+    for (int c = 0; c < 3; ++c) {
+        const BYTE* table = level[c];
+        const BYTE offset = sparse[c].offset;
+        int bestStart = 0, bestLength = 0;
+        for (int v = 0; v < 256;) {
+            if (static_cast<BYTE>(table[v] - v) != offset) {
+                ++v;
+                continue;
+            }
+            const int start = v;
+            while (v < 256 && static_cast<BYTE>(table[v] - v) == offset)
+                ++v;
+            if (v - start > bestLength)
+                bestStart = start, bestLength = v - start;
+        }
+        shiftedRuns = shiftedRuns && bestLength >= 128;
+        for (int p = 0; p < 32; p += 4) {
+            runStart[p + c] = static_cast<BYTE>(bestStart);
+            runLast[p + c] = static_cast<BYTE>(bestLength - 1);
+            runOffset[p + c] = offset;
+        }
+    }
+    for (int p = 3; p < 32; p += 4)
+        runLast[p] = 255;
     for (int v = 0; v < 256; ++v) {
         word[0][v] = b[v];
         word[1][v] = std::uint32_t{g[v]} << 8;

@@ -39,6 +39,17 @@ struct ChannelTables {
     // The AVX2 loop takes the sparse tables when they need clearly fewer
     // shuffles than the 48 of the whole ones.
     bool sparseLookups = false;
+    // Where each table is a plain shift, v + offset over a run of at least
+    // half the levels, the AVX2 loop adds the offsets to the interleaved
+    // pixels of a step whose bytes all lie in those runs, or to one channel
+    // of it whose bytes do: a tone curve's middle, where most of a photo's
+    // pixels are. Per byte of a pixel (B, G, R, A: alpha always in the run
+    // and shifted by 0): a byte v is in its run when (v - runStart) modulo
+    // 256 <= runLast.
+    bool shiftedRuns = false;
+    alignas(32) BYTE runStart[32] = {};
+    alignas(32) BYTE runLast[32] = {};
+    alignas(32) BYTE runOffset[32] = {};
 };
 
 // A table on the grey level (6G + 3R + B) / 10, as whole output pixels:

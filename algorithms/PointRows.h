@@ -20,9 +20,10 @@ inline bool SizeTargetLikeSource(const CQLImage* source, CQLImage* target)
     return target == source || target->Create(w, h) == 0;
 }
 
-// fn(y) for every row 0..height-1; false when the run was cancelled.
-template <class RowFn>
-bool ForEachRow(EffectAlgorithm& effect, int width, int height, int lo, int hi, RowFn&& fn)
+// fn(first, end) for batches of rows that together cover 0..height-1, each
+// within one thread's share; false when the run was cancelled.
+template <class BatchFn>
+bool ForEachRowBatch(EffectAlgorithm& effect, int width, int height, int lo, int hi, BatchFn&& fn)
 {
     RowProgress progress(effect, height, lo, hi);
     // Rows are reported in small batches: a per-row report costs more than a
@@ -31,11 +32,20 @@ bool ForEachRow(EffectAlgorithm& effect, int width, int height, int lo, int hi, 
     imagecore::ParallelFor(0, height, static_cast<std::size_t>(width), [&](int y0, int y1) {
         for (int first = y0; first < y1; first += batch) {
             const int end = std::min(y1, first + batch);
-            for (int y = first; y < end; ++y)
-                fn(y);
+            fn(first, end);
             if (!progress.Advance(end - first))
                 return;
         }
     });
     return !progress.Cancelled();
+}
+
+// fn(y) for every row 0..height-1; false when the run was cancelled.
+template <class RowFn>
+bool ForEachRow(EffectAlgorithm& effect, int width, int height, int lo, int hi, RowFn&& fn)
+{
+    return ForEachRowBatch(effect, width, height, lo, hi, [&](int first, int end) {
+        for (int y = first; y < end; ++y)
+            fn(y);
+    });
 }

@@ -295,9 +295,12 @@ HRESULT WhiteBalanceAlgorithm::Apply(const void* params)
     const int width = static_cast<int>(w);
     const pointkernels::ChannelTables tables(map[0], map[1], map[2]);
     const bool stream = pointkernels::Streams(target->GetAreaByteSize());
-    const bool mapped = ForEachRow(*this, width, static_cast<int>(h), 40, tonePass ? 50 : 99, [&](int y) {
-        pointkernels::MapChannels(from->GetBuffer(0, y), target->GetBuffer(0, y), std::size_t(width), tables, true,
-                                  imagecore::ActiveSimdLevel(), stream);
+    // Rows follow each other in memory: a batch of them is one run of pixels,
+    // with no row ends for the vector loop to leave over.
+    const imagecore::SimdLevel level = imagecore::ActiveSimdLevel();
+    const bool mapped = ForEachRowBatch(*this, width, static_cast<int>(h), 40, tonePass ? 50 : 99, [&](int y0, int y1) {
+        pointkernels::MapChannels(from->GetBuffer(0, y0), target->GetBuffer(0, y0), std::size_t(width) * (y1 - y0),
+                                  tables, true, level, stream);
     });
     if (!mapped)
         return E_FAIL;

@@ -40,12 +40,18 @@ std::vector<BYTE> RandomBytes(std::size_t n, unsigned seed)
     return v;
 }
 
+using Table = std::vector<BYTE>;
+
+struct TableCase {
+    const char* name;
+    Table b, g, r;
+    int sparse; // the AVX2 loop must look them up sparsely (1) or not (0); -1 either
+};
+
 // Whole tables (random) and tone curves that bend only near their ends,
-// which the AVX2 loop looks up sparsely: every path gives the tables'
-// entries, at the row's end and at every alignment of the target.
-TEST(PointKernels, ChannelTablesMatchByteLookups)
+// which the AVX2 loop looks up sparsely.
+std::vector<TableCase> TableCases()
 {
-    using Table = std::vector<BYTE>;
     auto made = [](auto&& f) {
         Table t(256);
         for (int v = 0; v < 256; ++v)
@@ -64,12 +70,7 @@ TEST(PointKernels, ChannelTablesMatchByteLookups)
     Table edges = identity;
     for (int v : {0, 15, 16, 112, 127, 128, 143, 239, 240, 255})
         edges[v] = static_cast<BYTE>(v ^ 0x5A);
-    struct Case {
-        const char* name;
-        Table b, g, r;
-        int sparse; // the AVX2 loop must look them up sparsely (1) or not (0); -1 either
-    };
-    const Case cases[] = {
+    return {
         {"random", RandomBytes(256, 1), RandomBytes(256, 2), RandomBytes(256, 3), 0},
         {"identity", identity, identity, identity, 1},
         {"white balance", balance(107, 0x70), balance(107, 0x60), balance(107, 0x80), 1},
@@ -79,7 +80,13 @@ TEST(PointKernels, ChannelTablesMatchByteLookups)
         {"one channel whole", identity, made([](int v) { return 255 - v; }), identity, 1},
         {"entries off at segment ends", edges, identity, edges, 1},
     };
-    for (const Case& c : cases) {
+}
+
+// Every path gives the tables' entries, at the row's end and at every
+// alignment of the target.
+TEST(PointKernels, ChannelTablesMatchByteLookups)
+{
+    for (const TableCase& c : TableCases()) {
         const pointkernels::ChannelTables tables(c.b.data(), c.g.data(), c.r.data());
         if (c.sparse >= 0) {
             EXPECT_EQ(tables.sparseLookups, c.sparse == 1) << c.name;
@@ -122,6 +129,64 @@ TEST(PointKernels, ChannelTablesMatchByteLookups)
                             EXPECT_EQ(inPlace, want);
                         }
             }
+    }
+}
+
+// Steps of pixels that are all one middle colour but for one byte, which
+// takes every level in turn at either end or inside the step, and steps
+// where one channel takes a level throughout: the paths that handle a
+// step, or one channel of it, as a plain shift where a table is one give
+// the tables' entries on both sides of every run's ends.
+TEST(PointKernels, ChannelTablesOfEveryLevelAmongMiddleColours)
+{
+    constexpr int kStep = 32; // pixels a step of the AVX2 loop
+    const int positions[] = {0, 9, 22, 31};
+    std::vector<BYTE> src;
+    for (int c = 0; c < 3; ++c)
+        for (int v = 0; v < 256; ++v) {
+            for (int p : positions)
+                for (int x = 0; x < kStep; ++x) {
+                    const BYTE alpha = static_cast<BYTE>(x * 37 + v);
+                    BYTE px[4] = {128, 128, 128, alpha};
+                    if (x == p)
+                        px[c] = static_cast<BYTE>(v);
+                    src.insert(src.end(), px, px + 4);
+                }
+            for (int x = 0; x < kStep; ++x) {
+                BYTE px[4] = {static_cast<BYTE>(120 + x), 128, static_cast<BYTE>(136 - x), static_cast<BYTE>(x)};
+                px[c] = static_cast<BYTE>(v);
+                src.insert(src.end(), px, px + 4);
+            }
+        }
+    const std::size_t n = src.size() / 4;
+    for (const TableCase& c : TableCases()) {
+        const pointkernels::ChannelTables tables(c.b.data(), c.g.data(), c.r.data());
+        for (bool opaque : {false, true}) {
+            std::vector<BYTE> want(src);
+            for (std::size_t i = 0; i < n; ++i) {
+                want[4 * i] = c.b[src[4 * i]];
+                want[4 * i + 1] = c.g[src[4 * i + 1]];
+                want[4 * i + 2] = c.r[src[4 * i + 2]];
+                if (opaque)
+                    want[4 * i + 3] = 255;
+            }
+            for (SimdLevel level : kLevels)
+                for (bool lowered : {false, true}) { // lowered: AVX2 without AVX-512
+                    if (!Runs(level))
+                        continue;
+                    std::optional<imagecore::ScopedSimdCeiling> ceiling;
+                    if (lowered)
+                        ceiling.emplace(SimdLevel::Avx2);
+                    std::vector<BYTE> out(src.size());
+                    pointkernels::MapChannels(src.data(), out.data(), n, tables, opaque, level);
+                    std::size_t wrong = 0;
+                    while (wrong < n && std::memcmp(&out[4 * wrong], &want[4 * wrong], 4) == 0)
+                        ++wrong;
+                    EXPECT_EQ(wrong, n) << c.name << ": level " << int(level) << " opaque " << opaque
+                                        << " byte tables " << imagecore::ActiveAvx512() << ": pixel " << wrong
+                                        << " of step " << wrong / kStep;
+                }
+        }
     }
 }
 

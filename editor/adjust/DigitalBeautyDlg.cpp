@@ -194,27 +194,27 @@ __attribute__((target("avx2"))) int BrightenAvx2(const BYTE* s, BYTE* d, int n, 
 {
     const __m256i slope = LoadTable(t.slope), rest = LoadTable(t.rest), base = LoadTable(t.base);
     const __m256i first = LoadTable(t.first), second = LoadTable(t.second);
-    const __m256i spread = _mm256_setr_epi32(kSpread0, kSpread1, kSpread2, kSpread3, kSpread0, kSpread1, kSpread2,
-                                             kSpread3);
-    __m256i nibble = _mm256_set1_epi8(0x0F), halfMask = _mm256_set1_epi8(0x7F);
+    // Byte 0 of each pixel into all four of its bytes.
+    const __m256i spread = _mm256_setr_epi32(0, 0x04040404, 0x08080808, 0x0C0C0C0C, 0, 0x04040404, 0x08080808,
+                                             0x0C0C0C0C);
+    __m256i nibble = _mm256_set1_epi8(0x0F), working = _mm256_set1_epi32(static_cast<int>(0xFE000000u));
     __m256i lowByte = _mm256_set1_epi16(0x00FF), evenNibble = _mm256_set1_epi16(0x000F),
             oddNibble = _mm256_set1_epi16(0x0F00);
     __m256i toSecond = _mm256_set1_epi8(0x60), toFirst = _mm256_set1_epi8(0x70);
     __m256i one = _mm256_set1_epi16(1), colour = _mm256_set1_epi32(0x00FFFFFF);
     // Read from the stack where the registers run out, rather than rebuilt
     // from immediates every step.
-    asm("" : "+x"(nibble), "+x"(halfMask), "+x"(lowByte), "+x"(evenNibble), "+x"(oddNibble));
+    asm("" : "+x"(nibble), "+x"(working), "+x"(lowByte), "+x"(evenNibble), "+x"(oddNibble));
     asm("" : "+x"(toSecond), "+x"(toFirst), "+x"(one), "+x"(colour));
     const __m256i zero = _mm256_setzero_si256();
-    int x = 0;
-    for (; x + 8 <= n; x += 8) {
-        _mm_prefetch(reinterpret_cast<const char*>(d + 4 * x + kReadAhead), _MM_HINT_T0);
+    auto step = [&](int x) __attribute__((target("avx2"), always_inline)) {
         const __m256i dp = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + 4 * x));
-        // h = mask / 2 in every byte of its pixel: 0 where the mask is 0 or 1.
-        const __m256i h = _mm256_and_si256(_mm256_srli_epi16(_mm256_shuffle_epi8(dp, spread), 1), halfMask);
-        if (_mm256_testz_si256(h, h))
-            continue;
+        // A mask of 0 or 1 in every pixel: nothing to do.
+        if (_mm256_testz_si256(dp, working))
+            return;
         _mm_prefetch(reinterpret_cast<const char*>(s + 4 * x + kReadAhead), _MM_HINT_T0);
+        // h = mask / 2 in every byte of its pixel: 0 where the mask is 0 or 1.
+        const __m256i h = _mm256_shuffle_epi8(_mm256_srli_epi32(dp, 25), spread);
         const __m256i sp = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 4 * x));
         const __m256i k = _mm256_and_si256(_mm256_srli_epi16(sp, 4), nibble);
         const __m256i m = _mm256_shuffle_epi8(slope, k), r = _mm256_shuffle_epi8(rest, k);
@@ -236,6 +236,17 @@ __attribute__((target("avx2"))) int BrightenAvx2(const BYTE* s, BYTE* d, int n, 
         const __m256i mixed = _mm256_add_epi8(sp, _mm256_and_si256(q, colour));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 4 * x),
                             _mm256_blendv_epi8(mixed, dp, _mm256_cmpeq_epi8(h, zero)));
+    };
+    // Two steps a cache line of the target, which is asked for once.
+    int x = 0;
+    for (; x + 16 <= n; x += 16) {
+        _mm_prefetch(reinterpret_cast<const char*>(d + 4 * x + kReadAhead), _MM_HINT_T0);
+        step(x);
+        step(x + 8);
+    }
+    if (x + 8 <= n) {
+        step(x);
+        x += 8;
     }
     return x;
 }
