@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bitset>
 #include <cerrno>
 #include <cstdio>
@@ -235,6 +236,112 @@ std::size_t EncoderTextUnits()
     return units;
 }
 
+// A JPEG's segments before its scan, with its first XMP packet (the one
+// Exiv2 takes) cut to the one byte kXmpStandIn, and that packet as it was.
+struct JpegHead {
+    std::vector<BYTE> bytes;
+    std::string xmpPacket;
+};
+
+const char kXmpId[] = "http://ns.adobe.com/xap/1.0/"; // and its NUL: 29 bytes
+constexpr char kXmpStandIn = ' ';
+constexpr std::size_t kMaxHead = 1 << 20;
+
+// False where the file is no JPEG with an XMP packet, or its segments are
+// not all plain (a marker without a length, a segment past the end) or run
+// past kMaxHead: such files are read as Exiv2 reads them.
+bool ReadJpegHead(const std::string& path, JpegHead& head)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    std::vector<BYTE> bytes;
+    // The bytes up to end, read as the walk needs them; false past the file's end.
+    auto have = [&](std::size_t end) {
+        if (end > kMaxHead)
+            return false;
+        while (bytes.size() < end) {
+            const std::size_t from = bytes.size();
+            bytes.resize(std::min(kMaxHead, std::max(end, from < 16384 ? std::size_t{16384} : from * 2)));
+            const ssize_t n = ::pread(fd, bytes.data() + from, bytes.size() - from, static_cast<off_t>(from));
+            bytes.resize(from + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+            if (n <= 0)
+                return false;
+        }
+        return true;
+    };
+    std::size_t xmpAt = 0, xmpSize = 0, at = 2;
+    bool ok = have(2) && bytes[0] == 0xFF && bytes[1] == 0xD8;
+    while (ok) {
+        // As Exiv2 goes to a marker: past padding, then past any fill bytes.
+        while ((ok = have(at + 1)) && bytes[at] != 0xFF)
+            ++at;
+        while (ok && (ok = have(at + 1)) && bytes[at] == 0xFF)
+            ++at;
+        if (!ok)
+            break;
+        const BYTE marker = bytes[at++];
+        if (marker == 0xDA || marker == 0xD9) // scan or end: Exiv2 reads no further
+            break;
+        const bool hasLength = (marker >= 0xC0 && marker <= 0xCF) || (marker >= 0xE0 && marker <= 0xEF) ||
+                               marker == 0xDB || marker == 0xDD || marker == 0xFE;
+        if (!hasLength || !(ok = have(at + 2)))
+            return ::close(fd), false;
+        const std::size_t size = std::size_t{bytes[at]} << 8 | bytes[at + 1];
+        if (size < 2 || !(ok = have(at + size)))
+            return ::close(fd), false;
+        if (xmpSize == 0 && marker == 0xE1 && size >= 31 && std::memcmp(&bytes[at + 2], kXmpId, 29) == 0) {
+            xmpAt = at;
+            xmpSize = size;
+        }
+        at += size;
+    }
+    ::close(fd);
+    if (!ok || xmpSize <= 31) // none, or empty: nothing to decode
+        return false;
+    head.xmpPacket.assign(reinterpret_cast<const char*>(&bytes[xmpAt + 31]), xmpSize - 31);
+    // The segment keeps its place and id; its packet becomes one byte.
+    bytes.resize(std::min(bytes.size(), at + 64)); // the scan's start: Exiv2 may read a little ahead
+    bytes.erase(bytes.begin() + static_cast<std::ptrdiff_t>(xmpAt + 31),
+                bytes.begin() + static_cast<std::ptrdiff_t>(xmpAt + xmpSize - 1));
+    bytes[xmpAt] = 0;
+    bytes[xmpAt + 1] = 32;
+    bytes[xmpAt + 31] = static_cast<BYTE>(kXmpStandIn);
+    head.bytes = std::move(bytes);
+    return true;
+}
+
+// The photo's metadata as Exiv2 reads it from path, a JPEG's XMP packet
+// without the decoding that nothing here uses and that costs a good part of
+// the read: Exiv2 reads the segments with the packet cut to one byte, and the
+// packet is put back. Null when the file is of no known type.
+Exiv2::Image::AutoPtr ReadMetadata(const std::string& path)
+{
+    JpegHead head;
+    if (ReadJpegHead(path, head)) {
+        try {
+            Exiv2::Image::AutoPtr file =
+                Exiv2::ImageFactory::open(head.bytes.data(), static_cast<long>(head.bytes.size()));
+            if (file.get() && file->mimeType() == "image/jpeg") {
+                file->readMetadata();
+                // The packet as read, not encoded again from what was decoded.
+                file->writeXmpFromPacket(true);
+                // Only when Exiv2 took the cut packet for the file's XMP.
+                if (file->xmpPacket().size() == 1 && file->xmpPacket()[0] == kXmpStandIn) {
+                    file->xmpPacket() = std::move(head.xmpPacket);
+                    return file;
+                }
+            }
+        } catch (const Exiv2::AnyError&) {
+            // Read as Exiv2 reads it below, which says what is wrong.
+        }
+    }
+    Exiv2::Image::AutoPtr file = Exiv2::ImageFactory::open(path);
+    if (file.get())
+        file->readMetadata();
+    return file;
+}
+
 GpStatus OpenImage(const WCHAR* filename, GpImage* image)
 {
     StartExiv2();
@@ -247,10 +354,9 @@ GpStatus OpenImage(const WCHAR* filename, GpImage* image)
         return UnknownImageFormat;
     image->file = st;
     try {
-        Exiv2::Image::AutoPtr file = Exiv2::ImageFactory::open(image->path);
+        Exiv2::Image::AutoPtr file = ReadMetadata(image->path);
         if (!file.get())
             return UnknownImageFormat;
-        file->readMetadata();
         image->mime = file->mimeType();
         // Taken, not copied: the file's own are dropped right after.
         image->exif = std::move(file->exifData());
