@@ -236,39 +236,47 @@ std::size_t EncoderTextUnits()
     return units;
 }
 
-// A JPEG's segments before its scan, with its first XMP packet (the one
-// Exiv2 takes) cut to the one byte kXmpStandIn, and that packet as it was.
+// What Exiv2 reads a JPEG's metadata from instead of the file: the whole
+// file when it is small, or, when the file has an XMP packet, its segments up
+// to the scan with the first packet (the one Exiv2 takes) cut to the one byte
+// kXmpStandIn, and that packet as it was.
 struct JpegHead {
     std::vector<BYTE> bytes;
-    std::string xmpPacket;
+    bool cut = false;
+    std::string xmpPacket; // when cut
 };
 
 const char kXmpId[] = "http://ns.adobe.com/xap/1.0/"; // and its NUL: 29 bytes
 constexpr char kXmpStandIn = ' ';
+constexpr std::size_t kFirstRead = 65536;
 constexpr std::size_t kMaxHead = 1 << 20;
 
-// False where the file is no JPEG with an XMP packet, or its segments are
-// not all plain (a marker without a length, a segment past the end) or run
-// past kMaxHead: such files are read as Exiv2 reads them.
+// False where the file is no JPEG, or is larger than kFirstRead and has no
+// XMP packet, or its segments are not all plain (a marker without a length, a
+// segment past the end) or run past kMaxHead: such files are read as Exiv2
+// reads them.
 bool ReadJpegHead(const std::string& path, JpegHead& head)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
     std::vector<BYTE> bytes;
+    bool whole = false; // bytes hold the whole file
     // The bytes up to end, read as the walk needs them; false past the file's end.
     auto have = [&](std::size_t end) {
-        if (end > kMaxHead)
-            return false;
-        while (bytes.size() < end) {
+        while (bytes.size() < end && !whole && end <= kMaxHead) {
             const std::size_t from = bytes.size();
-            bytes.resize(std::min(kMaxHead, std::max(end, from < 16384 ? std::size_t{16384} : from * 2)));
-            const ssize_t n = ::pread(fd, bytes.data() + from, bytes.size() - from, static_cast<off_t>(from));
-            bytes.resize(from + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
-            if (n <= 0)
+            const std::size_t want = std::min(kMaxHead, std::max(end, from < kFirstRead ? kFirstRead : from * 2));
+            bytes.resize(want);
+            const ssize_t n = ::pread(fd, bytes.data() + from, want - from, static_cast<off_t>(from));
+            if (n < 0) {
+                bytes.resize(from);
                 return false;
+            }
+            bytes.resize(from + static_cast<std::size_t>(n));
+            whole = bytes.size() < want; // a regular file reads short only at its end
         }
-        return true;
+        return bytes.size() >= end;
     };
     std::size_t xmpAt = 0, xmpSize = 0, at = 2;
     bool ok = have(2) && bytes[0] == 0xFF && bytes[1] == 0xD8;
@@ -285,11 +293,11 @@ bool ReadJpegHead(const std::string& path, JpegHead& head)
             break;
         const bool hasLength = (marker >= 0xC0 && marker <= 0xCF) || (marker >= 0xE0 && marker <= 0xEF) ||
                                marker == 0xDB || marker == 0xDD || marker == 0xFE;
-        if (!hasLength || !(ok = have(at + 2)))
-            return ::close(fd), false;
-        const std::size_t size = std::size_t{bytes[at]} << 8 | bytes[at + 1];
-        if (size < 2 || !(ok = have(at + size)))
-            return ::close(fd), false;
+        ok = hasLength && have(at + 2);
+        const std::size_t size = ok ? std::size_t{bytes[at]} << 8 | bytes[at + 1] : 0;
+        ok = ok && size >= 2 && have(at + size);
+        if (!ok)
+            break;
         if (xmpSize == 0 && marker == 0xE1 && size >= 31 && std::memcmp(&bytes[at + 2], kXmpId, 29) == 0) {
             xmpAt = at;
             xmpSize = size;
@@ -297,8 +305,12 @@ bool ReadJpegHead(const std::string& path, JpegHead& head)
         at += size;
     }
     ::close(fd);
-    if (!ok || xmpSize <= 31) // none, or empty: nothing to decode
-        return false;
+    if (!ok || xmpSize <= 31) { // no packet to cut, or an empty one: nothing to decode
+        if (!whole || bytes.size() < 2 || bytes[0] != 0xFF || bytes[1] != 0xD8)
+            return false;
+        head.bytes = std::move(bytes);
+        return true;
+    }
     head.xmpPacket.assign(reinterpret_cast<const char*>(&bytes[xmpAt + 31]), xmpSize - 31);
     // The segment keeps its place and id; its packet becomes one byte.
     bytes.resize(std::min(bytes.size(), at + 64)); // the scan's start: Exiv2 may read a little ahead
@@ -308,22 +320,26 @@ bool ReadJpegHead(const std::string& path, JpegHead& head)
     bytes[xmpAt + 1] = 32;
     bytes[xmpAt + 31] = static_cast<BYTE>(kXmpStandIn);
     head.bytes = std::move(bytes);
+    head.cut = true;
     return true;
 }
 
-// The photo's metadata as Exiv2 reads it from path, a JPEG's XMP packet
-// without the decoding that nothing here uses and that costs a good part of
-// the read: Exiv2 reads the segments with the packet cut to one byte, and the
-// packet is put back. Null when the file is of no known type.
-Exiv2::Image::AutoPtr ReadMetadata(const std::string& path)
+// The photo's metadata as Exiv2 reads it from path: a JPEG from memory,
+// with its XMP packet not decoded (nothing here uses more than the packet,
+// and the decoding costs a good part of the read): Exiv2 reads the segments
+// with the packet cut to one byte, and the packet is put back. head keeps
+// what Exiv2 reads from; it must outlive the image. Null when the file is of
+// no known type.
+Exiv2::Image::AutoPtr ReadMetadata(const std::string& path, JpegHead& head)
 {
-    JpegHead head;
     if (ReadJpegHead(path, head)) {
         try {
             Exiv2::Image::AutoPtr file =
                 Exiv2::ImageFactory::open(head.bytes.data(), static_cast<long>(head.bytes.size()));
             if (file.get() && file->mimeType() == "image/jpeg") {
                 file->readMetadata();
+                if (!head.cut)
+                    return file;
                 // The packet as read, not encoded again from what was decoded.
                 file->writeXmpFromPacket(true);
                 // Only when Exiv2 took the cut packet for the file's XMP.
@@ -354,7 +370,8 @@ GpStatus OpenImage(const WCHAR* filename, GpImage* image)
         return UnknownImageFormat;
     image->file = st;
     try {
-        Exiv2::Image::AutoPtr file = ReadMetadata(image->path);
+        JpegHead head;
+        Exiv2::Image::AutoPtr file = ReadMetadata(image->path, head);
         if (!file.get())
             return UnknownImageFormat;
         image->mime = file->mimeType();

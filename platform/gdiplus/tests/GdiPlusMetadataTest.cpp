@@ -208,6 +208,7 @@ TEST(GdiPlusMetadata, APhotosXmpPacketIsKeptAsExiv2FindsIt)
         Exiv2::ExifParser::encode(blob, Exiv2::littleEndian, data);
         return Segment(0xE1, std::string("Exif\0\0", 6) + std::string(blob.begin(), blob.end()));
     }();
+    const std::string large = Segment(0xE3, std::string(60000, 'a'));
     const struct {
         const char* name;
         std::string segments; // after the start of image, before the codec's own
@@ -219,6 +220,8 @@ TEST(GdiPlusMetadata, APhotosXmpPacketIsKeptAsExiv2FindsIt)
          Segment(0xFE, "dawn") + std::string("\x00\x07\xFF\xFF", 4) + XmpSegment(Packet("padded")).substr(1)},
         {"a packet ending in NULs", XmpSegment(Packet("nul") + std::string(3, '\0')) + exif},
         {"after a marker without a length", std::string("\xFF\xD0", 2) + XmpSegment(Packet("restart"))},
+        {"after segments past the first read", large + large + XmpSegment(Packet("far"))},
+        {"a photo past the first read without one", large + large + exif},
         {"within a comment's length", Segment(0xFE, "dawn").substr(0, 3) + "\x10" +
                                                          XmpSegment(Packet("hidden"))},
     };
@@ -250,7 +253,8 @@ TEST(GdiPlusMetadata, APhotosXmpPacketIsKeptAsExiv2FindsIt)
         const GpStatus saved = GdipSaveImageToFile(image, reinterpret_cast<const WCHAR*>(w.c_str()), &jpeg, nullptr);
         GdipDisposeImage(image);
         EXPECT_EQ(saved == Ok, !expected.empty());
-        if (saved == Ok)
+        if (saved == Ok) {
             EXPECT_EQ(Bytes(path), expected);
+        }
     }
 }
