@@ -410,3 +410,36 @@ TEST_F(FileReplace, ACrashAnywhereInABatchOfManyGroupsLeavesEveryFileWhole)
         EXPECT_EQ(std::distance(fs::directory_iterator(dir.path() / folder), fs::directory_iterator()), kFiles + 1);
     }
 }
+
+namespace {
+
+std::size_t OpenFiles()
+{
+    return static_cast<std::size_t>(
+        std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
+}
+
+} // namespace
+
+// However many files a batch replaces, it holds only a bounded number open
+// while its syncs lag behind, well below the usual limit of 1024 a process.
+TEST_F(FileReplace, ABatchOfManyFilesKeepsFewOpen)
+{
+    constexpr int kFiles = 300;
+    for (int i = 0; i < kFiles; ++i)
+        dir.write("f" + std::to_string(i), "old");
+    const std::size_t before = OpenFiles();
+    std::size_t most = before;
+    {
+        qlwin::ReplaceBatch batch;
+        for (int i = 0; i < kFiles; ++i) {
+            ASSERT_TRUE(qlwin::ReplaceFileContents(dir / ("f" + std::to_string(i)), NewContent(i)));
+            most = std::max(most, OpenFiles());
+        }
+        EXPECT_EQ(batch.Commit(), std::vector<std::string>{});
+    }
+    EXPECT_LE(most - before, 100u);
+    EXPECT_EQ(OpenFiles(), before);
+    for (int i = 0; i < kFiles; ++i)
+        ASSERT_EQ(dir.read("f" + std::to_string(i)), NewContent(i)) << i;
+}
