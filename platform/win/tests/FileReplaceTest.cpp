@@ -349,6 +349,8 @@ TEST_F(FileReplace, ABatchOfManyGroupsReportsEachFailedReplaceWhateverItsGroup)
         {3, 10},  // the first group, completed while the second is written
         {20, 30}, // the second group
         {35, 38}, // among the last files, completed at the commit
+        {36, 38}, // neighbours, which may be completed at the same time
+        {37, 39},
     };
     for (int i = 0; i < kFiles; ++i)
         dir.write(Numbered(i), "old");
