@@ -262,11 +262,17 @@ bool ReadJpegHead(const std::string& path, JpegHead& head)
         return false;
     std::vector<BYTE> bytes;
     bool whole = false; // bytes hold the whole file
+    // A small file in one read of its size and one byte more, which shows its end.
+    struct stat st {};
+    const std::size_t first =
+        ::fstat(fd, &st) == 0 && st.st_size >= 0 && static_cast<std::size_t>(st.st_size) < kFirstRead
+            ? static_cast<std::size_t>(st.st_size) + 1
+            : kFirstRead;
     // The bytes up to end, read as the walk needs them; false past the file's end.
     auto have = [&](std::size_t end) {
         while (bytes.size() < end && !whole && end <= kMaxHead) {
             const std::size_t from = bytes.size();
-            const std::size_t want = std::min(kMaxHead, std::max(end, from < kFirstRead ? kFirstRead : from * 2));
+            const std::size_t want = std::min(kMaxHead, std::max(end, from < first ? first : from * 2));
             bytes.resize(want);
             const ssize_t n = ::pread(fd, bytes.data() + from, want - from, static_cast<off_t>(from));
             if (n < 0) {
@@ -496,7 +502,7 @@ bool ReadBack(Exiv2::Image& photo, std::vector<BYTE>& out)
 // stays, or is the adopted photo's. Done in memory: Exiv2 writes files
 // through a stream whose failures it does not report, so a full disk would
 // give a cut file.
-GpStatus WithExif(const std::vector<BYTE>& file, const GpImage& image, const char* mime, bool asRead,
+GpStatus WithExif(const std::vector<BYTE>& file, GpImage& image, const char* mime, bool asRead,
                   const std::function<bool(const BYTE* data, std::size_t size)>& save)
 {
     try {
@@ -519,9 +525,25 @@ GpStatus WithExif(const std::vector<BYTE>& file, const GpImage& image, const cha
         } else {
             photo->readMetadata();
         }
-        // Copied once, straight into the photo, and completed there.
+        // Items the photo takes as they are are lent to it for the write
+        // (Exiv2 only reads them) and given back; others are copied once,
+        // straight into the photo, and completed there.
         Exiv2::ExifData& exif = photo->exifData();
-        exif = image.exif;
+        struct Lent {
+            Exiv2::ExifData* owner = nullptr;
+            Exiv2::ExifData& photo;
+            ~Lent()
+            {
+                if (owner)
+                    *owner = std::move(photo);
+            }
+        } lent{nullptr, exif};
+        if (!image.adopted && !(image.wantExifIfd && !HasExifIfdItem(image.exif))) {
+            exif = std::move(image.exif);
+            lent.owner = &image.exif;
+        } else {
+            exif = image.exif;
+        }
         if (image.wantExifIfd && !HasExifIfdItem(exif))
             exif["Exif.Photo.ExifVersion"] = Exiv2::DataValue(reinterpret_cast<const Exiv2::byte*>("0230"), 4);
         if (image.adopted) {

@@ -249,12 +249,15 @@ TEST(GdiPlusMetadata, APhotosXmpPacketIsKeptAsExiv2FindsIt)
         GpImage* image = nullptr;
         const std::u16string w = Wide(path);
         ASSERT_EQ(GdipLoadImageFromFile(reinterpret_cast<const WCHAR*>(w.c_str()), &image), Ok);
-        // Saved over itself: what was read is what is written.
-        const GpStatus saved = GdipSaveImageToFile(image, reinterpret_cast<const WCHAR*>(w.c_str()), &jpeg, nullptr);
-        GdipDisposeImage(image);
-        EXPECT_EQ(saved == Ok, !expected.empty());
-        if (saved == Ok) {
-            EXPECT_EQ(Bytes(path), expected);
+        // What was read is what is written, by a second save as by the first.
+        for (const char* name : {"first.jpg", "second.jpg"}) {
+            const std::u16string to = Wide(dir / name);
+            const GpStatus saved = GdipSaveImageToFile(image, reinterpret_cast<const WCHAR*>(to.c_str()), &jpeg, nullptr);
+            EXPECT_EQ(saved == Ok, !expected.empty()) << name;
+            if (saved == Ok) {
+                EXPECT_EQ(Bytes(dir / name), expected) << name;
+            }
         }
+        GdipDisposeImage(image);
     }
 }
