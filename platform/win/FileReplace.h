@@ -47,10 +47,10 @@ bool ReplaceFileContents(const std::string& path, std::string_view content, unsi
 // returns true once it is queued; once more than 16 files are queued, the
 // oldest ones are synced and renamed over theirs, two at a time, while the
 // writer goes on (it waits only when 64 are queued); at Commit the rest are,
-// and Commit then syncs their folders. A file counts as replaced only after Commit;
-// a crash before leaves each file old or wholly new, never half-written. A
-// queued file is not read again before its commit. For writers of many files
-// at once (tags of a whole selection).
+// and Commit then syncs their folders. A file counts as replaced only after
+// Commit; a crash before leaves each file old or wholly new, never
+// half-written. A queued file is not read again before its commit. For
+// writers of many files at once (tags of a whole selection).
 class ReplaceBatch {
 public:
     ReplaceBatch();

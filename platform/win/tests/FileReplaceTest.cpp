@@ -335,19 +335,20 @@ std::string NewContent(int i)
 
 } // namespace
 
-// A batch larger than a group has each group synced and renamed while the
-// next is written: a replace that fails in any group, or among the last
-// files, is reported once, in order, and leaves its file; the rest are replaced.
+// A batch of more files than it leaves queued has its oldest synced and
+// renamed while the next are written: a replace that fails then, or among the
+// last files, is reported once, in order, and leaves its file; the rest are
+// replaced.
 TEST_F(FileReplace, ABatchOfManyGroupsReportsEachFailedReplaceWhateverItsGroup)
 {
     constexpr int kFiles = 40;
     // A folder takes the file's place (so its rename fails) while another
-    // file is written, before the file's group is completed.
+    // file is written, before the file is completed.
     const struct {
         int file, whileWriting;
     } failures[] = {
-        {3, 10},  // the first group, completed while the second is written
-        {20, 30}, // the second group
+        {3, 10},  // completed while later files are written
+        {20, 30}, // likewise
         {35, 38}, // among the last files, completed at the commit
         {36, 38}, // neighbours, which may be completed at the same time
         {37, 39},
@@ -379,7 +380,7 @@ TEST_F(FileReplace, ABatchOfManyGroupsReportsEachFailedReplaceWhateverItsGroup)
     EXPECT_EQ(batch.Commit(), std::vector<std::string>{});
 }
 
-// A writer that dies with groups queued, or while one is being synced and
+// A writer that dies with files queued, or while some are being synced and
 // renamed, leaves every file old or wholly new; the temporary files it left
 // go at the next save into the folder.
 TEST_F(FileReplace, ACrashAnywhereInABatchOfManyGroupsLeavesEveryFileWhole)
