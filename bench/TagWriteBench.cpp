@@ -3,7 +3,7 @@
 // same files. Both sides write the same number of files at once (the album's
 // writers against as many exiv2 processes), both rewrite every file's EXIF
 // block. Ours writes each photo to a new file and syncs it before it replaces
-// the photo (on two threads of each writer's that wait on the disk, 16 photos
+// the photo (on a thread of each writer's that waits on the disk, 16 photos
 // behind the writer, while the writer goes on), then syncs the folder;
 // the plain peer rewrites each file in place and syncs nothing, the durable
 // peer syncs every file and the folder once per process after exiv2's writes.
@@ -58,8 +58,8 @@ const TagFiles& Files()
             list << path << '\0';
         }
         std::printf("tag write: %d photos; ours: %d writers, each photo read, its EXIF written to a new file "
-                    "whose write to the disk starts at once, each synced (fsync) and renamed over its photo by "
-                    "two threads of that writer's that mostly wait on the disk, 16 photos behind the writer, then "
+                    "whose write to the disk starts at once, each synced (fsync) and renamed over its photo by a "
+                    "thread of that writer's that mostly waits on the disk, 16 photos behind the writer, then "
                     "the folder synced, freed memory kept as the album keeps it; "
                     "exiv2: %d processes of exiv2 -M, each file rewritten in place, no sync; exiv2 durable: the same, then "
                     "sync (fsync) of every file and the folder once per process\n",

@@ -119,7 +119,7 @@ TagWriteReport ApplyTags(const std::vector<std::string>& paths, const CTagSet& w
     std::mutex progressMutex;
     int done = 0;
     auto write = [&] {
-        // Each writer's photos are synced and renamed over theirs by threads
+        // Each writer's photos are synced and renamed over theirs by a thread
         // of its own, behind the writer, so the disk works on many at once; a
         // photo counts as written only once that is done.
         qlwin::ReplaceBatch batch;

@@ -182,37 +182,36 @@ ReplaceBatch::ReplaceBatch() : m_outer(t_batch) { t_batch = this; }
 ReplaceBatch::~ReplaceBatch()
 {
     Commit();
-    {
-        std::lock_guard lock(m_mutex);
-        m_ending = true;
+    if (m_completer.joinable()) {
+        {
+            std::lock_guard lock(m_mutex);
+            m_ending = true;
+        }
+        m_work.notify_one();
+        m_completer.join();
     }
-    m_work.notify_all();
-    for (std::thread& completer : m_completers)
-        completer.join();
     t_batch = m_outer;
 }
 
 namespace {
 
-// Files queued behind the ones being completed: their writes to the disk,
+// Files queued behind the one being completed: their writes to the disk,
 // started when each was queued, are done by the time their sync comes.
 constexpr std::size_t kLag = 16;
 // Few enough open at once to stay far from the limit of open files.
 constexpr std::size_t kMaxQueued = 64;
-// Syncs of several files at once share the disk's cache flushes.
-constexpr int kCompleters = 2;
 
 } // namespace
 
-void ReplaceBatch::Complete(Pending& pending)
+void ReplaceBatch::Complete(Queued& file)
 {
-    const bool ok = complete(pending.file);
+    const bool ok = complete(file);
     std::lock_guard lock(m_mutex);
     if (!ok) {
-        m_failed.emplace_back(pending.sequence, pending.file.path);
+        m_failed.push_back(file.path);
         return;
     }
-    const std::string folder = folderOf(pending.file.target);
+    const std::string folder = folderOf(file.target);
     if (std::find(m_folders.begin(), m_folders.end(), folder) == m_folders.end())
         m_folders.push_back(folder);
 }
@@ -226,12 +225,12 @@ void ReplaceBatch::Run()
         });
         if (m_queued.empty())
             return;
-        Pending pending = std::move(m_queued.front());
+        Queued file = std::move(m_queued.front());
         m_queued.pop_front();
         ++m_completing;
         lock.unlock();
         // A sync waits on the disk, not on the writer, which goes on meanwhile.
-        Complete(pending);
+        Complete(file);
         lock.lock();
         --m_completing;
         m_room.notify_all();
@@ -243,24 +242,21 @@ void ReplaceBatch::Queue(Queued file)
     // Its write-back starts now, while the next files are made.
     (void)::sync_file_range(file.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
     std::unique_lock lock(m_mutex);
-    m_queued.push_back({m_sequence++, std::move(file)});
-    while (m_completers.size() < kCompleters) {
+    m_queued.push_back(std::move(file));
+    if (!m_completer.joinable()) {
         try {
-            m_completers.emplace_back([this] { Run(); });
+            m_completer = std::thread([this] { Run(); });
         } catch (const std::system_error&) {
-            break;
+            // No thread to be had: the oldest are completed here.
+            while (m_queued.size() > kLag) {
+                Queued oldest = std::move(m_queued.front());
+                m_queued.pop_front();
+                lock.unlock();
+                Complete(oldest);
+                lock.lock();
+            }
+            return;
         }
-    }
-    if (m_completers.empty()) {
-        // No thread to be had: the oldest are completed here.
-        while (m_queued.size() > kLag) {
-            Pending oldest = std::move(m_queued.front());
-            m_queued.pop_front();
-            lock.unlock();
-            Complete(oldest);
-            lock.lock();
-        }
-        return;
     }
     if (m_queued.size() > kLag)
         m_work.notify_one();
@@ -270,27 +266,22 @@ void ReplaceBatch::Queue(Queued file)
 std::vector<std::string> ReplaceBatch::Commit()
 {
     std::unique_lock lock(m_mutex);
-    if (!m_completers.empty()) {
+    if (m_completer.joinable()) {
         m_draining = true;
-        m_work.notify_all();
+        m_work.notify_one();
         m_room.wait(lock, [this] { return m_queued.empty() && m_completing == 0; });
         m_draining = false;
     }
     while (!m_queued.empty()) {
-        Pending pending = std::move(m_queued.front());
+        Queued file = std::move(m_queued.front());
         m_queued.pop_front();
         lock.unlock();
-        Complete(pending);
+        Complete(file);
         lock.lock();
     }
     const std::vector<std::string> folders = std::exchange(m_folders, {});
-    // In the order they were queued, whichever thread completed them.
-    std::vector<std::pair<std::size_t, std::string>> failures = std::exchange(m_failed, {});
+    std::vector<std::string> failed = std::exchange(m_failed, {});
     lock.unlock();
-    std::sort(failures.begin(), failures.end());
-    std::vector<std::string> failed;
-    for (auto& failure : failures)
-        failed.push_back(std::move(failure.second));
     for (const std::string& folder : folders)
         syncFolder(folder);
     return failed;

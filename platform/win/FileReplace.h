@@ -19,14 +19,12 @@
 #pragma once
 
 #include <condition_variable>
-#include <cstddef>
 #include <deque>
 #include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
-#include <utility>
 #include <vector>
 
 namespace qlwin {
@@ -41,11 +39,11 @@ bool WriteReplacing(const std::string& path, const std::function<bool(int fd, co
 // The same with the whole content at hand.
 bool ReplaceFileContents(const std::string& path, std::string_view content, unsigned newMode = 0666);
 
-// While one lives on a thread, that thread's replaces are completed by two
-// threads of the batch's own, so the disk works on many files at once: each
-// new file is written and its write to the disk started, and WriteReplacing
+// While one lives on a thread, that thread's replaces are completed by a
+// thread of the batch's own, so the disk works on many files at once: each new
+// file is written and its write to the disk started, and WriteReplacing
 // returns true once it is queued; once more than 16 files are queued, the
-// oldest ones are synced and renamed over theirs, two at a time, while the
+// oldest ones are synced and renamed over theirs, one after another, while the
 // writer goes on (it waits only when 64 are queued); at Commit the rest are,
 // and Commit then syncs their folders. A file counts as replaced only after
 // Commit; a crash before leaves each file old or wholly new, never
@@ -70,26 +68,21 @@ public:
 
 private:
     friend bool WriteReplacing(const std::string&, const std::function<bool(int, const std::string&)>&, unsigned);
-    struct Pending {
-        std::size_t sequence; // its place among the batch's files, for the order of failures
-        Queued file;
-    };
     void Queue(Queued file);
-    void Complete(Pending& pending); // syncs and renames it; records the outcome
-    void Run();                      // a completer's loop
+    void Complete(Queued& file); // syncs and renames it; records the outcome
+    void Run();                  // the completer's loop
 
     ReplaceBatch* m_outer;
     std::mutex m_mutex;
-    std::condition_variable m_work; // to the completers: more queued, a commit, or the end
-    std::condition_variable m_room; // to the writer: one completed
-    std::deque<Pending> m_queued;   // oldest first
-    std::size_t m_sequence = 0;
-    int m_completing = 0;           // taken by a completer, not yet done
-    bool m_draining = false;        // a commit waits for every queued file
+    std::condition_variable m_work;  // to the completer: more queued, a commit, or the end
+    std::condition_variable m_room;  // to the writer: one completed
+    std::deque<Queued> m_queued;     // oldest first
+    int m_completing = 0;            // taken by the completer, not yet done
+    bool m_draining = false;         // a commit waits for every queued file
     bool m_ending = false;
-    std::vector<std::thread> m_completers;
+    std::thread m_completer;
     std::vector<std::string> m_folders; // of the files renamed since the last Commit
-    std::vector<std::pair<std::size_t, std::string>> m_failed; // sequence and path
+    std::vector<std::string> m_failed;
 };
 
 // Writes all bytes to fd, retrying short writes.
