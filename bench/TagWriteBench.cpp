@@ -3,8 +3,8 @@
 // same files. Both sides write the same number of files at once (the album's
 // writers against as many exiv2 processes), both rewrite every file's EXIF
 // block. Ours writes each photo to a new file and syncs it before it replaces
-// the photo (a group of a writer's photos at a time, on a thread that waits
-// on the disk while the writer goes on), then syncs the folder;
+// the photo (on a thread of each writer's that waits on the disk, 16 photos
+// behind the writer, while the writer goes on), then syncs the folder;
 // the plain peer rewrites each file in place and syncs nothing, the durable
 // peer syncs every file and the folder once per process after exiv2's writes.
 #include "BenchSupport.h"
@@ -58,9 +58,9 @@ const TagFiles& Files()
             list << path << '\0';
         }
         std::printf("tag write: %d photos; ours: %d writers, each photo read, its EXIF written to a new file "
-                    "whose write to the disk starts at once, a writer's photos synced (fsync) 16 at a time and "
-                    "renamed over theirs by a thread of that writer's that mostly waits on the disk while the "
-                    "writer writes its next 16, then the folder synced, freed memory kept as the album keeps it; "
+                    "whose write to the disk starts at once, each synced (fsync) and renamed over its photo by a "
+                    "thread of that writer's that mostly waits on the disk, 16 photos behind the writer, then "
+                    "the folder synced, freed memory kept as the album keeps it; "
                     "exiv2: %d processes of exiv2 -M, each file rewritten in place, no sync; exiv2 durable: the same, then "
                     "sync (fsync) of every file and the folder once per process\n",
                     kPhotos, shelf::TagWriters(kPhotos), shelf::TagWriters(kPhotos));

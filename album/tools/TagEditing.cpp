@@ -119,9 +119,9 @@ TagWriteReport ApplyTags(const std::vector<std::string>& paths, const CTagSet& w
     std::mutex progressMutex;
     int done = 0;
     auto write = [&] {
-        // Each writer's photos are synced and renamed over theirs a group at
-        // a time, so the disk works on many at once; a photo counts as
-        // written only once that is done.
+        // Each writer's photos are synced and renamed over theirs by a thread
+        // of its own, behind the writer, so the disk works on many at once; a
+        // photo counts as written only once that is done.
         qlwin::ReplaceBatch batch;
         std::vector<int> mine;
         for (int i; (i = next++) < n;) {

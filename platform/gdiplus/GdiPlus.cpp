@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bitset>
 #include <cerrno>
 #include <cstdio>
@@ -235,6 +236,134 @@ std::size_t EncoderTextUnits()
     return units;
 }
 
+// What Exiv2 reads a JPEG's metadata from instead of the file: the whole
+// file when it is small, or, when the file has an XMP packet, its segments up
+// to the scan with the first packet (the one Exiv2 takes) cut to the one byte
+// kXmpStandIn, and that packet as it was.
+struct JpegHead {
+    std::vector<BYTE> bytes;
+    bool cut = false;
+    std::string xmpPacket; // when cut
+};
+
+const char kXmpId[] = "http://ns.adobe.com/xap/1.0/"; // and its NUL: 29 bytes
+constexpr char kXmpStandIn = ' ';
+constexpr std::size_t kFirstRead = 65536;
+constexpr std::size_t kMaxHead = 1 << 20;
+
+// False where the file is no JPEG, or is larger than kFirstRead and has no
+// XMP packet, or its segments are not all plain (a marker without a length, a
+// segment past the end) or run past kMaxHead: such files are read as Exiv2
+// reads them.
+bool ReadJpegHead(const std::string& path, JpegHead& head)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    std::vector<BYTE> bytes;
+    bool whole = false; // bytes hold the whole file
+    // A small file in one read of its size and one byte more, which shows its end.
+    struct stat st {};
+    const std::size_t first =
+        ::fstat(fd, &st) == 0 && st.st_size >= 0 && static_cast<std::size_t>(st.st_size) < kFirstRead
+            ? static_cast<std::size_t>(st.st_size) + 1
+            : kFirstRead;
+    // The bytes up to end, read as the walk needs them; false past the file's end.
+    auto have = [&](std::size_t end) {
+        while (bytes.size() < end && !whole && end <= kMaxHead) {
+            const std::size_t from = bytes.size();
+            const std::size_t want = std::min(kMaxHead, std::max(end, from < first ? first : from * 2));
+            bytes.resize(want);
+            const ssize_t n = ::pread(fd, bytes.data() + from, want - from, static_cast<off_t>(from));
+            if (n < 0) {
+                bytes.resize(from);
+                return false;
+            }
+            bytes.resize(from + static_cast<std::size_t>(n));
+            whole = bytes.size() < want; // a regular file reads short only at its end
+        }
+        return bytes.size() >= end;
+    };
+    std::size_t xmpAt = 0, xmpSize = 0, at = 2;
+    bool ok = have(2) && bytes[0] == 0xFF && bytes[1] == 0xD8;
+    while (ok) {
+        // As Exiv2 goes to a marker: past padding, then past any fill bytes.
+        while ((ok = have(at + 1)) && bytes[at] != 0xFF)
+            ++at;
+        while (ok && (ok = have(at + 1)) && bytes[at] == 0xFF)
+            ++at;
+        if (!ok)
+            break;
+        const BYTE marker = bytes[at++];
+        if (marker == 0xDA || marker == 0xD9) // scan or end: Exiv2 reads no further
+            break;
+        const bool hasLength = (marker >= 0xC0 && marker <= 0xCF) || (marker >= 0xE0 && marker <= 0xEF) ||
+                               marker == 0xDB || marker == 0xDD || marker == 0xFE;
+        ok = hasLength && have(at + 2);
+        const std::size_t size = ok ? std::size_t{bytes[at]} << 8 | bytes[at + 1] : 0;
+        ok = ok && size >= 2 && have(at + size);
+        if (!ok)
+            break;
+        if (xmpSize == 0 && marker == 0xE1 && size >= 31 && std::memcmp(&bytes[at + 2], kXmpId, 29) == 0) {
+            xmpAt = at;
+            xmpSize = size;
+        }
+        at += size;
+    }
+    ::close(fd);
+    if (!ok || xmpSize <= 31) { // no packet to cut, or an empty one: nothing to decode
+        if (!whole || bytes.size() < 2 || bytes[0] != 0xFF || bytes[1] != 0xD8)
+            return false;
+        head.bytes = std::move(bytes);
+        return true;
+    }
+    head.xmpPacket.assign(reinterpret_cast<const char*>(&bytes[xmpAt + 31]), xmpSize - 31);
+    // The segment keeps its place and id; its packet becomes one byte.
+    bytes.resize(std::min(bytes.size(), at + 64)); // the scan's start: Exiv2 may read a little ahead
+    bytes.erase(bytes.begin() + static_cast<std::ptrdiff_t>(xmpAt + 31),
+                bytes.begin() + static_cast<std::ptrdiff_t>(xmpAt + xmpSize - 1));
+    bytes[xmpAt] = 0;
+    bytes[xmpAt + 1] = 32;
+    bytes[xmpAt + 31] = static_cast<BYTE>(kXmpStandIn);
+    head.bytes = std::move(bytes);
+    head.cut = true;
+    return true;
+}
+
+// The photo's metadata as Exiv2 reads it from path: a JPEG from memory,
+// with its XMP packet not decoded (nothing here uses more than the packet,
+// and the decoding costs a good part of the read): Exiv2 reads the segments
+// with the packet cut to one byte, and the packet is put back. head keeps
+// what Exiv2 reads from; it must outlive the image. Null when the file is of
+// no known type.
+Exiv2::Image::AutoPtr ReadMetadata(const std::string& path, JpegHead& head)
+{
+    if (ReadJpegHead(path, head)) {
+        try {
+            Exiv2::Image::AutoPtr file =
+                Exiv2::ImageFactory::open(head.bytes.data(), static_cast<long>(head.bytes.size()));
+            if (file.get() && file->mimeType() == "image/jpeg") {
+                file->readMetadata();
+                if (!head.cut)
+                    return file;
+                // The packet as read, not encoded again from what was decoded.
+                file->writeXmpFromPacket(true);
+                // Only when Exiv2 took the cut packet for the file's XMP.
+                if (file->xmpPacket().size() == 1 && file->xmpPacket()[0] == kXmpStandIn) {
+                    file->xmpPacket() = std::move(head.xmpPacket);
+                    return file;
+                }
+            }
+        } catch (const Exiv2::AnyError&) {
+            // Read as Exiv2 reads it below, which says what is wrong.
+        }
+    }
+    Exiv2::Image::AutoPtr file = Exiv2::ImageFactory::open(path);
+    if (file.get())
+        file->readMetadata();
+    return file;
+}
+
 GpStatus OpenImage(const WCHAR* filename, GpImage* image)
 {
     StartExiv2();
@@ -247,10 +376,10 @@ GpStatus OpenImage(const WCHAR* filename, GpImage* image)
         return UnknownImageFormat;
     image->file = st;
     try {
-        Exiv2::Image::AutoPtr file = Exiv2::ImageFactory::open(image->path);
+        JpegHead head;
+        Exiv2::Image::AutoPtr file = ReadMetadata(image->path, head);
         if (!file.get())
             return UnknownImageFormat;
-        file->readMetadata();
         image->mime = file->mimeType();
         // Taken, not copied: the file's own are dropped right after.
         image->exif = std::move(file->exifData());
@@ -373,7 +502,7 @@ bool ReadBack(Exiv2::Image& photo, std::vector<BYTE>& out)
 // stays, or is the adopted photo's. Done in memory: Exiv2 writes files
 // through a stream whose failures it does not report, so a full disk would
 // give a cut file.
-GpStatus WithExif(const std::vector<BYTE>& file, const GpImage& image, const char* mime, bool asRead,
+GpStatus WithExif(const std::vector<BYTE>& file, GpImage& image, const char* mime, bool asRead,
                   const std::function<bool(const BYTE* data, std::size_t size)>& save)
 {
     try {
@@ -396,9 +525,25 @@ GpStatus WithExif(const std::vector<BYTE>& file, const GpImage& image, const cha
         } else {
             photo->readMetadata();
         }
-        // Copied once, straight into the photo, and completed there.
+        // Items the photo takes as they are are lent to it for the write
+        // (Exiv2 only reads them) and given back; others are copied once,
+        // straight into the photo, and completed there.
         Exiv2::ExifData& exif = photo->exifData();
-        exif = image.exif;
+        struct Lent {
+            Exiv2::ExifData* owner = nullptr;
+            Exiv2::ExifData& photo;
+            ~Lent()
+            {
+                if (owner)
+                    *owner = std::move(photo);
+            }
+        } lent{nullptr, exif};
+        if (!image.adopted && !(image.wantExifIfd && !HasExifIfdItem(image.exif))) {
+            exif = std::move(image.exif);
+            lent.owner = &image.exif;
+        } else {
+            exif = image.exif;
+        }
         if (image.wantExifIfd && !HasExifIfdItem(exif))
             exif["Exif.Photo.ExifVersion"] = Exiv2::DataValue(reinterpret_cast<const Exiv2::byte*>("0230"), 4);
         if (image.adopted) {

@@ -182,70 +182,109 @@ ReplaceBatch::ReplaceBatch() : m_outer(t_batch) { t_batch = this; }
 ReplaceBatch::~ReplaceBatch()
 {
     Commit();
+    if (m_completer.joinable()) {
+        {
+            std::lock_guard lock(m_mutex);
+            m_ending = true;
+        }
+        m_work.notify_one();
+        m_completer.join();
+    }
     t_batch = m_outer;
 }
 
 namespace {
 
-ReplaceBatch::Completed completeGroup(std::vector<ReplaceBatch::Queued>& group)
-{
-    ReplaceBatch::Completed done;
-    for (ReplaceBatch::Queued& file : group) {
-        if (complete(file))
-            done.folders.push_back(folderOf(file.target));
-        else
-            done.failed.push_back(file.path);
-    }
-    group.clear();
-    return done;
-}
+// Files queued behind the one being completed: their writes to the disk,
+// started when each was queued, are done by the time their sync comes.
+constexpr std::size_t kLag = 16;
+// Few enough open at once to stay far from the limit of open files.
+constexpr std::size_t kMaxQueued = 64;
 
 } // namespace
+
+void ReplaceBatch::Complete(Queued& file)
+{
+    const bool ok = complete(file);
+    std::lock_guard lock(m_mutex);
+    if (!ok) {
+        m_failed.push_back(file.path);
+        return;
+    }
+    const std::string folder = folderOf(file.target);
+    if (std::find(m_folders.begin(), m_folders.end(), folder) == m_folders.end())
+        m_folders.push_back(folder);
+}
+
+void ReplaceBatch::Run()
+{
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_work.wait(lock, [this] {
+            return m_queued.size() > kLag || (m_draining && !m_queued.empty()) || (m_ending && m_queued.empty());
+        });
+        if (m_queued.empty())
+            return;
+        Queued file = std::move(m_queued.front());
+        m_queued.pop_front();
+        ++m_completing;
+        lock.unlock();
+        // A sync waits on the disk, not on the writer, which goes on meanwhile.
+        Complete(file);
+        lock.lock();
+        --m_completing;
+        m_room.notify_all();
+    }
+}
 
 void ReplaceBatch::Queue(Queued file)
 {
     // Its write-back starts now, while the next files are made.
     (void)::sync_file_range(file.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    std::unique_lock lock(m_mutex);
     m_queued.push_back(std::move(file));
-    // Few enough open at once (a group queued, one being completed) to stay
-    // far from the limit of open files.
-    if (m_queued.size() < 16)
-        return;
-    Collect();
-    // A sync waits on the disk, not on this thread: the next group is
-    // written meanwhile.
-    m_completing = std::exchange(m_queued, {});
-    try {
-        m_completer = std::thread([this] { m_completed = completeGroup(m_completing); });
-    } catch (const std::system_error&) {
-        Take(completeGroup(m_completing)); // no thread to be had
+    if (!m_completer.joinable()) {
+        try {
+            m_completer = std::thread([this] { Run(); });
+        } catch (const std::system_error&) {
+            // No thread to be had: the oldest are completed here.
+            while (m_queued.size() > kLag) {
+                Queued oldest = std::move(m_queued.front());
+                m_queued.pop_front();
+                lock.unlock();
+                Complete(oldest);
+                lock.lock();
+            }
+            return;
+        }
     }
-}
-
-void ReplaceBatch::Take(const Completed& done)
-{
-    m_failed.insert(m_failed.end(), done.failed.begin(), done.failed.end());
-    for (const std::string& folder : done.folders)
-        if (std::find(m_folders.begin(), m_folders.end(), folder) == m_folders.end())
-            m_folders.push_back(folder);
-}
-
-void ReplaceBatch::Collect()
-{
-    if (!m_completer.joinable())
-        return;
-    m_completer.join();
-    Take(std::exchange(m_completed, {}));
+    if (m_queued.size() > kLag)
+        m_work.notify_one();
+    m_room.wait(lock, [this] { return m_queued.size() < kMaxQueued; });
 }
 
 std::vector<std::string> ReplaceBatch::Commit()
 {
-    Collect();
-    Take(completeGroup(m_queued));
-    for (const std::string& folder : m_folders)
+    std::unique_lock lock(m_mutex);
+    if (m_completer.joinable()) {
+        m_draining = true;
+        m_work.notify_one();
+        m_room.wait(lock, [this] { return m_queued.empty() && m_completing == 0; });
+        m_draining = false;
+    }
+    while (!m_queued.empty()) {
+        Queued file = std::move(m_queued.front());
+        m_queued.pop_front();
+        lock.unlock();
+        Complete(file);
+        lock.lock();
+    }
+    const std::vector<std::string> folders = std::exchange(m_folders, {});
+    std::vector<std::string> failed = std::exchange(m_failed, {});
+    lock.unlock();
+    for (const std::string& folder : folders)
         syncFolder(folder);
-    m_folders.clear();
-    return std::exchange(m_failed, {});
+    return failed;
 }
 
 bool WriteAllTo(int fd, const void* data, std::size_t size)

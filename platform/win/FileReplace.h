@@ -18,7 +18,10 @@
 // where unnamed files are not possible.
 #pragma once
 
+#include <condition_variable>
+#include <deque>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -36,16 +39,16 @@ bool WriteReplacing(const std::string& path, const std::function<bool(int fd, co
 // The same with the whole content at hand.
 bool ReplaceFileContents(const std::string& path, std::string_view content, unsigned newMode = 0666);
 
-// While one lives on a thread, that thread's replaces are completed in
-// groups, so the disk works on many files at once: each new file is written
-// and its write to the disk started, and WriteReplacing returns true once it
-// is queued; every 16 files, and at Commit, the queued files are synced and
-// renamed over theirs, and Commit then syncs their folders. A full group is
-// synced and renamed on a thread of its own while the next one is written
-// (one group at a time). A file counts as replaced only after Commit; a crash
-// before leaves each file old or wholly new, never half-written. A queued
-// file is not read again before its commit. For writers of many files at
-// once (tags of a whole selection).
+// While one lives on a thread, that thread's replaces are completed by a
+// thread of the batch's own, so the disk works on many files at once: each new
+// file is written and its write to the disk started, and WriteReplacing
+// returns true once it is queued; once more than 16 files are queued, the
+// oldest ones are synced and renamed over theirs, one after another, while the
+// writer goes on (it waits only when 64 are queued); at Commit the rest are,
+// and Commit then syncs their folders. A file counts as replaced only after
+// Commit; a crash before leaves each file old or wholly new, never
+// half-written. A queued file is not read again before its commit. For
+// writers of many files at once (tags of a whole selection).
 class ReplaceBatch {
 public:
     ReplaceBatch();
@@ -63,23 +66,20 @@ public:
         bool named; // temp exists; else the file has no name until its commit
     };
 
-    // What completing a group did.
-    struct Completed {
-        std::vector<std::string> failed;  // paths whose files stay as they were
-        std::vector<std::string> folders; // of the files renamed, one a file (Take keeps each once)
-    };
-
 private:
     friend bool WriteReplacing(const std::string&, const std::function<bool(int, const std::string&)>&, unsigned);
     void Queue(Queued file);
-    void Collect(); // waits for the group being completed, if any
-    void Take(const Completed& done);
+    void Complete(Queued& file); // syncs and renames it; records the outcome
+    void Run();                  // the completer's loop
 
     ReplaceBatch* m_outer;
-    std::vector<Queued> m_queued;
-    // The previous group, synced and renamed on m_completer while the next is written.
-    std::vector<Queued> m_completing;
-    Completed m_completed;
+    std::mutex m_mutex;
+    std::condition_variable m_work;  // to the completer: more queued, a commit, or the end
+    std::condition_variable m_room;  // to the writer: one completed
+    std::deque<Queued> m_queued;     // oldest first
+    int m_completing = 0;            // taken by the completer, not yet done
+    bool m_draining = false;         // a commit waits for every queued file
+    bool m_ending = false;
     std::thread m_completer;
     std::vector<std::string> m_folders; // of the files renamed since the last Commit
     std::vector<std::string> m_failed;

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -153,3 +154,110 @@ TEST(GdiPlusMetadata, CodecFilesHaveNoneOfTheirOwn)
 }
 
 } // namespace
+
+namespace {
+
+std::string Segment(BYTE marker, const std::string& body)
+{
+    const std::size_t size = body.size() + 2;
+    return std::string{'\xFF', static_cast<char>(marker), static_cast<char>(size >> 8), static_cast<char>(size & 0xFF)} +
+           body;
+}
+
+std::string XmpSegment(const std::string& packet)
+{
+    return Segment(0xE1, std::string("http://ns.adobe.com/xap/1.0/", 29) + packet);
+}
+
+// Spaced as no encoder would space it, so a packet encoded again shows.
+std::string Packet(const char* format)
+{
+    return std::string("<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n  <x:xmpmeta xmlns:x=\"adobe:ns:meta/\">"
+                       "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">   <rdf:Description "
+                       "rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\" dc:format=\"") +
+           format + "\"/></rdf:RDF></x:xmpmeta>\n<?xpacket end=\"w\"?>";
+}
+
+// The photo as Exiv2 writes it back with what it read, the XMP packet as
+// it stands; empty when Exiv2 cannot.
+std::vector<BYTE> Exiv2Rewrites(const std::string& path, const std::string& copy)
+{
+    std::filesystem::copy_file(path, copy, std::filesystem::copy_options::overwrite_existing);
+    try {
+        Exiv2::Image::AutoPtr file = Exiv2::ImageFactory::open(copy);
+        file->readMetadata();
+        file->writeXmpFromPacket(true);
+        file->writeMetadata();
+    } catch (const Exiv2::AnyError&) {
+        return {};
+    }
+    return Bytes(copy);
+}
+
+} // namespace
+
+// A photo read keeps its XMP packet byte for byte as Exiv2 finds it (the
+// first one, wherever it stands among the segments), with the rest of its
+// metadata, and writes it back so.
+TEST(GdiPlusMetadata, APhotosXmpPacketIsKeptAsExiv2FindsIt)
+{
+    const std::string exif = [] {
+        Exiv2::ExifData data;
+        data["Exif.Image.Artist"] = "Ann";
+        Exiv2::Blob blob;
+        Exiv2::ExifParser::encode(blob, Exiv2::littleEndian, data);
+        return Segment(0xE1, std::string("Exif\0\0", 6) + std::string(blob.begin(), blob.end()));
+    }();
+    const std::string large = Segment(0xE3, std::string(60000, 'a'));
+    const struct {
+        const char* name;
+        std::string segments; // after the start of image, before the codec's own
+    } cases[] = {
+        {"one packet", exif + XmpSegment(Packet("one"))},
+        {"the first of two", XmpSegment(Packet("first")) + exif + XmpSegment(Packet("second"))},
+        {"an empty packet first", XmpSegment("") + XmpSegment(Packet("second"))},
+        {"after a comment, padding and fill bytes",
+         Segment(0xFE, "dawn") + std::string("\x00\x07\xFF\xFF", 4) + XmpSegment(Packet("padded")).substr(1)},
+        {"a packet ending in NULs", XmpSegment(Packet("nul") + std::string(3, '\0')) + exif},
+        {"after a marker without a length", std::string("\xFF\xD0", 2) + XmpSegment(Packet("restart"))},
+        {"after segments past the first read", large + large + XmpSegment(Packet("far"))},
+        {"a photo past the first read without one", large + large + exif},
+        {"within a comment's length", Segment(0xFE, "dawn").substr(0, 3) + "\x10" +
+                                                         XmpSegment(Packet("hidden"))},
+    };
+    TestDir dir;
+    const std::string plain = dir / "plain.jpg";
+    Photo(plain, 16, 8);
+    const std::vector<BYTE> pixels = Bytes(plain);
+    CLSID jpeg{};
+    {
+        UINT count = 0, size = 0;
+        ASSERT_EQ(GdipGetImageEncodersSize(&count, &size), Ok);
+        std::vector<BYTE> buffer(size);
+        auto* encoders = reinterpret_cast<ImageCodecInfo*>(buffer.data());
+        ASSERT_EQ(GdipGetImageEncoders(count, size, encoders), Ok);
+        jpeg = encoders[0].Clsid;
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir / "photo.jpg";
+        std::string bytes(pixels.begin(), pixels.end());
+        bytes.insert(2, c.segments);
+        dir.write("photo.jpg", bytes);
+        const std::vector<BYTE> expected = Exiv2Rewrites(path, dir / "expected.jpg");
+
+        GpImage* image = nullptr;
+        const std::u16string w = Wide(path);
+        ASSERT_EQ(GdipLoadImageFromFile(reinterpret_cast<const WCHAR*>(w.c_str()), &image), Ok);
+        // What was read is what is written, by a second save as by the first.
+        for (const char* name : {"first.jpg", "second.jpg"}) {
+            const std::u16string to = Wide(dir / name);
+            const GpStatus saved = GdipSaveImageToFile(image, reinterpret_cast<const WCHAR*>(to.c_str()), &jpeg, nullptr);
+            EXPECT_EQ(saved == Ok, !expected.empty()) << name;
+            if (saved == Ok) {
+                EXPECT_EQ(Bytes(dir / name), expected) << name;
+            }
+        }
+        GdipDisposeImage(image);
+    }
+}

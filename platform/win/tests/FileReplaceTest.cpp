@@ -335,20 +335,23 @@ std::string NewContent(int i)
 
 } // namespace
 
-// A batch larger than a group has each group synced and renamed while the
-// next is written: a replace that fails in any group, or among the last
-// files, is reported once, in order, and leaves its file; the rest are replaced.
+// A batch of more files than it leaves queued has its oldest synced and
+// renamed while the next are written: a replace that fails then, or among the
+// last files, is reported once, in order, and leaves its file; the rest are
+// replaced.
 TEST_F(FileReplace, ABatchOfManyGroupsReportsEachFailedReplaceWhateverItsGroup)
 {
     constexpr int kFiles = 40;
     // A folder takes the file's place (so its rename fails) while another
-    // file is written, before the file's group is completed.
+    // file is written, before the file is completed.
     const struct {
         int file, whileWriting;
     } failures[] = {
-        {3, 10},  // the first group, completed while the second is written
-        {20, 30}, // the second group
+        {3, 10},  // completed while later files are written
+        {20, 30}, // likewise
         {35, 38}, // among the last files, completed at the commit
+        {36, 38}, // neighbours, which may be completed at the same time
+        {37, 39},
     };
     for (int i = 0; i < kFiles; ++i)
         dir.write(Numbered(i), "old");
@@ -377,7 +380,7 @@ TEST_F(FileReplace, ABatchOfManyGroupsReportsEachFailedReplaceWhateverItsGroup)
     EXPECT_EQ(batch.Commit(), std::vector<std::string>{});
 }
 
-// A writer that dies with groups queued, or while one is being synced and
+// A writer that dies with files queued, or while some are being synced and
 // renamed, leaves every file old or wholly new; the temporary files it left
 // go at the next save into the folder.
 TEST_F(FileReplace, ACrashAnywhereInABatchOfManyGroupsLeavesEveryFileWhole)
@@ -409,4 +412,37 @@ TEST_F(FileReplace, ACrashAnywhereInABatchOfManyGroupsLeavesEveryFileWhole)
         ASSERT_TRUE(qlwin::ReplaceFileContents(dir / (folder + "/after.jpg"), "after"));
         EXPECT_EQ(std::distance(fs::directory_iterator(dir.path() / folder), fs::directory_iterator()), kFiles + 1);
     }
+}
+
+namespace {
+
+std::size_t OpenFiles()
+{
+    return static_cast<std::size_t>(
+        std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
+}
+
+} // namespace
+
+// However many files a batch replaces, it holds only a bounded number open
+// while its syncs lag behind, well below the usual limit of 1024 a process.
+TEST_F(FileReplace, ABatchOfManyFilesKeepsFewOpen)
+{
+    constexpr int kFiles = 300;
+    for (int i = 0; i < kFiles; ++i)
+        dir.write("f" + std::to_string(i), "old");
+    const std::size_t before = OpenFiles();
+    std::size_t most = before;
+    {
+        qlwin::ReplaceBatch batch;
+        for (int i = 0; i < kFiles; ++i) {
+            ASSERT_TRUE(qlwin::ReplaceFileContents(dir / ("f" + std::to_string(i)), NewContent(i)));
+            most = std::max(most, OpenFiles());
+        }
+        EXPECT_EQ(batch.Commit(), std::vector<std::string>{});
+    }
+    EXPECT_LE(most - before, 100u);
+    EXPECT_EQ(OpenFiles(), before);
+    for (int i = 0; i < kFiles; ++i)
+        ASSERT_EQ(dir.read("f" + std::to_string(i)), NewContent(i)) << i;
 }
