@@ -32,6 +32,18 @@ set(QUILLO_TEST_SUPPORT
     "imagecore/tests/BmpTestWriter.cpp"
     "snap/tests/SnapTestSupport.cpp|qlafx")
 
+# Compile options of test code (programs, their shared helpers and the
+# precompiled headers they reuse). The pixel work runs in the product
+# libraries they link, built as the build type says; optimising the tests
+# themselves costs more build time than it saves test time. GCC warns that a
+# fixture in an anonymous namespace gives the class GoogleTest derives from it
+# internal linkage in a unity unit: harmless, the class is used nowhere else.
+set(QUILLO_TEST_OPTIMIZE -O0 CACHE STRING "Optimisation level of test code")
+set(QUILLO_TEST_COMPILE_OPTIONS ${QUILLO_TEST_OPTIMIZE} $<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
+# The test programs are many and each links most of the suite: gold links
+# them in half the time of the default linker.
+set(QUILLO_TEST_LINK_OPTIONS -fuse-ld=gold)
+
 # quillo_test_sources(<target> <files...>): adds the files to the program,
 # the shared helpers among them as their object libraries.
 function(quillo_test_sources target)
@@ -57,6 +69,7 @@ function(quillo_test_sources target)
             add_library(${lib} OBJECT ${path})
             set_target_properties(${lib} PROPERTIES AUTOMOC OFF AUTORCC OFF)
             target_link_libraries(${lib} PRIVATE ${entry} GTest::gtest GTest::gmock)
+            target_compile_options(${lib} PRIVATE ${QUILLO_TEST_COMPILE_OPTIONS})
             target_compile_definitions(${lib} PRIVATE
                 QUILLO_CORPUS_DIR="${QUILLO_CORPUS_DIR}"
                 QUILLO_PROGRAM_DIR="${CMAKE_BINARY_DIR}/bin"
@@ -83,6 +96,8 @@ function(quillo_add_test name)
     cmake_parse_arguments(ARG "QT;NO_MAIN" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock)
+    target_compile_options(${name} PRIVATE ${QUILLO_TEST_COMPILE_OPTIONS})
+    target_link_options(${name} PRIVATE ${QUILLO_TEST_LINK_OPTIONS})
     quillo_test_sources(${name} ${ARG_SOURCES})
     set_property(GLOBAL APPEND PROPERTY QUILLO_TEST_TARGETS ${name})
     if(NOT ARG_NO_MAIN)
@@ -124,6 +139,8 @@ function(quillo_add_x11_test name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock)
+    target_compile_options(${name} PRIVATE ${QUILLO_TEST_COMPILE_OPTIONS})
+    target_link_options(${name} PRIVATE ${QUILLO_TEST_LINK_OPTIONS})
     quillo_test_sources(${name} ${ARG_SOURCES})
     set_property(GLOBAL APPEND PROPERTY QUILLO_TEST_TARGETS ${name})
     target_compile_definitions(${name} PRIVATE
@@ -172,6 +189,8 @@ function(quillo_add_journey_test name)
         CONTENT "extern const char* const QuilloJourneyProgram = \"${ARG_PROGRAM}\";\n")
     add_executable(${name} ${program})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} qlafx_journey qlafx_journey_main GTest::gtest GTest::gmock)
+    target_compile_options(${name} PRIVATE ${QUILLO_TEST_COMPILE_OPTIONS})
+    target_link_options(${name} PRIVATE ${QUILLO_TEST_LINK_OPTIONS})
     quillo_test_sources(${name} ${ARG_SOURCES})
     set_source_files_properties(${program} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
     set_property(GLOBAL APPEND PROPERTY QUILLO_TEST_TARGETS ${name})
@@ -241,11 +260,13 @@ function(quillo_precompile_test_headers)
     file(CONFIGURE OUTPUT ${donor} CONTENT "int main() { return 0; }\n")
     add_executable(quillo_pch_test ${donor})
     target_link_libraries(quillo_pch_test PRIVATE GTest::gtest)
+    target_compile_options(quillo_pch_test PRIVATE ${QUILLO_TEST_COMPILE_OPTIONS})
     target_precompile_headers(quillo_pch_test PRIVATE <gtest/gtest.h> ${QUILLO_PCH_STD})
     set_target_properties(quillo_pch_test PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/pch)
     if(QUILLO_GUI)
         add_executable(quillo_pch_gui_test ${donor})
         target_link_libraries(quillo_pch_gui_test PRIVATE GTest::gtest qlafx)
+        target_compile_options(quillo_pch_gui_test PRIVATE ${QUILLO_TEST_COMPILE_OPTIONS})
         target_precompile_headers(quillo_pch_gui_test PRIVATE <gtest/gtest.h> ${QUILLO_PCH_STD} ${QUILLO_PCH_GUI})
         set_target_properties(quillo_pch_gui_test PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/pch)
     endif()

@@ -3,6 +3,7 @@
 if(NOT QUILLO_FUZZ)
     add_library(qlafx_journey STATIC tests/Journey.cpp)
     target_link_libraries(qlafx_journey PUBLIC qlafx GTest::gtest)
+    target_compile_options(qlafx_journey PRIVATE ${QUILLO_TEST_COMPILE_OPTIONS})
     target_compile_definitions(qlafx_journey PRIVATE
         QUILLO_PROGRAM_DIR="${CMAKE_BINARY_DIR}/bin"
         QUILLO_CORPUS_DIR="${QUILLO_CORPUS_DIR}")
@@ -10,4 +11,5 @@ if(NOT QUILLO_FUZZ)
     add_library(qlafx_journey_main OBJECT tests/JourneyMain.cpp)
     set_target_properties(qlafx_journey_main PROPERTIES AUTOMOC OFF AUTORCC OFF)
     target_link_libraries(qlafx_journey_main PRIVATE qlafx_journey)
+    target_compile_options(qlafx_journey_main PRIVATE ${QUILLO_TEST_COMPILE_OPTIONS})
 endif()
