@@ -82,6 +82,20 @@ std::vector<TableCase> TableCases()
     };
 }
 
+// The tables' entries looked up byte by byte: what every path must give.
+std::vector<BYTE> LookedUp(const std::vector<BYTE>& src, const TableCase& c, bool opaque)
+{
+    std::vector<BYTE> want(src);
+    for (std::size_t i = 0; i < src.size() / 4; ++i) {
+        want[4 * i] = c.b[src[4 * i]];
+        want[4 * i + 1] = c.g[src[4 * i + 1]];
+        want[4 * i + 2] = c.r[src[4 * i + 2]];
+        if (opaque)
+            want[4 * i + 3] = 255;
+    }
+    return want;
+}
+
 // Every path gives the tables' entries, at the row's end and at every
 // alignment of the target.
 TEST(PointKernels, ChannelTablesMatchByteLookups)
@@ -94,14 +108,7 @@ TEST(PointKernels, ChannelTablesMatchByteLookups)
         for (bool opaque : {false, true})
             for (std::size_t n : kWidths) {
                 const std::vector<BYTE> src = RandomBytes(n * 4, unsigned(n) + 7);
-                std::vector<BYTE> want(src);
-                for (std::size_t i = 0; i < n; ++i) {
-                    want[4 * i] = c.b[src[4 * i]];
-                    want[4 * i + 1] = c.g[src[4 * i + 1]];
-                    want[4 * i + 2] = c.r[src[4 * i + 2]];
-                    if (opaque)
-                        want[4 * i + 3] = 255;
-                }
+                const std::vector<BYTE> want = LookedUp(src, c, opaque);
                 for (SimdLevel level : kLevels)
                     for (int variant = 0; variant < 4; ++variant)
                         for (std::size_t shift : {0, 1, 5}) { // pixels before the row in an aligned block
@@ -162,14 +169,7 @@ TEST(PointKernels, ChannelTablesOfEveryLevelAmongMiddleColours)
     for (const TableCase& c : TableCases()) {
         const pointkernels::ChannelTables tables(c.b.data(), c.g.data(), c.r.data());
         for (bool opaque : {false, true}) {
-            std::vector<BYTE> want(src);
-            for (std::size_t i = 0; i < n; ++i) {
-                want[4 * i] = c.b[src[4 * i]];
-                want[4 * i + 1] = c.g[src[4 * i + 1]];
-                want[4 * i + 2] = c.r[src[4 * i + 2]];
-                if (opaque)
-                    want[4 * i + 3] = 255;
-            }
+            const std::vector<BYTE> want = LookedUp(src, c, opaque);
             for (SimdLevel level : kLevels)
                 for (bool lowered : {false, true}) { // lowered: AVX2 without AVX-512
                     if (!Runs(level))
