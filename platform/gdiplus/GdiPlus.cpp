@@ -538,13 +538,14 @@ GpStatus WithExif(const std::vector<BYTE>& file, GpImage& image, const char* mim
                     *owner = std::move(photo);
             }
         } lent{nullptr, exif};
-        if (!image.adopted && !(image.wantExifIfd && !HasExifIfdItem(image.exif))) {
+        const bool addVersion = image.wantExifIfd && !HasExifIfdItem(image.exif);
+        if (!image.adopted && !addVersion) {
             exif = std::move(image.exif);
             lent.owner = &image.exif;
         } else {
             exif = image.exif;
         }
-        if (image.wantExifIfd && !HasExifIfdItem(exif))
+        if (addVersion)
             exif["Exif.Photo.ExifVersion"] = Exiv2::DataValue(reinterpret_cast<const Exiv2::byte*>("0230"), 4);
         if (image.adopted) {
             // New pixels: the photo's size items must state them.

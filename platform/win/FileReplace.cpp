@@ -216,6 +216,17 @@ void ReplaceBatch::Complete(Queued& file)
         m_folders.push_back(folder);
 }
 
+void ReplaceBatch::CompleteOldestHere(std::unique_lock<std::mutex>& lock, std::size_t keep)
+{
+    while (m_queued.size() > keep) {
+        Queued oldest = std::move(m_queued.front());
+        m_queued.pop_front();
+        lock.unlock();
+        Complete(oldest);
+        lock.lock();
+    }
+}
+
 void ReplaceBatch::Run()
 {
     std::unique_lock lock(m_mutex);
@@ -248,13 +259,7 @@ void ReplaceBatch::Queue(Queued file)
             m_completer = std::thread([this] { Run(); });
         } catch (const std::system_error&) {
             // No thread to be had: the oldest are completed here.
-            while (m_queued.size() > kLag) {
-                Queued oldest = std::move(m_queued.front());
-                m_queued.pop_front();
-                lock.unlock();
-                Complete(oldest);
-                lock.lock();
-            }
+            CompleteOldestHere(lock, kLag);
             return;
         }
     }
@@ -272,13 +277,7 @@ std::vector<std::string> ReplaceBatch::Commit()
         m_room.wait(lock, [this] { return m_queued.empty() && m_completing == 0; });
         m_draining = false;
     }
-    while (!m_queued.empty()) {
-        Queued file = std::move(m_queued.front());
-        m_queued.pop_front();
-        lock.unlock();
-        Complete(file);
-        lock.lock();
-    }
+    CompleteOldestHere(lock, 0);
     const std::vector<std::string> folders = std::exchange(m_folders, {});
     std::vector<std::string> failed = std::exchange(m_failed, {});
     lock.unlock();

@@ -70,6 +70,8 @@ private:
     friend bool WriteReplacing(const std::string&, const std::function<bool(int, const std::string&)>&, unsigned);
     void Queue(Queued file);
     void Complete(Queued& file); // syncs and renames it; records the outcome
+    // Without the completer: the oldest completed on this thread until keep remain.
+    void CompleteOldestHere(std::unique_lock<std::mutex>& lock, std::size_t keep);
     void Run();                  // the completer's loop
 
     ReplaceBatch* m_outer;
