@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <sys/stat.h>
@@ -38,6 +39,22 @@ std::string ReadWhole(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A writer that replaces each path with its content in a batch and dies
+// before its commit; true when every replace was accepted.
+bool WriterDiesBeforeCommit(const std::vector<std::pair<std::string, std::string>>& replaces)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        qlwin::ReplaceBatch batch;
+        for (const auto& [path, content] : replaces)
+            if (!qlwin::ReplaceFileContents(path, content))
+                ::_exit(1);
+        ::_exit(0);
+    }
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 std::string RegistryValue()
@@ -276,19 +293,10 @@ TEST_F(FileReplace, ABatchReplacesItsFilesAtItsCommitAndACrashBeforeLeavesThemWh
     for (const std::string& name : names)
         dir.write(name, "old " + name);
 
-    // A writer that dies before its commit.
-    const pid_t child = ::fork();
-    if (child == 0) {
-        qlwin::ReplaceBatch batch;
-        for (const std::string& name : names)
-            if (!qlwin::ReplaceFileContents(dir / name, "new"))
-                ::_exit(1);
-        ::_exit(0);
-    }
-    ASSERT_GT(child, 0);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    std::vector<std::pair<std::string, std::string>> replaces;
+    for (const std::string& name : names)
+        replaces.emplace_back(dir / name, "new");
+    ASSERT_TRUE(WriterDiesBeforeCommit(replaces));
     for (const std::string& name : names)
         EXPECT_EQ(dir.read(name), "old " + name);
     EXPECT_EQ(dir.count(), 3u) << "no temporary file is left";
@@ -393,18 +401,10 @@ TEST_F(FileReplace, ACrashAnywhereInABatchOfManyGroupsLeavesEveryFileWhole)
         for (int i = 0; i < kFiles; ++i)
             dir.write(folder + "/" + Numbered(i), "old");
 
-        const pid_t child = ::fork();
-        if (child == 0) {
-            qlwin::ReplaceBatch batch;
-            for (int i = 0; i < crashAfter; ++i)
-                if (!qlwin::ReplaceFileContents(dir / (folder + "/" + Numbered(i)), NewContent(i)))
-                    ::_exit(1);
-            ::_exit(0);
-        }
-        ASSERT_GT(child, 0);
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        std::vector<std::pair<std::string, std::string>> replaces;
+        for (int i = 0; i < crashAfter; ++i)
+            replaces.emplace_back(dir / (folder + "/" + Numbered(i)), NewContent(i));
+        ASSERT_TRUE(WriterDiesBeforeCommit(replaces));
         for (int i = 0; i < kFiles; ++i) {
             const std::string content = dir.read(folder + "/" + Numbered(i));
             EXPECT_TRUE(content == "old" || (i < crashAfter && content == NewContent(i))) << i;
