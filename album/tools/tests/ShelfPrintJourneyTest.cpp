@@ -48,19 +48,28 @@ protected:
             d.m_result = IDOK;
         });
         int progress = -1;
-        // The wizard, which has no caption of its own.
+        // The wizard, which has no caption of its own: its title bar names
+        // the page shown.
         m_journey.OnDialog("", [&](journey::DialogDriver& d) {
             auto* sheet = dynamic_cast<CPropertySheet*>(d.Dialog());
             ASSERT_NE(sheet, nullptr);
             const auto page = [&] { return journey::DialogDriver(m_journey, sheet->GetActivePage()); };
+            const auto title = [&] {
+                CString text;
+                sheet->GetWindowText(text);
+                return std::string(text.GetString());
+            };
             ASSERT_EQ(sheet->GetActivePage()->m_nIDTemplate, 184u);
+            EXPECT_EQ(title(), "Print photos");
             page().Check(1051, true); // one size for all
             d.Click(ID_WIZNEXT);
             ASSERT_EQ(sheet->GetActivePage()->m_nIDTemplate, 185u);
+            EXPECT_EQ(title(), "Set the print size and number of copies");
             page().Choose(1083, 4);
             page().Type(1027, "3");
             d.Click(ID_WIZNEXT);
             ASSERT_EQ(sheet->GetActivePage()->m_nIDTemplate, 187u);
+            EXPECT_EQ(title(), "How to arrange photos?");
             page().Check(1029, true); // normal mode
             d.Click(ID_WIZFINISH);
             progress = static_cast<int>(::SendMessage(page().Item(1086), PBM_GETPOS, 0, 0));
