@@ -400,13 +400,13 @@ alignas(64) constexpr std::uint32_t kSectorBytes[16] = {
     SectorBytes(P, X, V), SectorBytes(P, V, X), SectorBytes(X, V, P), SectorBytes(V, X, P),
     SectorBytes(V, P, X), SectorBytes(X, P, V)};
 
-// Three registers of sixteen words, every operation applied to each in
-// turn: the loop below runs three groups of pixels in lockstep, because one
-// group's long chain of dependent steps leaves the processor waiting on
-// latency with its window full (three groups a step took a fifth less time
-// per pixel than one; four, with more spills, gained nothing more). A single
-// register broadcasts to all three.
-constexpr int kGroups = 3;
+// Two registers of sixteen words, every operation applied to each in turn:
+// the loop below runs two groups of pixels in lockstep, because one group's
+// long chain of dependent steps leaves the processor waiting on latency with
+// its window full. With each step's second half overlapping the next step's
+// first, two groups took less time per pixel than three or four, which
+// spill more. A single register broadcasts to both.
+constexpr int kGroups = 2;
 struct Words {
     __m256i v[kGroups];
     Words() = default;
@@ -421,7 +421,7 @@ template <class F, class... A>
 __attribute__((target("avx2"), always_inline)) inline Words Each(F f, const A&... a)
 {
     Words r;
-#pragma GCC unroll 3
+#pragma GCC unroll 2
     for (int k = 0; k < kGroups; ++k)
         r.v[k] = f(a.v[k]...);
     return r;
@@ -506,7 +506,7 @@ QL_AVX2 inline Words InFloats(F f, const Words& x, const Words& y, const Words& 
         x, y, z);
 }
 
-// Forty-eight pixels a step, three groups of sixteen in 16-bit lanes: in
+// Thirty-two pixels a step, two groups of sixteen in 16-bit lanes: in
 // each, word 2j from pixel j and word 2j + 1 from pixel j + 8, so that the
 // pixels split into words and back with shifts and word blends, not
 // shuffles. The codec's arithmetic with the hue before its wrap plus 42 as
@@ -528,9 +528,12 @@ __attribute__((target("avx2"))) std::size_t AdjustHsbAvx2(const BYTE* s, BYTE* d
     const Words weight = _mm256_set1_epi16(static_cast<short>(a.lightWeight));
     const Words lift = _mm256_set1_epi16(static_cast<short>(a.lightLift));
     auto light = [&](const Words& c) QL_AVX2 { return ShiftRight<8>(Add(MulLo(c, weight), lift)); };
-    // Forty-eight pixels at from into out: pixels 16k..16k+7 in out[0].v[k],
-    // 16k+8..16k+15 in out[1].v[k].
-    auto step = [&](const BYTE* from, Words out[2]) QL_AVX2 {
+    // A step's pixels at from, through their divisions and the turned hue:
+    // what the second half of the step takes.
+    struct Half {
+        Words v, sat, h, ra;
+    };
+    auto front = [&](const BYTE* from, Half& half) QL_AVX2 {
         Words px0, px1;
         for (int k = 0; k < kGroups; ++k) {
             px0.v[k] = LoadAvx2(from + 64 * k);
@@ -571,7 +574,15 @@ __attribute__((target("avx2"))) std::size_t AdjustHsbAvx2(const BYTE* s, BYTE* d
         // Unwrapped (255 is -1 modulo 256) and turned. The codec reads 255
         // as 0; left as it is, it falls in sector 5 with a fraction of 255,
         // where x is p, which gives sector 0's v, p, p as well.
-        const Words h = And(Sub(Add(hue42, turn), CmpGt(hue42, _mm256_set1_epi16(41))), c255);
+        half.h = And(Sub(Add(hue42, turn), CmpGt(hue42, _mm256_set1_epi16(41))), c255);
+        half.v = v;
+        half.sat = sat;
+        half.ra = ra;
+    };
+    // The rest of a step into out: pixels 16k..16k+7 in out[0].v[k],
+    // 16k+8..16k+15 in out[1].v[k].
+    auto back = [&](const Half& half, Words out[2]) QL_AVX2 {
+        const Words &v = half.v, &sat = half.sat, &h = half.h, &ra = half.ra;
         // h mod 85 and the third of the circle it lies in: the sector is
         // twice the third, plus one from 43 on, and the fraction the
         // back-conversion weighs s by is |6 (h mod 85) - 255|.
@@ -597,9 +608,7 @@ __attribute__((target("avx2"))) std::size_t AdjustHsbAvx2(const BYTE* s, BYTE* d
         }
         // Sectors 2k and 2k + 1 put p in B, R, G for k = 0, 1, 2, and v and x
         // (x and v in the odd ones) in the two channels after it in R, G, B.
-        const Words swap = And(odd, Each([&](__m256i v, __m256i x) QL_AVX2 { return _mm256_xor_si256(v, x); }, vv, xv));
-        const Words first = Each([&](__m256i v, __m256i s) QL_AVX2 { return _mm256_xor_si256(v, s); }, vv, swap);
-        const Words second = Each([&](__m256i x, __m256i s) QL_AVX2 { return _mm256_xor_si256(x, s); }, xv, swap);
+        const Words first = Select(odd, vv, xv), second = Select(odd, xv, vv);
         const Words outR = Select(third0, Select(third01, second, pv), first);
         const Words outG = Select(third0, Select(third01, pv, first), second);
         const Words outB = Select(third0, Select(third01, first, second), pv);
@@ -623,21 +632,37 @@ __attribute__((target("avx2"))) std::size_t AdjustHsbAvx2(const BYTE* s, BYTE* d
             ++i;
         AdjustHsbScalar(s, d, 0, i, a);
     }
+    // Each step finishes the one before while it starts the next, so that
+    // the two chains of dependent operations overlap in the processor's
+    // window. The next step's pixels are read before this one's are
+    // written, which keeps d == s right.
     auto steps = [&](auto store) QL_AVX2 {
-        for (; i + kStep <= n; i += kStep) {
-#pragma GCC unroll 3
-            for (std::size_t line = 0; line < 4 * kStep; line += 64) {
-                __builtin_prefetch(s + 4 * i + kAhead + line, 0, 3);
-                __builtin_prefetch(d + 4 * i + kAhead + line, 1, 3);
-            }
+        if (i + kStep > n)
+            return;
+        auto finish = [&](const Half& half) QL_AVX2 {
             Words out[2];
-            step(s + 4 * i, out);
-#pragma GCC unroll 3
+            back(half, out);
+#pragma GCC unroll 2
             for (int k = 0; k < kGroups; ++k) {
                 store(d + 4 * i + 64 * k, out[0].v[k]);
                 store(d + 4 * i + 64 * k + 32, out[1].v[k]);
             }
+        };
+        Half half;
+        front(s + 4 * i, half);
+        for (; i + 2 * kStep <= n; i += kStep) {
+#pragma GCC unroll 2
+            for (std::size_t line = 0; line < 4 * kStep; line += 64) {
+                __builtin_prefetch(s + 4 * i + kAhead + line, 0, 3);
+                __builtin_prefetch(d + 4 * i + kAhead + line, 1, 3);
+            }
+            Half next;
+            front(s + 4 * (i + kStep), next);
+            finish(half);
+            half = next;
         }
+        finish(half);
+        i += kStep;
     };
     if (stream)
         steps([&](BYTE* to, __m256i v) QL_AVX2 { _mm256_stream_si256(reinterpret_cast<__m256i*>(to), v); });
@@ -650,8 +675,10 @@ __attribute__((target("avx2"))) std::size_t AdjustHsbAvx2(const BYTE* s, BYTE* d
     if (i < n) {
         alignas(32) BYTE pixels[4 * kStep] = {};
         std::memcpy(pixels, s + 4 * i, 4 * (n - i));
+        Half half;
+        front(pixels, half);
         Words out[2];
-        step(pixels, out);
+        back(half, out);
         for (int k = 0; k < kGroups; ++k) {
             _mm256_store_si256(reinterpret_cast<__m256i*>(pixels + 64 * k), out[0].v[k]);
             _mm256_store_si256(reinterpret_cast<__m256i*>(pixels + 64 * k + 32), out[1].v[k]);

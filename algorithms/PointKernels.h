@@ -182,10 +182,10 @@ struct HsbAdjust {
 };
 
 // n pixels at s, converted to HSB, adjusted and converted back, into d (d
-// may be s); alpha is kept. At the AVX2 level thirty-two pixels a step with
-// imagecore::ActiveAvx512(), else forty-eight, where stream has the stores
-// bypass the cache as in MapChannels (the AVX-512 loop keeps them cached:
-// it measured quicker so).
+// may be s); alpha is kept. At the AVX2 level thirty-two pixels a step;
+// without imagecore::ActiveAvx512(), stream has the stores bypass the cache
+// as in MapChannels (the AVX-512 loop keeps them cached: it measured
+// quicker so).
 void AdjustHsb(const BYTE* s, BYTE* d, std::size_t n, const HsbAdjust& a,
                imagecore::SimdLevel level = imagecore::ActiveSimdLevel(), bool stream = false);
 
