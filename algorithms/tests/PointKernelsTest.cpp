@@ -24,7 +24,7 @@ namespace {
 using imagecore::SimdLevel;
 
 constexpr SimdLevel kLevels[] = {SimdLevel::Scalar, SimdLevel::Sse4, SimdLevel::Avx2};
-constexpr std::size_t kWidths[] = {0, 1, 3, 4, 7, 8, 9, 15, 16, 17, 31, 33, 255, 1001};
+constexpr std::size_t kWidths[] = {0, 1, 3, 4, 7, 8, 9, 15, 16, 17, 31, 32, 33, 64, 255, 1001};
 
 bool Runs(SimdLevel level)
 {
