@@ -122,10 +122,12 @@ TEST_F(ThemeLibraryTest, ExistingThemeAnswers)
         EXPECT_EQ(back.steps.size(), c.steps) << c.what;
         EXPECT_EQ(back.Name(), c.name) << c.what;
         EXPECT_EQ(asked, c.asked) << c.what;
-        if (c.result == ColorTheme::SaveResult::Declined)
+        if (c.result == ColorTheme::SaveResult::Declined) {
             EXPECT_EQ(Bytes(Path("t.cth")), before);
-        if (c.steps == 3)
+        }
+        if (c.steps == 3) {
             EXPECT_EQ(back.steps[2].payload[0], 9);
+        }
     }
 }
 

@@ -243,8 +243,9 @@ TEST_F(BeaconWindows, AutomaticStarts)
         if (shown) {
             EXPECT_FALSE(checkEnabled) << c.name;
         }
-        if (c.serverUp)
+        if (c.serverUp) {
             EXPECT_EQ(!server->RequestLines().empty(), c.queried) << c.name;
+        }
         EXPECT_EQ(beacon::ReadProfileInt(m_profile, "SucRunYear", -1) != -1, c.closingWritten) << c.name;
         EXPECT_EQ(beacon::ReadProfileTime(m_profile, "LastRun") == m_now, c.lastRunWritten) << c.name;
     }

@@ -296,8 +296,9 @@ TEST_F(CollageUiTest, CancelAndEditModeLeaveNoResult)
         start.editMode = c.edit;
         CCollageDlg dlg(start);
         m_work = [&](CCollageDlg* d) {
-            if (!c.edit)
+            if (!c.edit) {
                 EXPECT_TRUE(SelectTemplate(*d, "Four squares"));
+            }
             EXPECT_EQ(d->EditMode(), c.edit);
             Click(*d, c.button);
             return qlafx::kModalRun;

@@ -247,8 +247,9 @@ TEST(PrintArrangement, CameraPhotosPrintedToFilesStayAsTheyWere)
                   std::vector<std::string>{"300"});
         for (const auto& [key, side] : {std::pair{"Exif.Photo.PixelXDimension", width},
                                         std::pair{"Exif.Photo.PixelYDimension", height}})
-            if (dump.count(key))
+            if (dump.count(key)) {
                 EXPECT_EQ(dump.at(key), std::vector<std::string>{std::to_string(side)}) << key;
+            }
         EXPECT_EQ(dump.count("Exif.Thumbnail.JPEGInterchangeFormat"), 0u) << "no thumbnail of other pixels";
     }
 }

@@ -76,8 +76,9 @@ TEST_F(LensEffectDlgTest, GradientBlockModesAndLens)
         EXPECT_EQ(dlg->lens.GetPixel2(0, 0).g, 128);
         const double cx = w / 2.0, cy = h / 2.0;
         const int ringX = static_cast<int>(cx + R + 1);
-        if (std::fabs(ringX - cx - (R + 1)) < 0.01)
+        if (std::fabs(ringX - cx - (R + 1)) < 0.01) {
             EXPECT_EQ(dlg->lens.GetPixel2(ringX, static_cast<int>(cy)).g, 0);
+        }
 
         // Colourful: red and blue, swap enabled and working.
         SelectCombo(dlg, IDC_GRADIENT_MODE, 1);

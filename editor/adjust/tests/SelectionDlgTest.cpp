@@ -207,7 +207,8 @@ TEST_F(SelectionDlgTest, SmartEraseWithoutSelectionAsksForOne)
         EXPECT_STREQ(text.GetString(), "Undo All");
         dlg->SendMessage(WM_COMMAND, IDOK, 0);
         EXPECT_FALSE(dlg->Running());
-        return static_cast<int>(dlg->SendMessage(WM_COMMAND, IDCANCEL, 0)), IDCANCEL;
+        dlg->SendMessage(WM_COMMAND, IDCANCEL, 0);
+        return IDCANCEL;
     });
     ASSERT_EQ(m_boxes.size(), 1u);
     EXPECT_EQ(m_boxes[0].text, "Select the area or the object you want to erase/inpaint.");

@@ -278,8 +278,9 @@ TEST_F(EditCommands, AutoRotationByExif)
         EXPECT_EQ(w, c.turned ? h0 : w0);
         EXPECT_EQ(thePhotoDocument.m_exif.GetOrientation(), c.orientation);
         EXPECT_EQ(thePhotoDocument.m_history.GetCount(), c.turned ? 2 : 1);
-        if (c.turned)
+        if (c.turned) {
             EXPECT_LT(w, h);
+        }
     }
     ASSERT_TRUE(m_frame->OpenImageFile((dir + "portrait_6.jpg").c_str(), 1));
     m_frame->AutoRotateByExif();

@@ -49,8 +49,9 @@ TEST(ImageViewMenu, ItemsTakeIconsOfToolbars134And365)
     ASSERT_TRUE(menu.LoadToolbarImages(365));
     int withIcon = 0;
     for (const auto& item : menu.SubMenuAt(0)->Items()) {
-        if (item->m_command == 32784)
+        if (item->m_command == 32784) {
             EXPECT_GE(item->m_imagePresent, 0);
+        }
         withIcon += item->m_imagePresent >= 0;
     }
     EXPECT_EQ(withIcon, 1);  // Image Properties is the one command of theirs here

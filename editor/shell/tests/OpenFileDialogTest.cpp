@@ -415,8 +415,9 @@ TEST_F(OpenDialog, AStoredFolderThatIsGoneOpensTheProgramFolder)
     Run([&](OpenFileDialog* d) -> int {
         EXPECT_STREQ(d->GetFolder(), g_programFolder);
         EXPECT_EQ(d->GetHistory().size(), 1u);
-        if (!d->GetHistory().empty())
+        if (!d->GetHistory().empty()) {
             EXPECT_STREQ(d->GetHistory()[0].path, gone.c_str());
+        }
         EXPECT_TRUE(IsEnabled(d, IDC_OPEN_BACK));
         const std::vector<std::string> before = ShownNames(d);
         Click(d, IDC_OPEN_BACK);
@@ -616,8 +617,9 @@ TEST_F(OpenDialog, OkTakesTheTypedNameOrTheSelection)
                     d->GetList().SelectItem(0, ShownIndexOf(d, c.selected));
                 d->SetDlgItemText(IDC_OPEN_NAME, c.typed.c_str());
                 d->SendMessage(WM_COMMAND, IDOK, 0);
-                if (c.folder)
+                if (c.folder) {
                     EXPECT_STREQ(d->GetFolder(), (m_root + c.folder).c_str());
+                }
                 return IDCANCEL;
             },
             &path);

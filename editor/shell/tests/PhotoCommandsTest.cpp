@@ -65,8 +65,9 @@ TEST_F(PhotoCommands, SaveQuestionGoesOnOnlyWhenNothingIsLost)
         saves = 0;
         EXPECT_EQ(m_frame->AskSaveChanges(), c.expected) << c.what;
         EXPECT_EQ(m_messages.size(), c.modified ? 1u : 0u) << c.what;
-        if (c.modified)
+        if (c.modified) {
             EXPECT_EQ(m_messages[0], theUITextTable.GetText(60)) << c.what;
+        }
         EXPECT_EQ(saves, c.saveResult ? 1 : 0) << c.what;
     }
 }

@@ -162,8 +162,9 @@ TEST_F(PluginManagerDlgTest, CreateFolderAndItsRefusals)
         Run([&](CPluginManagerDlg& d) { d.SendMessage(WM_COMMAND, CPluginManagerDlg::kCreateFolder, 0); });
         // Even a cancelled prompt asks for the restart.
         EXPECT_EQ(m_boxes, std::vector<std::string>{kRestart}) << c.name;
-        if (!c.name.empty() && c.name != "..")
+        if (!c.name.empty() && c.name != "..") {
             EXPECT_EQ(fs::is_directory(m_root + c.name), c.made) << c.name;
+        }
     }
     EXPECT_FALSE(fs::exists(m_root + "a"));
     EXPECT_FALSE(fs::exists(m_folder.Path() + "New"));

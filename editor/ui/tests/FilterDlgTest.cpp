@@ -331,8 +331,9 @@ TEST_F(FilterDlgTest, RecalcLayoutPlacesEveryModeAtBothWidths)
                 EXPECT_EQ(Text(d.resultHistRect), Text(CRect(midX, p.bottom - 70, p.right, p.bottom)));
                 break;
             }
-            if (mode >= 2)
+            if (mode >= 2) {
                 EXPECT_TRUE(d.sourceView.IsWindowVisible());
+            }
             const bool narrow = width <= 360;
             EXPECT_EQ(Text(ChildRect(d, d.selectButton)), Text(narrow ? CRect(width - 155, 5, width - 155 + 118, 25) : CRect(width - 235, 5, width - 75, 25)));
             EXPECT_EQ(Text(ChildRect(d, d.layerButton)), Text(narrow ? CRect(width - 37, 5, width - 5, 25) : CRect(width - 70, 5, width - 10, 25)));

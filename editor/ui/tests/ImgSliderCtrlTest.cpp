@@ -142,8 +142,9 @@ TEST_F(ImgSlider, KeysAndWheelNotifyAsTheMouseDoes)
         }
         EXPECT_EQ(m_slider.GetPos(), c.to);
         ASSERT_EQ(m_parent.m_notifyCodes.size(), c.notices);
-        if (c.notices)
+        if (c.notices) {
             EXPECT_EQ(m_parent.m_notifyCodes[0], NM_RELEASEDCAPTURE);
+        }
     }
 }
 

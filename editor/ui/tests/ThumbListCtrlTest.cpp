@@ -233,8 +233,9 @@ TEST_F(ThumbList, SelectionChangesAndTheirNotices)
         }
         EXPECT_EQ(Selected(), c.after) << c.name;
         EXPECT_EQ(Codes(), c.notified ? std::vector<int>{ThumbListSelChange} : std::vector<int>{}) << c.name;
-        if (c.notified)
+        if (c.notified) {
             EXPECT_EQ(m_parent.notices[0].second, reinterpret_cast<LPARAM>(&m_list)) << c.name;
+        }
     }
 }
 

@@ -176,8 +176,9 @@ TEST_F(Progress, DrawnByTheApplicationStyleInItsState)
         EXPECT_EQ(img, want) << c.name;
         if (std::string(c.name) == "quarter")
             quarter = img;
-        if (std::string(c.name) == "three_quarters")
+        if (std::string(c.name) == "three_quarters") {
             EXPECT_NE(img, quarter) << "the position shows";
+        }
         DestroyWindow(bar);
     }
 }

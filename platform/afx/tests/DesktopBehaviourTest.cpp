@@ -333,8 +333,9 @@ TEST(DesktopInput, DisabledWindowOrAncestorGetsNoInput)
         child.m_msgs.clear();
         SendEveryInput(child.GetWidget());
         EXPECT_EQ(child.Inputs() > 0, c.expectInput) << c.name;
-        if (!c.expectInput)
+        if (!c.expectInput) {
             EXPECT_NE(::GetFocus(), child.m_hWnd) << c.name;
+        }
         parent.DestroyWindow();
     }
 }

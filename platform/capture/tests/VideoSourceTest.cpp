@@ -55,7 +55,7 @@ TEST(VideoSourceTest, NodesThatAreNoCamerasAreRefusedWithoutALeak)
         return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator{});
     };
     const auto before = openDescriptors();
-    for (const std::string node : {(dir.path / "video0").string(), std::string("/dev/null"),
+    for (const std::string& node : {(dir.path / "video0").string(), std::string("/dev/null"),
                                    (dir.path / "missing").string(), dir.path.string()})
         EXPECT_EQ(OpenV4l2Source(node), nullptr) << node;
     EXPECT_EQ(openDescriptors(), before);

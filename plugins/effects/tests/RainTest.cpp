@@ -274,8 +274,9 @@ TEST_F(RainTest, PlacementRejectsCloseDrops)
         const std::string values = "'Rain Amount'='" + std::to_string(amount) + "';";
         ASSERT_EQ(filter.Apply(values.c_str()), 0);
         ASSERT_EQ(filter.placed.size(), static_cast<size_t>(amount * 10));
-        if (w == 200)
+        if (w == 200) {
             EXPECT_EQ(filter.placed[0], std::make_pair(67, 34));
+        }
         EXPECT_EQ(filter.placed, ReplayPlacement(filter, 1, w, h, amount * 10)) << w << "x" << h;
     }
 }
