@@ -154,10 +154,17 @@ bool complete(ReplaceBatch::Queued& file)
         error = errno;
     }
     file.fd = -1;
+    // The replaced file is held across the rename so that its blocks are freed
+    // at this close rather than inside the rename, with the folder locked:
+    // freeing can wait on the disk (discards), and every link and rename in
+    // the folder would wait with it.
+    const int replaced = ok ? ::open(file.target.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC) : -1;
     if (ok && ::rename(file.temp.c_str(), file.target.c_str()) != 0) {
         ok = false;
         error = errno;
     }
+    if (replaced >= 0)
+        ::close(replaced);
     if (!ok) {
         if (file.named)
             ::unlink(file.temp.c_str());
