@@ -136,7 +136,9 @@ ReplaceBatch::Queued createTemporary(const std::string& target, unsigned mode)
 
 // Syncs a written temporary file and renames it over its target; on failure
 // the target stays as it was and no temporary is left. errno set on failure.
-bool complete(ReplaceBatch::Queued& file)
+// With held, the replaced file is handed over still open (-1 for none), for
+// the caller to close.
+bool complete(ReplaceBatch::Queued& file, int* held = nullptr)
 {
     bool ok = ::fsync(file.fd) == 0;
     int error = errno;
@@ -155,7 +157,7 @@ bool complete(ReplaceBatch::Queued& file)
     }
     file.fd = -1;
     // The replaced file is held across the rename so that its blocks are freed
-    // at this close rather than inside the rename, with the folder locked:
+    // at its close rather than inside the rename, with the folder locked:
     // freeing can wait on the disk (discards), and every link and rename in
     // the folder would wait with it.
     const int replaced = ok ? ::open(file.target.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC) : -1;
@@ -163,7 +165,9 @@ bool complete(ReplaceBatch::Queued& file)
         ok = false;
         error = errno;
     }
-    if (replaced >= 0)
+    if (held)
+        *held = replaced;
+    else if (replaced >= 0)
         ::close(replaced);
     if (!ok) {
         if (file.named)
@@ -189,14 +193,16 @@ ReplaceBatch::ReplaceBatch() : m_outer(t_batch) { t_batch = this; }
 ReplaceBatch::~ReplaceBatch()
 {
     Commit();
-    if (m_completer.joinable()) {
-        {
-            std::lock_guard lock(m_mutex);
-            m_ending = true;
-        }
-        m_work.notify_one();
-        m_completer.join();
+    {
+        std::lock_guard lock(m_mutex);
+        m_ending = true;
     }
+    m_work.notify_one();
+    m_release.notify_one();
+    if (m_completer.joinable())
+        m_completer.join();
+    if (m_releaser.joinable())
+        m_releaser.join();
     t_batch = m_outer;
 }
 
@@ -207,13 +213,29 @@ namespace {
 constexpr std::size_t kLag = 16;
 // Few enough open at once to stay far from the limit of open files.
 constexpr std::size_t kMaxQueued = 64;
+// Replaced files held open for the releaser; past these the completer closes
+// them itself.
+constexpr std::size_t kMaxReleased = 16;
 
 } // namespace
 
 void ReplaceBatch::Complete(Queued& file)
 {
-    const bool ok = complete(file);
-    std::lock_guard lock(m_mutex);
+    int replaced = -1;
+    const bool ok = complete(file, &replaced);
+    std::unique_lock lock(m_mutex);
+    if (replaced >= 0) {
+        // Freeing the replaced file's blocks waits on the disk: the releaser
+        // does it while this thread syncs the next file.
+        if (m_releaser.joinable() && m_released.size() < kMaxReleased) {
+            m_released.push_back(replaced);
+            m_release.notify_one();
+        } else {
+            lock.unlock();
+            ::close(replaced);
+            lock.lock();
+        }
+    }
     if (!ok) {
         m_failed.push_back(file.path);
         return;
@@ -255,6 +277,24 @@ void ReplaceBatch::Run()
     }
 }
 
+void ReplaceBatch::Release()
+{
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_release.wait(lock, [this] { return !m_released.empty() || m_ending; });
+        if (m_released.empty())
+            return;
+        const int fd = m_released.front();
+        m_released.pop_front();
+        ++m_releasing;
+        lock.unlock();
+        ::close(fd);
+        lock.lock();
+        --m_releasing;
+        m_room.notify_all();
+    }
+}
+
 void ReplaceBatch::Queue(Queued file)
 {
     // Its write-back starts now, while the next files are made.
@@ -268,6 +308,11 @@ void ReplaceBatch::Queue(Queued file)
             // No thread to be had: the oldest are completed here.
             CompleteOldestHere(lock, kLag);
             return;
+        }
+        try {
+            m_releaser = std::thread([this] { Release(); });
+        } catch (const std::system_error&) {
+            // The completer closes the replaced files itself.
         }
     }
     if (m_queued.size() > kLag)
@@ -285,6 +330,7 @@ std::vector<std::string> ReplaceBatch::Commit()
         m_draining = false;
     }
     CompleteOldestHere(lock, 0);
+    m_room.wait(lock, [this] { return m_released.empty() && m_releasing == 0; });
     const std::vector<std::string> folders = std::exchange(m_folders, {});
     std::vector<std::string> failed = std::exchange(m_failed, {});
     lock.unlock();
