@@ -13,8 +13,10 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace qlwin {
@@ -134,6 +136,26 @@ ReplaceBatch::Queued createTemporary(const std::string& target, unsigned mode)
     return file;
 }
 
+// Whether the file system of fd frees a replaced file's space at once, so that
+// holding it across the rename moves that wait out of the rename. A network
+// file system would instead keep a replaced file that is still open under a
+// hidden name until its close.
+bool freesAtRename(int fd)
+{
+    struct statfs fs {};
+    if (::fstatfs(fd, &fs) != 0)
+        return false;
+    switch (fs.f_type) {
+    case EXT4_SUPER_MAGIC: // also ext2 and ext3
+    case XFS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+    case F2FS_SUPER_MAGIC:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // Syncs a written temporary file and renames it over its target; on failure
 // the target stays as it was and no temporary is left. errno set on failure.
 // With held, the replaced file is handed over still open (-1 for none), for
@@ -142,6 +164,7 @@ bool complete(ReplaceBatch::Queued& file, int* held = nullptr)
 {
     bool ok = ::fsync(file.fd) == 0;
     int error = errno;
+    const bool hold = ok && freesAtRename(file.fd);
     if (ok && !file.named) {
         const std::string name = temporaryName(file.target);
         ok = ::linkat(AT_FDCWD, procName(file.fd).c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
@@ -160,7 +183,7 @@ bool complete(ReplaceBatch::Queued& file, int* held = nullptr)
     // at its close rather than inside the rename, with the folder locked:
     // freeing can wait on the disk (discards), and every link and rename in
     // the folder would wait with it.
-    const int replaced = ok ? ::open(file.target.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC) : -1;
+    const int replaced = ok && hold ? ::open(file.target.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC) : -1;
     if (ok && ::rename(file.temp.c_str(), file.target.c_str()) != 0) {
         ok = false;
         error = errno;
