@@ -4,7 +4,9 @@
 // writers against as many exiv2 processes), both rewrite every file's EXIF
 // block. Ours writes each photo to a new file and syncs it before it replaces
 // the photo (on a thread of each writer's that waits on the disk, 16 photos
-// behind the writer, while the writer goes on), then syncs the folder;
+// behind the writer, while the writer goes on; a second such thread closes
+// the photos replaced, whose freed space waits on the disk), then syncs the
+// folder;
 // the plain peer rewrites each file in place and syncs nothing, the durable
 // peer syncs every file and the folder once per process after exiv2's writes.
 #include "BenchSupport.h"
@@ -59,7 +61,8 @@ const TagFiles& Files()
         }
         std::printf("tag write: %d photos; ours: %d writers, each photo read, its EXIF written to a new file "
                     "whose write to the disk starts at once, each synced (fsync) and renamed over its photo by a "
-                    "thread of that writer's that mostly waits on the disk, 16 photos behind the writer, then "
+                    "thread of that writer's that mostly waits on the disk, 16 photos behind the writer, the "
+                    "photos replaced closed (their space freed) by a second thread of that writer's, then "
                     "the folder synced, freed memory kept as the album keeps it; "
                     "exiv2: %d processes of exiv2 -M, each file rewritten in place, no sync; exiv2 durable: the same, then "
                     "sync (fsync) of every file and the folder once per process\n",

@@ -13,8 +13,10 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace qlwin {
@@ -134,12 +136,35 @@ ReplaceBatch::Queued createTemporary(const std::string& target, unsigned mode)
     return file;
 }
 
+// Whether the file system of fd frees a replaced file's space at once, so that
+// holding it across the rename moves that wait out of the rename. A network
+// file system would instead keep a replaced file that is still open under a
+// hidden name until its close.
+bool freesAtRename(int fd)
+{
+    struct statfs fs {};
+    if (::fstatfs(fd, &fs) != 0)
+        return false;
+    switch (fs.f_type) {
+    case EXT4_SUPER_MAGIC: // also ext2 and ext3
+    case XFS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+    case F2FS_SUPER_MAGIC:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // Syncs a written temporary file and renames it over its target; on failure
 // the target stays as it was and no temporary is left. errno set on failure.
-bool complete(ReplaceBatch::Queued& file)
+// With held, the replaced file is handed over still open (-1 for none), for
+// the caller to close.
+bool complete(ReplaceBatch::Queued& file, int* held = nullptr)
 {
     bool ok = ::fsync(file.fd) == 0;
     int error = errno;
+    const bool hold = ok && freesAtRename(file.fd);
     if (ok && !file.named) {
         const std::string name = temporaryName(file.target);
         ok = ::linkat(AT_FDCWD, procName(file.fd).c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
@@ -154,10 +179,19 @@ bool complete(ReplaceBatch::Queued& file)
         error = errno;
     }
     file.fd = -1;
+    // The replaced file is held across the rename so that its blocks are freed
+    // at its close rather than inside the rename, with the folder locked:
+    // freeing can wait on the disk (discards), and every link and rename in
+    // the folder would wait with it.
+    const int replaced = ok && hold ? ::open(file.target.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC) : -1;
     if (ok && ::rename(file.temp.c_str(), file.target.c_str()) != 0) {
         ok = false;
         error = errno;
     }
+    if (held)
+        *held = replaced;
+    else if (replaced >= 0)
+        ::close(replaced);
     if (!ok) {
         if (file.named)
             ::unlink(file.temp.c_str());
@@ -182,14 +216,16 @@ ReplaceBatch::ReplaceBatch() : m_outer(t_batch) { t_batch = this; }
 ReplaceBatch::~ReplaceBatch()
 {
     Commit();
-    if (m_completer.joinable()) {
-        {
-            std::lock_guard lock(m_mutex);
-            m_ending = true;
-        }
-        m_work.notify_one();
-        m_completer.join();
+    {
+        std::lock_guard lock(m_mutex);
+        m_ending = true;
     }
+    m_work.notify_one();
+    m_release.notify_one();
+    if (m_completer.joinable())
+        m_completer.join();
+    if (m_releaser.joinable())
+        m_releaser.join();
     t_batch = m_outer;
 }
 
@@ -200,13 +236,29 @@ namespace {
 constexpr std::size_t kLag = 16;
 // Few enough open at once to stay far from the limit of open files.
 constexpr std::size_t kMaxQueued = 64;
+// Replaced files held open for the releaser; past these the completer closes
+// them itself.
+constexpr std::size_t kMaxReleased = 16;
 
 } // namespace
 
 void ReplaceBatch::Complete(Queued& file)
 {
-    const bool ok = complete(file);
-    std::lock_guard lock(m_mutex);
+    int replaced = -1;
+    const bool ok = complete(file, &replaced);
+    std::unique_lock lock(m_mutex);
+    if (replaced >= 0) {
+        // Freeing the replaced file's blocks waits on the disk: the releaser
+        // does it while this thread syncs the next file.
+        if (m_releaser.joinable() && m_released.size() < kMaxReleased) {
+            m_released.push_back(replaced);
+            m_release.notify_one();
+        } else {
+            lock.unlock();
+            ::close(replaced);
+            lock.lock();
+        }
+    }
     if (!ok) {
         m_failed.push_back(file.path);
         return;
@@ -248,6 +300,24 @@ void ReplaceBatch::Run()
     }
 }
 
+void ReplaceBatch::Release()
+{
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_release.wait(lock, [this] { return !m_released.empty() || m_ending; });
+        if (m_released.empty())
+            return;
+        const int fd = m_released.front();
+        m_released.pop_front();
+        ++m_releasing;
+        lock.unlock();
+        ::close(fd);
+        lock.lock();
+        --m_releasing;
+        m_room.notify_all();
+    }
+}
+
 void ReplaceBatch::Queue(Queued file)
 {
     // Its write-back starts now, while the next files are made.
@@ -261,6 +331,11 @@ void ReplaceBatch::Queue(Queued file)
             // No thread to be had: the oldest are completed here.
             CompleteOldestHere(lock, kLag);
             return;
+        }
+        try {
+            m_releaser = std::thread([this] { Release(); });
+        } catch (const std::system_error&) {
+            // The completer closes the replaced files itself.
         }
     }
     if (m_queued.size() > kLag)
@@ -278,6 +353,7 @@ std::vector<std::string> ReplaceBatch::Commit()
         m_draining = false;
     }
     CompleteOldestHere(lock, 0);
+    m_room.wait(lock, [this] { return m_released.empty() && m_releasing == 0; });
     const std::vector<std::string> folders = std::exchange(m_folders, {});
     std::vector<std::string> failed = std::exchange(m_failed, {});
     lock.unlock();

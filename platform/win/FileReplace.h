@@ -44,9 +44,11 @@ bool ReplaceFileContents(const std::string& path, std::string_view content, unsi
 // file is written and its write to the disk started, and WriteReplacing
 // returns true once it is queued; once more than 16 files are queued, the
 // oldest ones are synced and renamed over theirs, one after another, while the
-// writer goes on (it waits only when 64 are queued); at Commit the rest are,
-// and Commit then syncs their folders. A file counts as replaced only after
-// Commit; a crash before leaves each file old or wholly new, never
+// writer goes on (it waits only when 64 are queued); a second thread of the
+// batch's closes the files they replaced (up to 16 held for it), as freeing
+// their space waits on the disk too; at Commit the rest are completed and
+// closed, and Commit then syncs their folders. A file counts as replaced only
+// after Commit; a crash before leaves each file old or wholly new, never
 // half-written. A queued file is not read again before its commit. For
 // writers of many files at once (tags of a whole selection).
 class ReplaceBatch {
@@ -73,6 +75,7 @@ private:
     // Without the completer: the oldest completed on this thread until keep remain.
     void CompleteOldestHere(std::unique_lock<std::mutex>& lock, std::size_t keep);
     void Run();                  // the completer's loop
+    void Release();              // the releaser's loop
 
     ReplaceBatch* m_outer;
     std::mutex m_mutex;
@@ -83,6 +86,10 @@ private:
     bool m_draining = false;         // a commit waits for every queued file
     bool m_ending = false;
     std::thread m_completer;
+    std::condition_variable m_release; // to the releaser: a replaced file to close, or the end
+    std::deque<int> m_released;        // replaced files, held open until the releaser closes them
+    int m_releasing = 0;
+    std::thread m_releaser;
     std::vector<std::string> m_folders; // of the files renamed since the last Commit
     std::vector<std::string> m_failed;
 };

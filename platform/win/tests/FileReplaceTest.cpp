@@ -422,10 +422,24 @@ std::size_t OpenFiles()
         std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
 }
 
+// Files this process holds open whose names are gone: their space is not
+// given back until they are closed.
+std::size_t RemovedFilesHeldOpen()
+{
+    std::size_t held = 0;
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        const std::string target = fs::read_symlink(entry.path(), error).string();
+        held += !error && target.ends_with(" (deleted)");
+    }
+    return held;
+}
+
 } // namespace
 
 // However many files a batch replaces, it holds only a bounded number open
-// while its syncs lag behind, well below the usual limit of 1024 a process.
+// while its syncs lag behind, well below the usual limit of 1024 a process,
+// and none of the files it replaced once it has committed.
 TEST_F(FileReplace, ABatchOfManyFilesKeepsFewOpen)
 {
     constexpr int kFiles = 300;
@@ -440,6 +454,7 @@ TEST_F(FileReplace, ABatchOfManyFilesKeepsFewOpen)
             most = std::max(most, OpenFiles());
         }
         EXPECT_EQ(batch.Commit(), std::vector<std::string>{});
+        EXPECT_EQ(RemovedFilesHeldOpen(), 0u);
     }
     EXPECT_LE(most - before, 100u);
     EXPECT_EQ(OpenFiles(), before);
