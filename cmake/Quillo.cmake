@@ -40,6 +40,14 @@ set(QUILLO_TEST_SUPPORT
 # internal linkage in a unity unit: harmless, the class is used nowhere else.
 set(QUILLO_TEST_OPTIMIZE -O0 CACHE STRING "Optimisation level of test code")
 set(QUILLO_TEST_COMPILE_OPTIONS ${QUILLO_TEST_OPTIMIZE} $<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
+# The sanitizer build's test programs link at a fixed address: position
+# independent, each instrumented global and pointer in them needs a dynamic
+# relocation (over a million in the larger programs), which the link writes
+# and every start applies. Their code stays -fPIC, as Qt asks.
+set(QUILLO_TEST_LINK_OPTIONS "")
+if(QUILLO_SANITIZE)
+    set(QUILLO_TEST_LINK_OPTIONS -no-pie)
+endif()
 
 # quillo_test_sources(<target> <files...>): adds the files to the program,
 # the shared helpers among them as their object libraries.
@@ -94,6 +102,7 @@ function(quillo_add_test name)
     add_executable(${name})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock)
     target_compile_options(${name} PRIVATE ${QUILLO_TEST_COMPILE_OPTIONS})
+    target_link_options(${name} PRIVATE ${QUILLO_TEST_LINK_OPTIONS})
     quillo_test_sources(${name} ${ARG_SOURCES})
     set_property(GLOBAL APPEND PROPERTY QUILLO_TEST_TARGETS ${name})
     if(NOT ARG_NO_MAIN)
@@ -136,6 +145,7 @@ function(quillo_add_x11_test name)
     add_executable(${name})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock)
     target_compile_options(${name} PRIVATE ${QUILLO_TEST_COMPILE_OPTIONS})
+    target_link_options(${name} PRIVATE ${QUILLO_TEST_LINK_OPTIONS})
     quillo_test_sources(${name} ${ARG_SOURCES})
     set_property(GLOBAL APPEND PROPERTY QUILLO_TEST_TARGETS ${name})
     target_compile_definitions(${name} PRIVATE
@@ -185,6 +195,7 @@ function(quillo_add_journey_test name)
     add_executable(${name} ${program})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} qlafx_journey qlafx_journey_main GTest::gtest GTest::gmock)
     target_compile_options(${name} PRIVATE ${QUILLO_TEST_COMPILE_OPTIONS})
+    target_link_options(${name} PRIVATE ${QUILLO_TEST_LINK_OPTIONS})
     quillo_test_sources(${name} ${ARG_SOURCES})
     set_source_files_properties(${program} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
     set_property(GLOBAL APPEND PROPERTY QUILLO_TEST_TARGETS ${name})
