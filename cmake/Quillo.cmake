@@ -40,9 +40,14 @@ set(QUILLO_TEST_SUPPORT
 # internal linkage in a unity unit: harmless, the class is used nowhere else.
 set(QUILLO_TEST_OPTIMIZE -O0 CACHE STRING "Optimisation level of test code")
 set(QUILLO_TEST_COMPILE_OPTIONS ${QUILLO_TEST_OPTIMIZE} $<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
-# The test programs are many and each links most of the suite: gold links
-# them in half the time of the default linker.
-set(QUILLO_TEST_LINK_OPTIONS -fuse-ld=gold)
+# The sanitizer build's test programs link at a fixed address: position
+# independent, each instrumented global and pointer in them needs a dynamic
+# relocation (over a million in the larger programs), which the link writes
+# and every start applies. Their code stays -fPIC, as Qt asks.
+set(QUILLO_TEST_LINK_OPTIONS "")
+if(QUILLO_SANITIZE)
+    set(QUILLO_TEST_LINK_OPTIONS -no-pie)
+endif()
 
 # quillo_test_sources(<target> <files...>): adds the files to the program,
 # the shared helpers among them as their object libraries.

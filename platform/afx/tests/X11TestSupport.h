@@ -86,9 +86,29 @@ inline bool WaitManaged(QWidget* w)
     });
 }
 
-// A click of the button (1 left) at the point in screen coordinates.
+// Where the pointer is on the screen, as the X server has it.
+inline std::optional<QPoint> PointerPosition()
+{
+    xcb_connection_t* c = XConnection();
+    if (!c)
+        return std::nullopt;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    std::optional<QPoint> at;
+    if (auto* p = xcb_query_pointer_reply(c, xcb_query_pointer(c, root), nullptr)) {
+        at = QPoint(p->root_x, p->root_y);
+        std::free(p);
+    }
+    return at;
+}
+
+// A click of the button (1 left) at the point in screen coordinates. A
+// "mousemove --sync" to where the pointer already is waits for a move that
+// never comes, until xdotool gives up after many seconds: the pointer that is
+// there already just clicks.
 inline bool ClickAt(QPoint global, int button = 1)
 {
+    if (PointerPosition() == global)
+        return XdoTool({"click", QString::number(button)});
     return XdoTool({"mousemove", "--sync", QString::number(global.x()), QString::number(global.y()), "click",
                     QString::number(button)});
 }
