@@ -14,11 +14,8 @@
 #include <emmintrin.h>
 #endif
 
-namespace {
-
-// Offsets of the disc kernel's taps from the sample's pixel, in weight order.
-constexpr int kTapX[AreaShrinkAlgorithm::kTaps] = {0, 1, -1, 0, 1, 2, -1, 0, 1, 2, 0, 1};
-constexpr int kTapY[AreaShrinkAlgorithm::kTaps] = {-1, -1, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2};
+// Named, not anonymous: a fed reduction keeps them between calls.
+namespace areashrink {
 
 // Box weights of one axis: 10 phases of 2n + 1 taps, each row normalised to
 // about 256.
@@ -29,6 +26,26 @@ struct BoxWeights {
     int Taps() const { return 2 * n + 1; }
     const int* Row(int phase) const { return w.data() + static_cast<std::size_t>(phase) * Taps(); }
 };
+
+// The taps of one output sample along an axis: the first source index, how
+// many, and their weights (already shifted to the first tap actually used).
+struct Span {
+    int first;
+    int count;
+    const int* weights;
+    int sum;
+};
+
+} // namespace areashrink
+
+namespace {
+
+using areashrink::BoxWeights;
+using areashrink::Span;
+
+// Offsets of the disc kernel's taps from the sample's pixel, in weight order.
+constexpr int kTapX[AreaShrinkAlgorithm::kTaps] = {0, 1, -1, 0, 1, 2, -1, 0, 1, 2, 0, 1};
+constexpr int kTapY[AreaShrinkAlgorithm::kTaps] = {-1, -1, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2};
 
 BoxWeights MakeBoxWeights(int side, int newSide, double factor)
 {
@@ -58,15 +75,6 @@ BoxWeights MakeBoxWeights(int side, int newSide, double factor)
     }
     return bw;
 }
-
-// The taps of one output sample along an axis: the first source index, how
-// many, and their weights (already shifted to the first tap actually used).
-struct Span {
-    int first;
-    int count;
-    const int* weights;
-    int sum;
-};
 
 Span MakeSpan(const BoxWeights& bw, double c, int side)
 {
@@ -185,6 +193,49 @@ inline void BoxPixelsDown(const BYTE* p, std::size_t stride, const Span& sp, __m
 }
 #endif
 
+// The columns of a horizontal pass to newWidth: centres with the half-pixel
+// offset.
+void MakeColumns(const BoxWeights& bx, int w, int newWidth, std::vector<Span>& cols, std::vector<std::uint32_t>& recip)
+{
+    cols.resize(static_cast<std::size_t>(newWidth));
+    recip.resize(static_cast<std::size_t>(newWidth));
+    for (int x = 0; x < newWidth; ++x) {
+        cols[x] = MakeSpan(bx, (x + 0.5) * w / newWidth, w);
+        recip[x] = Reciprocal(cols[x].sum);
+    }
+}
+
+// One source row shrunk across to newWidth pixels.
+void ShrinkAcross(const BYTE* in, BYTE* out, int newWidth, const std::vector<Span>& cols,
+                  [[maybe_unused]] const std::vector<std::uint32_t>& colRecip)
+{
+    for (int x = 0; x < newWidth; ++x) {
+#if defined(__SSE2__)
+        const DWORD v = BoxPixelAcross(in + std::size_t{4} * cols[x].first, cols[x],
+                                       _mm_set1_epi32(static_cast<int>(colRecip[x])));
+#else
+        const DWORD v = BoxPixel(in + std::size_t{4} * cols[x].first, 4, cols[x]);
+#endif
+        std::memcpy(out + std::size_t{4} * x, &v, 4);
+    }
+}
+
+// One target row from the shrunk rows of its span, in its first row on.
+void ShrinkDown(const BYTE* in, BYTE* out, int newWidth, const Span& sp)
+{
+    const std::size_t stride = std::size_t{4} * newWidth;
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i m = _mm_set1_epi32(static_cast<int>(Reciprocal(sp.sum)));
+    for (; x + 4 <= newWidth; x += 4)
+        BoxPixelsDown(in + std::size_t{4} * x, stride, sp, m, out + std::size_t{4} * x);
+#endif
+    for (; x < newWidth; ++x) {
+        const DWORD v = BoxPixel(in + std::size_t{4} * x, stride, sp);
+        std::memcpy(out + std::size_t{4} * x, &v, 4);
+    }
+}
+
 // F(c): overlap area of two discs of radius 0.8 whose centres are 2c apart.
 double DiscOverlap(double c)
 {
@@ -254,30 +305,16 @@ HRESULT AreaShrinkAlgorithm::Shrink(int newWidth, int newHeight)
     // Horizontal pass to newWidth, then vertical: centres without the
     // half-pixel offset.
     const BoxWeights bx = MakeBoxWeights(w, newWidth, supportFactor);
-    std::vector<Span> cols(static_cast<std::size_t>(newWidth));
-    std::vector<std::uint32_t> colRecip(static_cast<std::size_t>(newWidth));
-    for (int x = 0; x < newWidth; ++x) {
-        cols[x] = MakeSpan(bx, (x + 0.5) * w / newWidth, w);
-        colRecip[x] = Reciprocal(cols[x].sum);
-    }
+    std::vector<Span> cols;
+    std::vector<std::uint32_t> colRecip;
+    MakeColumns(bx, w, newWidth, cols, colRecip);
     const BoxWeights by = MakeBoxWeights(h, newHeight, supportFactor);
     if (target->Create(static_cast<UINT>(newWidth), static_cast<UINT>(newHeight)) != 0)
         return E_FAIL;
     Progress(10);
 
     const std::size_t stride = std::size_t{4} * newWidth;
-    auto across = [&](int y, BYTE* out) {
-        const BYTE* in = source->GetBuffer(0, y);
-        for (int x = 0; x < newWidth; ++x) {
-#if defined(__SSE2__)
-            const DWORD v = BoxPixelAcross(in + std::size_t{4} * cols[x].first, cols[x],
-                                           _mm_set1_epi32(static_cast<int>(colRecip[x])));
-#else
-            const DWORD v = BoxPixel(in + std::size_t{4} * cols[x].first, 4, cols[x]);
-#endif
-            std::memcpy(out + std::size_t{4} * x, &v, 4);
-        }
-    };
+    auto across = [&](int y, BYTE* out) { ShrinkAcross(source->GetBuffer(0, y), out, newWidth, cols, colRecip); };
     // Each thread keeps the horizontally shrunk rows its target rows need in
     // a band that stays in cache, not a whole newWidth x h image: the spans
     // of consecutive target rows only move down. The bands are kept from one
@@ -285,16 +322,8 @@ HRESULT AreaShrinkAlgorithm::Shrink(int newWidth, int newHeight)
     const int bandRows = std::min(h, by.Taps() + 64);
     const std::size_t bandBytes = static_cast<std::size_t>(bandRows) * stride;
     const std::size_t threads = imagecore::ThreadCount();
-    if (bandMemoryBytes < threads * bandBytes) {
-        // Never below the size that comes in huge pages, faulted in ahead:
-        // page by page the faults cost more than the pass saves.
-        bandMemoryBytes = std::max(threads * bandBytes, imagecore::kLargePixelBytes);
-        bandMemory.reset(static_cast<BYTE*>(imagecore::AllocatePixels(bandMemoryBytes)));
-        if (!bandMemory) {
-            bandMemoryBytes = 0;
-            return E_FAIL;
-        }
-    }
+    if (!ReserveBands(threads * bandBytes))
+        return E_FAIL;
     struct Band {
         BYTE* rows;
         int first = 0; // the source row in the band's first row
@@ -319,20 +348,102 @@ HRESULT AreaShrinkAlgorithm::Shrink(int newWidth, int newHeight)
             }
             for (; band.first + band.count < last; ++band.count)
                 across(band.first + band.count, band.rows + band.count * stride);
-            const BYTE* in = band.rows + (sp.first - band.first) * stride;
-            BYTE* out = target->GetBuffer(0, y);
-            int x = 0;
-#if defined(__SSE2__)
-            const __m128i m = _mm_set1_epi32(static_cast<int>(Reciprocal(sp.sum)));
-            for (; x + 4 <= newWidth; x += 4)
-                BoxPixelsDown(in + std::size_t{4} * x, stride, sp, m, out + std::size_t{4} * x);
-#endif
-            for (; x < newWidth; ++x) {
-                const DWORD v = BoxPixel(in + std::size_t{4} * x, stride, sp);
-                std::memcpy(out + std::size_t{4} * x, &v, 4);
-            }
+            ShrinkDown(band.rows + (sp.first - band.first) * stride, target->GetBuffer(0, y), newWidth, sp);
         });
     if (!done)
+        return E_FAIL;
+    Progress(100);
+    return 0;
+}
+
+bool AreaShrinkAlgorithm::ReserveBands(std::size_t bytes)
+{
+    if (bandMemoryBytes >= bytes)
+        return true;
+    // Never below the size that comes in huge pages, faulted in ahead: page
+    // by page the faults cost more than the pass saves.
+    bandMemoryBytes = std::max(bytes, imagecore::kLargePixelBytes);
+    bandMemory.reset(static_cast<BYTE*>(imagecore::AllocatePixels(bandMemoryBytes)));
+    if (!bandMemory)
+        bandMemoryBytes = 0;
+    return bandMemory != nullptr;
+}
+
+// A fed reduction: its spans, one band of shrunk rows and the next target
+// row, whose span is complete once its last source row is in.
+struct AreaShrinkAlgorithm::Fed {
+    int w = 0, h = 0, newWidth = 0, newHeight = 0;
+    areashrink::BoxWeights bx, by;
+    std::vector<areashrink::Span> cols;
+    std::vector<std::uint32_t> colRecip;
+    int bandRows = 0;
+    int first = 0, count = 0; // the source rows in the band
+    int next = 0;             // the next target row
+    areashrink::Span span{};  // its span
+};
+
+AreaShrinkAlgorithm::~AreaShrinkAlgorithm() = default;
+
+HRESULT AreaShrinkAlgorithm::BeginFeed(int width, int height, int newWidth, int newHeight)
+{
+    cancelRequested.store(0, std::memory_order_relaxed);
+    if (!target || newWidth < 1 || newHeight < 1 || newWidth >= width || newHeight >= height || !(supportFactor > 0) ||
+        !std::isfinite(supportFactor))
+        return E_FAIL;
+    if (!fed)
+        fed = std::make_unique<Fed>();
+    Fed& f = *fed;
+    f.w = width;
+    f.h = height;
+    f.newWidth = newWidth;
+    f.newHeight = newHeight;
+    f.bx = MakeBoxWeights(width, newWidth, supportFactor);
+    MakeColumns(f.bx, width, newWidth, f.cols, f.colRecip);
+    f.by = MakeBoxWeights(height, newHeight, supportFactor);
+    if (target->Create(static_cast<UINT>(newWidth), static_cast<UINT>(newHeight)) != 0)
+        return E_FAIL;
+    Progress(10);
+    f.bandRows = std::min(height, f.by.Taps() + 64);
+    if (!ReserveBands(static_cast<std::size_t>(f.bandRows) * 4 * newWidth))
+        return E_FAIL;
+    f.first = f.count = 0;
+    f.next = 0;
+    f.span = MakeSpan(f.by, 0.0, height);
+    return 0;
+}
+
+HRESULT AreaShrinkAlgorithm::Feed(int y, const BYTE* row)
+{
+    if (!fed || y != fed->first + fed->count || y >= fed->h)
+        return E_FAIL;
+    Fed& f = *fed;
+    const std::size_t stride = std::size_t{4} * f.newWidth;
+    BYTE* band = bandMemory.get();
+    if (f.count == f.bandRows) {
+        // Rows above the next target row's span are needed no more.
+        const int drop = std::min(f.count, f.span.first - f.first);
+        if (drop <= 0)
+            return E_FAIL;
+        std::memmove(band, band + drop * stride, (f.count - drop) * stride);
+        f.first += drop;
+        f.count -= drop;
+    }
+    ShrinkAcross(row, band + f.count * stride, f.newWidth, f.cols, f.colRecip);
+    ++f.count;
+    const int every = std::max(1, f.newHeight / 8);
+    while (f.next < f.newHeight && f.span.first + std::max(f.span.count, 1) <= y + 1) {
+        ShrinkDown(band + (f.span.first - f.first) * stride, target->GetBuffer(0, f.next), f.newWidth, f.span);
+        if (++f.next < f.newHeight)
+            f.span = MakeSpan(f.by, static_cast<double>(f.next) * f.h / f.newHeight, f.h);
+        if (f.next % every == 0)
+            Progress(10 + 80 * f.next / f.newHeight);
+    }
+    return 0;
+}
+
+HRESULT AreaShrinkAlgorithm::EndFeed()
+{
+    if (!fed || fed->next != fed->newHeight)
         return E_FAIL;
     Progress(100);
     return 0;
