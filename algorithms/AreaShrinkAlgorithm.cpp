@@ -2,6 +2,7 @@
 
 #include "algorithms/ResampleRows.h"
 #include "imagecore/PixelMemory.h"
+#include "imagecore/Simd.h"
 
 #include <algorithm>
 #include <atomic>
@@ -12,6 +13,9 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 // Named, not anonymous: a fed reduction keeps them between calls.
@@ -205,10 +209,86 @@ void MakeColumns(const BoxWeights& bx, int w, int newWidth, std::vector<Span>& c
     }
 }
 
-// One source row shrunk across to newWidth pixels.
-void ShrinkAcross(const BYTE* in, BYTE* out, int newWidth, const std::vector<Span>& cols,
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) inline __m256i DivideLanes2(__m256i n, __m256i m)
+{
+    const __m256i even = _mm256_srli_epi64(_mm256_mul_epu32(n, m), 31);
+    const __m256i odd = _mm256_slli_epi64(_mm256_srli_epi64(_mm256_mul_epu32(_mm256_srli_epi64(n, 32), m), 31), 32);
+    return _mm256_or_si256(even, odd);
+}
+
+// BoxPixelAcross for two target pixels with the same number of taps, one in
+// each half. An odd last tap is read as a pair whose second weight is 0, so
+// the pixel after each span must lie in the row.
+__attribute__((target("avx2"))) inline void BoxPixelsAcross2(const BYTE* in, const Span& a, const Span& b,
+                                                             std::uint32_t ra, std::uint32_t rb, BYTE* out)
+{
+    const BYTE* pa = in + std::size_t{4} * a.first;
+    const BYTE* pb = in + std::size_t{4} * b.first;
+    const __m256i zero = _mm256_setzero_si256();
+    __m256i acc = zero;
+    for (int k = 0; k < a.count; k += 2) {
+        const int wa1 = k + 1 < a.count ? a.weights[k + 1] : 0;
+        const int wb1 = k + 1 < b.count ? b.weights[k + 1] : 0;
+        const __m256i two = _mm256_inserti128_si256(
+            _mm256_castsi128_si256(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(pa + 4 * k))),
+            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pb + 4 * k)), 1);
+        const __m256i pair = _mm256_unpacklo_epi8(_mm256_unpacklo_epi8(two, _mm256_srli_si256(two, 4)), zero);
+        const __m256i w = _mm256_inserti128_si256(
+            _mm256_castsi128_si256(_mm_set1_epi32((a.weights[k] & 0xFFFF) | (wa1 << 16))),
+            _mm_set1_epi32((b.weights[k] & 0xFFFF) | (wb1 << 16)), 1);
+        acc = _mm256_add_epi32(acc, _mm256_madd_epi16(pair, w));
+    }
+    const __m256i m = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_set1_epi32(static_cast<int>(ra))),
+                                              _mm_set1_epi32(static_cast<int>(rb)), 1);
+    const __m256i q = DivideLanes2(acc, m);
+    const __m256i bytes = _mm256_packus_epi16(_mm256_packs_epi32(q, zero), zero);
+    DWORD fa, fb;
+    std::memcpy(&fa, pa, 4);
+    std::memcpy(&fb, pb, 4);
+    const DWORD va = (static_cast<DWORD>(_mm_cvtsi128_si32(_mm256_castsi256_si128(bytes))) & 0x00FFFFFFu) |
+                     (fa & 0xFF000000u);
+    const DWORD vb = (static_cast<DWORD>(_mm_cvtsi128_si32(_mm256_extracti128_si256(bytes, 1))) & 0x00FFFFFFu) |
+                     (fb & 0xFF000000u);
+    std::memcpy(out, &va, 4);
+    std::memcpy(out + 4, &vb, 4);
+}
+
+// The across pass two target pixels at a time where both spans are whole
+// and alike; the rest one at a time. The most time of a reduction goes here.
+__attribute__((target("avx2"))) void ShrinkAcrossAvx2(const BYTE* in, BYTE* out, int width, int newWidth,
+                                                      const std::vector<Span>& cols,
+                                                      const std::vector<std::uint32_t>& colRecip)
+{
+    auto paired = [&](int x) {
+        const Span& sp = cols[x];
+        return sp.sum != 0 && sp.first + ((sp.count + 1) & ~1) <= width;
+    };
+    int x = 0;
+    while (x < newWidth) {
+        if (x + 1 < newWidth && cols[x].count == cols[x + 1].count && paired(x) && paired(x + 1)) {
+            BoxPixelsAcross2(in, cols[x], cols[x + 1], colRecip[x], colRecip[x + 1], out + std::size_t{4} * x);
+            x += 2;
+            continue;
+        }
+        const DWORD v = BoxPixelAcross(in + std::size_t{4} * cols[x].first, cols[x],
+                                       _mm_set1_epi32(static_cast<int>(colRecip[x])));
+        std::memcpy(out + std::size_t{4} * x, &v, 4);
+        ++x;
+    }
+}
+#endif
+
+// One source row of width pixels shrunk across to newWidth pixels.
+void ShrinkAcross(const BYTE* in, BYTE* out, [[maybe_unused]] int width, int newWidth, const std::vector<Span>& cols,
                   [[maybe_unused]] const std::vector<std::uint32_t>& colRecip)
 {
+#if defined(__x86_64__)
+    if (imagecore::ActiveSimdLevel() == imagecore::SimdLevel::Avx2) {
+        ShrinkAcrossAvx2(in, out, width, newWidth, cols, colRecip);
+        return;
+    }
+#endif
     for (int x = 0; x < newWidth; ++x) {
 #if defined(__SSE2__)
         const DWORD v = BoxPixelAcross(in + std::size_t{4} * cols[x].first, cols[x],
@@ -314,7 +394,7 @@ HRESULT AreaShrinkAlgorithm::Shrink(int newWidth, int newHeight)
     Progress(10);
 
     const std::size_t stride = std::size_t{4} * newWidth;
-    auto across = [&](int y, BYTE* out) { ShrinkAcross(source->GetBuffer(0, y), out, newWidth, cols, colRecip); };
+    auto across = [&](int y, BYTE* out) { ShrinkAcross(source->GetBuffer(0, y), out, w, newWidth, cols, colRecip); };
     // Each thread keeps the horizontally shrunk rows its target rows need in
     // a band that stays in cache, not a whole newWidth x h image: the spans
     // of consecutive target rows only move down. The bands are kept from one
@@ -428,7 +508,7 @@ HRESULT AreaShrinkAlgorithm::Feed(int y, const BYTE* row)
         f.first += drop;
         f.count -= drop;
     }
-    ShrinkAcross(row, band + f.count * stride, f.newWidth, f.cols, f.colRecip);
+    ShrinkAcross(row, band + f.count * stride, f.w, f.newWidth, f.cols, f.colRecip);
     ++f.count;
     const int every = std::max(1, f.newHeight / 8);
     while (f.next < f.newHeight && f.span.first + std::max(f.span.count, 1) <= y + 1) {

@@ -1,6 +1,7 @@
 #include "algorithms/ResampleAlgorithm.h"
 #include "algorithms/SharpenLuma.h"
 #include "algorithms/tests/ResizeTestSupport.h"
+#include "imagecore/Simd.h"
 
 #include <gtest/gtest.h>
 
@@ -241,7 +242,8 @@ TEST(Resample, RefusesBadTargets)
 
 // A reduction fed row by row, in uneven bunches, makes Apply's pixels: at
 // the borders, with the band of shrunk rows moving many times, at the widest
-// support, with and without the luma sharpening below 0.8.
+// support, with and without the luma sharpening below 0.8. Apply runs on the
+// plain vector path, so that the wider one is held to it too.
 TEST(Resample, FedReductionMakesApplysPixels)
 {
     const struct {
@@ -261,7 +263,10 @@ TEST(Resample, FedReductionMakesApplysPixels)
         a.SetOptions(1, c.details, c.sharpen);
         b.SetOptions(1, c.details, c.sharpen);
         a.SetImages(&source, &applied);
-        ASSERT_EQ(a.Apply(&size), 0);
+        {
+            const imagecore::ScopedSimdCeiling plain(imagecore::SimdLevel::Sse4);
+            ASSERT_EQ(a.Apply(&size), 0);
+        }
         b.SetImages(nullptr, &fed);
         ASSERT_EQ(b.BeginFeed(c.w, c.h, size), 0);
         for (int y = 0, k = 1; y < c.h; y += k, k = k % 5 + 1) {
