@@ -40,12 +40,24 @@ struct Span {
     int sum;
 };
 
+// The columns of a horizontal pass: each target pixel's span and the
+// reciprocal of its weight sum; and, for the wide path, the target pixels
+// that go two at a time with their weights and reciprocals laid out as the
+// 256-bit multiply-adds take them (8 ints a tap pair, then 8 reciprocals).
+struct Columns {
+    std::vector<Span> spans;
+    std::vector<std::uint32_t> recip;
+    std::vector<int> pairAt;          // per target pixel: its pair's first int, or -1
+    std::vector<std::int32_t> paired; // the laid-out weights
+};
+
 } // namespace areashrink
 
 namespace {
 
 using areashrink::BoxWeights;
 using areashrink::Span;
+using areashrink::Columns;
 
 // Offsets of the disc kernel's taps from the sample's pixel, in weight order.
 constexpr int kTapX[AreaShrinkAlgorithm::kTaps] = {0, 1, -1, 0, 1, 2, -1, 0, 1, 2, 0, 1};
@@ -199,13 +211,39 @@ inline void BoxPixelsDown(const BYTE* p, std::size_t stride, const Span& sp, __m
 
 // The columns of a horizontal pass to newWidth: centres with the half-pixel
 // offset.
-void MakeColumns(const BoxWeights& bx, int w, int newWidth, std::vector<Span>& cols, std::vector<std::uint32_t>& recip)
+void MakeColumns(const BoxWeights& bx, int w, int newWidth, Columns& c)
 {
-    cols.resize(static_cast<std::size_t>(newWidth));
-    recip.resize(static_cast<std::size_t>(newWidth));
+    c.spans.resize(static_cast<std::size_t>(newWidth));
+    c.recip.resize(static_cast<std::size_t>(newWidth));
     for (int x = 0; x < newWidth; ++x) {
-        cols[x] = MakeSpan(bx, (x + 0.5) * w / newWidth, w);
-        recip[x] = Reciprocal(cols[x].sum);
+        c.spans[x] = MakeSpan(bx, (x + 0.5) * w / newWidth, w);
+        c.recip[x] = Reciprocal(c.spans[x].sum);
+    }
+    // Two at a time where both spans are whole and alike: an odd last tap is
+    // read as a pair whose second weight is 0, so the pixel after each span
+    // must lie in the row.
+    auto whole = [&](int x) {
+        const Span& sp = c.spans[x];
+        return sp.sum != 0 && sp.first + ((sp.count + 1) & ~1) <= w;
+    };
+    c.pairAt.assign(static_cast<std::size_t>(newWidth), -1);
+    c.paired.clear();
+    for (int x = 0; x < newWidth;) {
+        if (x + 1 < newWidth && c.spans[x].count == c.spans[x + 1].count && whole(x) && whole(x + 1)) {
+            c.pairAt[x] = static_cast<int>(c.paired.size());
+            const Span& a = c.spans[x];
+            const Span& b = c.spans[x + 1];
+            for (int k = 0; k < a.count; k += 2) {
+                const int wa = (a.weights[k] & 0xFFFF) | ((k + 1 < a.count ? a.weights[k + 1] : 0) << 16);
+                const int wb = (b.weights[k] & 0xFFFF) | ((k + 1 < b.count ? b.weights[k + 1] : 0) << 16);
+                c.paired.insert(c.paired.end(), {wa, wa, wa, wa, wb, wb, wb, wb});
+            }
+            const auto ra = static_cast<std::int32_t>(c.recip[x]), rb = static_cast<std::int32_t>(c.recip[x + 1]);
+            c.paired.insert(c.paired.end(), {ra, ra, ra, ra, rb, rb, rb, rb});
+            x += 2;
+        } else {
+            ++x;
+        }
     }
 }
 
@@ -217,31 +255,22 @@ __attribute__((target("avx2"))) inline __m256i DivideLanes2(__m256i n, __m256i m
     return _mm256_or_si256(even, odd);
 }
 
-// BoxPixelAcross for two target pixels with the same number of taps, one in
-// each half. An odd last tap is read as a pair whose second weight is 0, so
-// the pixel after each span must lie in the row.
+// BoxPixelAcross for the two target pixels of a pair, one in each half.
 __attribute__((target("avx2"))) inline void BoxPixelsAcross2(const BYTE* in, const Span& a, const Span& b,
-                                                             std::uint32_t ra, std::uint32_t rb, BYTE* out)
+                                                             const std::int32_t* laid, BYTE* out)
 {
     const BYTE* pa = in + std::size_t{4} * a.first;
     const BYTE* pb = in + std::size_t{4} * b.first;
     const __m256i zero = _mm256_setzero_si256();
     __m256i acc = zero;
-    for (int k = 0; k < a.count; k += 2) {
-        const int wa1 = k + 1 < a.count ? a.weights[k + 1] : 0;
-        const int wb1 = k + 1 < b.count ? b.weights[k + 1] : 0;
+    for (int k = 0; k < a.count; k += 2, laid += 8) {
         const __m256i two = _mm256_inserti128_si256(
             _mm256_castsi128_si256(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(pa + 4 * k))),
             _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pb + 4 * k)), 1);
         const __m256i pair = _mm256_unpacklo_epi8(_mm256_unpacklo_epi8(two, _mm256_srli_si256(two, 4)), zero);
-        const __m256i w = _mm256_inserti128_si256(
-            _mm256_castsi128_si256(_mm_set1_epi32((a.weights[k] & 0xFFFF) | (wa1 << 16))),
-            _mm_set1_epi32((b.weights[k] & 0xFFFF) | (wb1 << 16)), 1);
-        acc = _mm256_add_epi32(acc, _mm256_madd_epi16(pair, w));
+        acc = _mm256_add_epi32(acc, _mm256_madd_epi16(pair, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(laid))));
     }
-    const __m256i m = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_set1_epi32(static_cast<int>(ra))),
-                                              _mm_set1_epi32(static_cast<int>(rb)), 1);
-    const __m256i q = DivideLanes2(acc, m);
+    const __m256i q = DivideLanes2(acc, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(laid)));
     const __m256i bytes = _mm256_packus_epi16(_mm256_packs_epi32(q, zero), zero);
     DWORD fa, fb;
     std::memcpy(&fa, pa, 4);
@@ -254,47 +283,40 @@ __attribute__((target("avx2"))) inline void BoxPixelsAcross2(const BYTE* in, con
     std::memcpy(out + 4, &vb, 4);
 }
 
-// The across pass two target pixels at a time where both spans are whole
-// and alike; the rest one at a time. The most time of a reduction goes here.
-__attribute__((target("avx2"))) void ShrinkAcrossAvx2(const BYTE* in, BYTE* out, int width, int newWidth,
-                                                      const std::vector<Span>& cols,
-                                                      const std::vector<std::uint32_t>& colRecip)
+// The across pass a pair of target pixels at a time where the columns say
+// so; the rest one at a time. The most time of a reduction goes here.
+__attribute__((target("avx2"))) void ShrinkAcrossAvx2(const BYTE* in, BYTE* out, int newWidth, const Columns& c)
 {
-    auto paired = [&](int x) {
-        const Span& sp = cols[x];
-        return sp.sum != 0 && sp.first + ((sp.count + 1) & ~1) <= width;
-    };
-    int x = 0;
-    while (x < newWidth) {
-        if (x + 1 < newWidth && cols[x].count == cols[x + 1].count && paired(x) && paired(x + 1)) {
-            BoxPixelsAcross2(in, cols[x], cols[x + 1], colRecip[x], colRecip[x + 1], out + std::size_t{4} * x);
+    for (int x = 0; x < newWidth;) {
+        const int at = c.pairAt[x];
+        if (at >= 0) {
+            BoxPixelsAcross2(in, c.spans[x], c.spans[x + 1], c.paired.data() + at, out + std::size_t{4} * x);
             x += 2;
             continue;
         }
-        const DWORD v = BoxPixelAcross(in + std::size_t{4} * cols[x].first, cols[x],
-                                       _mm_set1_epi32(static_cast<int>(colRecip[x])));
+        const DWORD v = BoxPixelAcross(in + std::size_t{4} * c.spans[x].first, c.spans[x],
+                                       _mm_set1_epi32(static_cast<int>(c.recip[x])));
         std::memcpy(out + std::size_t{4} * x, &v, 4);
         ++x;
     }
 }
 #endif
 
-// One source row of width pixels shrunk across to newWidth pixels.
-void ShrinkAcross(const BYTE* in, BYTE* out, [[maybe_unused]] int width, int newWidth, const std::vector<Span>& cols,
-                  [[maybe_unused]] const std::vector<std::uint32_t>& colRecip)
+// One source row shrunk across to newWidth pixels.
+void ShrinkAcross(const BYTE* in, BYTE* out, int newWidth, const Columns& c)
 {
 #if defined(__x86_64__)
     if (imagecore::ActiveSimdLevel() == imagecore::SimdLevel::Avx2) {
-        ShrinkAcrossAvx2(in, out, width, newWidth, cols, colRecip);
+        ShrinkAcrossAvx2(in, out, newWidth, c);
         return;
     }
 #endif
     for (int x = 0; x < newWidth; ++x) {
 #if defined(__SSE2__)
-        const DWORD v = BoxPixelAcross(in + std::size_t{4} * cols[x].first, cols[x],
-                                       _mm_set1_epi32(static_cast<int>(colRecip[x])));
+        const DWORD v = BoxPixelAcross(in + std::size_t{4} * c.spans[x].first, c.spans[x],
+                                       _mm_set1_epi32(static_cast<int>(c.recip[x])));
 #else
-        const DWORD v = BoxPixel(in + std::size_t{4} * cols[x].first, 4, cols[x]);
+        const DWORD v = BoxPixel(in + std::size_t{4} * c.spans[x].first, 4, c.spans[x]);
 #endif
         std::memcpy(out + std::size_t{4} * x, &v, 4);
     }
@@ -385,16 +407,15 @@ HRESULT AreaShrinkAlgorithm::Shrink(int newWidth, int newHeight)
     // Horizontal pass to newWidth, then vertical: centres without the
     // half-pixel offset.
     const BoxWeights bx = MakeBoxWeights(w, newWidth, supportFactor);
-    std::vector<Span> cols;
-    std::vector<std::uint32_t> colRecip;
-    MakeColumns(bx, w, newWidth, cols, colRecip);
+    Columns cols;
+    MakeColumns(bx, w, newWidth, cols);
     const BoxWeights by = MakeBoxWeights(h, newHeight, supportFactor);
     if (target->Create(static_cast<UINT>(newWidth), static_cast<UINT>(newHeight)) != 0)
         return E_FAIL;
     Progress(10);
 
     const std::size_t stride = std::size_t{4} * newWidth;
-    auto across = [&](int y, BYTE* out) { ShrinkAcross(source->GetBuffer(0, y), out, w, newWidth, cols, colRecip); };
+    auto across = [&](int y, BYTE* out) { ShrinkAcross(source->GetBuffer(0, y), out, newWidth, cols); };
     // Each thread keeps the horizontally shrunk rows its target rows need in
     // a band that stays in cache, not a whole newWidth x h image: the spans
     // of consecutive target rows only move down. The bands are kept from one
@@ -454,8 +475,7 @@ bool AreaShrinkAlgorithm::ReserveBands(std::size_t bytes)
 struct AreaShrinkAlgorithm::Fed {
     int w = 0, h = 0, newWidth = 0, newHeight = 0;
     areashrink::BoxWeights bx, by;
-    std::vector<areashrink::Span> cols;
-    std::vector<std::uint32_t> colRecip;
+    areashrink::Columns cols;
     int bandRows = 0;
     int first = 0, count = 0; // the source rows in the band
     int next = 0;             // the next target row
@@ -478,7 +498,7 @@ HRESULT AreaShrinkAlgorithm::BeginFeed(int width, int height, int newWidth, int 
     f.newWidth = newWidth;
     f.newHeight = newHeight;
     f.bx = MakeBoxWeights(width, newWidth, supportFactor);
-    MakeColumns(f.bx, width, newWidth, f.cols, f.colRecip);
+    MakeColumns(f.bx, width, newWidth, f.cols);
     f.by = MakeBoxWeights(height, newHeight, supportFactor);
     if (target->Create(static_cast<UINT>(newWidth), static_cast<UINT>(newHeight)) != 0)
         return E_FAIL;
@@ -508,7 +528,7 @@ HRESULT AreaShrinkAlgorithm::Feed(int y, const BYTE* row)
         f.first += drop;
         f.count -= drop;
     }
-    ShrinkAcross(row, band + f.count * stride, f.w, f.newWidth, f.cols, f.colRecip);
+    ShrinkAcross(row, band + f.count * stride, f.newWidth, f.cols);
     ++f.count;
     const int every = std::max(1, f.newHeight / 8);
     while (f.next < f.newHeight && f.span.first + std::max(f.span.count, 1) <= y + 1) {
