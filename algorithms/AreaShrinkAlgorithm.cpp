@@ -2,6 +2,7 @@
 
 #include "algorithms/ResampleRows.h"
 #include "imagecore/PixelMemory.h"
+#include "imagecore/Simd.h"
 
 #include <algorithm>
 #include <atomic>
@@ -13,12 +14,12 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
-namespace {
-
-// Offsets of the disc kernel's taps from the sample's pixel, in weight order.
-constexpr int kTapX[AreaShrinkAlgorithm::kTaps] = {0, 1, -1, 0, 1, 2, -1, 0, 1, 2, 0, 1};
-constexpr int kTapY[AreaShrinkAlgorithm::kTaps] = {-1, -1, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2};
+// Named, not anonymous: a fed reduction keeps them between calls.
+namespace areashrink {
 
 // Box weights of one axis: 10 phases of 2n + 1 taps, each row normalised to
 // about 256.
@@ -29,6 +30,38 @@ struct BoxWeights {
     int Taps() const { return 2 * n + 1; }
     const int* Row(int phase) const { return w.data() + static_cast<std::size_t>(phase) * Taps(); }
 };
+
+// The taps of one output sample along an axis: the first source index, how
+// many, and their weights (already shifted to the first tap actually used).
+struct Span {
+    int first;
+    int count;
+    const int* weights;
+    int sum;
+};
+
+// The columns of a horizontal pass: each target pixel's span and the
+// reciprocal of its weight sum; and, for the wide path, the target pixels
+// that go two at a time with their weights and reciprocals laid out as the
+// 256-bit multiply-adds take them (8 ints a tap pair, then 8 reciprocals).
+struct Columns {
+    std::vector<Span> spans;
+    std::vector<std::uint32_t> recip;
+    std::vector<int> pairAt;          // per target pixel: its pair's first int, or -1
+    std::vector<std::int32_t> paired; // the laid-out weights
+};
+
+} // namespace areashrink
+
+namespace {
+
+using areashrink::BoxWeights;
+using areashrink::Span;
+using areashrink::Columns;
+
+// Offsets of the disc kernel's taps from the sample's pixel, in weight order.
+constexpr int kTapX[AreaShrinkAlgorithm::kTaps] = {0, 1, -1, 0, 1, 2, -1, 0, 1, 2, 0, 1};
+constexpr int kTapY[AreaShrinkAlgorithm::kTaps] = {-1, -1, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2};
 
 BoxWeights MakeBoxWeights(int side, int newSide, double factor)
 {
@@ -58,15 +91,6 @@ BoxWeights MakeBoxWeights(int side, int newSide, double factor)
     }
     return bw;
 }
-
-// The taps of one output sample along an axis: the first source index, how
-// many, and their weights (already shifted to the first tap actually used).
-struct Span {
-    int first;
-    int count;
-    const int* weights;
-    int sum;
-};
 
 Span MakeSpan(const BoxWeights& bw, double c, int side)
 {
@@ -185,6 +209,135 @@ inline void BoxPixelsDown(const BYTE* p, std::size_t stride, const Span& sp, __m
 }
 #endif
 
+// The columns of a horizontal pass to newWidth: centres with the half-pixel
+// offset.
+void MakeColumns(const BoxWeights& bx, int w, int newWidth, Columns& c)
+{
+    c.spans.resize(static_cast<std::size_t>(newWidth));
+    c.recip.resize(static_cast<std::size_t>(newWidth));
+    for (int x = 0; x < newWidth; ++x) {
+        c.spans[x] = MakeSpan(bx, (x + 0.5) * w / newWidth, w);
+        c.recip[x] = Reciprocal(c.spans[x].sum);
+    }
+    // Two at a time where both spans are whole and alike: an odd last tap is
+    // read as a pair whose second weight is 0, so the pixel after each span
+    // must lie in the row.
+    auto whole = [&](int x) {
+        const Span& sp = c.spans[x];
+        return sp.sum != 0 && sp.first + ((sp.count + 1) & ~1) <= w;
+    };
+    c.pairAt.assign(static_cast<std::size_t>(newWidth), -1);
+    c.paired.clear();
+    for (int x = 0; x < newWidth;) {
+        if (x + 1 < newWidth && c.spans[x].count == c.spans[x + 1].count && whole(x) && whole(x + 1)) {
+            c.pairAt[x] = static_cast<int>(c.paired.size());
+            const Span& a = c.spans[x];
+            const Span& b = c.spans[x + 1];
+            for (int k = 0; k < a.count; k += 2) {
+                const int wa = (a.weights[k] & 0xFFFF) | ((k + 1 < a.count ? a.weights[k + 1] : 0) << 16);
+                const int wb = (b.weights[k] & 0xFFFF) | ((k + 1 < b.count ? b.weights[k + 1] : 0) << 16);
+                c.paired.insert(c.paired.end(), {wa, wa, wa, wa, wb, wb, wb, wb});
+            }
+            const auto ra = static_cast<std::int32_t>(c.recip[x]), rb = static_cast<std::int32_t>(c.recip[x + 1]);
+            c.paired.insert(c.paired.end(), {ra, ra, ra, ra, rb, rb, rb, rb});
+            x += 2;
+        } else {
+            ++x;
+        }
+    }
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) inline __m256i DivideLanes2(__m256i n, __m256i m)
+{
+    const __m256i even = _mm256_srli_epi64(_mm256_mul_epu32(n, m), 31);
+    const __m256i odd = _mm256_slli_epi64(_mm256_srli_epi64(_mm256_mul_epu32(_mm256_srli_epi64(n, 32), m), 31), 32);
+    return _mm256_or_si256(even, odd);
+}
+
+// BoxPixelAcross for the two target pixels of a pair, one in each half.
+__attribute__((target("avx2"))) inline void BoxPixelsAcross2(const BYTE* in, const Span& a, const Span& b,
+                                                             const std::int32_t* laid, BYTE* out)
+{
+    const BYTE* pa = in + std::size_t{4} * a.first;
+    const BYTE* pb = in + std::size_t{4} * b.first;
+    const __m256i zero = _mm256_setzero_si256();
+    __m256i acc = zero;
+    for (int k = 0; k < a.count; k += 2, laid += 8) {
+        const __m256i two = _mm256_inserti128_si256(
+            _mm256_castsi128_si256(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(pa + 4 * k))),
+            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pb + 4 * k)), 1);
+        const __m256i pair = _mm256_unpacklo_epi8(_mm256_unpacklo_epi8(two, _mm256_srli_si256(two, 4)), zero);
+        acc = _mm256_add_epi32(acc, _mm256_madd_epi16(pair, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(laid))));
+    }
+    const __m256i q = DivideLanes2(acc, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(laid)));
+    const __m256i bytes = _mm256_packus_epi16(_mm256_packs_epi32(q, zero), zero);
+    DWORD fa, fb;
+    std::memcpy(&fa, pa, 4);
+    std::memcpy(&fb, pb, 4);
+    const DWORD va = (static_cast<DWORD>(_mm_cvtsi128_si32(_mm256_castsi256_si128(bytes))) & 0x00FFFFFFu) |
+                     (fa & 0xFF000000u);
+    const DWORD vb = (static_cast<DWORD>(_mm_cvtsi128_si32(_mm256_extracti128_si256(bytes, 1))) & 0x00FFFFFFu) |
+                     (fb & 0xFF000000u);
+    std::memcpy(out, &va, 4);
+    std::memcpy(out + 4, &vb, 4);
+}
+
+// The across pass a pair of target pixels at a time where the columns say
+// so; the rest one at a time. The most time of a reduction goes here.
+__attribute__((target("avx2"))) void ShrinkAcrossAvx2(const BYTE* in, BYTE* out, int newWidth, const Columns& c)
+{
+    for (int x = 0; x < newWidth;) {
+        const int at = c.pairAt[x];
+        if (at >= 0) {
+            BoxPixelsAcross2(in, c.spans[x], c.spans[x + 1], c.paired.data() + at, out + std::size_t{4} * x);
+            x += 2;
+            continue;
+        }
+        const DWORD v = BoxPixelAcross(in + std::size_t{4} * c.spans[x].first, c.spans[x],
+                                       _mm_set1_epi32(static_cast<int>(c.recip[x])));
+        std::memcpy(out + std::size_t{4} * x, &v, 4);
+        ++x;
+    }
+}
+#endif
+
+// One source row shrunk across to newWidth pixels.
+void ShrinkAcross(const BYTE* in, BYTE* out, int newWidth, const Columns& c)
+{
+#if defined(__x86_64__)
+    if (imagecore::ActiveSimdLevel() == imagecore::SimdLevel::Avx2) {
+        ShrinkAcrossAvx2(in, out, newWidth, c);
+        return;
+    }
+#endif
+    for (int x = 0; x < newWidth; ++x) {
+#if defined(__SSE2__)
+        const DWORD v = BoxPixelAcross(in + std::size_t{4} * c.spans[x].first, c.spans[x],
+                                       _mm_set1_epi32(static_cast<int>(c.recip[x])));
+#else
+        const DWORD v = BoxPixel(in + std::size_t{4} * c.spans[x].first, 4, c.spans[x]);
+#endif
+        std::memcpy(out + std::size_t{4} * x, &v, 4);
+    }
+}
+
+// One target row from the shrunk rows of its span, in its first row on.
+void ShrinkDown(const BYTE* in, BYTE* out, int newWidth, const Span& sp)
+{
+    const std::size_t stride = std::size_t{4} * newWidth;
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i m = _mm_set1_epi32(static_cast<int>(Reciprocal(sp.sum)));
+    for (; x + 4 <= newWidth; x += 4)
+        BoxPixelsDown(in + std::size_t{4} * x, stride, sp, m, out + std::size_t{4} * x);
+#endif
+    for (; x < newWidth; ++x) {
+        const DWORD v = BoxPixel(in + std::size_t{4} * x, stride, sp);
+        std::memcpy(out + std::size_t{4} * x, &v, 4);
+    }
+}
+
 // F(c): overlap area of two discs of radius 0.8 whose centres are 2c apart.
 double DiscOverlap(double c)
 {
@@ -254,30 +407,15 @@ HRESULT AreaShrinkAlgorithm::Shrink(int newWidth, int newHeight)
     // Horizontal pass to newWidth, then vertical: centres without the
     // half-pixel offset.
     const BoxWeights bx = MakeBoxWeights(w, newWidth, supportFactor);
-    std::vector<Span> cols(static_cast<std::size_t>(newWidth));
-    std::vector<std::uint32_t> colRecip(static_cast<std::size_t>(newWidth));
-    for (int x = 0; x < newWidth; ++x) {
-        cols[x] = MakeSpan(bx, (x + 0.5) * w / newWidth, w);
-        colRecip[x] = Reciprocal(cols[x].sum);
-    }
+    Columns cols;
+    MakeColumns(bx, w, newWidth, cols);
     const BoxWeights by = MakeBoxWeights(h, newHeight, supportFactor);
     if (target->Create(static_cast<UINT>(newWidth), static_cast<UINT>(newHeight)) != 0)
         return E_FAIL;
     Progress(10);
 
     const std::size_t stride = std::size_t{4} * newWidth;
-    auto across = [&](int y, BYTE* out) {
-        const BYTE* in = source->GetBuffer(0, y);
-        for (int x = 0; x < newWidth; ++x) {
-#if defined(__SSE2__)
-            const DWORD v = BoxPixelAcross(in + std::size_t{4} * cols[x].first, cols[x],
-                                           _mm_set1_epi32(static_cast<int>(colRecip[x])));
-#else
-            const DWORD v = BoxPixel(in + std::size_t{4} * cols[x].first, 4, cols[x]);
-#endif
-            std::memcpy(out + std::size_t{4} * x, &v, 4);
-        }
-    };
+    auto across = [&](int y, BYTE* out) { ShrinkAcross(source->GetBuffer(0, y), out, newWidth, cols); };
     // Each thread keeps the horizontally shrunk rows its target rows need in
     // a band that stays in cache, not a whole newWidth x h image: the spans
     // of consecutive target rows only move down. The bands are kept from one
@@ -285,16 +423,8 @@ HRESULT AreaShrinkAlgorithm::Shrink(int newWidth, int newHeight)
     const int bandRows = std::min(h, by.Taps() + 64);
     const std::size_t bandBytes = static_cast<std::size_t>(bandRows) * stride;
     const std::size_t threads = imagecore::ThreadCount();
-    if (bandMemoryBytes < threads * bandBytes) {
-        // Never below the size that comes in huge pages, faulted in ahead:
-        // page by page the faults cost more than the pass saves.
-        bandMemoryBytes = std::max(threads * bandBytes, imagecore::kLargePixelBytes);
-        bandMemory.reset(static_cast<BYTE*>(imagecore::AllocatePixels(bandMemoryBytes)));
-        if (!bandMemory) {
-            bandMemoryBytes = 0;
-            return E_FAIL;
-        }
-    }
+    if (!ReserveBands(threads * bandBytes))
+        return E_FAIL;
     struct Band {
         BYTE* rows;
         int first = 0; // the source row in the band's first row
@@ -319,20 +449,101 @@ HRESULT AreaShrinkAlgorithm::Shrink(int newWidth, int newHeight)
             }
             for (; band.first + band.count < last; ++band.count)
                 across(band.first + band.count, band.rows + band.count * stride);
-            const BYTE* in = band.rows + (sp.first - band.first) * stride;
-            BYTE* out = target->GetBuffer(0, y);
-            int x = 0;
-#if defined(__SSE2__)
-            const __m128i m = _mm_set1_epi32(static_cast<int>(Reciprocal(sp.sum)));
-            for (; x + 4 <= newWidth; x += 4)
-                BoxPixelsDown(in + std::size_t{4} * x, stride, sp, m, out + std::size_t{4} * x);
-#endif
-            for (; x < newWidth; ++x) {
-                const DWORD v = BoxPixel(in + std::size_t{4} * x, stride, sp);
-                std::memcpy(out + std::size_t{4} * x, &v, 4);
-            }
+            ShrinkDown(band.rows + (sp.first - band.first) * stride, target->GetBuffer(0, y), newWidth, sp);
         });
     if (!done)
+        return E_FAIL;
+    Progress(100);
+    return 0;
+}
+
+bool AreaShrinkAlgorithm::ReserveBands(std::size_t bytes)
+{
+    if (bandMemoryBytes >= bytes)
+        return true;
+    // Never below the size that comes in huge pages, faulted in ahead: page
+    // by page the faults cost more than the pass saves.
+    bandMemoryBytes = std::max(bytes, imagecore::kLargePixelBytes);
+    bandMemory.reset(static_cast<BYTE*>(imagecore::AllocatePixels(bandMemoryBytes)));
+    if (!bandMemory)
+        bandMemoryBytes = 0;
+    return bandMemory != nullptr;
+}
+
+// A fed reduction: its spans, one band of shrunk rows and the next target
+// row, whose span is complete once its last source row is in.
+struct AreaShrinkAlgorithm::Fed {
+    int w = 0, h = 0, newWidth = 0, newHeight = 0;
+    areashrink::BoxWeights bx, by;
+    areashrink::Columns cols;
+    int bandRows = 0;
+    int first = 0, count = 0; // the source rows in the band
+    int next = 0;             // the next target row
+    areashrink::Span span{};  // its span
+};
+
+AreaShrinkAlgorithm::~AreaShrinkAlgorithm() = default;
+
+HRESULT AreaShrinkAlgorithm::BeginFeed(int width, int height, int newWidth, int newHeight)
+{
+    cancelRequested.store(0, std::memory_order_relaxed);
+    if (!target || newWidth < 1 || newHeight < 1 || newWidth >= width || newHeight >= height || !(supportFactor > 0) ||
+        !std::isfinite(supportFactor))
+        return E_FAIL;
+    if (!fed)
+        fed = std::make_unique<Fed>();
+    Fed& f = *fed;
+    f.w = width;
+    f.h = height;
+    f.newWidth = newWidth;
+    f.newHeight = newHeight;
+    f.bx = MakeBoxWeights(width, newWidth, supportFactor);
+    MakeColumns(f.bx, width, newWidth, f.cols);
+    f.by = MakeBoxWeights(height, newHeight, supportFactor);
+    if (target->Create(static_cast<UINT>(newWidth), static_cast<UINT>(newHeight)) != 0)
+        return E_FAIL;
+    Progress(10);
+    f.bandRows = std::min(height, f.by.Taps() + 64);
+    if (!ReserveBands(static_cast<std::size_t>(f.bandRows) * 4 * newWidth))
+        return E_FAIL;
+    f.first = f.count = 0;
+    f.next = 0;
+    f.span = MakeSpan(f.by, 0.0, height);
+    return 0;
+}
+
+HRESULT AreaShrinkAlgorithm::Feed(int y, const BYTE* row)
+{
+    if (!fed || y != fed->first + fed->count || y >= fed->h)
+        return E_FAIL;
+    Fed& f = *fed;
+    const std::size_t stride = std::size_t{4} * f.newWidth;
+    BYTE* band = bandMemory.get();
+    if (f.count == f.bandRows) {
+        // Rows above the next target row's span are needed no more.
+        const int drop = std::min(f.count, f.span.first - f.first);
+        if (drop <= 0)
+            return E_FAIL;
+        std::memmove(band, band + drop * stride, (f.count - drop) * stride);
+        f.first += drop;
+        f.count -= drop;
+    }
+    ShrinkAcross(row, band + f.count * stride, f.newWidth, f.cols);
+    ++f.count;
+    const int every = std::max(1, f.newHeight / 8);
+    while (f.next < f.newHeight && f.span.first + std::max(f.span.count, 1) <= y + 1) {
+        ShrinkDown(band + (f.span.first - f.first) * stride, target->GetBuffer(0, f.next), f.newWidth, f.span);
+        if (++f.next < f.newHeight)
+            f.span = MakeSpan(f.by, static_cast<double>(f.next) * f.h / f.newHeight, f.h);
+        if (f.next % every == 0)
+            Progress(10 + 80 * f.next / f.newHeight);
+    }
+    return 0;
+}
+
+HRESULT AreaShrinkAlgorithm::EndFeed()
+{
+    if (!fed || fed->next != fed->newHeight)
         return E_FAIL;
     Progress(100);
     return 0;

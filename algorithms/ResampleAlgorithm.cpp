@@ -82,6 +82,46 @@ HRESULT ResampleAlgorithm::Apply(const void* params)
     return StripPass(s, true);
 }
 
+bool ResampleAlgorithm::Feedable(UINT w, UINT h, const ResizeParams& size)
+{
+    // The reduction branch of Apply, which reads its source once, top down.
+    return size.width >= 1 && size.height >= 1 && static_cast<UINT>(size.width) < w &&
+           static_cast<UINT>(size.height) < h && static_cast<float>(size.width) / static_cast<float>(w) < 1;
+}
+
+HRESULT ResampleAlgorithm::BeginFeed(UINT w, UINT h, const ResizeParams& size)
+{
+    cancelRequested.store(0, std::memory_order_relaxed);
+    if (!target || !Feedable(w, h, size))
+        return E_FAIL;
+    width = size.width;
+    height = size.height;
+    fedWidth = w;
+    shrink.SetImages(nullptr, target);
+    shrink.SetRange(RangeAt(0), RangeAt(90));
+    shrink.SetCallback(callback);
+    shrink.SetSupportFactor(factor);
+    return shrink.BeginFeed(static_cast<int>(w), static_cast<int>(h), size.width, size.height);
+}
+
+HRESULT ResampleAlgorithm::Feed(UINT first, UINT count, const BYTE* const* rows)
+{
+    for (UINT i = 0; i < count; ++i)
+        if (shrink.Feed(static_cast<int>(first + i), rows[i]) != 0)
+            return E_FAIL;
+    return 0;
+}
+
+HRESULT ResampleAlgorithm::EndFeed()
+{
+    if (shrink.EndFeed() != 0 || TestCancel())
+        return E_FAIL;
+    if (static_cast<float>(width) / static_cast<float>(fedWidth) < 0.8f && !SharpenLuma(target, sharpenAmount))
+        return E_FAIL;
+    Progress(100);
+    return 0;
+}
+
 namespace {
 
 struct Strip {

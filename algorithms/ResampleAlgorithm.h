@@ -27,6 +27,16 @@ public:
     double GetFactor() const { return factor; }
     int GetSharpenAmount() const { return sharpenAmount; }
 
+    // Whether Apply from a width x height source to size is a plain
+    // reduction, which may take its source row by row instead: SetImages
+    // (the target only), BeginFeed, Feed every row top down, EndFeed. The
+    // same pixels as Apply, without the source held whole.
+    static bool Feedable(UINT width, UINT height, const ResizeParams& size);
+    HRESULT BeginFeed(UINT width, UINT height, const ResizeParams& size);
+    // count rows from first, B, G, R, A.
+    HRESULT Feed(UINT first, UINT count, const BYTE* const* rows);
+    HRESULT EndFeed();
+
     // Strip height of the post-pass for a target width.
     static int StripHeight(int width) { return width > 0 ? std::max(64, 600000 / width) : 64; }
 
@@ -38,6 +48,7 @@ private:
 
     INT width = 0;
     INT height = 0;
+    UINT fedWidth = 0; // the source width of a fed reduction
     int method = 1;
     double factor = 1.414;
     int sharpenAmount = 50;

@@ -38,6 +38,17 @@ int RunnerCallback(int code, int value)
 constexpr std::size_t kCopiesPerPhoto = 4;
 
 
+bool IsResize(int id)
+{
+    return id == kResizeByPixels || id == kResizeByWidth || id == kResizeByLongSide || id == kResizeBySize;
+}
+
+void SetResampleOptions(ResampleAlgorithm& resample, const BatchAction& a)
+{
+    resample.SetOptions(a.Index("Enlarge: Keep Edge") == 0 ? 1 : 0, a.Int("Scale down: Details"),
+                        a.Int("Scale down: Sharpen"));
+}
+
 std::string FileName(const std::string& path)
 {
     const auto slash = path.rfind('/');
@@ -453,6 +464,58 @@ BatchRunner::Loaded BatchRunner::Load(int index, CQLImage& image) const
     return photo;
 }
 
+bool BatchRunner::LoadReduced(Lane& lane, int index, Loaded& photo, bool& failed) const
+{
+    failed = false;
+    const BatchAction& a = m_table[m_chain[0]];
+    if (!IsResize(a.id))
+        return false;
+    struct Reduce final : CQLRowReceiver {
+        Reduce(ResampleAlgorithm& r, CQLImage& t, const BatchAction& a, std::pair<int, int> range)
+            : resample(r), target(t), action(a), range(range)
+        {
+        }
+        bool Begin(UINT w, UINT h) override
+        {
+            const auto [tw, th] = ResizeTarget(action, static_cast<int>(w), static_cast<int>(h));
+            const ResizeParams size{tw, th};
+            if (!ResampleAlgorithm::Feedable(w, h, size))
+                return false;
+            SetResampleOptions(resample, action);
+            resample.SetImages(nullptr, &target);
+            resample.SetRange(range.first, range.second);
+            resample.SetCallback(&RunnerCallback);
+            failed = resample.BeginFeed(w, h, size) != 0;
+            return true;
+        }
+        void Take(UINT first, UINT count, BYTE* const* rows) override
+        {
+            if (!failed)
+                failed = resample.Feed(first, count, rows) != 0;
+        }
+        ResampleAlgorithm& resample;
+        CQLImage& target;
+        const BatchAction& action;
+        std::pair<int, int> range;
+        bool failed = false;
+    } reduce(lane.resample, lane.work[1], a, ActionRange(0, static_cast<int>(m_chain.size())));
+    const char* path = m_files[index].c_str();
+    const int streamed = CQLImageCodec::StreamJpegFile(path, reduce);
+    if (streamed < 0)
+        return false;
+    photo.ok = streamed == 1;
+    if (!photo.ok) {
+        photo.reason = ReadFailureText(path);
+        return true;
+    }
+    failed = reduce.failed || lane.resample.EndFeed() != 0;
+    photo.type = CQLImageCodec::GetFileType(path);
+    auto exif = std::make_unique<ExifInfo>();
+    if (exif->ReadFromFile(path))
+        photo.exif = std::move(exif);
+    return true;
+}
+
 HRESULT BatchRunner::StampDate(Lane& lane, const BatchAction& a, const Loaded& photo)
 {
     CQLImage& source = lane.work[lane.current];
@@ -515,8 +578,7 @@ HRESULT BatchRunner::RunEffect(Lane& lane, const BatchAction& a, int position, c
             return E_FAIL;
         const auto [tw, th] = ResizeTarget(a, static_cast<int>(w), static_cast<int>(h));
         size = {tw, th};
-        lane.resample.SetOptions(a.Index("Enlarge: Keep Edge") == 0 ? 1 : 0, a.Int("Scale down: Details"),
-                              a.Int("Scale down: Sharpen"));
+        SetResampleOptions(lane.resample, a);
         alg = &lane.resample;
         param = &size;
         break;
@@ -614,10 +676,10 @@ HRESULT BatchRunner::RunEffect(Lane& lane, const BatchAction& a, int position, c
     return alg->Apply(param);
 }
 
-int BatchRunner::RunChain(Lane& lane, Loaded& photo, bool& save)
+int BatchRunner::RunChain(Lane& lane, Loaded& photo, bool& save, int first)
 {
     save = false;
-    for (int pos = 0; pos < static_cast<int>(m_chain.size()); ++pos) {
+    for (int pos = first; pos < static_cast<int>(m_chain.size()); ++pos) {
         const BatchAction& a = m_table[m_chain[pos]];
         if (a.id == kSave) {
             save = true;
@@ -685,17 +747,21 @@ void BatchRunner::RunLane(Lane& lane, Schedule& s)
     for (int i; (i = s.order.Start([this] { return m_cancel.load(); })) >= 0;) {
         t_photo = lane.index = i;
         ReportPhotoProgress(i, 0);
+        Loaded photo;
+        bool reduceFailed = false;
+        const bool reduced = LoadReduced(lane, i, photo, reduceFailed);
         // Into the lane's own buffer: photos of one size reuse its memory.
-        Loaded photo = Load(i, lane.work[0]);
+        if (!reduced)
+            photo = Load(i, lane.work[0]);
         Schedule::Photo& p = s.photos[i];
         bool save = false;
         if (photo.ok) {
-            lane.current = 0;
+            lane.current = reduced ? 1 : 0;
             if (photo.exif && (photo.type == QL_FILE_JPEG || photo.type == QL_FILE_TIFF))
                 lane.exif = photo.exif->GetFields();
             else
                 lane.exif = ExifFields{};
-            p.failedAction = RunChain(lane, photo, save);
+            p.failedAction = reduceFailed ? 1 : RunChain(lane, photo, save, reduced ? 1 : 0);
             if (p.failedAction)
                 s.order.Stop();
         } else {

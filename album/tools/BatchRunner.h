@@ -149,8 +149,13 @@ private:
     bool HasAction(int id) const;
     std::string WebPath(const std::string& output) const;
     Loaded Load(int index, CQLImage& image) const;
-    // 0 ok, else the failing action's list position + 1.
-    int RunChain(Lane& lane, Loaded& photo, bool& save);
+    // Decodes a JPEG straight into the chain's first action when that is a
+    // reduction, so the full-size picture is never held; false, with nothing
+    // done, when it is not one. failed: that action failed.
+    bool LoadReduced(Lane& lane, int index, Loaded& photo, bool& failed) const;
+    // From list position first on: 0 ok, else the failing action's list
+    // position + 1.
+    int RunChain(Lane& lane, Loaded& photo, bool& save, int first);
     HRESULT RunEffect(Lane& lane, const BatchAction& action, int position, const Loaded& photo);
     HRESULT StampDate(Lane& lane, const BatchAction& action, const Loaded& photo);
     Written Write(const CQLImage& image, int index, ExifInfo* exif) const;

@@ -1,8 +1,12 @@
 #include "algorithms/ResampleAlgorithm.h"
 #include "algorithms/SharpenLuma.h"
 #include "algorithms/tests/ResizeTestSupport.h"
+#include "imagecore/Simd.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
 
 using namespace resizetest;
 
@@ -234,6 +238,62 @@ TEST(Resample, RefusesBadTargets)
     const ResizeParams p{4, 4};
     EXPECT_EQ(r.Apply(&p), E_FAIL);
     EXPECT_EQ(Width(src), 8);
+}
+
+// A reduction fed row by row, in uneven bunches, makes Apply's pixels: at
+// the borders, with the band of shrunk rows moving many times, at the widest
+// support, with and without the luma sharpening below 0.8. Apply runs on the
+// plain vector path, so that the wider one is held to it too.
+TEST(Resample, FedReductionMakesApplysPixels)
+{
+    const struct {
+        int w, h, newW, newH, details, sharpen;
+    } cases[] = {
+        {400, 300, 160, 120, 60, 10}, {97, 501, 13, 40, 100, 0}, {1000, 70, 20, 3, 0, 25},
+        {50, 40, 45, 36, 60, 10},     {9, 700, 2, 699, 30, 5},    {2, 2, 1, 1, 60, 10},
+    };
+    for (const auto& c : cases) {
+        CQLImage source, applied, fed;
+        Make(source, c.w, c.h, [](int x, int y) {
+            return Px((x * 7 + y * 3) % 256, (x * x + 5 * y) % 256, (x ^ y) * 11 % 256, 200 + (x + y) % 56);
+        });
+        const ResizeParams size{c.newW, c.newH};
+        ASSERT_TRUE(ResampleAlgorithm::Feedable(c.w, c.h, size));
+        ResampleAlgorithm a, b;
+        a.SetOptions(1, c.details, c.sharpen);
+        b.SetOptions(1, c.details, c.sharpen);
+        a.SetImages(&source, &applied);
+        {
+            const imagecore::ScopedSimdCeiling plain(imagecore::SimdLevel::Sse4);
+            ASSERT_EQ(a.Apply(&size), 0);
+        }
+        b.SetImages(nullptr, &fed);
+        ASSERT_EQ(b.BeginFeed(c.w, c.h, size), 0);
+        for (int y = 0, k = 1; y < c.h; y += k, k = k % 5 + 1) {
+            const int n = std::min(k, c.h - y);
+            BYTE* rows[5];
+            for (int i = 0; i < n; ++i)
+                rows[i] = source.GetBuffer(0, y + i);
+            ASSERT_EQ(b.Feed(y, n, rows), 0);
+        }
+        ASSERT_EQ(b.EndFeed(), 0);
+        ASSERT_EQ(Width(fed), c.newW);
+        ASSERT_EQ(Height(fed), c.newH);
+        EXPECT_EQ(std::memcmp(fed.GetBuffer(0, 0), applied.GetBuffer(0, 0), applied.GetAreaByteSize()), 0)
+            << c.w << "x" << c.h << " to " << c.newW << "x" << c.newH;
+    }
+    // Only a reduction of both sides is fed; rows must come in order.
+    for (const ResizeParams size : {ResizeParams{10, 5}, ResizeParams{9, 10}, ResizeParams{11, 4}})
+        EXPECT_FALSE(ResampleAlgorithm::Feedable(10, 10, size));
+    CQLImage target;
+    ResampleAlgorithm r;
+    r.SetImages(nullptr, &target);
+    ASSERT_EQ(r.BeginFeed(10, 10, ResizeParams{5, 5}), 0);
+    CQLImage row;
+    Fill(row, 10, 1, Px(1, 2, 3));
+    BYTE* one[1] = {row.GetBuffer(0, 0)};
+    EXPECT_NE(r.Feed(1, 1, one), 0);
+    EXPECT_NE(r.EndFeed(), 0) << "rows missing";
 }
 
 } // namespace

@@ -12,6 +12,8 @@
 #include <memory>
 #include <string>
 
+class CQLRowReceiver;
+
 namespace qlcodec {
 
 inline constexpr ULONGLONG kMaxSide = 65535;
@@ -201,6 +203,8 @@ std::string Extension(const char* path);
 // upsampling. fullWidth/fullHeight (may be null) get the unscaled size.
 bool DecodeJpeg(const BYTE* data, std::size_t size, CQLImage& image, int minSide = 0, bool fast = false,
                 UINT* fullWidth = nullptr, UINT* fullHeight = nullptr);
+// The rows of a JPEG at full size into receiver, as DecodeJpeg makes them.
+bool StreamJpeg(const BYTE* data, std::size_t size, CQLRowReceiver& receiver);
 bool ShapeJpeg(const BYTE* data, std::size_t size, UINT& width, UINT& height);
 // Encodes into a buffer allocated with new BYTE[] (capacity may exceed
 // length). quality 1..100, 101..200 for 4:4:4; qTable: 64 zigzag entries

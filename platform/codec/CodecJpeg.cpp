@@ -7,6 +7,7 @@
 // and the callbacks that libjpeg calls own none.
 
 #include "platform/codec/CodecInternal.h"
+#include "platform/codec/QLImageCodec.h"
 
 #include "imagecore/ImageLimits.h"
 
@@ -175,8 +176,10 @@ bool FirstScanFits(j_decompress_ptr cinfo, std::size_t size)
     return ULONGLONG(size) * 8 >= blocks;
 }
 
+// With a receiver, image holds only a band of rows at a time, handed over
+// as each is decoded.
 bool ShapeOrDecode(const BYTE* data, std::size_t size, CQLImage* image, int minSide, bool fast, UINT& fullW,
-                   UINT& fullH)
+                   UINT& fullH, CQLRowReceiver* receiver = nullptr)
 {
     if (!data || size < 4 || size > ~static_cast<unsigned long>(0))
         return false;
@@ -231,7 +234,11 @@ bool ShapeOrDecode(const BYTE* data, std::size_t size, CQLImage* image, int minS
         }
     }
     jpeg_calc_output_dimensions(&cinfo);
-    if (cinfo.output_components != 4 || !MakeImage(*image, cinfo.output_width, cinfo.output_height)) {
+    constexpr JDIMENSION kBand = 16;
+    if (cinfo.output_components != 4
+        || (receiver && !receiver->Begin(cinfo.output_width, cinfo.output_height))
+        || !MakeImage(*image, cinfo.output_width,
+                      receiver && cinfo.output_height > kBand ? kBand : cinfo.output_height)) {
         jpeg_destroy_decompress(&cinfo);
         return false;
     }
@@ -241,16 +248,18 @@ bool ShapeOrDecode(const BYTE* data, std::size_t size, CQLImage* image, int minS
         JSAMPROW rows[16];
         const JDIMENSION first = cinfo.output_scanline;
         JDIMENSION n = cinfo.output_height - first;
-        if (n > 16)
-            n = 16;
+        if (n > kBand)
+            n = kBand;
         for (JDIMENSION i = 0; i < n; ++i)
-            rows[i] = Row(*image, first + i);
+            rows[i] = Row(*image, receiver ? i : first + i);
         const JDIMENSION got = jpeg_read_scanlines(&cinfo, rows, n);
         if (cmyk)
             for (JDIMENSION i = 0; i < got; ++i)
                 CmykRowToBgra(rows[i], cinfo.output_width, inverted);
         if (got == 0 || err.prematureEnd)
             break;
+        if (receiver)
+            receiver->Take(first, got, rows);
     }
     if (!err.prematureEnd && cinfo.output_scanline == cinfo.output_height)
         jpeg_finish_decompress(&cinfo);
@@ -275,6 +284,13 @@ bool DecodeJpeg(const BYTE* data, std::size_t size, CQLImage& image, int minSide
     if (fullHeight)
         *fullHeight = ok ? h : 0;
     return ok;
+}
+
+bool StreamJpeg(const BYTE* data, std::size_t size, CQLRowReceiver& receiver)
+{
+    CQLImage band;
+    UINT w = 0, h = 0;
+    return ShapeOrDecode(data, size, &band, 0, false, w, h, &receiver);
 }
 
 bool ShapeJpeg(const BYTE* data, std::size_t size, UINT& width, UINT& height)

@@ -276,6 +276,29 @@ int CQLImageCodec::LoadFile(const char* path, CQLImage* image)
     return 1;
 }
 
+int CQLImageCodec::StreamJpegFile(const char* path, CQLRowReceiver& receiver)
+{
+    std::string target;
+    if (!path || ContentTypeFollowingLink(path, target) != QL_FILE_JPEG)
+        return -1;
+    // Whether Begin was reached tells a refusal from a file that cannot load.
+    struct Watch final : CQLRowReceiver {
+        explicit Watch(CQLRowReceiver& r) : inner(r) {}
+        bool Begin(UINT w, UINT h) override
+        {
+            refused = !inner.Begin(w, h);
+            return !refused;
+        }
+        void Take(UINT first, UINT count, BYTE* const* rows) override { inner.Take(first, count, rows); }
+        CQLRowReceiver& inner;
+        bool refused = false;
+    } watch(receiver);
+    MappedFile f;
+    if (f.Open(path) && StreamJpeg(f.Data(), f.Size(), watch))
+        return 1;
+    return watch.refused ? -1 : 0;
+}
+
 int CQLImageCodec::GetFileShape(const char* path, int* width, int* height)
 {
     if (width)

@@ -44,6 +44,17 @@ public:
     virtual ~IQLImageCodec() = default;
 };
 
+// Takes the rows of a picture, top down, as they are decoded.
+class CQLRowReceiver {
+public:
+    virtual ~CQLRowReceiver() = default;
+    // The picture's size, after the decoder's checks; false refuses it.
+    virtual bool Begin(UINT width, UINT height) = 0;
+    // count rows from first, B, G, R, A as LoadFile gives them; valid for
+    // the call only.
+    virtual void Take(UINT first, UINT count, BYTE* const* rows) = 0;
+};
+
 class CQLImageCodec : public IQLImageCodec {
 public:
     CQLImageCodec() = default;
@@ -64,6 +75,11 @@ public:
     // The picture's size from its header, without decoding. Non-zero on
     // success; 0 (and 0 x 0) when the file is missing or not read.
     static int GetFileShape(const char* path, int* width, int* height);
+
+    // The rows of a JPEG file into receiver as they are decoded, the picture
+    // never held whole: 1 when every row was taken, 0 when LoadFile would
+    // fail on the file, -1 when it is no JPEG or Begin refused it.
+    static int StreamJpegFile(const char* path, CQLRowReceiver& receiver);
 
     // Thumbnail whose longer side is at most maxSide (never enlarged), with
     // the full picture's size in *width and *height. flag 0 quick, 1 exact:

@@ -299,4 +299,59 @@ TEST(CodecJpeg, ThumbnailScalesAndKeepsFullSize)
     }
 }
 
+// Streamed rows are LoadFile's, in order, for every kind of file a photo can
+// be; a truncated file fails as LoadFile does and a PNG is left to LoadFile.
+TEST(CodecJpeg, StreamedRowsAreLoadFilesRows)
+{
+    struct Rows final : CQLRowReceiver {
+        bool Begin(UINT w, UINT h) override
+        {
+            return image.Create(w, h) == 0;
+        }
+        void Take(UINT first, UINT count, BYTE* const* rows) override
+        {
+            inOrder = inOrder && first == next;
+            for (UINT i = 0; i < count; ++i)
+                std::memcpy(image.GetBuffer(0, static_cast<int>(first + i)), rows[i], W(image) * 4);
+            next = first + count;
+        }
+        CQLImage image;
+        UINT next = 0;
+        bool inOrder = true;
+    };
+    TempDir dir;
+    CQLImageCodec codec;
+    const struct {
+        unsigned w, h;
+        int quality; // over 100: full chroma
+    } cases[] = {{333, 217, 90}, {40, 9, 190}, {1, 1, 75}, {17, 100, 92}};
+    for (const auto& c : cases) {
+        CQLImage photo, loaded;
+        MakePicture(photo, c.w, c.h);
+        const std::string path = dir.File("s.jpg");
+        ASSERT_EQ(codec.SaveJpegFile(path.c_str(), &photo, c.quality, 72), 1);
+        ASSERT_EQ(codec.LoadFile(path.c_str(), &loaded), 1);
+        Rows rows;
+        ASSERT_EQ(CQLImageCodec::StreamJpegFile(path.c_str(), rows), 1) << c.w << "x" << c.h;
+        EXPECT_TRUE(rows.inOrder);
+        EXPECT_EQ(rows.next, c.h);
+        ASSERT_TRUE(SameSize(rows.image, loaded));
+        EXPECT_EQ(std::memcmp(rows.image.GetBuffer(0, 0), loaded.GetBuffer(0, 0), loaded.GetAreaByteSize()), 0)
+            << c.w << "x" << c.h;
+
+        Bytes bytes = ReadAll(path);
+        bytes.resize(bytes.size() * 2 / 3);
+        WriteAllBytes(dir.File("cut.jpg"), bytes);
+        Rows cut;
+        EXPECT_EQ(codec.LoadFile(dir.File("cut.jpg").c_str(), &loaded), 0);
+        EXPECT_EQ(CQLImageCodec::StreamJpegFile(dir.File("cut.jpg").c_str(), cut), 0);
+    }
+    CQLImage photo;
+    MakePicture(photo, 20, 10);
+    ASSERT_EQ(codec.SaveFile(dir.File("p.png").c_str(), &photo), 1);
+    Rows none;
+    EXPECT_EQ(CQLImageCodec::StreamJpegFile(dir.File("p.png").c_str(), none), -1);
+    EXPECT_EQ(none.next, 0u);
+}
+
 } // namespace
