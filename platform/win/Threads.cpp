@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -67,6 +68,22 @@ std::unordered_map<std::string, KernelObject*>& TheNamed()
     return *instance;
 }
 
+// Threads started by CreateThread, by their object, and those whose routine
+// has returned with its exit code, for the reaper: a thread's handle is
+// signalled only once the thread is gone, its per-thread clean-up (the
+// window layer's fonts among it) done, since a waiter may then end the
+// process and take the libraries' globals that clean-up needs.
+std::unordered_map<KernelObject*, std::thread>& TheThreads()
+{
+    static auto* instance = new std::unordered_map<KernelObject*, std::thread>;
+    return *instance;
+}
+std::deque<std::pair<KernelObject*, DWORD>>& TheEnded()
+{
+    static auto* instance = new std::deque<std::pair<KernelObject*, DWORD>>;
+    return *instance;
+}
+
 std::atomic<DWORD> g_nextThreadId{1};
 thread_local DWORD t_threadId = 0;
 thread_local DWORD t_lastError = 0;
@@ -87,6 +104,26 @@ void Unref(KernelObject* obj)
         ::close(obj->lockFd);
     TheLive().erase(obj);
     delete obj;
+}
+
+// Joins each ended thread, then signals its handle. Runs for the process.
+void Reap()
+{
+    std::unique_lock lock(g_lock);
+    for (;;) {
+        TheChanged().wait(lock, [] { return !TheEnded().empty(); });
+        const auto [obj, code] = TheEnded().front();
+        TheEnded().pop_front();
+        std::thread ended = std::move(TheThreads().at(obj));
+        TheThreads().erase(obj);
+        lock.unlock();
+        ended.join();
+        lock.lock();
+        obj->exitCode = code;
+        obj->finished = true;
+        Unref(obj);
+        TheChanged().notify_all();
+    }
 }
 
 // A named object that already exists is shared; otherwise a new one.
@@ -256,18 +293,18 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE start,
 {
     if (!start)
         return nullptr;
-    KernelObject* obj;
-    {
-        std::lock_guard lock(g_lock);
-        bool existed;
-        obj = Open(Kind::Thread, nullptr, &existed);
-        obj->refs = 2;  // the caller's handle and the running thread
-        obj->threadId = g_nextThreadId++;
-        obj->suspended = (flags & CREATE_SUSPENDED) != 0;
-    }
+    std::lock_guard lock(g_lock);
+    static const bool reaping = (std::thread(Reap).detach(), true);
+    (void)reaping;
+    bool existed;
+    KernelObject* obj = Open(Kind::Thread, nullptr, &existed);
+    obj->refs = 2;  // the caller's handle and the running thread
+    obj->threadId = g_nextThreadId++;
+    obj->suspended = (flags & CREATE_SUSPENDED) != 0;
     if (threadId)
         *threadId = obj->threadId;
-    std::thread([obj, start, param] {
+    // The thread waits for this lock before it starts, so it is listed first.
+    TheThreads().emplace(obj, std::thread([obj, start, param] {
         {
             std::unique_lock lock(g_lock);
             t_threadId = obj->threadId;
@@ -275,11 +312,9 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE start,
         }
         const DWORD code = start(param);
         std::lock_guard lock(g_lock);
-        obj->exitCode = code;
-        obj->finished = true;
-        Unref(obj);
+        TheEnded().emplace_back(obj, code);
         TheChanged().notify_all();
-    }).detach();
+    }));
     return obj;
 }
 

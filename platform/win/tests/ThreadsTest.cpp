@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 namespace {
@@ -17,7 +18,39 @@ DWORD WaitOnEvent(LPVOID p)
     return WaitForSingleObject(static_cast<HANDLE>(p), INFINITE) == WAIT_OBJECT_0 ? 1 : 0;
 }
 
+// A per-thread object whose clean-up, at the thread's exit, takes a while:
+// as the window layer's fonts are cleaned up on a worker that drew text.
+std::atomic<bool> g_cleanedUp{false};
+struct SlowCleanUp {
+    ~SlowCleanUp()
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        g_cleanedUp = true;
+    }
+};
+
+DWORD UseSlowCleanUp(LPVOID)
+{
+    thread_local SlowCleanUp cleanUp;
+    (void)cleanUp;
+    return 7;
+}
+
 }  // namespace
+
+// A waiter may end the process once a thread's handle is signalled: by then
+// the thread must be gone, its own clean-up done.
+TEST(Threads, HandleIsSignalledOnlyOnceTheThreadIsGone)
+{
+    HANDLE h = CreateThread(nullptr, 0, UseSlowCleanUp, nullptr, 0, nullptr);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(WaitForSingleObject(h, INFINITE), WAIT_OBJECT_0);
+    EXPECT_TRUE(g_cleanedUp);
+    DWORD code = 0;
+    EXPECT_TRUE(GetExitCodeThread(h, &code));
+    EXPECT_EQ(code, 7u);
+    EXPECT_TRUE(CloseHandle(h));
+}
 
 TEST(Threads, ThreadIdsAreDistinctAndStable)
 {
