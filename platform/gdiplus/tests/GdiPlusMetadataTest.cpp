@@ -269,7 +269,8 @@ TEST(GdiPlusMetadata, APhotosXmpPacketIsKeptAsExiv2FindsIt)
 TEST(GdiPlusMetadata, PhotosCarriedSideBySideEachKeepTheirMetadata)
 {
     constexpr int kThreads = 8;
-    constexpr int kRounds = 30;
+    constexpr int kRounds = 150;
+    constexpr int kSchemas = 6;
     TestDir dir;
     const std::string plain = dir / "plain.jpg";
     Photo(plain, 16, 8);
@@ -289,11 +290,16 @@ TEST(GdiPlusMetadata, PhotosCarriedSideBySideEachKeepTheirMetadata)
         threads.emplace_back([&, t] {
             for (int r = 0; r < kRounds; ++r) {
                 const std::string name = std::to_string(t) + "-" + std::to_string(r);
-                const std::string ns = "http://quillo.test/side/" + name + "/";
+                std::string schemas;
+                for (int k = 0; k < kSchemas; ++k) {
+                    const std::string prefix = "s" + std::to_string(k);
+                    schemas += "xmlns:" + prefix + "=\"http://quillo.test/side/" + name + "/" + prefix + "/\" " +
+                               prefix + ":round=\"" + name + "\" ";
+                }
                 const std::string packet =
                     "<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?><x:xmpmeta xmlns:x=\"adobe:ns:meta/\">"
-                    "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description rdf:about=\"\" "
-                    "xmlns:s=\"" + ns + "\" s:round=\"" + name + "\"/></rdf:RDF></x:xmpmeta><?xpacket end=\"w\"?>";
+                    "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description rdf:about=\"\" " +
+                    schemas + "/></rdf:RDF></x:xmpmeta><?xpacket end=\"w\"?>";
                 std::string bytes(pixels.begin(), pixels.end());
                 bytes.insert(2, XmpSegment(packet));
                 dir.write("photo-" + name + ".jpg", bytes);
