@@ -76,7 +76,7 @@ void StartExiv2()
 }
 
 // readMetadata decodes the file's XMP packet when it has one.
-void ReadMetadataDecodingXmp(Exiv2::Image& file)
+void ReadMetadataLocked(Exiv2::Image& file)
 {
     const std::lock_guard<std::recursive_mutex> hold(XmpToolkit());
     file.readMetadata();
@@ -359,12 +359,9 @@ Exiv2::Image::AutoPtr ReadMetadata(const std::string& path, JpegHead& head)
             Exiv2::Image::AutoPtr file =
                 Exiv2::ImageFactory::open(head.bytes.data(), static_cast<long>(head.bytes.size()));
             if (file.get() && file->mimeType() == "image/jpeg") {
-                // A cut packet is only the stand-in, which Exiv2 rejects
-                // before it reaches the toolkit; an uncut one may be real.
-                if (head.cut)
-                    file->readMetadata();
-                else
-                    ReadMetadataDecodingXmp(*file);
+                // Locked even with the packet cut: where Exiv2 finds another
+                // packet than the one cut, it decodes that one.
+                ReadMetadataLocked(*file);
                 if (!head.cut)
                     return file;
                 // The packet as read, not encoded again from what was decoded.
@@ -381,7 +378,7 @@ Exiv2::Image::AutoPtr ReadMetadata(const std::string& path, JpegHead& head)
     }
     Exiv2::Image::AutoPtr file = Exiv2::ImageFactory::open(path);
     if (file.get())
-        ReadMetadataDecodingXmp(*file);
+        ReadMetadataLocked(*file);
     return file;
 }
 
@@ -544,7 +541,7 @@ GpStatus WithExif(const std::vector<BYTE>& file, GpImage& image, const char* mim
             }
             photo->setComment(image.comment);
         } else {
-            ReadMetadataDecodingXmp(*photo);
+            ReadMetadataLocked(*photo);
         }
         // Items the photo takes as they are are lent to it for the write
         // (Exiv2 only reads them) and given back; others are copied once,
@@ -939,7 +936,7 @@ bool RestateJpegMetadata(std::vector<BYTE>& jpeg)
         Exiv2::Image::AutoPtr photo = Exiv2::ImageFactory::open(jpeg.data(), static_cast<long>(jpeg.size()));
         if (!photo.get() || photo->mimeType() != "image/jpeg")
             return false;
-        ReadMetadataDecodingXmp(*photo);
+        ReadMetadataLocked(*photo);
         if (photo->exifData().empty())
             return true;
         Exiv2::ExifData exif = photo->exifData();
