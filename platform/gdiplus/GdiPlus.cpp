@@ -46,7 +46,17 @@ constexpr PROPID kInteropIfdPointer = 40965;
 constexpr PROPID kSubIfds = 330;
 
 // The XMP toolkit is not thread-safe by itself; photos are read on several
-// threads (the album's workers).
+// threads (the album's workers). Exiv2 takes this lock only to register a
+// namespace, but decoding a packet reads the toolkit's namespace table and
+// adds every schema it has not seen to it: a decode beside another can fail,
+// and the photo would lose its metadata. Every call that may decode a packet
+// holds it (recursive: Exiv2 takes it again inside).
+std::recursive_mutex& XmpToolkit()
+{
+    static std::recursive_mutex xmp;
+    return xmp;
+}
+
 void LockXmp(void* mutex, bool lock)
 {
     auto* m = static_cast<std::recursive_mutex*>(mutex);
@@ -59,11 +69,17 @@ void LockXmp(void* mutex, bool lock)
 void StartExiv2()
 {
     static std::once_flag once;
-    static std::recursive_mutex xmp;
     std::call_once(once, [] {
         Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
-        Exiv2::XmpParser::initialize(LockXmp, &xmp);
+        Exiv2::XmpParser::initialize(LockXmp, &XmpToolkit());
     });
+}
+
+// readMetadata decodes the file's XMP packet when it has one.
+void ReadMetadataLocked(Exiv2::Image& file)
+{
+    const std::lock_guard<std::recursive_mutex> hold(XmpToolkit());
+    file.readMetadata();
 }
 
 bool IsPointerTag(PROPID tag)
@@ -343,7 +359,9 @@ Exiv2::Image::AutoPtr ReadMetadata(const std::string& path, JpegHead& head)
             Exiv2::Image::AutoPtr file =
                 Exiv2::ImageFactory::open(head.bytes.data(), static_cast<long>(head.bytes.size()));
             if (file.get() && file->mimeType() == "image/jpeg") {
-                file->readMetadata();
+                // Locked even with the packet cut: where Exiv2 finds another
+                // packet than the one cut, it decodes that one.
+                ReadMetadataLocked(*file);
                 if (!head.cut)
                     return file;
                 // The packet as read, not encoded again from what was decoded.
@@ -360,7 +378,7 @@ Exiv2::Image::AutoPtr ReadMetadata(const std::string& path, JpegHead& head)
     }
     Exiv2::Image::AutoPtr file = Exiv2::ImageFactory::open(path);
     if (file.get())
-        file->readMetadata();
+        ReadMetadataLocked(*file);
     return file;
 }
 
@@ -523,7 +541,7 @@ GpStatus WithExif(const std::vector<BYTE>& file, GpImage& image, const char* mim
             }
             photo->setComment(image.comment);
         } else {
-            photo->readMetadata();
+            ReadMetadataLocked(*photo);
         }
         // Items the photo takes as they are are lent to it for the write
         // (Exiv2 only reads them) and given back; others are copied once,
@@ -554,8 +572,10 @@ GpStatus WithExif(const std::vector<BYTE>& file, GpImage& image, const char* mim
             auto holds = [&](Exiv2::MetadataId what) { return (photo->checkMode(what) & Exiv2::amWrite) != 0; };
             if (holds(Exiv2::mdIptc))
                 photo->setIptcData(image.iptc);
-            if (!image.xmpPacket.empty() && holds(Exiv2::mdXmp))
+            if (!image.xmpPacket.empty() && holds(Exiv2::mdXmp)) {
+                const std::lock_guard<std::recursive_mutex> hold(XmpToolkit()); // the packet is decoded
                 photo->setXmpPacket(image.xmpPacket);
+            }
             if (!image.icc.empty() && holds(Exiv2::mdIccProfile)) {
                 Exiv2::DataBuf icc(image.icc.data(), static_cast<long>(image.icc.size()));
                 photo->setIccProfile(icc, false);
@@ -916,7 +936,7 @@ bool RestateJpegMetadata(std::vector<BYTE>& jpeg)
         Exiv2::Image::AutoPtr photo = Exiv2::ImageFactory::open(jpeg.data(), static_cast<long>(jpeg.size()));
         if (!photo.get() || photo->mimeType() != "image/jpeg")
             return false;
-        photo->readMetadata();
+        ReadMetadataLocked(*photo);
         if (photo->exifData().empty())
             return true;
         Exiv2::ExifData exif = photo->exifData();

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -260,4 +261,76 @@ TEST(GdiPlusMetadata, APhotosXmpPacketIsKeptAsExiv2FindsIt)
         }
         GdipDisposeImage(image);
     }
+}
+
+// Photos carried on several threads at once each keep their metadata. Every
+// packet names a schema not seen before, so the XMP toolkit adds to its
+// namespace table while the other threads read it.
+TEST(GdiPlusMetadata, PhotosCarriedSideBySideEachKeepTheirMetadata)
+{
+    constexpr int kThreads = 8;
+    constexpr int kRounds = 150;
+    constexpr int kSchemas = 6;
+    TestDir dir;
+    const std::string plain = dir / "plain.jpg";
+    Photo(plain, 16, 8);
+    const std::vector<BYTE> pixels = Bytes(plain);
+    CLSID jpeg{};
+    {
+        UINT count = 0, size = 0;
+        ASSERT_EQ(GdipGetImageEncodersSize(&count, &size), Ok);
+        std::vector<BYTE> buffer(size);
+        auto* encoders = reinterpret_cast<ImageCodecInfo*>(buffer.data());
+        ASSERT_EQ(GdipGetImageEncoders(count, size, encoders), Ok);
+        jpeg = encoders[0].Clsid;
+    }
+    std::vector<std::vector<std::string>> failures(kThreads); // per thread: no lock needed
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int r = 0; r < kRounds; ++r) {
+                const std::string name = std::to_string(t) + "-" + std::to_string(r);
+                std::string schemas;
+                for (int k = 0; k < kSchemas; ++k) {
+                    const std::string prefix = "s" + std::to_string(k);
+                    schemas += "xmlns:" + prefix + "=\"http://quillo.test/side/" + name + "/" + prefix + "/\" " +
+                               prefix + ":round=\"" + name + "\" ";
+                }
+                const std::string packet =
+                    "<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?><x:xmpmeta xmlns:x=\"adobe:ns:meta/\">"
+                    "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description rdf:about=\"\" " +
+                    schemas + "/></rdf:RDF></x:xmpmeta><?xpacket end=\"w\"?>";
+                std::string bytes(pixels.begin(), pixels.end());
+                bytes.insert(2, XmpSegment(packet));
+                dir.write("photo-" + name + ".jpg", bytes);
+                const std::string out = dir / ("out-" + name + ".jpg");
+                dir.write("out-" + name + ".jpg", std::string(pixels.begin(), pixels.end()));
+
+                GpImage* from = nullptr;
+                GpImage* to = nullptr;
+                const std::u16string source = Wide(dir / ("photo-" + name + ".jpg"));
+                const std::u16string target = Wide(out);
+                GpStatus status = GdipLoadImageFromFile(reinterpret_cast<const WCHAR*>(source.c_str()), &from);
+                if (status == Ok)
+                    status = GdipLoadImageFromFile(reinterpret_cast<const WCHAR*>(target.c_str()), &to);
+                if (status == Ok)
+                    status = qlgdiplus::CopyMetadata(from, to);
+                if (status == Ok)
+                    status = GdipSaveImageToFile(to, reinterpret_cast<const WCHAR*>(target.c_str()), &jpeg, nullptr);
+                GdipDisposeImage(from);
+                GdipDisposeImage(to);
+                const std::vector<BYTE> written = Bytes(out);
+                const std::string text(written.begin(), written.end());
+                if (status != Ok)
+                    failures[t].push_back(name + ": status " + std::to_string(status));
+                else if (text.find(packet) == std::string::npos)
+                    failures[t].push_back(name + ": packet missing");
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    for (int t = 0; t < kThreads; ++t)
+        for (const std::string& f : failures[t])
+            ADD_FAILURE() << f;
 }
