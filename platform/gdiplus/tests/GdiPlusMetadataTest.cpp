@@ -18,6 +18,17 @@
 
 namespace {
 
+// The codec's JPEG encoder, the first it lists.
+CLSID JpegEncoder()
+{
+    UINT count = 0, size = 0;
+    EXPECT_EQ(GdipGetImageEncodersSize(&count, &size), Ok);
+    std::vector<BYTE> buffer(size);
+    auto* encoders = reinterpret_cast<ImageCodecInfo*>(buffer.data());
+    EXPECT_EQ(GdipGetImageEncoders(count, size, encoders), Ok);
+    return count ? encoders[0].Clsid : CLSID{};
+}
+
 std::u16string Wide(const std::string& s)
 {
     std::u16string w(s.size() + 1, u'\0');
@@ -104,13 +115,9 @@ TEST(GdiPlusMetadata, ANewFileTakesThePhotosMetadataLessWhatItsPixelsMakeUntrue)
     EXPECT_TRUE(qlgdiplus::HasMetadata(from));
     EXPECT_FALSE(qlgdiplus::HasMetadata(to));
     ASSERT_EQ(qlgdiplus::CopyMetadata(from, to), Ok);
-    UINT count = 0, size = 0;
-    ASSERT_EQ(GdipGetImageEncodersSize(&count, &size), Ok);
-    std::vector<BYTE> buffer(size);
-    auto* encoders = reinterpret_cast<ImageCodecInfo*>(buffer.data());
-    ASSERT_EQ(GdipGetImageEncoders(count, size, encoders), Ok);
+    const CLSID jpeg = JpegEncoder();
     const std::u16string w = Wide(saved);
-    ASSERT_EQ(GdipSaveImageToFile(to, reinterpret_cast<const WCHAR*>(w.c_str()), &encoders[0].Clsid, nullptr), Ok);
+    ASSERT_EQ(GdipSaveImageToFile(to, reinterpret_cast<const WCHAR*>(w.c_str()), &jpeg, nullptr), Ok);
     GdipDisposeImage(from);
     GdipDisposeImage(to);
 
@@ -230,15 +237,7 @@ TEST(GdiPlusMetadata, APhotosXmpPacketIsKeptAsExiv2FindsIt)
     const std::string plain = dir / "plain.jpg";
     Photo(plain, 16, 8);
     const std::vector<BYTE> pixels = Bytes(plain);
-    CLSID jpeg{};
-    {
-        UINT count = 0, size = 0;
-        ASSERT_EQ(GdipGetImageEncodersSize(&count, &size), Ok);
-        std::vector<BYTE> buffer(size);
-        auto* encoders = reinterpret_cast<ImageCodecInfo*>(buffer.data());
-        ASSERT_EQ(GdipGetImageEncoders(count, size, encoders), Ok);
-        jpeg = encoders[0].Clsid;
-    }
+    const CLSID jpeg = JpegEncoder();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = dir / "photo.jpg";
@@ -275,15 +274,7 @@ TEST(GdiPlusMetadata, PhotosCarriedSideBySideEachKeepTheirMetadata)
     const std::string plain = dir / "plain.jpg";
     Photo(plain, 16, 8);
     const std::vector<BYTE> pixels = Bytes(plain);
-    CLSID jpeg{};
-    {
-        UINT count = 0, size = 0;
-        ASSERT_EQ(GdipGetImageEncodersSize(&count, &size), Ok);
-        std::vector<BYTE> buffer(size);
-        auto* encoders = reinterpret_cast<ImageCodecInfo*>(buffer.data());
-        ASSERT_EQ(GdipGetImageEncoders(count, size, encoders), Ok);
-        jpeg = encoders[0].Clsid;
-    }
+    const CLSID jpeg = JpegEncoder();
     std::vector<std::vector<std::string>> failures(kThreads); // per thread: no lock needed
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
