@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -37,8 +39,11 @@ class CTestAlgorithm : public EffectAlgorithm {
 public:
     HRESULT answer = 0;
     int applied = 0;
+    std::atomic<bool> released{true}; // false holds the job until the test has looked
     HRESULT Apply(const void*) override
     {
+        while (!released)
+            std::this_thread::yield();
         ++applied;
         Progress(50);
         return answer;
@@ -77,8 +82,10 @@ TEST_P(ShelfAlgorithmJobTest, ReportsProgressInRangeAndDone)
     CTestAlgorithm alg;
     alg.answer = c.answer;
     worker.SetNotifyWindow(wnd.m_hWnd);
+    alg.released = false;
     ASSERT_TRUE(worker.RunAlgorithm(&alg, nullptr, 7, c.low, c.high));
     EXPECT_TRUE(worker.IsBusy());
+    alg.released = true;
     ASSERT_TRUE(PumpUntil([&] { return wnd.got.size() == c.notices.size(); }));
     EXPECT_EQ(wnd.got, c.notices);
     EXPECT_FALSE(worker.IsBusy());
