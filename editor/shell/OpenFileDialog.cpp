@@ -513,10 +513,13 @@ BOOL OpenFileDialog::ListFolder()
             m_entries->push_back(entry);
         }
         FindClose(find);
-        for (const ThumbJob& job : jobs)
-            theAlgorithmThread.QueueThumbnail(job);
     }
     ShowList();
+    // Queued once the items are shown: a thumbnail made before would show
+    // at once, and the notices still on their way would each redraw the
+    // whole list as the last one.
+    for (const ThumbJob& job : jobs)
+        theAlgorithmThread.QueueThumbnail(job);
     return TRUE;
 }
 
