@@ -159,6 +159,17 @@ constexpr bool Streams(std::size_t bytes)
     return bytes >= (std::size_t{64} << 20);
 }
 
+// How far ahead of a row loop its source is fetched. The processor's own
+// prefetcher stops at every 4 KB page, and a loop with as much arithmetic as
+// reading then waits on each page's first misses in turn: measured on all
+// cores, that took a third to a half more time than a copy.
+constexpr std::size_t kReadAhead = 2048;
+
+inline void FetchAhead(const void* p)
+{
+    __builtin_prefetch(static_cast<const char*>(p) + kReadAhead, 0, 3);
+}
+
 // Each of n pixels becomes its grey level's table entry (d may be s); the
 // table in registers and stream as in MapChannels.
 void MapGrey(const BYTE* s, BYTE* d, std::size_t n, const GreyTable& t,
