@@ -1059,8 +1059,11 @@ void MapChannels(const BYTE* s, BYTE* d, std::size_t n, const ChannelTables& t, 
     std::size_t i = 0;
 #if defined(__x86_64__)
     if (level == SimdLevel::Avx2)
-        i = imagecore::ActiveAvx512() ? MapChannelsVbmi(s, d, n, t, opaque, stream)
-                                          : MapChannelsAvx2(s, d, n, t, opaque, stream);
+        // Tables that are shifted runs (white balance, most curves) take the
+        // AVX2 loop's plain adds: quicker than the permutes, most of all on a
+        // preview, where the 512-bit units are still waking up.
+        i = imagecore::ActiveAvx512() && !t.shiftedRuns ? MapChannelsVbmi(s, d, n, t, opaque, stream)
+                                                        : MapChannelsAvx2(s, d, n, t, opaque, stream);
     else if (level == SimdLevel::Sse4)
         i = MapChannelsSse4(s, d, n, t, opaque);
 #endif

@@ -145,9 +145,10 @@ __attribute__((target("avx2"), always_inline)) inline __m256i LookUpSparse(const
 
 // B, G, R of n pixels at s through their tables into d (d may be s); alpha
 // is kept, or 255 with opaque. At the AVX2 level the tables are held in
-// registers (AVX-512 byte permutes with imagecore::ActiveAvx512(), else
-// byte shuffles of their segments), and with stream the stores bypass the
-// cache (for a target far larger than the cache: see Streams).
+// registers (AVX-512 byte permutes with imagecore::ActiveAvx512() unless
+// ChannelTables::shiftedRuns, else byte shuffles of their segments), and
+// with stream the stores bypass the cache (for a target far larger than the
+// cache: see Streams).
 void MapChannels(const BYTE* s, BYTE* d, std::size_t n, const ChannelTables& t, bool opaque,
                  imagecore::SimdLevel level = imagecore::ActiveSimdLevel(), bool stream = false);
 
