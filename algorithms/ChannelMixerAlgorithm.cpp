@@ -129,6 +129,7 @@ __attribute__((target("avx2"))) __m256i MixAvx2(__m256i r, __m256i g, __m256i b,
 }
 
 // With stream, stores from the first 32-byte boundary of p bypass the cache.
+// Every vector loop reads its row ahead, as pointkernels::FetchAhead says why.
 __attribute__((target("avx2"))) void MixRowAvx2(const BYTE* s, BYTE* p, int width, const MixRow<int>& br,
                                                 const MixRow<int>& gr, const MixRow<int>& rr, bool stream)
 {
@@ -152,13 +153,17 @@ __attribute__((target("avx2"))) void MixRowAvx2(const BYTE* s, BYTE* p, int widt
         const int head = static_cast<int>((32 - reinterpret_cast<std::uintptr_t>(p) % 32) % 32 / 4);
         if (head + 8 <= width) {
             MixColourRowInt(s, p, head, br, gr, rr);
-            for (x = head; x + 8 <= width; x += 8)
+            for (x = head; x + 8 <= width; x += 8) {
+                pointkernels::FetchAhead(s + 4 * x);
                 _mm256_stream_si256(reinterpret_cast<__m256i*>(p + 4 * x), mix(x));
+            }
             _mm_sfence(); // the streamed stores are seen before the rows are handed on
         }
     }
-    for (; x + 8 <= width; x += 8)
+    for (; x + 8 <= width; x += 8) {
+        pointkernels::FetchAhead(s + 4 * x);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + 4 * x), mix(x));
+    }
     MixColourRowInt(s + 4 * x, p + 4 * x, width - x, br, gr, rr);
 }
 
@@ -216,6 +221,7 @@ __attribute__((target("avx2"))) inline void MixRowBy16Avx2(const BYTE* s, BYTE* 
         if (head + 16 <= width) {
             MixColourRowInt(s, p, head, br, gr, rr);
             for (x = head; x + 16 <= width; x += 16) {
+                pointkernels::FetchAhead(s + 4 * x);
                 __m256i out0, out1;
                 mix(x, out0, out1);
                 _mm256_stream_si256(reinterpret_cast<__m256i*>(p + 4 * x), out0);
@@ -225,6 +231,7 @@ __attribute__((target("avx2"))) inline void MixRowBy16Avx2(const BYTE* s, BYTE* 
         }
     }
     for (; x + 16 <= width; x += 16) {
+        pointkernels::FetchAhead(s + 4 * x);
         __m256i out0, out1;
         mix(x, out0, out1);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + 4 * x), out0);
@@ -398,13 +405,17 @@ __attribute__((target("avx512f,avx512bw"))) void MixRowAvx512(const BYTE* s, BYT
         const int head = static_cast<int>((64 - reinterpret_cast<std::uintptr_t>(p) % 64) % 64 / 4);
         if (head + 16 <= width) {
             MixColourRowInt(s, p, head, br, gr, rr);
-            for (x = head; x + 16 <= width; x += 16)
+            for (x = head; x + 16 <= width; x += 16) {
+                pointkernels::FetchAhead(s + 4 * x);
                 _mm512_stream_si512(reinterpret_cast<__m512i*>(p + 4 * x), mix(x));
+            }
             _mm_sfence(); // the streamed stores are seen before the rows are handed on
         }
     }
-    for (; x + 16 <= width; x += 16)
+    for (; x + 16 <= width; x += 16) {
+        pointkernels::FetchAhead(s + 4 * x);
         _mm512_storeu_si512(p + 4 * x, mix(x));
+    }
     MixColourRowInt(s + 4 * x, p + 4 * x, width - x, br, gr, rr);
 }
 #pragma GCC diagnostic pop

@@ -23,10 +23,12 @@ HRESULT HueSaturationAlgorithm::Apply(const void* params)
     UINT w = 0, h = 0;
     source->GetSize(&w, &h);
     const int width = static_cast<int>(w);
-    const bool stream = pointkernels::Streams(target->GetAreaByteSize());
+    // Cached stores even on a large photo: the conversion is slow enough
+    // that stores past the cache stall it more than the cached ones cost in
+    // reads (measured on the AVX2 loop as on the AVX-512 one).
     const bool done = ForEachRow(*this, width, static_cast<int>(h), 10, 90, [&](int y) {
         pointkernels::AdjustHsb(source->GetBuffer(0, y), target->GetBuffer(0, y), std::size_t(width), adjust,
-                                imagecore::ActiveSimdLevel(), stream);
+                                imagecore::ActiveSimdLevel());
     });
     if (!done)
         return E_FAIL;

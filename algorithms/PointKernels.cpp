@@ -141,25 +141,30 @@ LookUp(const ByteTable& t, __m512i index, __mmask64 upper)
                                   _mm512_permutex2var_epi8(t.q2, index, t.q3));
 }
 
-// Stores map(i) (sixteen pixels from pixel i) for every whole step of 16
-// of n pixels into d and returns the pixels done. With stream, stores from
+// Stores map(i) (sixteen pixels from pixel i of s) for every whole step of
+// 16 of n pixels into d, s read ahead, and returns the pixels done. With stream, stores from
 // the first 64-byte boundary of d (pixels before it by one(i)) bypass the
 // cache: a large target is not read again soon, and a cached store would
 // first read the line it overwrites.
 template <class Map, class One>
-__attribute__((target("avx512f"))) std::size_t StoreSteps(BYTE* d, std::size_t n, bool stream, Map&& map, One&& one)
+__attribute__((target("avx512f"))) std::size_t StoreSteps(const BYTE* s, BYTE* d, std::size_t n, bool stream,
+                                                          Map&& map, One&& one)
 {
     std::size_t i = 0;
     if (stream && reinterpret_cast<std::uintptr_t>(d) % 4 == 0) {
         for (; i + 16 <= n && reinterpret_cast<std::uintptr_t>(d + 4 * i) % 64 != 0; ++i)
             one(i);
-        for (; i + 16 <= n; i += 16)
+        for (; i + 16 <= n; i += 16) {
+            FetchAhead(s + 4 * i);
             _mm512_stream_si512(reinterpret_cast<__m512i*>(d + 4 * i), map(i));
+        }
         _mm_sfence(); // the streamed stores are seen before the rows are handed on
         return i;
     }
-    for (; i + 16 <= n; i += 16)
+    for (; i + 16 <= n; i += 16) {
+        FetchAhead(s + 4 * i);
         _mm512_storeu_si512(d + 4 * i, map(i));
+    }
     return i;
 }
 
@@ -180,7 +185,7 @@ MapChannelsVbmi(const BYTE* s, BYTE* d, std::size_t n, const ChannelTables& t, b
         return _mm512_mask_blend_epi8(alpha, out, opaqueAlpha);
     };
     const std::uint32_t keep = opaque ? 0 : kAlpha, set = opaque ? kAlpha : 0;
-    return StoreSteps(d, n, stream, map,
+    return StoreSteps(s, d, n, stream, map,
                       [&](std::size_t i) { Store(d + 4 * i, MapPixel(Load(s + 4 * i), t, keep, set)); });
 }
 
@@ -201,7 +206,7 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) std::size_t MapGreyVbmi(c
         const __m512i grey = _mm512_mulhi_epu16(sums, _mm512_set1_epi32(6554));
         return _mm512_or_si512(_mm512_shuffle_epi8(LookUp(levels, grey, _mm512_movepi8_mask(grey)), spread), alpha);
     };
-    return StoreSteps(d, n, stream, map, [&](std::size_t i) { Store(d + 4 * i, t.word[GreyOf(Load(s + 4 * i))]); });
+    return StoreSteps(s, d, n, stream, map, [&](std::size_t i) { Store(d + 4 * i, t.word[GreyOf(Load(s + 4 * i))]); });
 }
 
 // Bytes 0, 4, 8, 12, then 1, 5, 9, 13 and so on of each 128-bit half: four
@@ -238,12 +243,14 @@ __attribute__((target("avx2"), always_inline)) inline void Interleave(const Plan
     out[3] = GroupChannels(_mm256_unpackhi_epi64(u2, u3));
 }
 
-// Stores map(i, out) (thirty-two pixels from pixel i into four registers)
-// for every whole step of 32 of n pixels into d and returns the pixels done;
+// Stores map(i, out) (thirty-two pixels from pixel i of s into four
+// registers) for every whole step of 32 of n pixels into d, s read ahead, and
+// returns the pixels done;
 // with stream, from the first 32-byte boundary of d (pixels before it by
 // one(i)) past the cache, as StoreSteps.
 template <class Map, class One>
-__attribute__((target("avx2"))) std::size_t StoreSteps32(BYTE* d, std::size_t n, bool stream, Map&& map, One&& one)
+__attribute__((target("avx2"))) std::size_t StoreSteps32(const BYTE* s, BYTE* d, std::size_t n, bool stream, Map&& map,
+                                                         One&& one)
 {
     std::size_t i = 0;
     // The stores are written out one by one: as loops, GCC copies out
@@ -253,6 +260,8 @@ __attribute__((target("avx2"))) std::size_t StoreSteps32(BYTE* d, std::size_t n,
         for (; i + 32 <= n && reinterpret_cast<std::uintptr_t>(d + 4 * i) % 32 != 0; ++i)
             one(i);
         for (; i + 32 <= n; i += 32) {
+            FetchAhead(s + 4 * i);
+            FetchAhead(s + 4 * i + 64);
             map(i, out);
             _mm256_stream_si256(reinterpret_cast<__m256i*>(d + 4 * i), out[0]);
             _mm256_stream_si256(reinterpret_cast<__m256i*>(d + 4 * i + 32), out[1]);
@@ -263,6 +272,8 @@ __attribute__((target("avx2"))) std::size_t StoreSteps32(BYTE* d, std::size_t n,
         return i;
     }
     for (; i + 32 <= n; i += 32) {
+        FetchAhead(s + 4 * i);
+        FetchAhead(s + 4 * i + 64);
         map(i, out);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 4 * i), out[0]);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 4 * i + 32), out[1]);
@@ -329,7 +340,7 @@ __attribute__((target("avx2"))) std::size_t MapChannelsAvx2(const BYTE* s, BYTE*
         Interleave(planes, out);
     };
     const std::uint32_t keep = opaque ? 0 : kAlpha, set = opaque ? kAlpha : 0;
-    return StoreSteps32(d, n, stream, map,
+    return StoreSteps32(s, d, n, stream, map,
                         [&](std::size_t i) { Store(d + 4 * i, MapPixel(Load(s + 4 * i), t, keep, set)); });
 }
 
@@ -370,7 +381,7 @@ __attribute__((target("avx2"))) std::size_t MapGreyAvx2(const BYTE* s, BYTE* d, 
         for (int j = 0; j < 4; ++j)
             out[j] = _mm256_or_si256(_mm256_shuffle_epi8(levels, spread[j]), alpha);
     };
-    return StoreSteps32(d, n, stream, map, [&](std::size_t i) { Store(d + 4 * i, t.word[GreyOf(Load(s + 4 * i))]); });
+    return StoreSteps32(s, d, n, stream, map, [&](std::size_t i) { Store(d + 4 * i, t.word[GreyOf(Load(s + 4 * i))]); });
 }
 
 __attribute__((target("sse4.1"))) std::size_t MapGreySse4(const BYTE* s, BYTE* d, std::size_t n, const GreyTable& t)
@@ -1048,8 +1059,11 @@ void MapChannels(const BYTE* s, BYTE* d, std::size_t n, const ChannelTables& t, 
     std::size_t i = 0;
 #if defined(__x86_64__)
     if (level == SimdLevel::Avx2)
-        i = imagecore::ActiveAvx512() ? MapChannelsVbmi(s, d, n, t, opaque, stream)
-                                          : MapChannelsAvx2(s, d, n, t, opaque, stream);
+        // Tables that are shifted runs (white balance, most curves) take the
+        // AVX2 loop's plain adds: quicker than the permutes, most of all on a
+        // preview, where the 512-bit units are still waking up.
+        i = imagecore::ActiveAvx512() && !t.shiftedRuns ? MapChannelsVbmi(s, d, n, t, opaque, stream)
+                                                        : MapChannelsAvx2(s, d, n, t, opaque, stream);
     else if (level == SimdLevel::Sse4)
         i = MapChannelsSse4(s, d, n, t, opaque);
 #endif

@@ -145,9 +145,10 @@ __attribute__((target("avx2"), always_inline)) inline __m256i LookUpSparse(const
 
 // B, G, R of n pixels at s through their tables into d (d may be s); alpha
 // is kept, or 255 with opaque. At the AVX2 level the tables are held in
-// registers (AVX-512 byte permutes with imagecore::ActiveAvx512(), else
-// byte shuffles of their segments), and with stream the stores bypass the
-// cache (for a target far larger than the cache: see Streams).
+// registers (AVX-512 byte permutes with imagecore::ActiveAvx512() unless
+// ChannelTables::shiftedRuns, else byte shuffles of their segments), and
+// with stream the stores bypass the cache (for a target far larger than the
+// cache: see Streams).
 void MapChannels(const BYTE* s, BYTE* d, std::size_t n, const ChannelTables& t, bool opaque,
                  imagecore::SimdLevel level = imagecore::ActiveSimdLevel(), bool stream = false);
 
@@ -157,6 +158,17 @@ void MapChannels(const BYTE* s, BYTE* d, std::size_t n, const ChannelTables& t, 
 constexpr bool Streams(std::size_t bytes)
 {
     return bytes >= (std::size_t{64} << 20);
+}
+
+// How far ahead of a row loop its source is fetched. The processor's own
+// prefetcher stops at every 4 KB page, and a loop with as much arithmetic as
+// reading then waits on each page's first misses in turn: measured on all
+// cores, that took a third to a half more time than a copy.
+constexpr std::size_t kReadAhead = 2048;
+
+inline void FetchAhead(const void* p)
+{
+    __builtin_prefetch(static_cast<const char*>(p) + kReadAhead, 0, 3);
 }
 
 // Each of n pixels becomes its grey level's table entry (d may be s); the

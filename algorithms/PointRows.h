@@ -8,6 +8,7 @@
 #include "imagecore/ParallelFor.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 
 // A target of the source's size for a pass that writes every byte of it
@@ -20,8 +21,8 @@ inline bool SizeTargetLikeSource(const CQLImage* source, CQLImage* target)
     return target == source || target->Create(w, h) == 0;
 }
 
-// fn(first, end) for batches of rows that together cover 0..height-1, each
-// within one thread's share; false when the run was cancelled.
+// fn(first, end) for batches of rows that together cover 0..height-1;
+// false when the run was cancelled.
 template <class BatchFn>
 bool ForEachRowBatch(EffectAlgorithm& effect, int width, int height, int lo, int hi, BatchFn&& fn)
 {
@@ -29,9 +30,13 @@ bool ForEachRowBatch(EffectAlgorithm& effect, int width, int height, int lo, int
     // Rows are reported in small batches: a per-row report costs more than a
     // row of a point operation.
     const int batch = std::max(1, 65536 / std::max(1, width));
-    imagecore::ParallelFor(0, height, static_cast<std::size_t>(width), [&](int y0, int y1) {
-        for (int first = y0; first < y1; first += batch) {
-            const int end = std::min(y1, first + batch);
+    // Each thread takes the next batch when it is free, not a fixed share: on
+    // a loaded machine a thread held up by another program would otherwise
+    // hold up the whole run.
+    std::atomic<int> next{0};
+    imagecore::ParallelFor(0, height, static_cast<std::size_t>(width), [&](int, int) {
+        for (int first = next.fetch_add(batch); first < height; first = next.fetch_add(batch)) {
+            const int end = std::min(height, first + batch);
             fn(first, end);
             if (!progress.Advance(end - first))
                 return;

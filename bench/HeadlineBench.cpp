@@ -50,6 +50,7 @@
 #endif
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -224,9 +225,16 @@ void MemcpyAllCores(benchmark::State& state, const CQLImage& input)
     target.DuplicateFrom(&input);
     UINT w = 0, h = 0;
     input.GetSize(&w, &h);
+    // Handed out in batches of rows to whichever thread is free, as the
+    // point operations share out their rows.
+    const int height = static_cast<int>(h), batch = std::max(1, 65536 / static_cast<int>(std::max(w, 1u)));
     for (auto _ : state) {
-        imagecore::ParallelFor(0, static_cast<int>(h), w, [&](int y0, int y1) {
-            std::memcpy(target.GetBuffer(0, y0), input.GetBuffer(0, y0), std::size_t(y1 - y0) * w * 4);
+        std::atomic<int> next{0};
+        imagecore::ParallelFor(0, height, w, [&](int, int) {
+            for (int y0 = next.fetch_add(batch); y0 < height; y0 = next.fetch_add(batch)) {
+                const int y1 = std::min(height, y0 + batch);
+                std::memcpy(target.GetBuffer(0, y0), input.GetBuffer(0, y0), std::size_t(y1 - y0) * w * 4);
+            }
         });
         benchmark::DoNotOptimize(target.GetBuffer(0, 0));
     }
