@@ -526,8 +526,7 @@ QL_AVX2 inline Words InFloats(F f, const Words& x, const Words& y, const Words& 
 // blends. The two divisions are in floats, rounded correctly: a quotient
 // that is not whole lies at least 1 / 510 from the next integer, far more
 // than half a step of a float below 2^16.
-__attribute__((target("avx2"))) std::size_t AdjustHsbAvx2(const BYTE* s, BYTE* d, std::size_t n, const HsbAdjust& a,
-                                                          bool stream)
+__attribute__((target("avx2"))) std::size_t AdjustHsbAvx2(const BYTE* s, BYTE* d, std::size_t n, const HsbAdjust& a)
 {
     const Words lowByte = _mm256_set1_epi16(0xFF), highByte = _mm256_set1_epi16(static_cast<short>(0xFF00));
     const Words c85 = _mm256_set1_epi16(85), c127 = _mm256_set1_epi16(127);
@@ -633,30 +632,21 @@ __attribute__((target("avx2"))) std::size_t AdjustHsbAvx2(const BYTE* s, BYTE* d
             bgOut, raOut);
     };
     constexpr std::size_t kStep = 16 * kGroups;
-    // Both rows fetched ahead, as in AdjustHsbAvx512; with stream, the
-    // stores from the first 32-byte boundary of d bypass the cache.
+    // Both rows fetched ahead, as in AdjustHsbAvx512.
     constexpr std::size_t kAhead = 2048;
     std::size_t i = 0;
-    stream = stream && reinterpret_cast<std::uintptr_t>(d) % 4 == 0;
-    if (stream) {
-        while (i + kStep <= n && reinterpret_cast<std::uintptr_t>(d + 4 * i) % 32 != 0)
-            ++i;
-        AdjustHsbScalar(s, d, 0, i, a);
-    }
     // Each step finishes the one before while it starts the next, so that
     // the two chains of dependent operations overlap in the processor's
     // window. The next step's pixels are read before this one's are
     // written, which keeps d == s right.
-    auto steps = [&](auto store) QL_AVX2 {
-        if (i + kStep > n)
-            return;
+    if (n >= kStep) {
         auto finish = [&](const Half& half) QL_AVX2 {
             Words out[2];
             back(half, out);
 #pragma GCC unroll 2
             for (int k = 0; k < kGroups; ++k) {
-                store(d + 4 * i + 64 * k, out[0].v[k]);
-                store(d + 4 * i + 64 * k + 32, out[1].v[k]);
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 4 * i + 64 * k), out[0].v[k]);
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 4 * i + 64 * k + 32), out[1].v[k]);
             }
         };
         Half half;
@@ -674,13 +664,7 @@ __attribute__((target("avx2"))) std::size_t AdjustHsbAvx2(const BYTE* s, BYTE* d
         }
         finish(half);
         i += kStep;
-    };
-    if (stream)
-        steps([&](BYTE* to, __m256i v) QL_AVX2 { _mm256_stream_si256(reinterpret_cast<__m256i*>(to), v); });
-    else
-        steps([&](BYTE* to, __m256i v) QL_AVX2 { _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), v); });
-    if (stream)
-        _mm_sfence(); // the streamed stores are seen before the rows are handed on
+    }
     // The rest through a copy, so that a row's end takes the vector path too
     // (d may be s, so the step cannot overlap the last one).
     if (i < n) {
@@ -1043,12 +1027,12 @@ HsbAdjust::HsbAdjust(int hue, int saturation, int lightness)
     }
 }
 
-void AdjustHsb(const BYTE* s, BYTE* d, std::size_t n, const HsbAdjust& a, SimdLevel level, bool stream)
+void AdjustHsb(const BYTE* s, BYTE* d, std::size_t n, const HsbAdjust& a, SimdLevel level)
 {
     std::size_t i = 0;
 #if defined(__x86_64__)
     if (level == SimdLevel::Avx2)
-        i = imagecore::ActiveAvx512() ? AdjustHsbAvx512(s, d, n, a) : AdjustHsbAvx2(s, d, n, a, stream);
+        i = imagecore::ActiveAvx512() ? AdjustHsbAvx512(s, d, n, a) : AdjustHsbAvx2(s, d, n, a);
 #endif
     AdjustHsbScalar(s, d, i, n, a);
 }

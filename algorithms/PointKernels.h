@@ -194,11 +194,10 @@ struct HsbAdjust {
 };
 
 // n pixels at s, converted to HSB, adjusted and converted back, into d (d
-// may be s); alpha is kept. At the AVX2 level thirty-two pixels a step;
-// without imagecore::ActiveAvx512(), stream has the stores bypass the cache
-// as in MapChannels (the AVX-512 loop keeps them cached: it measured
-// quicker so).
+// may be s); alpha is kept. At the AVX2 level thirty-two pixels a step.
+// The stores stay cached even for a large target: the conversion is slow
+// enough that stores past the cache stall it more than they save.
 void AdjustHsb(const BYTE* s, BYTE* d, std::size_t n, const HsbAdjust& a,
-               imagecore::SimdLevel level = imagecore::ActiveSimdLevel(), bool stream = false);
+               imagecore::SimdLevel level = imagecore::ActiveSimdLevel());
 
 } // namespace pointkernels

@@ -367,23 +367,20 @@ TEST(PointKernels, HsbAdjustOfRowEnds)
         std::vector<BYTE> want(n * 4 + 4);
         pointkernels::AdjustHsb(src.data(), want.data(), n, adjust, SimdLevel::Scalar);
         for (std::size_t shift : {0, 1, 5, 15}) // pixels before the row in an aligned block
-        for (int variant = 0; variant < 4; ++variant) {
-            // Bit 0: stores past the cache; bit 1: AVX2 without AVX-512.
-            const bool stream = variant & 1, lowered = variant & 2;
+        for (const bool lowered : {false, true}) { // AVX2 without AVX-512
             std::optional<imagecore::ScopedSimdCeiling> ceiling;
             if (lowered)
                 ceiling.emplace(SimdLevel::Avx2);
-            SCOPED_TRACE(testing::Message() << "width " << n << " shift " << shift << " lowered " << lowered
-                                            << " stream " << stream);
+            SCOPED_TRACE(testing::Message() << "width " << n << " shift " << shift << " lowered " << lowered);
             alignas(64) static thread_local BYTE block[(1001 + 16) * 4 + 64];
             BYTE* out = block + 4 * shift;
             std::memset(block, 0xAB, sizeof block);
-            pointkernels::AdjustHsb(src.data(), out, n, adjust, SimdLevel::Avx2, stream);
+            pointkernels::AdjustHsb(src.data(), out, n, adjust, SimdLevel::Avx2);
             EXPECT_EQ(std::memcmp(out, want.data(), n * 4), 0);
             EXPECT_EQ(out[n * 4], 0xAB) << "wrote past the row";
             EXPECT_TRUE(shift == 0 || block[4 * shift - 1] == 0xAB) << "wrote before the row";
             std::memcpy(out, src.data(), n * 4);
-            pointkernels::AdjustHsb(out, out, n, adjust, SimdLevel::Avx2, stream);
+            pointkernels::AdjustHsb(out, out, n, adjust, SimdLevel::Avx2);
             EXPECT_EQ(std::memcmp(out, want.data(), n * 4), 0) << "in place";
         }
     }
