@@ -141,20 +141,21 @@ void BatchConverter::Run()
 void BatchConverter::RunWorker(Worker& worker, imagecore::BatchSchedule& schedule, std::vector<RowResult>& results)
 {
     for (int row; (row = schedule.Start([this] { return Cancelled(); })) >= 0;) {
-        const BatchEntry* entry = EntryOf(row);
-        RowResult& result = results[row];
-        if (entry)
-            result = ConvertRow(worker, row, *entry);
-        // Named in row order, so that the names taken are those of one file
-        // after another.
-        schedule.WaitTurn(row);
-        if (entry && result.ok && result.text.empty())
-            result = Name(*entry, TempPath(row));
-        schedule.Pass(row);
+        if (const BatchEntry* entry = EntryOf(row))
+            results[row] = ConvertRow(worker, row, *entry);
         // What this file's development freed goes back to the system, so
         // that photos of many sizes do not leave the heap ever larger.
         ::malloc_trim(0);
-        schedule.Finish(row, [this, &results](int k) { Done(k, results[k]); });
+        // Named in row order, so that the names taken are those of one file
+        // after another: each file once it and all before it are converted,
+        // by whichever thread gets there, so that no thread waits for
+        // another's file.
+        schedule.Finish(row, [this, &results](int k) {
+            const BatchEntry* done = EntryOf(k);
+            if (done && results[k].ok && results[k].text.empty())
+                results[k] = Name(*done, TempPath(k));
+            Done(k, results[k]);
+        });
     }
 }
 
