@@ -3,10 +3,16 @@
 #include "imagecore/16BitBitmap.h"
 #include "imagecore/ParallelFor.h"
 #include "imagecore/QLImage.h"
+#include "imagecore/Simd.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <vector>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -21,19 +27,70 @@ std::array<WORD, 65536> MakeToneTable()
     return table;
 }
 
-// Sharpened value of the channel at w in a row of words; rows[k] is the row
+// The sharpened words begin..end-1 of a row into v; rows[k] is the row
 // k - 2 away, and a pixel is 3 words wide.
-inline int Sharpened(const WORD* const rows[5], std::size_t w, int amount)
+void SharpenWordsScalar(const WORD* const rows[5], std::size_t begin, std::size_t end, int amount, WORD* v)
 {
     const WORD* r0 = rows[0];
     const WORD* r1 = rows[1];
     const WORD* r2 = rows[2];
     const WORD* r3 = rows[3];
     const WORD* r4 = rows[4];
-    const int sum = 4 * (r2[w] + r2[w - 3] + r2[w + 3] + r1[w] + r3[w]) +
-                    2 * (r1[w - 3] + r1[w + 3] + r3[w - 3] + r3[w + 3]) + r2[w - 6] + r2[w + 6] + r0[w] + r4[w];
-    const int c = r2[w];
-    return std::clamp(c + amount * (c - (sum >> 5)) / 50, 0, 65535);
+    for (std::size_t w = begin; w < end; ++w) {
+        const int sum = 4 * (r2[w] + r2[w - 3] + r2[w + 3] + r1[w] + r3[w]) +
+                        2 * (r1[w - 3] + r1[w + 3] + r3[w - 3] + r3[w + 3]) + r2[w - 6] + r2[w + 6] + r0[w] + r4[w];
+        const int c = r2[w];
+        v[w] = static_cast<WORD>(std::clamp(c + amount * (c - (sum >> 5)) / 50, 0, 65535));
+    }
+}
+
+#if defined(__x86_64__)
+// Eight words of row from w on, in 32-bit lanes.
+__attribute__((target("avx2"), always_inline)) inline __m256i At(const WORD* row, std::size_t w)
+{
+    return _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + w)));
+}
+
+// The same, eight words at a time in 32-bit lanes; returns where it stopped.
+// The division by 50 truncates toward zero as C++ does: the high half of
+// the product with ceil(2^36 / 50), shifted, plus one for a negative.
+__attribute__((target("avx2"))) std::size_t SharpenWordsAvx2(const WORD* const rows[5], std::size_t begin,
+                                                              std::size_t end, int amount, WORD* v)
+{
+    const __m256i factor = _mm256_set1_epi32(amount), magic = _mm256_set1_epi32(0x51EB851F);
+    const __m256i top = _mm256_set1_epi32(65535), zero = _mm256_setzero_si256();
+    std::size_t w = begin;
+    for (; w + 8 <= end; w += 8) {
+        const __m256i c = At(rows[2], w);
+        const __m256i four = _mm256_add_epi32(_mm256_add_epi32(_mm256_add_epi32(c, At(rows[2], w - 3)),
+                                                               _mm256_add_epi32(At(rows[2], w + 3), At(rows[1], w))),
+                                              At(rows[3], w));
+        const __m256i two = _mm256_add_epi32(_mm256_add_epi32(At(rows[1], w - 3), At(rows[1], w + 3)),
+                                             _mm256_add_epi32(At(rows[3], w - 3), At(rows[3], w + 3)));
+        const __m256i one = _mm256_add_epi32(_mm256_add_epi32(At(rows[2], w - 6), At(rows[2], w + 6)),
+                                             _mm256_add_epi32(At(rows[0], w), At(rows[4], w)));
+        const __m256i sum =
+            _mm256_add_epi32(_mm256_add_epi32(_mm256_slli_epi32(four, 2), _mm256_slli_epi32(two, 1)), one);
+        const __m256i a = _mm256_mullo_epi32(factor, _mm256_sub_epi32(c, _mm256_srli_epi32(sum, 5)));
+        const __m256i even = _mm256_srli_epi64(_mm256_mul_epi32(a, magic), 32);
+        const __m256i odd = _mm256_mul_epi32(_mm256_srli_epi64(a, 32), magic);
+        const __m256i high = _mm256_blend_epi32(even, odd, 0xAA);
+        const __m256i q = _mm256_sub_epi32(_mm256_srai_epi32(high, 4), _mm256_srai_epi32(a, 31));
+        const __m256i out = _mm256_min_epi32(_mm256_max_epi32(_mm256_add_epi32(c, q), zero), top);
+        const __m128i words = _mm_packus_epi32(_mm256_castsi256_si128(out), _mm256_extracti128_si256(out, 1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(v + w), words);
+    }
+    return w;
+}
+#endif
+
+void SharpenWords(const WORD* const rows[5], std::size_t begin, std::size_t end, int amount, WORD* v)
+{
+#if defined(__x86_64__)
+    if (imagecore::ActiveSimdLevel() == imagecore::SimdLevel::Avx2)
+        begin = SharpenWordsAvx2(rows, begin, end, amount, v);
+#endif
+    SharpenWordsScalar(rows, begin, end, amount, v);
 }
 
 } // namespace
@@ -54,25 +111,24 @@ int ConvertRawTo8Bit(const C16BitBitmap& bitmap, CQLImage& image, int amount)
         return 0;
     const WORD* tone = RawToneTable();
     imagecore::ParallelFor(0, h, static_cast<std::size_t>(w) * 8, [&](int y0, int y1) {
+        // A row's words, sharpened where they are two pixels from each border.
+        std::vector<WORD> sharpened(static_cast<std::size_t>(w) * 3);
         for (int y = y0; y < y1; ++y) {
             const WORD* in = reinterpret_cast<const WORD*>(bitmap.GetBuffer(0, y));
-            BYTE* out = result.GetBuffer(0, y);
-            const bool inner = amount != 0 && y >= 2 && y < h - 2;
-            const WORD* rows[5] = {};
-            if (inner)
+            if (amount != 0 && y >= 2 && y < h - 2 && w > 4) {
+                const WORD* rows[5];
                 for (int k = 0; k < 5; ++k)
                     rows[k] = reinterpret_cast<const WORD*>(bitmap.GetBuffer(0, y + k - 2));
-            for (int x = 0; x < w; ++x, out += 4) {
-                const std::size_t i = static_cast<std::size_t>(x) * 3;
-                if (inner && x >= 2 && x < w - 2) {
-                    out[0] = static_cast<BYTE>(tone[Sharpened(rows, i, amount)]);
-                    out[1] = static_cast<BYTE>(tone[Sharpened(rows, i + 1, amount)]);
-                    out[2] = static_cast<BYTE>(tone[Sharpened(rows, i + 2, amount)]);
-                } else {
-                    out[0] = static_cast<BYTE>(tone[in[i]]);
-                    out[1] = static_cast<BYTE>(tone[in[i + 1]]);
-                    out[2] = static_cast<BYTE>(tone[in[i + 2]]);
-                }
+                std::copy(in, in + 6, sharpened.begin());
+                std::copy(in + 3 * (w - 2), in + 3 * w, sharpened.begin() + 3 * (w - 2));
+                SharpenWords(rows, 6, static_cast<std::size_t>(w - 2) * 3, amount, sharpened.data());
+                in = sharpened.data();
+            }
+            BYTE* out = result.GetBuffer(0, y);
+            for (int x = 0; x < w; ++x, in += 3, out += 4) {
+                out[0] = static_cast<BYTE>(tone[in[0]]);
+                out[1] = static_cast<BYTE>(tone[in[1]]);
+                out[2] = static_cast<BYTE>(tone[in[2]]);
                 out[3] = 255;
             }
         }

@@ -2,8 +2,12 @@
 
 #include "imagecore/16BitBitmap.h"
 #include "imagecore/QLImage.h"
+#include "imagecore/Simd.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
 
 namespace {
 
@@ -108,6 +112,36 @@ TEST(ConvertRawTo8Bit, WithoutSharpeningEveryPixelGoesThroughTheTable)
                 EXPECT_EQ(q[2], t[p.r]);
             }
     }
+}
+
+// The vector path gives the scalar path's bytes: random rows of widths
+// around the vector's, extremes that clamp both ways, several amounts.
+TEST(ConvertRawTo8Bit, EveryPathGivesTheSameBytes)
+{
+    std::mt19937 random(7);
+    for (const int amount : {kRawOpenSharpening, 1, 100, 255, -40})
+        for (const int width : {5, 6, 7, 8, 9, 13, 16, 37, 64}) {
+            SCOPED_TRACE(testing::Message() << "amount " << amount << " width " << width);
+            C16BitBitmap bitmap;
+            ASSERT_EQ(bitmap.Create(width, 7), 1);
+            for (int y = 0; y < 7; ++y)
+                for (int x = 0; x < width; ++x) {
+                    auto value = [&] {
+                        const unsigned r = random();
+                        return static_cast<WORD>(r % 4 == 0 ? 0 : r % 4 == 1 ? 65535 : r >> 8);
+                    };
+                    *bitmap.GetBuffer(x, y) = C16BitPixel{value(), value(), value()};
+                }
+            CQLImage scalar, best;
+            {
+                const imagecore::ScopedSimdCeiling ceiling(imagecore::SimdLevel::Scalar);
+                ASSERT_EQ(ConvertRawTo8Bit(bitmap, scalar, amount), 1);
+            }
+            ASSERT_EQ(ConvertRawTo8Bit(bitmap, best, amount), 1);
+            for (int y = 0; y < 7; ++y)
+                EXPECT_EQ(std::memcmp(scalar.GetBuffer(0, y), best.GetBuffer(0, y), std::size_t(width) * 4), 0)
+                    << "row " << y;
+        }
 }
 
 TEST(ConvertRawTo8Bit, EmptyBitmapLeavesTheImage)
