@@ -106,9 +106,15 @@ int ConvertRawTo8Bit(const C16BitBitmap& bitmap, CQLImage& image, int amount)
     const int w = bitmap.GetWidth(), h = bitmap.GetHeight();
     if (w <= 0 || h <= 0)
         return 0;
-    CQLImage result;
-    if (result.Create(static_cast<UINT>(w), static_cast<UINT>(h)) != 0)
+    // An image of the size already (a batch's from its last photo) is
+    // written over: a new one would be mapped and its pages faulted in again.
+    UINT iw = 0, ih = 0;
+    image.GetSize(&iw, &ih);
+    CQLImage fresh;
+    const bool reuse = iw == static_cast<UINT>(w) && ih == static_cast<UINT>(h);
+    if (!reuse && fresh.Create(static_cast<UINT>(w), static_cast<UINT>(h)) != 0)
         return 0;
+    CQLImage& result = reuse ? image : fresh;
     const WORD* tone = RawToneTable();
     imagecore::ParallelFor(0, h, static_cast<std::size_t>(w) * 8, [&](int y0, int y1) {
         // A row's words, sharpened where they are two pixels from each border.
@@ -133,6 +139,7 @@ int ConvertRawTo8Bit(const C16BitBitmap& bitmap, CQLImage& image, int amount)
             }
         }
     });
-    image = std::move(result);
+    if (!reuse)
+        image = std::move(fresh);
     return 1;
 }
