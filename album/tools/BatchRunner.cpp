@@ -447,20 +447,25 @@ std::size_t BatchRunner::PhotoCost(int index) const
     return static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4 * kCopiesPerPhoto;
 }
 
+void BatchRunner::Describe(const char* path, Loaded& photo)
+{
+    if (!photo.ok) {
+        photo.reason = ReadFailureText(path);
+        return;
+    }
+    photo.type = CQLImageCodec::GetFileType(path);
+    auto exif = std::make_unique<ExifInfo>();
+    if (exif->ReadFromFile(path))
+        photo.exif = std::move(exif);
+}
+
 BatchRunner::Loaded BatchRunner::Load(int index, CQLImage& image) const
 {
     Loaded photo;
     const char* path = m_files[index].c_str();
     CQLImageCodec codec;
     photo.ok = codec.LoadFile(path, &image) != 0;
-    if (!photo.ok) {
-        photo.reason = ReadFailureText(path);
-        return photo;
-    }
-    photo.type = CQLImageCodec::GetFileType(path);
-    auto exif = std::make_unique<ExifInfo>();
-    if (exif->ReadFromFile(path))
-        photo.exif = std::move(exif);
+    Describe(path, photo);
     return photo;
 }
 
@@ -504,15 +509,9 @@ bool BatchRunner::LoadReduced(Lane& lane, int index, Loaded& photo, bool& failed
     if (streamed < 0)
         return false;
     photo.ok = streamed == 1;
-    if (!photo.ok) {
-        photo.reason = ReadFailureText(path);
-        return true;
-    }
-    failed = reduce.failed || lane.resample.EndFeed() != 0;
-    photo.type = CQLImageCodec::GetFileType(path);
-    auto exif = std::make_unique<ExifInfo>();
-    if (exif->ReadFromFile(path))
-        photo.exif = std::move(exif);
+    if (photo.ok)
+        failed = reduce.failed || lane.resample.EndFeed() != 0;
+    Describe(path, photo);
     return true;
 }
 

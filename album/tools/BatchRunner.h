@@ -148,6 +148,8 @@ private:
     bool RenameOnly() const;
     bool HasAction(int id) const;
     std::string WebPath(const std::string& output) const;
+    // Why a photo was not read, or the type and EXIF of one that was.
+    static void Describe(const char* path, Loaded& photo);
     Loaded Load(int index, CQLImage& image) const;
     // Decodes a JPEG straight into the chain's first action when that is a
     // reduction, so the full-size picture is never held; false, with nothing
