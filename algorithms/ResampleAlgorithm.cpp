@@ -63,23 +63,28 @@ HRESULT ResampleAlgorithm::Apply(const void* params)
         return StripPass(s, false);
     }
 
-    shrink.SetImages(source, target);
+    SetUpShrink(source);
+    if (shrink.Apply(&size) != 0 || TestCancel())
+        return E_FAIL;
+    if (s < 1)
+        return EndReduction(s);
+    return StripPass(s, true);
+}
+
+void ResampleAlgorithm::SetUpShrink(CQLImage* from)
+{
+    shrink.SetImages(from, target);
     shrink.SetRange(RangeAt(0), RangeAt(90));
     shrink.SetCallback(callback);
     shrink.SetSupportFactor(factor);
-    if (shrink.Apply(&size) != 0 || TestCancel())
+}
+
+HRESULT ResampleAlgorithm::EndReduction(float scale)
+{
+    if (scale < 0.8f && !SharpenLuma(target, sharpenAmount))
         return E_FAIL;
-    if (s < 0.8f) {
-        if (!SharpenLuma(target, sharpenAmount))
-            return E_FAIL;
-        Progress(100);
-        return 0;
-    }
-    if (s < 1) {
-        Progress(100);
-        return 0;
-    }
-    return StripPass(s, true);
+    Progress(100);
+    return 0;
 }
 
 bool ResampleAlgorithm::Feedable(UINT w, UINT h, const ResizeParams& size)
@@ -97,10 +102,7 @@ HRESULT ResampleAlgorithm::BeginFeed(UINT w, UINT h, const ResizeParams& size)
     width = size.width;
     height = size.height;
     fedWidth = w;
-    shrink.SetImages(nullptr, target);
-    shrink.SetRange(RangeAt(0), RangeAt(90));
-    shrink.SetCallback(callback);
-    shrink.SetSupportFactor(factor);
+    SetUpShrink(nullptr);
     return shrink.BeginFeed(static_cast<int>(w), static_cast<int>(h), size.width, size.height);
 }
 
@@ -116,10 +118,7 @@ HRESULT ResampleAlgorithm::EndFeed()
 {
     if (shrink.EndFeed() != 0 || TestCancel())
         return E_FAIL;
-    if (static_cast<float>(width) / static_cast<float>(fedWidth) < 0.8f && !SharpenLuma(target, sharpenAmount))
-        return E_FAIL;
-    Progress(100);
-    return 0;
+    return EndReduction(static_cast<float>(width) / static_cast<float>(fedWidth));
 }
 
 namespace {

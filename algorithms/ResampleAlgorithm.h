@@ -42,6 +42,10 @@ public:
 
 private:
     HRESULT StripPass(float scale, bool sharpen);
+    // The disc-kernel reduction from from (none when fed) into the target,
+    // and what follows it: the sharpening of a reduction below 0.8.
+    void SetUpShrink(CQLImage* from);
+    HRESULT EndReduction(float scale);
     struct StripTools;
     const CQLImage* ProcessStrip(StripTools& tools, int begin, int rows, const std::vector<BYTE>* top, float scale,
                                  bool sharpen) const;
