@@ -245,7 +245,7 @@ bool ShapeOrDecode(const BYTE* data, std::size_t size, CQLImage* image, int minS
     jpeg_start_decompress(&cinfo);
     const bool inverted = cinfo.saw_Adobe_marker;
     while (cinfo.output_scanline < cinfo.output_height) {
-        JSAMPROW rows[16];
+        JSAMPROW rows[kBand];
         const JDIMENSION first = cinfo.output_scanline;
         JDIMENSION n = cinfo.output_height - first;
         if (n > kBand)
