@@ -9,6 +9,10 @@
 #include <turbojpeg.h>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -293,10 +297,28 @@ void UniformRawImage(C16BitBitmap& bitmap)
     // 16.16 fixed point, rounded up so that the level itself reaches 65535.
     const unsigned scale = static_cast<unsigned>(((65535ULL << 16) + level - 1) / level);
     imagecore::ParallelFor(0, h, static_cast<std::size_t>(w) * 3, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y) {
-            WORD* v = reinterpret_cast<WORD*>(bitmap.GetBuffer(0, y));
-            for (int i = 0; i < w * 3; ++i)
-                v[i] = static_cast<WORD>(std::min<unsigned long long>(65535, ((unsigned long long)v[i] * scale) >> 16));
-        }
+        for (int y = y0; y < y1; ++y)
+            ScaleWords(reinterpret_cast<WORD*>(bitmap.GetBuffer(0, y)), static_cast<std::size_t>(w) * 3, scale);
     });
+}
+
+void ScaleWords(WORD* v, std::size_t n, unsigned scale)
+{
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // v scale >> 16 as v high + (v low >> 16), with scale = 65536 high + low:
+    // the same floor, in 16-bit lanes. Where v high passes 16 bits the
+    // result is past 65535 anyway; else the sum saturates at 65535.
+    const __m128i high = _mm_set1_epi16(static_cast<short>(scale >> 16));
+    const __m128i low = _mm_set1_epi16(static_cast<short>(scale & 0xFFFF));
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 8 <= n; i += 8) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + i));
+        const __m128i sum = _mm_adds_epu16(_mm_mullo_epi16(x, high), _mm_mulhi_epu16(x, low));
+        const __m128i over = _mm_xor_si128(_mm_cmpeq_epi16(_mm_mulhi_epu16(x, high), zero), _mm_set1_epi16(-1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(v + i), _mm_or_si128(sum, over));
+    }
+#endif
+    for (; i < n; ++i)
+        v[i] = static_cast<WORD>(std::min<unsigned long long>(65535, (static_cast<unsigned long long>(v[i]) * scale) >> 16));
 }

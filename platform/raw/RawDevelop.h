@@ -33,6 +33,8 @@ int LoadRawThumbnail(const char* path, CQLImage& image);
 // Brightens so that 1 % of the pixels reach full scale in their brightest
 // channel; never darkens. On all cores.
 void UniformRawImage(C16BitBitmap& bitmap);
+// n words each to min(65535, (v scale) >> 16): the step of UniformRawImage.
+void ScaleWords(WORD* v, std::size_t n, unsigned scale);
 
 // What a developed file's EXIF says of its shooting.
 struct RawShootingData {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -296,6 +297,23 @@ TEST(UniformRawImage, OnePercentReachesFullScaleNeverDarker)
     *bright.GetBuffer(1, 0) = C16BitPixel{1000, 2000, 3000};
     parser.UniformImage(&bright);
     EXPECT_EQ(bright.GetPixel(1, 0).r, 3000);
+}
+
+// Every word at the scales of the brightest levels there are, through the
+// vector steps and the rest alike.
+TEST(UniformRawImage, ScaledWordsAreTheExactFloorClampedAtFullScale)
+{
+    std::vector<WORD> words(65536 + 5);
+    for (int level : {1, 2, 3, 255, 256, 9900, 32767, 32768, 65534}) {
+        const unsigned scale = static_cast<unsigned>(((65535ULL << 16) + level - 1) / level);
+        for (std::size_t i = 0; i < words.size(); ++i)
+            words[i] = static_cast<WORD>(i);
+        ScaleWords(words.data(), words.size(), scale);
+        for (std::size_t i = 0; i < words.size(); ++i) {
+            const unsigned long long want = std::min<unsigned long long>(65535, (static_cast<WORD>(i) * 1ULL * scale) >> 16);
+            ASSERT_EQ(words[i], want) << "level " << level << " word " << static_cast<WORD>(i);
+        }
+    }
 }
 
 // The camera's exposure, F-number and focal length go into the developed
