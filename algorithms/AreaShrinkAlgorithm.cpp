@@ -40,15 +40,25 @@ struct Span {
     int sum;
 };
 
+// Four target pixels x .. x + 3 that the wide path takes at once: the byte
+// offsets of their first taps, their groups of four taps and where their
+// weights start in the laid-out ones.
+struct Group {
+    int x;
+    int quads;
+    int at;
+    int offset[4];
+};
+
 // The columns of a horizontal pass: each target pixel's span and the
-// reciprocal of its weight sum; and, for the wide path, the target pixels
-// that go four at a time with their weights and reciprocals laid out as the
-// 256-bit loop takes them (see LayGroup).
+// reciprocal of its weight sum; and, for the wide path, the groups of four
+// target pixels left to right with their weights and reciprocals laid out as
+// the 256-bit loop takes them (see LayGroup).
 struct Columns {
     std::vector<Span> spans;
     std::vector<std::uint32_t> recip;
-    std::vector<int> groupAt;      // per target pixel: its group's first int, or -1
-    std::vector<std::int32_t> laid; // the laid-out weights
+    std::vector<Group> groups;
+    std::vector<std::int32_t> laid;
 };
 
 } // namespace areashrink
@@ -58,6 +68,7 @@ namespace {
 using areashrink::BoxWeights;
 using areashrink::Span;
 using areashrink::Columns;
+using areashrink::Group;
 
 // Offsets of the disc kernel's taps from the sample's pixel, in weight order.
 constexpr int kTapX[AreaShrinkAlgorithm::kTaps] = {0, 1, -1, 0, 1, 2, -1, 0, 1, 2, 0, 1};
@@ -270,7 +281,7 @@ void MakeColumns(const BoxWeights& bx, int w, int newWidth, Columns& c)
         const Span& sp = c.spans[x];
         return sp.sum != 0 && sp.first + 4 * Quads(sp) <= w;
     };
-    c.groupAt.assign(static_cast<std::size_t>(newWidth), -1);
+    c.groups.clear();
     c.laid.clear();
     for (int x = 0; x < newWidth;) {
         bool group = x + 4 <= newWidth;
@@ -281,9 +292,12 @@ void MakeColumns(const BoxWeights& bx, int w, int newWidth, Columns& c)
             continue;
         }
         std::uint32_t recip24[4];
-        for (int i = 0; i < 4; ++i)
+        Group g{x, Quads(c.spans[x]), static_cast<int>(c.laid.size()), {}};
+        for (int i = 0; i < 4; ++i) {
             recip24[i] = Reciprocal24(c.spans[x + i].sum);
-        c.groupAt[x] = static_cast<int>(c.laid.size());
+            g.offset[i] = 4 * c.spans[x + i].first;
+        }
+        c.groups.push_back(g);
         LayGroup(&c.spans[x], recip24, c.laid);
         x += 4;
     }
@@ -311,17 +325,20 @@ __attribute__((target("avx2"))) inline __m256i FoldTaps(__m256i br, __m256i ga)
     return _mm256_add_epi16(_mm256_unpacklo_epi16(br, ga), _mm256_unpackhi_epi16(br, ga));
 }
 
-// Target pixels x .. x + 3 of a group laid out by LayGroup.
-__attribute__((target("avx2"))) inline void BoxPixelsAcross4(const BYTE* in, const Span* sp, const std::int32_t* laid,
+// Target pixels x .. x + 3 of a group laid out by LayGroup; its quads fixed
+// at compile time for the usual supports (the loop then unrolls), or 0.
+template <int Fixed>
+__attribute__((target("avx2"))) inline void BoxPixelsAcross4(const BYTE* in, const Group& g, const std::int32_t* laid,
                                                              BYTE* out)
 {
-    const BYTE* p0 = in + std::size_t{4} * sp[0].first;
-    const BYTE* p1 = in + std::size_t{4} * sp[1].first;
-    const BYTE* p2 = in + std::size_t{4} * sp[2].first;
-    const BYTE* p3 = in + std::size_t{4} * sp[3].first;
+    const BYTE* p0 = in + g.offset[0];
+    const BYTE* p1 = in + g.offset[1];
+    const BYTE* p2 = in + g.offset[2];
+    const BYTE* p3 = in + g.offset[3];
     const __m256i zero = _mm256_setzero_si256();
     __m256i br02 = zero, ga02 = zero, br13 = zero, ga13 = zero;
-    const int quads = Quads(sp[0]);
+    const int quads = Fixed > 0 ? Fixed : g.quads;
+#pragma GCC unroll 4
     for (int q = 0; q < quads; ++q, laid += 32) {
         AddQuad(p0 + 16 * q, p2 + 16 * q, laid, br02, ga02);
         AddQuad(p1 + 16 * q, p3 + 16 * q, laid + 16, br13, ga13);
@@ -342,18 +359,27 @@ __attribute__((target("avx2"))) inline void BoxPixelsAcross4(const BYTE* in, con
 // the rest one at a time. The most time of a reduction goes here.
 __attribute__((target("avx2"))) void ShrinkAcrossAvx2(const BYTE* in, BYTE* out, int newWidth, const Columns& c)
 {
-    for (int x = 0; x < newWidth;) {
-        const int at = c.groupAt[x];
-        if (at >= 0) {
-            BoxPixelsAcross4(in, &c.spans[x], c.laid.data() + at, out + std::size_t{4} * x);
-            x += 4;
-            continue;
-        }
+    auto single = [&](int x) {
         const DWORD v = BoxPixelAcross(in + std::size_t{4} * c.spans[x].first, c.spans[x],
                                        _mm_set1_epi32(static_cast<int>(c.recip[x])));
         std::memcpy(out + std::size_t{4} * x, &v, 4);
-        ++x;
+    };
+    int x = 0;
+    for (const Group& g : c.groups) {
+        for (; x < g.x; ++x)
+            single(x);
+        const std::int32_t* laid = c.laid.data() + g.at;
+        BYTE* o = out + std::size_t{4} * g.x;
+        switch (g.quads) {
+        case 1: BoxPixelsAcross4<1>(in, g, laid, o); break;
+        case 2: BoxPixelsAcross4<2>(in, g, laid, o); break;
+        case 3: BoxPixelsAcross4<3>(in, g, laid, o); break;
+        default: BoxPixelsAcross4<0>(in, g, laid, o); break;
+        }
+        x = g.x + 4;
     }
+    for (; x < newWidth; ++x)
+        single(x);
 }
 #endif
 

@@ -166,9 +166,9 @@ TEST(AreaShrink, ReductionIndependentOfThreadsAndEarlierPhotos)
 }
 
 // Every vector path reduces to the bytes of the plain one: ratios from 0.9
-// to past 30 (the widest support), odd and tiny sides, the phases a long
-// row runs through, and flat black and white next to noise. White makes
-// each channel's weighted sum reach 255 times its weight sum.
+// to past 30 (3 to 33 taps, the widest support), odd and tiny sides, the
+// phases a long row runs through, and flat black and white next to noise.
+// White makes each channel's weighted sum reach 255 times its weight sum.
 TEST(AreaShrink, VectorPathsMatchThePlainOne)
 {
     const struct {
@@ -178,7 +178,7 @@ TEST(AreaShrink, VectorPathsMatchThePlainOne)
         {4000, 5, 1600, 2, 1.4}, {6000, 4, 1600, 3, 1.4}, {1000, 6, 900, 5, 1.4}, {1000, 3, 999, 2, 1.0},
         {997, 7, 101, 3, 1.4},   {1403, 4, 41, 2, 1.4},   {700, 3, 21, 1, 1.4},   {640, 5, 17, 2, 3.0},
         {97, 9, 13, 4, 0.7},     {9, 5, 7, 4, 1.4},       {5, 3, 4, 2, 1.0},      {8, 2, 3, 1, 1.4},
-        {2, 2, 1, 1, 1.4},       {3, 4, 2, 3, 0.3},
+        {2, 2, 1, 1, 1.4},       {3, 4, 2, 3, 0.3},       {1000, 4, 180, 2, 1.4},
     };
     for (const int fill : {-1, 0, 255}) {
         for (const auto& c : cases) {
