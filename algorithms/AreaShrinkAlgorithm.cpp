@@ -325,6 +325,17 @@ __attribute__((target("avx2"))) inline __m256i FoldTaps(__m256i br, __m256i ga)
     return _mm256_add_epi16(_mm256_unpacklo_epi16(br, ga), _mm256_unpackhi_epi16(br, ga));
 }
 
+// Each 16-bit word n divided by its lane's d, given ceil(2^24 / d) for the
+// low four words of each half in mLow and for the high four in mHigh (see
+// Reciprocal24): the quotients in the words' places.
+__attribute__((target("avx2"))) inline __m256i DivideWords(__m256i n, __m256i mLow, __m256i mHigh)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i low = _mm256_srli_epi32(_mm256_mullo_epi32(_mm256_unpacklo_epi16(n, zero), mLow), 24);
+    const __m256i high = _mm256_srli_epi32(_mm256_mullo_epi32(_mm256_unpackhi_epi16(n, zero), mHigh), 24);
+    return _mm256_packus_epi32(low, high);
+}
+
 // Target pixels x .. x + 3 of a group laid out by LayGroup; its quads fixed
 // at compile time for the usual supports (the loop then unrolls), or 0.
 template <int Fixed>
@@ -346,11 +357,8 @@ __attribute__((target("avx2"))) inline void BoxPixelsAcross4(const BYTE* in, con
     const __m256i s02 = FoldTaps(br02, ga02), s13 = FoldTaps(br13, ga13);
     // Low half: x, x + 1; high half: x + 2, x + 3.
     const __m256i sum = _mm256_add_epi16(_mm256_unpacklo_epi64(s02, s13), _mm256_unpackhi_epi64(s02, s13));
-    const __m256i r02 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(laid));
-    const __m256i r13 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(laid + 8));
-    const __m256i q02 = _mm256_srli_epi32(_mm256_mullo_epi32(_mm256_unpacklo_epi16(sum, zero), r02), 24);
-    const __m256i q13 = _mm256_srli_epi32(_mm256_mullo_epi32(_mm256_unpackhi_epi16(sum, zero), r13), 24);
-    const __m256i words = _mm256_packus_epi32(q02, q13);
+    const __m256i words = DivideWords(sum, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(laid)),
+                                      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(laid + 8)));
     const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(words, words), 0x08);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(bytes));
 }
@@ -381,6 +389,34 @@ __attribute__((target("avx2"))) void ShrinkAcrossAvx2(const BYTE* in, BYTE* out,
     for (; x < newWidth; ++x)
         single(x);
 }
+
+// The vertical box sums of a target row eight pixels at a time, as the
+// across pass sums: blue and red, green and alpha in 16-bit words; the alpha
+// weight is the span's sum on the first row, so that the first row's alpha
+// comes out. Returns how many pixels it made (none for a span of no weight).
+__attribute__((target("avx2"))) int ShrinkDownAvx2(const BYTE* in, BYTE* out, int newWidth, const Span& sp)
+{
+    if (sp.sum == 0)
+        return 0;
+    const std::size_t stride = std::size_t{4} * newWidth;
+    const __m256i m = _mm256_set1_epi32(static_cast<int>(Reciprocal24(sp.sum)));
+    const __m256i low = _mm256_set1_epi16(0xFF);
+    int x = 0;
+    for (; x + 8 <= newWidth; x += 8) {
+        const BYTE* p = in + std::size_t{4} * x;
+        __m256i br = _mm256_setzero_si256(), ga = br;
+        for (int k = 0; k < sp.count; ++k, p += stride) {
+            const __m256i px = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+            const int w = sp.weights[k];
+            br = _mm256_add_epi16(br, _mm256_mullo_epi16(_mm256_and_si256(px, low), _mm256_set1_epi32(w | (w << 16))));
+            const int a = k == 0 ? sp.sum : 0;
+            ga = _mm256_add_epi16(ga, _mm256_mullo_epi16(_mm256_srli_epi16(px, 8), _mm256_set1_epi32(w | (a << 16))));
+        }
+        const __m256i v = _mm256_or_si256(DivideWords(br, m, m), _mm256_slli_epi16(DivideWords(ga, m, m), 8));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + std::size_t{4} * x), v);
+    }
+    return x;
+}
 #endif
 
 // One source row shrunk across to newWidth pixels.
@@ -408,6 +444,10 @@ void ShrinkDown(const BYTE* in, BYTE* out, int newWidth, const Span& sp)
 {
     const std::size_t stride = std::size_t{4} * newWidth;
     int x = 0;
+#if defined(__x86_64__)
+    if (imagecore::ActiveSimdLevel() == imagecore::SimdLevel::Avx2)
+        x = ShrinkDownAvx2(in, out, newWidth, sp);
+#endif
 #if defined(__SSE2__)
     const __m128i m = _mm_set1_epi32(static_cast<int>(Reciprocal(sp.sum)));
     for (; x + 4 <= newWidth; x += 4)

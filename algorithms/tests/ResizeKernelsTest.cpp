@@ -166,19 +166,20 @@ TEST(AreaShrink, ReductionIndependentOfThreadsAndEarlierPhotos)
 }
 
 // Every vector path reduces to the bytes of the plain one: ratios from 0.9
-// to past 30 (3 to 33 taps, the widest support), odd and tiny sides, the
-// phases a long row runs through, and flat black and white next to noise.
-// White makes each channel's weighted sum reach 255 times its weight sum.
+// to past 30 (3 to 33 taps, the widest support) on both axes, odd and tiny
+// sides, the phases a long row runs through, and flat black and white next
+// to noise. White makes each channel's weighted sum reach 255 times its
+// weight sum.
 TEST(AreaShrink, VectorPathsMatchThePlainOne)
 {
     const struct {
         int w, h, newW, newH;
         double factor;
     } cases[] = {
-        {4000, 5, 1600, 2, 1.4}, {6000, 4, 1600, 3, 1.4}, {1000, 6, 900, 5, 1.4}, {1000, 3, 999, 2, 1.0},
-        {997, 7, 101, 3, 1.4},   {1403, 4, 41, 2, 1.4},   {700, 3, 21, 1, 1.4},   {640, 5, 17, 2, 3.0},
-        {97, 9, 13, 4, 0.7},     {9, 5, 7, 4, 1.4},       {5, 3, 4, 2, 1.0},      {8, 2, 3, 1, 1.4},
-        {2, 2, 1, 1, 1.4},       {3, 4, 2, 3, 0.3},       {1000, 4, 180, 2, 1.4},
+        {4000, 25, 1600, 10, 1.4}, {6000, 15, 1600, 4, 1.4}, {1000, 40, 900, 36, 1.4}, {1000, 3, 999, 2, 1.0},
+        {997, 70, 101, 7, 1.4},    {1403, 90, 41, 9, 1.4},   {700, 330, 21, 10, 1.4},  {640, 64, 17, 2, 3.0},
+        {97, 9, 13, 4, 0.7},       {9, 5, 7, 4, 1.4},        {5, 3, 4, 2, 1.0},        {8, 2, 3, 1, 1.4},
+        {2, 2, 1, 1, 1.4},         {3, 4, 2, 3, 0.3},        {1000, 40, 180, 7, 1.4},
     };
     for (const int fill : {-1, 0, 255}) {
         for (const auto& c : cases) {
