@@ -53,6 +53,40 @@ TEST(SharpenLuma, QuickSharpenIs150)
     EXPECT_EQ(SharpenLuma(&empty, 150), 0);
 }
 
+// The wide path sharpens to the bytes of the 128-bit one: widths around its
+// eight-pixel steps (with their frame columns in the first and last step),
+// amounts either side of the knee and past what 16 bits hold, noise and
+// flat black and white.
+TEST(SharpenLuma, VectorPathsAgree)
+{
+    const int widths[] = {1, 2, 3, 7, 8, 9, 10, 15, 16, 17, 33, 101};
+    const int amounts[] = {150, 70, 1, -300, 32767, -32768, 40000};
+    for (const int fill : {-1, 0, 255}) {
+        for (const int w : widths) {
+            CQLImage image;
+            Make(image, w, 5, [&](int x, int y) {
+                if (fill >= 0)
+                    return Px(fill, fill, fill, fill);
+                const unsigned v = static_cast<unsigned>(x) * 2654435761u ^ static_cast<unsigned>(y) * 40503u;
+                const unsigned m = v * 2246822519u;
+                return Px(m >> 24, (m >> 16) & 255, (m >> 8) & 255, m & 255);
+            });
+            for (const int amount : amounts) {
+                CQLImage narrow, wide;
+                narrow.DuplicateFrom(&image);
+                wide.DuplicateFrom(&image);
+                {
+                    const imagecore::ScopedSimdCeiling plain(imagecore::SimdLevel::Sse4);
+                    ASSERT_EQ(SharpenLuma(&narrow, amount), 1);
+                }
+                ASSERT_EQ(SharpenLuma(&wide, amount), 1);
+                EXPECT_EQ(std::memcmp(narrow.GetBuffer(0, 0), wide.GetBuffer(0, 0), narrow.GetAreaByteSize()), 0)
+                    << "width " << w << " amount " << amount << " fill " << fill;
+            }
+        }
+    }
+}
+
 // --- Resize effect -----------------------------------------------------------------
 
 TEST(Resample, Options)
