@@ -226,7 +226,8 @@ inline void BoxPixelsDown(const BYTE* p, std::size_t stride, const Span& sp, __m
 // n M <= 255 * 2^24 + 255 d < 2^32. Reciprocal's (n M) >> 31 is that floor too.
 inline std::uint32_t Reciprocal24(int d)
 {
-    return static_cast<std::uint32_t>(((std::uint32_t{1} << 24) + static_cast<unsigned>(d) - 1) / static_cast<unsigned>(d));
+    const auto u = static_cast<std::uint32_t>(d);
+    return ((std::uint32_t{1} << 24) + u - 1) / u;
 }
 
 // Taps of a span as the wide path reads them: whole groups of four.
