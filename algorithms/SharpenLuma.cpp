@@ -5,6 +5,7 @@
 #include "imagecore/Simd.h"
 #include "platform/codec/ColorForms.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -319,13 +320,31 @@ int SharpenLuma(CQLImage* image, int amount)
     if (!plane)
         return 0;
     BYTE* const luma = plane.get();
-    imagecore::ParallelFor(0, h, uw, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y)
-            LumaRow(image->GetBuffer(0, y), luma + static_cast<std::size_t>(y) * w, w);
+    auto lumaOf = [&](int y) { LumaRow(image->GetBuffer(0, y), luma + static_cast<std::size_t>(y) * w, w); };
+    // Bands of rows, each sharpened top down right after the luma of its
+    // next row is taken, while that row is still in cache. The first and
+    // last row of every band go first: the bands next to it read them while
+    // they change their own rows.
+    constexpr int kBand = 32;
+    const int bands = (h + kBand - 1) / kBand;
+    auto lastOf = [&](int band) { return std::min(h, (band + 1) * kBand) - 1; };
+    imagecore::ParallelFor(0, bands, std::size_t{uw} * 2, [&](int b0, int b1) {
+        for (int b = b0; b < b1; ++b) {
+            lumaOf(b * kBand);
+            if (lastOf(b) > b * kBand)
+                lumaOf(lastOf(b));
+        }
     });
-    imagecore::ParallelFor(0, h, std::size_t{uw} * 2, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y)
-            SharpenRow(image->GetBuffer(0, y), luma + static_cast<std::size_t>(y) * w, w, y > 0 && y < h - 1, amount);
+    imagecore::ParallelFor(0, bands, std::size_t{uw} * 3 * kBand, [&](int b0, int b1) {
+        for (int b = b0; b < b1; ++b) {
+            const int last = lastOf(b);
+            for (int y = b * kBand; y <= last; ++y) {
+                if (y + 1 < last)
+                    lumaOf(y + 1);
+                SharpenRow(image->GetBuffer(0, y), luma + static_cast<std::size_t>(y) * w, w, y > 0 && y < h - 1,
+                           amount);
+            }
+        }
     });
     return 1;
 }
