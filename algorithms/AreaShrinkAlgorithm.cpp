@@ -40,15 +40,25 @@ struct Span {
     int sum;
 };
 
+// Four target pixels x .. x + 3 that the wide path takes at once: the byte
+// offsets of their first taps, their groups of four taps and where their
+// weights start in the laid-out ones.
+struct Group {
+    int x;
+    int quads;
+    int at;
+    int offset[4];
+};
+
 // The columns of a horizontal pass: each target pixel's span and the
-// reciprocal of its weight sum; and, for the wide path, the target pixels
-// that go two at a time with their weights and reciprocals laid out as the
-// 256-bit multiply-adds take them (8 ints a tap pair, then 8 reciprocals).
+// reciprocal of its weight sum; and, for the wide path, the groups of four
+// target pixels left to right with their weights and reciprocals laid out as
+// the 256-bit loop takes them (see LayGroup).
 struct Columns {
     std::vector<Span> spans;
     std::vector<std::uint32_t> recip;
-    std::vector<int> pairAt;          // per target pixel: its pair's first int, or -1
-    std::vector<std::int32_t> paired; // the laid-out weights
+    std::vector<Group> groups;
+    std::vector<std::int32_t> laid;
 };
 
 } // namespace areashrink
@@ -58,6 +68,7 @@ namespace {
 using areashrink::BoxWeights;
 using areashrink::Span;
 using areashrink::Columns;
+using areashrink::Group;
 
 // Offsets of the disc kernel's taps from the sample's pixel, in weight order.
 constexpr int kTapX[AreaShrinkAlgorithm::kTaps] = {0, 1, -1, 0, 1, 2, -1, 0, 1, 2, 0, 1};
@@ -209,6 +220,51 @@ inline void BoxPixelsDown(const BYTE* p, std::size_t stride, const Span& sp, __m
 }
 #endif
 
+// n / d as (n M) >> 24 in 32 bits, for n <= 255 d and d in 1..256: with
+// M = ceil(2^24 / d) = 2^24 / d + e, e < 1, n M / 2^24 = n / d + n e / 2^24,
+// and n e / 2^24 < 255 d / 2^24 < 1 / d, so the floor is that of n / d; and
+// n M <= 255 * 2^24 + 255 d < 2^32. Reciprocal's (n M) >> 31 is that floor too.
+inline std::uint32_t Reciprocal24(int d)
+{
+    const auto u = static_cast<std::uint32_t>(d);
+    return ((std::uint32_t{1} << 24) + u - 1) / u;
+}
+
+// Taps of a span as the wide path reads them: whole groups of four.
+inline int Quads(const Span& sp)
+{
+    return (sp.count + 3) / 4;
+}
+
+// The weights of target pixels x .. x + 3 (equal tap counts) for the wide
+// path, which keeps the sums of a channel pair in 16-bit words: a weight is
+// at most 256 and a row of them sums to at most 256, so no sum passes
+// 255 x 256. Per group of four taps: for the lane pairs (x, x + 2) and
+// (x + 1, x + 3), 8 ints of blue/red weights (w | w << 16) and 8 of
+// green/alpha ones, whose alpha weight is the span's sum on its first tap
+// and 0 after, so that the division gives the first pixel's alpha back.
+// Then the reciprocals: 8 for x and x + 2, 8 for x + 1 and x + 3.
+void LayGroup(const Span* sp, const std::uint32_t* recip24, std::vector<std::int32_t>& laid)
+{
+    const int lanes[2][2] = {{0, 2}, {1, 3}};
+    for (int q = 0; q < Quads(sp[0]); ++q) {
+        for (const auto& pair : lanes) {
+            for (const bool greenAlpha : {false, true}) {
+                for (const int i : pair) {
+                    for (int k = 4 * q; k < 4 * q + 4; ++k) {
+                        const int w = k < sp[i].count ? sp[i].weights[k] : 0;
+                        const int high = greenAlpha ? (k == 0 ? sp[i].sum : 0) : w;
+                        laid.push_back(w | (high << 16));
+                    }
+                }
+            }
+        }
+    }
+    for (const auto& pair : lanes)
+        for (const int i : pair)
+            laid.insert(laid.end(), 4, static_cast<std::int32_t>(recip24[i]));
+}
+
 // The columns of a horizontal pass to newWidth: centres with the half-pixel
 // offset.
 void MakeColumns(const BoxWeights& bx, int w, int newWidth, Columns& c)
@@ -219,86 +275,148 @@ void MakeColumns(const BoxWeights& bx, int w, int newWidth, Columns& c)
         c.spans[x] = MakeSpan(bx, (x + 0.5) * w / newWidth, w);
         c.recip[x] = Reciprocal(c.spans[x].sum);
     }
-    // Two at a time where both spans are whole and alike: an odd last tap is
-    // read as a pair whose second weight is 0, so the pixel after each span
-    // must lie in the row.
+    // Four at a time where all four spans are whole and alike: their taps
+    // are read in fours, those past the count weighing 0, so the pixels
+    // after each span up to a multiple of four must lie in the row.
     auto whole = [&](int x) {
         const Span& sp = c.spans[x];
-        return sp.sum != 0 && sp.first + ((sp.count + 1) & ~1) <= w;
+        return sp.sum != 0 && sp.first + 4 * Quads(sp) <= w;
     };
-    c.pairAt.assign(static_cast<std::size_t>(newWidth), -1);
-    c.paired.clear();
+    c.groups.clear();
+    c.laid.clear();
     for (int x = 0; x < newWidth;) {
-        if (x + 1 < newWidth && c.spans[x].count == c.spans[x + 1].count && whole(x) && whole(x + 1)) {
-            c.pairAt[x] = static_cast<int>(c.paired.size());
-            const Span& a = c.spans[x];
-            const Span& b = c.spans[x + 1];
-            for (int k = 0; k < a.count; k += 2) {
-                const int wa = (a.weights[k] & 0xFFFF) | ((k + 1 < a.count ? a.weights[k + 1] : 0) << 16);
-                const int wb = (b.weights[k] & 0xFFFF) | ((k + 1 < b.count ? b.weights[k + 1] : 0) << 16);
-                c.paired.insert(c.paired.end(), {wa, wa, wa, wa, wb, wb, wb, wb});
-            }
-            const auto ra = static_cast<std::int32_t>(c.recip[x]), rb = static_cast<std::int32_t>(c.recip[x + 1]);
-            c.paired.insert(c.paired.end(), {ra, ra, ra, ra, rb, rb, rb, rb});
-            x += 2;
-        } else {
+        bool group = x + 4 <= newWidth;
+        for (int i = 0; group && i < 4; ++i)
+            group = whole(x + i) && c.spans[x + i].count == c.spans[x].count;
+        if (!group) {
             ++x;
+            continue;
         }
+        std::uint32_t recip24[4];
+        Group g{x, Quads(c.spans[x]), static_cast<int>(c.laid.size()), {}};
+        for (int i = 0; i < 4; ++i) {
+            recip24[i] = Reciprocal24(c.spans[x + i].sum);
+            g.offset[i] = 4 * c.spans[x + i].first;
+        }
+        c.groups.push_back(g);
+        LayGroup(&c.spans[x], recip24, c.laid);
+        x += 4;
     }
 }
 
 #if defined(__x86_64__)
-__attribute__((target("avx2"))) inline __m256i DivideLanes2(__m256i n, __m256i m)
+// Four taps of the spans of two target pixels, one in each half: blue and
+// red, green and alpha in 16-bit words, weighed and summed.
+__attribute__((target("avx2"))) inline void AddQuad(const BYTE* pa, const BYTE* pb, const std::int32_t* laid,
+                                                    __m256i& br, __m256i& ga)
 {
-    const __m256i even = _mm256_srli_epi64(_mm256_mul_epu32(n, m), 31);
-    const __m256i odd = _mm256_slli_epi64(_mm256_srli_epi64(_mm256_mul_epu32(_mm256_srli_epi64(n, 32), m), 31), 32);
-    return _mm256_or_si256(even, odd);
+    const __m256i px = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pa))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(pb)), 1);
+    const __m256i wbr = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(laid));
+    const __m256i wga = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(laid + 8));
+    br = _mm256_add_epi16(br, _mm256_mullo_epi16(_mm256_and_si256(px, _mm256_set1_epi16(0xFF)), wbr));
+    ga = _mm256_add_epi16(ga, _mm256_mullo_epi16(_mm256_srli_epi16(px, 8), wga));
 }
 
-// BoxPixelAcross for the two target pixels of a pair, one in each half.
-__attribute__((target("avx2"))) inline void BoxPixelsAcross2(const BYTE* in, const Span& a, const Span& b,
-                                                             const std::int32_t* laid, BYTE* out)
+// The four taps' sums of each half as B, G, R, A words: taps 0 + 2 in the
+// low 64 bits, 1 + 3 in the high.
+__attribute__((target("avx2"))) inline __m256i FoldTaps(__m256i br, __m256i ga)
 {
-    const BYTE* pa = in + std::size_t{4} * a.first;
-    const BYTE* pb = in + std::size_t{4} * b.first;
+    return _mm256_add_epi16(_mm256_unpacklo_epi16(br, ga), _mm256_unpackhi_epi16(br, ga));
+}
+
+// Each 16-bit word n divided by its lane's d, given ceil(2^24 / d) for the
+// low four words of each half in mLow and for the high four in mHigh (see
+// Reciprocal24): the quotients in the words' places.
+__attribute__((target("avx2"))) inline __m256i DivideWords(__m256i n, __m256i mLow, __m256i mHigh)
+{
     const __m256i zero = _mm256_setzero_si256();
-    __m256i acc = zero;
-    for (int k = 0; k < a.count; k += 2, laid += 8) {
-        const __m256i two = _mm256_inserti128_si256(
-            _mm256_castsi128_si256(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(pa + 4 * k))),
-            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pb + 4 * k)), 1);
-        const __m256i pair = _mm256_unpacklo_epi8(_mm256_unpacklo_epi8(two, _mm256_srli_si256(two, 4)), zero);
-        acc = _mm256_add_epi32(acc, _mm256_madd_epi16(pair, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(laid))));
-    }
-    const __m256i q = DivideLanes2(acc, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(laid)));
-    const __m256i bytes = _mm256_packus_epi16(_mm256_packs_epi32(q, zero), zero);
-    DWORD fa, fb;
-    std::memcpy(&fa, pa, 4);
-    std::memcpy(&fb, pb, 4);
-    const DWORD va = (static_cast<DWORD>(_mm_cvtsi128_si32(_mm256_castsi256_si128(bytes))) & 0x00FFFFFFu) |
-                     (fa & 0xFF000000u);
-    const DWORD vb = (static_cast<DWORD>(_mm_cvtsi128_si32(_mm256_extracti128_si256(bytes, 1))) & 0x00FFFFFFu) |
-                     (fb & 0xFF000000u);
-    std::memcpy(out, &va, 4);
-    std::memcpy(out + 4, &vb, 4);
+    const __m256i low = _mm256_srli_epi32(_mm256_mullo_epi32(_mm256_unpacklo_epi16(n, zero), mLow), 24);
+    const __m256i high = _mm256_srli_epi32(_mm256_mullo_epi32(_mm256_unpackhi_epi16(n, zero), mHigh), 24);
+    return _mm256_packus_epi32(low, high);
 }
 
-// The across pass a pair of target pixels at a time where the columns say
-// so; the rest one at a time. The most time of a reduction goes here.
+// Target pixels x .. x + 3 of a group laid out by LayGroup; its quads fixed
+// at compile time for the usual supports (the loop then unrolls), or 0.
+template <int Fixed>
+__attribute__((target("avx2"))) inline void BoxPixelsAcross4(const BYTE* in, const Group& g, const std::int32_t* laid,
+                                                             BYTE* out)
+{
+    const BYTE* p0 = in + g.offset[0];
+    const BYTE* p1 = in + g.offset[1];
+    const BYTE* p2 = in + g.offset[2];
+    const BYTE* p3 = in + g.offset[3];
+    const __m256i zero = _mm256_setzero_si256();
+    __m256i br02 = zero, ga02 = zero, br13 = zero, ga13 = zero;
+    const int quads = Fixed > 0 ? Fixed : g.quads;
+#pragma GCC unroll 4
+    for (int q = 0; q < quads; ++q, laid += 32) {
+        AddQuad(p0 + 16 * q, p2 + 16 * q, laid, br02, ga02);
+        AddQuad(p1 + 16 * q, p3 + 16 * q, laid + 16, br13, ga13);
+    }
+    const __m256i s02 = FoldTaps(br02, ga02), s13 = FoldTaps(br13, ga13);
+    // Low half: x, x + 1; high half: x + 2, x + 3.
+    const __m256i sum = _mm256_add_epi16(_mm256_unpacklo_epi64(s02, s13), _mm256_unpackhi_epi64(s02, s13));
+    const __m256i words = DivideWords(sum, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(laid)),
+                                      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(laid + 8)));
+    const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(words, words), 0x08);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(bytes));
+}
+
+// The across pass four target pixels at a time where the columns say so;
+// the rest one at a time. The most time of a reduction goes here.
 __attribute__((target("avx2"))) void ShrinkAcrossAvx2(const BYTE* in, BYTE* out, int newWidth, const Columns& c)
 {
-    for (int x = 0; x < newWidth;) {
-        const int at = c.pairAt[x];
-        if (at >= 0) {
-            BoxPixelsAcross2(in, c.spans[x], c.spans[x + 1], c.paired.data() + at, out + std::size_t{4} * x);
-            x += 2;
-            continue;
-        }
+    auto single = [&](int x) {
         const DWORD v = BoxPixelAcross(in + std::size_t{4} * c.spans[x].first, c.spans[x],
                                        _mm_set1_epi32(static_cast<int>(c.recip[x])));
         std::memcpy(out + std::size_t{4} * x, &v, 4);
-        ++x;
+    };
+    int x = 0;
+    for (const Group& g : c.groups) {
+        for (; x < g.x; ++x)
+            single(x);
+        const std::int32_t* laid = c.laid.data() + g.at;
+        BYTE* o = out + std::size_t{4} * g.x;
+        switch (g.quads) {
+        case 1: BoxPixelsAcross4<1>(in, g, laid, o); break;
+        case 2: BoxPixelsAcross4<2>(in, g, laid, o); break;
+        case 3: BoxPixelsAcross4<3>(in, g, laid, o); break;
+        default: BoxPixelsAcross4<0>(in, g, laid, o); break;
+        }
+        x = g.x + 4;
     }
+    for (; x < newWidth; ++x)
+        single(x);
+}
+
+// The vertical box sums of a target row eight pixels at a time, as the
+// across pass sums: blue and red, green and alpha in 16-bit words; the alpha
+// weight is the span's sum on the first row, so that the first row's alpha
+// comes out. Returns how many pixels it made (none for a span of no weight).
+__attribute__((target("avx2"))) int ShrinkDownAvx2(const BYTE* in, BYTE* out, int newWidth, const Span& sp)
+{
+    if (sp.sum == 0)
+        return 0;
+    const std::size_t stride = std::size_t{4} * newWidth;
+    const __m256i m = _mm256_set1_epi32(static_cast<int>(Reciprocal24(sp.sum)));
+    const __m256i low = _mm256_set1_epi16(0xFF);
+    int x = 0;
+    for (; x + 8 <= newWidth; x += 8) {
+        const BYTE* p = in + std::size_t{4} * x;
+        __m256i br = _mm256_setzero_si256(), ga = br;
+        for (int k = 0; k < sp.count; ++k, p += stride) {
+            const __m256i px = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+            const int w = sp.weights[k];
+            br = _mm256_add_epi16(br, _mm256_mullo_epi16(_mm256_and_si256(px, low), _mm256_set1_epi32(w | (w << 16))));
+            const int a = k == 0 ? sp.sum : 0;
+            ga = _mm256_add_epi16(ga, _mm256_mullo_epi16(_mm256_srli_epi16(px, 8), _mm256_set1_epi32(w | (a << 16))));
+        }
+        const __m256i v = _mm256_or_si256(DivideWords(br, m, m), _mm256_slli_epi16(DivideWords(ga, m, m), 8));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + std::size_t{4} * x), v);
+    }
+    return x;
 }
 #endif
 
@@ -327,6 +445,10 @@ void ShrinkDown(const BYTE* in, BYTE* out, int newWidth, const Span& sp)
 {
     const std::size_t stride = std::size_t{4} * newWidth;
     int x = 0;
+#if defined(__x86_64__)
+    if (imagecore::ActiveSimdLevel() == imagecore::SimdLevel::Avx2)
+        x = ShrinkDownAvx2(in, out, newWidth, sp);
+#endif
 #if defined(__SSE2__)
     const __m128i m = _mm_set1_epi32(static_cast<int>(Reciprocal(sp.sum)));
     for (; x + 4 <= newWidth; x += 4)

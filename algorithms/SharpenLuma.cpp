@@ -2,14 +2,19 @@
 
 #include "imagecore/ParallelFor.h"
 #include "imagecore/QLImage.h"
+#include "imagecore/Simd.h"
 #include "platform/codec/ColorForms.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 namespace {
@@ -93,9 +98,138 @@ inline __m128i Load4(const BYTE* p)
 }
 #endif
 
+#if defined(__x86_64__)
+// The same formulas eight pixels at a time.
+struct Yuv8 {
+    __m256i y, u, v;
+};
+
+__attribute__((target("avx2"))) inline Yuv8 ToYuv8(__m256i p)
+{
+    const __m256i br = _mm256_and_si256(p, _mm256_set1_epi32(0x00FF00FF));
+    const __m256i g = _mm256_and_si256(_mm256_srli_epi32(p, 8), _mm256_set1_epi32(0xFF));
+    const __m256i b = _mm256_and_si256(p, _mm256_set1_epi32(0xFF));
+    const __m256i r = _mm256_srli_epi32(br, 16);
+    const __m256i gg = _mm256_or_si256(g, _mm256_slli_epi32(g, 16));
+    const __m256i half = _mm256_set1_epi32(32768), offset = _mm256_set1_epi32((128 << 16) + 32768);
+    Yuv8 out;
+    out.y = _mm256_srai_epi32(
+        _mm256_add_epi32(_mm256_add_epi32(_mm256_madd_epi16(br, _mm256_set1_epi32((19595 << 16) | 7471)),
+                                          _mm256_madd_epi16(gg, _mm256_set1_epi32((19235 << 16) | 19235))),
+                         half),
+        16);
+    out.u = _mm256_srai_epi32(
+        _mm256_add_epi32(_mm256_add_epi32(_mm256_madd_epi16(br, _mm256_set1_epi32((-11059 << 16) | 32767)),
+                                          _mm256_madd_epi16(g, _mm256_set1_epi32(-21709))),
+                         _mm256_add_epi32(b, offset)),
+        16);
+    out.v = _mm256_srai_epi32(
+        _mm256_add_epi32(
+            _mm256_add_epi32(_mm256_madd_epi16(br, _mm256_set1_epi32((32767 << 16) | (-5329 & 0xFFFF))),
+                             _mm256_madd_epi16(g, _mm256_set1_epi32(-27439))),
+            _mm256_add_epi32(r, offset)),
+        16);
+    return out;
+}
+
+__attribute__((target("avx2"))) inline __m256i ClampLanes8(__m256i v)
+{
+    return _mm256_min_epi32(_mm256_max_epi32(v, _mm256_setzero_si256()), _mm256_set1_epi32(255));
+}
+
+__attribute__((target("avx2"))) inline __m256i ToRgb8(__m256i y, __m256i u, __m256i v, __m256i alpha)
+{
+    const __m256i low = _mm256_set1_epi32(0xFFFF);
+    const __m256i uu = _mm256_sub_epi32(u, _mm256_set1_epi32(128)), vv = _mm256_sub_epi32(v, _mm256_set1_epi32(128));
+    const __m256i one = _mm256_set1_epi32(1 << 16);
+    const __m256i u1 = _mm256_or_si256(_mm256_and_si256(uu, low), one);
+    const __m256i v1 = _mm256_or_si256(_mm256_and_si256(vv, low), one);
+    const __m256i uv = _mm256_or_si256(_mm256_and_si256(uu, low), _mm256_slli_epi32(vv, 16));
+    const __m256i r =
+        _mm256_add_epi32(y, _mm256_srai_epi32(_mm256_madd_epi16(v1, _mm256_set1_epi32((512 << 16) | 1436)), 10));
+    const __m256i b =
+        _mm256_add_epi32(y, _mm256_srai_epi32(_mm256_madd_epi16(u1, _mm256_set1_epi32((512 << 16) | 1814)), 10));
+    const __m256i g = _mm256_add_epi32(
+        y, _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(uv, _mm256_set1_epi32((-714 << 16) | (-352 & 0xFFFF))),
+                                              _mm256_set1_epi32(512)),
+                             10));
+    const __m256i rgb = _mm256_or_si256(_mm256_or_si256(ClampLanes8(b), _mm256_slli_epi32(ClampLanes8(g), 8)),
+                                        _mm256_slli_epi32(ClampLanes8(r), 16));
+    return _mm256_or_si256(rgb, alpha);
+}
+
+__attribute__((target("avx2"))) inline __m256i LoadLuma8(const BYTE* p)
+{
+    return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+}
+
+// LumaRow's vector part; returns where it stopped.
+__attribute__((target("avx2"))) int LumaRowAvx2(const BYTE* p, BYTE* luma, int w)
+{
+    int x = 0;
+    for (; x + 8 <= w; x += 8) {
+        const __m256i y = ClampLanes8(ToYuv8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 4 * x))).y);
+        const __m256i words = _mm256_packs_epi32(y, y);
+        const __m256i bytes = _mm256_packus_epi16(words, words);
+        const __m128i eight = _mm_unpacklo_epi32(_mm256_castsi256_si128(bytes), _mm256_extracti128_si256(bytes, 1));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(luma + x), eight);
+    }
+    return x;
+}
+
+// SharpenRow's vector part, for amounts that the 128-bit path takes too;
+// returns where it stopped.
+__attribute__((target("avx2"))) int SharpenRowAvx2(BYTE* p, const BYTE* l, int w, bool inner, int amount)
+{
+    if (amount < -32768 || amount > 32767)
+        return 0;
+    const __m256i factor = _mm256_set1_epi32(amount);
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    int x = 0;
+    for (; x + 8 <= w; x += 8) {
+        const __m256i px = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 4 * x));
+        const Yuv8 yuv = ToYuv8(px);
+        __m256i y = ClampLanes8(yuv.y);
+        if (inner) {
+            const __m256i c = LoadLuma8(l + x);
+            const __m256i b = _mm256_srli_epi32(
+                _mm256_add_epi32(_mm256_add_epi32(LoadLuma8(l + x - 1), LoadLuma8(l + x + 1)),
+                                 _mm256_add_epi32(LoadLuma8(l + x - w), LoadLuma8(l + x + w))),
+                2);
+            const __m256i diff = _mm256_sub_epi32(c, b);
+            __m256i d = _mm256_abs_epi32(diff);
+            const __m256i over = _mm256_cmpgt_epi32(d, _mm256_set1_epi32(32));
+            const __m256i past = _mm256_srli_epi32(_mm256_sub_epi32(d, _mm256_set1_epi32(32)), 2);
+            d = _mm256_blendv_epi8(d, _mm256_add_epi32(_mm256_set1_epi32(32), past), over);
+            const __m256i neg = _mm256_cmpgt_epi32(_mm256_add_epi32(b, _mm256_set1_epi32(1)), c); // b >= c
+            d = _mm256_sub_epi32(_mm256_xor_si256(d, neg), neg);
+            __m256i sharp = _mm256_add_epi32(c, _mm256_srai_epi32(_mm256_mullo_epi32(d, factor), 8));
+            sharp = ClampLanes8(sharp);
+            if (x == 0 || x + 8 > w - 1) {
+                // Frame columns keep their luma.
+                const __m256i lane = _mm256_add_epi32(_mm256_set1_epi32(x), lanes);
+                const __m256i frame = _mm256_or_si256(_mm256_cmpeq_epi32(lane, _mm256_setzero_si256()),
+                                                      _mm256_cmpeq_epi32(lane, _mm256_set1_epi32(w - 1)));
+                y = _mm256_blendv_epi8(sharp, y, frame);
+            } else {
+                y = sharp;
+            }
+        }
+        const __m256i alpha = _mm256_and_si256(px, _mm256_set1_epi32(static_cast<int>(0xFF000000u)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + 4 * x),
+                            ToRgb8(y, ClampLanes8(yuv.u), ClampLanes8(yuv.v), alpha));
+    }
+    return x;
+}
+#endif
+
 void LumaRow(const BYTE* p, BYTE* luma, int w)
 {
     int x = 0;
+#if defined(__x86_64__)
+    if (imagecore::ActiveSimdLevel() == imagecore::SimdLevel::Avx2)
+        x = LumaRowAvx2(p, luma, w);
+#endif
 #if defined(__SSE2__)
     for (; x + 4 <= w; x += 4) {
         const __m128i y = ClampLanes(ToYuv(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 4 * x))).y);
@@ -115,6 +249,10 @@ void LumaRow(const BYTE* p, BYTE* luma, int w)
 void SharpenRow(BYTE* p, const BYTE* l, int w, bool inner, int amount)
 {
     int x = 0;
+#if defined(__x86_64__)
+    if (imagecore::ActiveSimdLevel() == imagecore::SimdLevel::Avx2)
+        x = SharpenRowAvx2(p, l, w, inner, amount);
+#endif
 #if defined(__SSE2__)
     if (amount >= -32768 && amount <= 32767) {
         const __m128i amount16 = _mm_set1_epi16(static_cast<short>(amount));
@@ -182,13 +320,31 @@ int SharpenLuma(CQLImage* image, int amount)
     if (!plane)
         return 0;
     BYTE* const luma = plane.get();
-    imagecore::ParallelFor(0, h, uw, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y)
-            LumaRow(image->GetBuffer(0, y), luma + static_cast<std::size_t>(y) * w, w);
+    auto lumaOf = [&](int y) { LumaRow(image->GetBuffer(0, y), luma + static_cast<std::size_t>(y) * w, w); };
+    // Bands of rows, each sharpened top down right after the luma of its
+    // next row is taken, while that row is still in cache. The first and
+    // last row of every band go first: the bands next to it read them while
+    // they change their own rows.
+    constexpr int kBand = 32;
+    const int bands = (h + kBand - 1) / kBand;
+    auto lastOf = [&](int band) { return std::min(h, (band + 1) * kBand) - 1; };
+    imagecore::ParallelFor(0, bands, std::size_t{uw} * 2, [&](int b0, int b1) {
+        for (int b = b0; b < b1; ++b) {
+            lumaOf(b * kBand);
+            if (lastOf(b) > b * kBand)
+                lumaOf(lastOf(b));
+        }
     });
-    imagecore::ParallelFor(0, h, std::size_t{uw} * 2, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y)
-            SharpenRow(image->GetBuffer(0, y), luma + static_cast<std::size_t>(y) * w, w, y > 0 && y < h - 1, amount);
+    imagecore::ParallelFor(0, bands, std::size_t{uw} * 3 * kBand, [&](int b0, int b1) {
+        for (int b = b0; b < b1; ++b) {
+            const int last = lastOf(b);
+            for (int y = b * kBand; y <= last; ++y) {
+                if (y + 1 < last)
+                    lumaOf(y + 1);
+                SharpenRow(image->GetBuffer(0, y), luma + static_cast<std::size_t>(y) * w, w, y > 0 && y < h - 1,
+                           amount);
+            }
+        }
     });
     return 1;
 }

@@ -1,6 +1,7 @@
 #include "algorithms/ResampleAlgorithm.h"
 #include "algorithms/SharpenLuma.h"
 #include "algorithms/tests/ResizeTestSupport.h"
+#include "imagecore/ParallelFor.h"
 #include "imagecore/Simd.h"
 
 #include <gtest/gtest.h>
@@ -51,6 +52,68 @@ TEST(SharpenLuma, QuickSharpenIs150)
     EXPECT_EQ(Word(a, 1, 1), Word(b, 1, 1));
     CQLImage empty;
     EXPECT_EQ(SharpenLuma(&empty, 150), 0);
+}
+
+// The wide path sharpens to the bytes of the 128-bit one: widths around its
+// eight-pixel steps (with their frame columns in the first and last step),
+// amounts either side of the knee and past what 16 bits hold, noise and
+// flat black and white.
+TEST(SharpenLuma, VectorPathsAgree)
+{
+    const int widths[] = {1, 2, 3, 7, 8, 9, 10, 15, 16, 17, 33, 101};
+    const int amounts[] = {150, 70, 1, -300, 32767, -32768, 40000};
+    for (const int fill : {-1, 0, 255}) {
+        for (const int w : widths) {
+            CQLImage image;
+            Make(image, w, 5, [&](int x, int y) {
+                if (fill >= 0)
+                    return Px(fill, fill, fill, fill);
+                const unsigned v = static_cast<unsigned>(x) * 2654435761u ^ static_cast<unsigned>(y) * 40503u;
+                const unsigned m = v * 2246822519u;
+                return Px(m >> 24, (m >> 16) & 255, (m >> 8) & 255, m & 255);
+            });
+            for (const int amount : amounts) {
+                CQLImage narrow, wide;
+                narrow.DuplicateFrom(&image);
+                wide.DuplicateFrom(&image);
+                {
+                    const imagecore::ScopedSimdCeiling plain(imagecore::SimdLevel::Sse4);
+                    ASSERT_EQ(SharpenLuma(&narrow, amount), 1);
+                }
+                ASSERT_EQ(SharpenLuma(&wide, amount), 1);
+                EXPECT_EQ(std::memcmp(narrow.GetBuffer(0, 0), wide.GetBuffer(0, 0), narrow.GetAreaByteSize()), 0)
+                    << "width " << w << " amount " << amount << " fill " << fill;
+            }
+        }
+    }
+}
+
+// Sharpening is local: the inner rows of a cut sharpened alone are those of
+// the whole, wherever the cut lies against the rows the whole goes through
+// together, on one thread and on all.
+TEST(SharpenLuma, RowsOfACutMatchTheWhole)
+{
+    CQLImage whole;
+    Make(whole, 37, 150, [](int x, int y) {
+        const unsigned m = (static_cast<unsigned>(x) * 2654435761u ^ static_cast<unsigned>(y) * 40503u) * 2246822519u;
+        return Px(m >> 24, (m >> 16) & 255, (m >> 8) & 255, 255);
+    });
+    CQLImage original, alone;
+    original.DuplicateFrom(&whole);
+    alone.DuplicateFrom(&whole);
+    ASSERT_EQ(SharpenLuma(&whole, 150), 1);
+    {
+        imagecore::ScopedSingleThread one;
+        ASSERT_EQ(SharpenLuma(&alone, 150), 1);
+    }
+    EXPECT_EQ(std::memcmp(whole.GetBuffer(0, 0), alone.GetBuffer(0, 0), whole.GetAreaByteSize()), 0);
+    for (const int top : {0, 1, 29, 30, 31, 62, 95, 120}) {
+        CQLImage cut;
+        Make(cut, 37, 20, [&](int x, int y) { return original.GetPixel2(x, std::min(top + y, 149)); });
+        ASSERT_EQ(SharpenLuma(&cut, 150), 1);
+        for (int y = 1; y < 19 && top + y < 149; ++y)
+            EXPECT_EQ(std::memcmp(cut.GetBuffer(0, y), whole.GetBuffer(0, top + y), 4 * 37), 0) << top << " + " << y;
+    }
 }
 
 // --- Resize effect -----------------------------------------------------------------

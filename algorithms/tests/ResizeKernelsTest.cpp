@@ -4,6 +4,7 @@
 #include "algorithms/ResizeBySpecAlgorithm.h"
 #include "algorithms/tests/ResizeTestSupport.h"
 #include "imagecore/ParallelFor.h"
+#include "imagecore/Simd.h"
 
 #include <gtest/gtest.h>
 
@@ -162,6 +163,46 @@ TEST(AreaShrink, ReductionIndependentOfThreadsAndEarlierPhotos)
     shared.SetImages(&photo, &after);
     ASSERT_EQ(shared.Apply(&size), 0);
     EXPECT_TRUE(SameRows(alone, 0, after, 0, 100));
+}
+
+// Every vector path reduces to the bytes of the plain one: ratios from 0.9
+// to past 30 (3 to 33 taps, the widest support) on both axes, odd and tiny
+// sides, the phases a long row runs through, and flat black and white next
+// to noise. White makes each channel's weighted sum reach 255 times its
+// weight sum.
+TEST(AreaShrink, VectorPathsMatchThePlainOne)
+{
+    const struct {
+        int w, h, newW, newH;
+        double factor;
+    } cases[] = {
+        {4000, 25, 1600, 10, 1.4}, {6000, 15, 1600, 4, 1.4}, {1000, 40, 900, 36, 1.4}, {1000, 3, 999, 2, 1.0},
+        {997, 70, 101, 7, 1.4},    {1403, 90, 41, 9, 1.4},   {700, 330, 21, 10, 1.4},  {640, 64, 17, 2, 3.0},
+        {97, 9, 13, 4, 0.7},       {9, 5, 7, 4, 1.4},        {5, 3, 4, 2, 1.0},        {8, 2, 3, 1, 1.4},
+        {2, 2, 1, 1, 1.4},         {3, 4, 2, 3, 0.3},        {1000, 40, 180, 7, 1.4},
+    };
+    for (const int fill : {-1, 0, 255}) {
+        for (const auto& c : cases) {
+            CQLImage src;
+            if (fill < 0)
+                MakeNoise(src, c.w, c.h, static_cast<unsigned>(c.w));
+            else
+                Fill(src, c.w, c.h, Px(fill, fill, fill, fill));
+            const ResizeParams size{c.newW, c.newH};
+            CQLImage plain, fast;
+            AreaShrinkAlgorithm shrink;
+            shrink.SetSupportFactor(c.factor);
+            {
+                const imagecore::ScopedSimdCeiling scalar(imagecore::SimdLevel::Scalar);
+                shrink.SetImages(&src, &plain);
+                ASSERT_EQ(shrink.Apply(&size), 0);
+            }
+            shrink.SetImages(&src, &fast);
+            ASSERT_EQ(shrink.Apply(&size), 0);
+            EXPECT_TRUE(SameRows(plain, 0, fast, 0, c.newH))
+                << c.w << "x" << c.h << " to " << c.newW << "x" << c.newH << " factor " << c.factor << " fill " << fill;
+        }
+    }
 }
 
 // --- Area shrink: disc enlargement ------------------------------------------
