@@ -448,7 +448,6 @@ QL_WORDS_BINARY(Add, _mm256_add_epi16)
 QL_WORDS_BINARY(Sub, _mm256_sub_epi16)
 QL_WORDS_BINARY(Max, _mm256_max_epi16)
 QL_WORDS_BINARY(Min, _mm256_min_epi16)
-QL_WORDS_BINARY(MinU, _mm256_min_epu16)
 QL_WORDS_BINARY(MulLo, _mm256_mullo_epi16)
 QL_WORDS_BINARY(And, _mm256_and_si256)
 QL_WORDS_BINARY(Or, _mm256_or_si256)
@@ -517,13 +516,24 @@ QL_AVX2 inline Words InFloats(F f, const Words& x, const Words& y, const Words& 
         x, y, z);
 }
 
+// Each sector's B, G, R, A as bytes of p | x << 8 | v << 16 | A << 24
+// (x is q in the odd sectors and t in the even ones); the hue 255 comes as
+// sector 6 and is read as sector 5.
+constexpr std::uint32_t SectorOrder(int b, int g, int r)
+{
+    return std::uint32_t(b) | std::uint32_t(g) << 8 | std::uint32_t(r) << 16 | 3u << 24;
+}
+alignas(32) constexpr std::uint32_t kSectorOrder[8] = {
+    SectorOrder(0, 1, 2), SectorOrder(0, 2, 1), SectorOrder(1, 2, 0), SectorOrder(2, 1, 0),
+    SectorOrder(2, 0, 1), SectorOrder(1, 0, 2), SectorOrder(1, 0, 2), 0};
+
 // Thirty-two pixels a step, two groups of sixteen in 16-bit lanes: in
 // each, word 2j from pixel j and word 2j + 1 from pixel j + 8, so that the
 // pixels split into words and back with shifts and word blends, not
 // shuffles. The codec's arithmetic with the hue before its wrap plus 42 as
 // base + floor(85 u / (2 d)), u = num + d; the turn, the wrap, the sector
-// and the fraction from h mod 85; the sector's order of v, p and x by
-// blends. The two divisions are in floats, rounded correctly: a quotient
+// and the fraction from h; the sector's order of v, p and x by a byte
+// shuffle. The two divisions are in floats, rounded correctly: a quotient
 // that is not whole lies at least 1 / 510 from the next integer, far more
 // than half a step of a float below 2^16.
 __attribute__((target("avx2"))) std::size_t AdjustHsbAvx2(const BYTE* s, BYTE* d, std::size_t n, const HsbAdjust& a)
@@ -593,14 +603,13 @@ __attribute__((target("avx2"))) std::size_t AdjustHsbAvx2(const BYTE* s, BYTE* d
     // 16k+8..16k+15 in out[1].v[k].
     auto back = [&](const Half& half, Words out[2]) QL_AVX2 {
         const Words &v = half.v, &sat = half.sat, &h = half.h, &ra = half.ra;
-        // h mod 85 and the third of the circle it lies in: the sector is
-        // twice the third, plus one from 43 on, and the fraction the
-        // back-conversion weighs s by is |6 (h mod 85) - 255|.
-        const Words h1 = MinU(h, Sub(h, c85));
-        const Words hm = MinU(h1, Sub(h1, c85));
-        const Words third0 = CmpEq(h1, h), third01 = CmpEq(hm, h1);
-        const Words odd = CmpGt(hm, _mm256_set1_epi16(42));
-        const Words fx = Abs(Sub(MulLo(hm, c6), c255));
+        // The sector, floor(6 h / 255), and the fraction the back-conversion
+        // weighs s by, |6 (h mod 85) - 255| = |6 h - 255 (sector | 1)|. 255
+        // falls in sector 6 with a fraction of 255: the order table reads
+        // that as sector 5, where x is p, which gives sector 0's v, p, p.
+        const Words sector =
+            Each([&](__m256i h) QL_AVX2 { return _mm256_mulhi_epu16(h, _mm256_set1_epi16(1544)); }, h);
+        const Words fx = Abs(Sub(MulLo(h, c6), MulLo(Or(sector, _mm256_set1_epi16(1)), c255)));
 
         // p = v - floor((w + 127) / 255) and x = v - floor((w fx + 32512) / 65025)
         // with w = v s, in 16 bits through w = 255 wHigh + wLow.
@@ -616,20 +625,28 @@ __attribute__((target("avx2"))) std::size_t AdjustHsbAvx2(const BYTE* s, BYTE* d
             pv = light(pv);
             xv = light(xv);
         }
-        // Sectors 2k and 2k + 1 put p in B, R, G for k = 0, 1, 2, and v and x
-        // (x and v in the odd ones) in the two channels after it in R, G, B.
-        const Words first = Select(odd, vv, xv), second = Select(odd, xv, vv);
-        const Words outR = Select(third0, Select(third01, second, pv), first);
-        const Words outG = Select(third0, Select(third01, pv, first), second);
-        const Words outB = Select(third0, Select(third01, first, second), pv);
-        const Words bgOut = Or(outB, ShiftLeft<8>(outG));
-        const Words raOut = Or(outR, And(ra, highByte));
+        // p | x << 8 | v << 16 | alpha << 24 in each pixel's dword, ordered
+        // for its sector by one byte shuffle.
+        const Words pxOut = Or(pv, ShiftLeft<8>(xv));
+        const Words vaOut = Or(vv, And(ra, highByte));
+        const __m256i order = _mm256_load_si256(reinterpret_cast<const __m256i*>(kSectorOrder));
+        const __m256i pixelAt = _mm256_setr_epi32(0, 0x04040404, 0x08080808, 0x0C0C0C0C, 0, 0x04040404,
+                                                  0x08080808, 0x0C0C0C0C);
+        auto arrange = [&](__m256i px, __m256i sectors) QL_AVX2 {
+            const __m256i at = _mm256_or_si256(_mm256_permutevar8x32_epi32(order, sectors), pixelAt);
+            return _mm256_shuffle_epi8(px, at);
+        };
         out[0] = Each(
-            [&](__m256i bg, __m256i ra) QL_AVX2 { return _mm256_blend_epi16(bg, _mm256_slli_epi32(ra, 16), 0xAA); },
-            bgOut, raOut);
+            [&](__m256i px, __m256i va, __m256i sectors) QL_AVX2 {
+                return arrange(_mm256_blend_epi16(px, _mm256_slli_epi32(va, 16), 0xAA), sectors);
+            },
+            pxOut, vaOut, sector);
         out[1] = Each(
-            [&](__m256i bg, __m256i ra) QL_AVX2 { return _mm256_blend_epi16(_mm256_srli_epi32(bg, 16), ra, 0xAA); },
-            bgOut, raOut);
+            [&](__m256i px, __m256i va, __m256i sectors) QL_AVX2 {
+                return arrange(_mm256_blend_epi16(_mm256_srli_epi32(px, 16), va, 0xAA),
+                               _mm256_srli_epi32(sectors, 16));
+            },
+            pxOut, vaOut, sector);
     };
     constexpr std::size_t kStep = 16 * kGroups;
     // Both rows fetched ahead, as in AdjustHsbAvx512.
