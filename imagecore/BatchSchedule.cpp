@@ -85,21 +85,14 @@ void BatchSchedule::Stop()
     m_changed.notify_all();
 }
 
-void BatchSchedule::WaitTurn(int index)
+std::pair<int, int> BatchSchedule::Pass(int index)
 {
-    std::unique_lock<std::mutex> hold(m_lock);
-    m_changed.wait(hold, [&] { return m_passedUpTo >= index; });
-}
-
-void BatchSchedule::Pass(int index)
-{
-    {
-        std::lock_guard<std::mutex> hold(m_lock);
-        m_passed[index] = 1;
-        while (m_passedUpTo < static_cast<int>(m_passed.size()) && m_passed[m_passedUpTo])
-            ++m_passedUpTo;
-    }
-    m_changed.notify_all();
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_passed[index] = 1;
+    const int from = m_passedUpTo;
+    while (m_passedUpTo < static_cast<int>(m_passed.size()) && m_passed[m_passedUpTo])
+        ++m_passedUpTo;
+    return {from, m_passedUpTo};
 }
 
 void BatchSchedule::Finish(int index, const std::function<void(int)>& inOrder)

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <functional>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace imagecore {
@@ -39,10 +40,10 @@ public:
     int Start(const std::function<bool()>& cancelled);
     // Starts no more photos.
     void Stop();
-    // Waits until every photo before index has passed its turn.
-    void WaitTurn(int index);
-    // index has passed its turn.
-    void Pass(int index);
+    // index has passed its turn. Returns [from, to): the photos that are now
+    // past it together with every photo before them, each handed out to one
+    // caller only, in list order (none while one before index is still out).
+    std::pair<int, int> Pass(int index);
     // index is done and its memory free again; inOrder(k) is then called,
     // one call at a time and under the schedule's lock (it must not call the
     // schedule), for every photo k done with all photos before it.

@@ -125,6 +125,10 @@ struct BatchRunner::Schedule {
     struct Photo {
         std::string loadFailure; // why it could not be read, when it could not
         int failedAction = 0;    // list position + 1 of the action that failed
+        bool save = false;       // its chain ended in the save
+        // Its result and EXIF, held from the end of its chain to its write.
+        CQLImage result;
+        std::unique_ptr<ExifInfo> exif;
         bool saved = false;
         Written written;
     };
@@ -134,9 +138,27 @@ struct BatchRunner::Schedule {
     {
     }
 
+    // Images of written photos, for the lanes to work in again.
+    CQLImage TakeSpare()
+    {
+        std::lock_guard<std::mutex> hold(spareLock);
+        if (spare.empty())
+            return CQLImage();
+        CQLImage image = std::move(spare.back());
+        spare.pop_back();
+        return image;
+    }
+    void GiveSpare(CQLImage image)
+    {
+        std::lock_guard<std::mutex> hold(spareLock);
+        spare.push_back(std::move(image));
+    }
+
     std::vector<Photo> photos;
     imagecore::BatchSchedule order;
     BatchReport report;
+    std::mutex spareLock;
+    std::vector<CQLImage> spare;
 };
 
 std::pair<int, int> ResizeTarget(const BatchAction& a, int w, int h)
@@ -753,31 +775,45 @@ void BatchRunner::RunLane(Lane& lane, Schedule& s)
         if (!reduced)
             photo = Load(i, lane.work[0]);
         Schedule::Photo& p = s.photos[i];
-        bool save = false;
         if (photo.ok) {
             lane.current = reduced ? 1 : 0;
             if (photo.exif && (photo.type == QL_FILE_JPEG || photo.type == QL_FILE_TIFF))
                 lane.exif = photo.exif->GetFields();
             else
                 lane.exif = ExifFields{};
-            p.failedAction = reduceFailed ? 1 : RunChain(lane, photo, save, reduced ? 1 : 0);
+            p.failedAction = reduceFailed ? 1 : RunChain(lane, photo, p.save, reduced ? 1 : 0);
             if (p.failedAction)
                 s.order.Stop();
         } else {
             p.loadFailure = photo.reason;
         }
-        // Written only once every photo before it is through its chain, and
-        // never after one whose effect failed: the run ends there.
-        s.order.Pass(i);
-        s.order.WaitTurn(i);
-        p.saved = save;
-        for (int k = 0; p.saved && k < i; ++k)
-            p.saved = !s.photos[k].failedAction;
-        if (p.saved)
-            p.written = Write(lane.work[lane.current], i, photo.exif.get());
-        s.order.Finish(i, [this, &s](int k) { Finish(s, k); });
+        // The result waits with the photo, not in the lane, which goes on
+        // with the next one meanwhile.
+        if (p.save) {
+            p.result = std::exchange(lane.work[lane.current], s.TakeSpare());
+            p.exif = std::move(photo.exif);
+        }
+        const auto [from, to] = s.order.Pass(i);
+        for (int k = from; k < to; ++k)
+            WriteInTurn(s, k);
     }
     t_runner = nullptr;
+}
+
+void BatchRunner::WriteInTurn(Schedule& s, int index)
+{
+    // Only once every photo before it is through its chain, and never after
+    // one whose effect failed: the run ends there.
+    Schedule::Photo& p = s.photos[index];
+    p.saved = p.save;
+    for (int k = 0; p.saved && k < index; ++k)
+        p.saved = !s.photos[k].failedAction;
+    if (p.saved)
+        p.written = Write(p.result, index, p.exif.get());
+    if (p.save)
+        s.GiveSpare(std::move(p.result));
+    p.exif.reset();
+    s.order.Finish(index, [this, &s](int k) { Finish(s, k); });
 }
 
 BatchReport BatchRunner::Run()

@@ -162,6 +162,8 @@ private:
     HRESULT StampDate(Lane& lane, const BatchAction& action, const Loaded& photo);
     Written Write(const CQLImage& image, int index, ExifInfo* exif) const;
     void RunLane(Lane& lane, Schedule& schedule);
+    // Writes a photo whose turn has come, on whichever thread gave it its turn.
+    void WriteInTurn(Schedule& schedule, int index);
     void Finish(Schedule& schedule, int index);
     void Progress(int photoPercent, int filesDone);
     std::size_t PhotoCost(int index) const;
