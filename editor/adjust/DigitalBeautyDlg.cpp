@@ -397,9 +397,15 @@ RowFn PinkRow()
     return [](const BYTE*, BYTE* d, int n, const Steps& t) { PinkScalar(d, 0, n, t); };
 }
 
-// Runs row on every row of the host's images on all cores. Only the calling
-// thread may report progress (the algorithm thread's callback is its own):
-// it reports the rows every thread has done, at least 1000 pixels apart.
+// Rows a thread takes at a time: about half a megabyte of each image.
+constexpr long long kBatchPixels = 128 * 1024;
+
+// Runs row on every row of the host's images on all cores. The mask leaves
+// some rows nearly free, and skin gathers in bands, so each thread takes
+// every n-th batch of rows across the whole picture rather than one block.
+// Only the calling thread may report progress (the algorithm thread's
+// callback is its own): it reports the rows every thread has done, at least
+// 1000 pixels apart.
 int ForEachRow(FilterHost* host, RowFn row)
 {
     const CQLImage* source = host->GetSource();
@@ -410,22 +416,32 @@ int ForEachRow(FilterHost* host, RowFn row)
     if (s.cx != t.cx || s.cy != t.cy || s.cx <= 0 || s.cy <= 0)
         return E_FAIL;
     const int w = static_cast<int>(s.cx), h = static_cast<int>(s.cy);
+    // Small pictures still give every thread a batch.
+    const int threads = static_cast<int>(imagecore::ThreadCount());
+    const int batchRows = static_cast<int>(std::max(1LL, std::min<long long>(kBatchPixels / w, h / threads)));
+    const int batches = (h + batchRows - 1) / batchRows;
+    const int lanes = std::min(threads, batches);
     const Steps& steps = MixSteps();
     const std::thread::id caller = std::this_thread::get_id();
     std::atomic<int> rowsDone{0};
     int reportedRows = 0, reportedPercent = 0;
-    imagecore::ParallelFor(0, h, static_cast<std::size_t>(w) * 4, [&](int r0, int r1) {
+    const std::size_t laneWork = static_cast<std::size_t>(w) * 4 * static_cast<std::size_t>(h / lanes);
+    imagecore::ParallelFor(0, lanes, laneWork, [&](int l0, int l1) {
         const bool reports = std::this_thread::get_id() == caller;
-        for (int r = r0; r < r1; ++r) {
-            row(source->GetBuffer(0, r), target->GetBuffer(0, r), w, steps);
-            const int done = rowsDone.fetch_add(1, std::memory_order_relaxed) + 1;
-            if (!reports || static_cast<long long>(done - reportedRows) * w < kProgressPixels)
+        for (int b = 0; b < batches; ++b) {
+            if (b % lanes < l0 || b % lanes >= l1)
                 continue;
-            const int percent = static_cast<int>(static_cast<long long>(done) * 100 / h);
-            if (percent > reportedPercent) {
-                reportedRows = done;
-                reportedPercent = percent;
-                host->Progress(percent);
+            for (int r = b * batchRows; r < std::min(h, (b + 1) * batchRows); ++r) {
+                row(source->GetBuffer(0, r), target->GetBuffer(0, r), w, steps);
+                const int done = rowsDone.fetch_add(1, std::memory_order_relaxed) + 1;
+                if (!reports || static_cast<long long>(done - reportedRows) * w < kProgressPixels)
+                    continue;
+                const int percent = static_cast<int>(static_cast<long long>(done) * 100 / h);
+                if (percent > reportedPercent) {
+                    reportedRows = done;
+                    reportedPercent = percent;
+                    host->Progress(percent);
+                }
             }
         }
     });
