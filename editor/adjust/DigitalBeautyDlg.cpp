@@ -197,15 +197,18 @@ __attribute__((target("avx2"))) int BrightenAvx2(const BYTE* s, BYTE* d, int n, 
     // Byte 0 of each pixel into all four of its bytes.
     const __m256i spread = _mm256_setr_epi32(0, 0x04040404, 0x08080808, 0x0C0C0C0C, 0, 0x04040404, 0x08080808,
                                              0x0C0C0C0C);
-    __m256i nibble = _mm256_set1_epi8(0x0F), working = _mm256_set1_epi32(static_cast<int>(0xFE000000u));
+    // Alpha's stretch is 0 and its special lookups miss, so its difference is 0
+    // and the sum keeps the photo's alpha.
+    __m256i nibble = _mm256_set1_epi32(0x000F0F0F), working = _mm256_set1_epi32(static_cast<int>(0xFE000000u));
     __m256i lowByte = _mm256_set1_epi16(0x00FF), evenNibble = _mm256_set1_epi16(0x000F),
             oddNibble = _mm256_set1_epi16(0x0F00);
-    __m256i toSecond = _mm256_set1_epi8(0x60), toFirst = _mm256_set1_epi8(0x70);
-    __m256i one = _mm256_set1_epi16(1), colour = _mm256_set1_epi32(0x00FFFFFF);
+    __m256i toSecond = _mm256_set1_epi32(static_cast<int>(0xFF606060u));
+    __m256i toFirst = _mm256_set1_epi32(static_cast<int>(0xFF707070u));
+    __m256i one = _mm256_set1_epi16(1);
     // Read from the stack where the registers run out, rather than rebuilt
     // from immediates every step.
     asm("" : "+x"(nibble), "+x"(working), "+x"(lowByte), "+x"(evenNibble), "+x"(oddNibble));
-    asm("" : "+x"(toSecond), "+x"(toFirst), "+x"(one), "+x"(colour));
+    asm("" : "+x"(toSecond), "+x"(toFirst), "+x"(one));
     const __m256i zero = _mm256_setzero_si256();
     auto step = [&](int x) __attribute__((target("avx2"), always_inline)) {
         const __m256i dp = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + 4 * x));
@@ -233,7 +236,7 @@ __attribute__((target("avx2"))) int BrightenAvx2(const BYTE* s, BYTE* d, int n, 
         const __m256i factor = _mm256_add_epi16(h, one);
         const __m256i q = _mm256_or_si256(_mm256_mulhi_epu16(even, factor),
                                           _mm256_slli_epi16(_mm256_mulhi_epu16(odd, factor), 8));
-        const __m256i mixed = _mm256_add_epi8(sp, _mm256_and_si256(q, colour));
+        const __m256i mixed = _mm256_add_epi8(sp, q);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 4 * x),
                             _mm256_blendv_epi8(mixed, dp, _mm256_cmpeq_epi8(h, zero)));
     };
