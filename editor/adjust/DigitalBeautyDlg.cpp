@@ -221,11 +221,13 @@ __attribute__((target("avx2"))) int BrightenAvx2(const BYTE* s, BYTE* d, int n, 
         const __m256i sp = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 4 * x));
         const __m256i k = _mm256_and_si256(_mm256_srli_epi16(sp, 4), nibble);
         const __m256i m = _mm256_shuffle_epi8(slope, k), r = _mm256_shuffle_epi8(rest, k);
-        // Bytes below 32 reach the second stretch, below 16 the first too.
-        const __m256i b = _mm256_xor_si256(
-            _mm256_shuffle_epi8(base, k),
-            _mm256_xor_si256(_mm256_shuffle_epi8(second, _mm256_adds_epu8(sp, toSecond)),
-                             _mm256_shuffle_epi8(first, _mm256_adds_epu8(sp, toFirst))));
+        // Bytes below 32 reach the second stretch, below 16 the first too;
+        // skin seldom has any.
+        __m256i b = _mm256_shuffle_epi8(base, k);
+        const __m256i inSecond = _mm256_adds_epu8(sp, toSecond);
+        if (_mm256_movemask_epi8(inSecond) != -1)
+            b = _mm256_xor_si256(b, _mm256_xor_si256(_mm256_shuffle_epi8(second, inSecond),
+                                                     _mm256_shuffle_epi8(first, _mm256_adds_epu8(sp, toFirst))));
         const __m256i lineEven = _mm256_srai_epi16(
             _mm256_add_epi16(_mm256_maddubs_epi16(_mm256_and_si256(sp, evenNibble), m), _mm256_and_si256(r, lowByte)),
             6);
@@ -237,8 +239,10 @@ __attribute__((target("avx2"))) int BrightenAvx2(const BYTE* s, BYTE* d, int n, 
         const __m256i q = _mm256_or_si256(_mm256_mulhi_epu16(even, factor),
                                           _mm256_slli_epi16(_mm256_mulhi_epu16(odd, factor), 8));
         const __m256i mixed = _mm256_add_epi8(sp, q);
+        // Inside the skin every pixel's mask works and the blend is spared.
+        const __m256i idle = _mm256_cmpeq_epi8(h, zero);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 4 * x),
-                            _mm256_blendv_epi8(mixed, dp, _mm256_cmpeq_epi8(h, zero)));
+                            _mm256_movemask_epi8(idle) == 0 ? mixed : _mm256_blendv_epi8(mixed, dp, idle));
     };
     // Two steps a cache line of the target, which is asked for once.
     int x = 0;
