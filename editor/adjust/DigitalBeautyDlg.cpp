@@ -51,11 +51,12 @@ struct Steps {
     alignas(64) BYTE down[256];   // v - Down[v]
     // The curve for AVX2 in sixteen-entry stretches k = v >> 4, each in a
     // byte shuffle's reach (twice, for both halves of a register): from
-    // k = 2 on the curve is base[k] + ((slope[k] j + rest[k]) >> 6), j = v & 15,
-    // which the search below finds exactly for this curve; the first two bend
-    // too much for a line, and are their own entries XORed as LookUpHalf's.
-    alignas(32) BYTE slope[32];   // signed
-    alignas(32) BYTE rest[32];    // 0..63
+    // k = 2 on the curve is base[k] + ((slope[k] j + rest[k]) >> 8), j = v & 15,
+    // which the search below finds exactly for this curve in steps of 4, so
+    // that a line is the high byte of a 16-bit lane; the first two bend too
+    // much for a line, and are their own entries XORed as LookUpHalf's.
+    alignas(32) BYTE slope[32];   // signed, a multiple of 4
+    alignas(32) BYTE rest[32];    // 0..252, a multiple of 4
     alignas(32) BYTE base[32];    // 0 for k < 2
     alignas(32) BYTE first[32];   // entries 0..15 XOR entries 16..31
     alignas(32) BYTE second[32];  // entries 16..31
@@ -78,15 +79,15 @@ struct Steps {
         // The least slope with a rest that fits every entry of the stretch.
         for (int k = 2; k < 16; ++k) {
             const BYTE* e = curve + 16 * k;
-            for (int m = -128; m < 128; ++m) {
+            for (int m = -32; m < 32; ++m) {
                 int low = 0, high = 64;
                 for (int j = 0; j < 16; ++j) {
                     low = std::max(low, 64 * (e[j] - e[0]) - m * j);
                     high = std::min(high, 64 * (e[j] - e[0] + 1) - m * j);
                 }
                 if (low < high) {
-                    both(slope, k, m);
-                    both(rest, k, low);
+                    both(slope, k, 4 * m);
+                    both(rest, k, 4 * low);
                     both(base, k, e[0]);
                     break;
                 }
@@ -228,16 +229,17 @@ __attribute__((target("avx2"))) int BrightenAvx2(const BYTE* s, BYTE* d, int n, 
         if (_mm256_movemask_epi8(inSecond) != -1)
             b = _mm256_xor_si256(b, _mm256_xor_si256(_mm256_shuffle_epi8(second, inSecond),
                                                      _mm256_shuffle_epi8(first, _mm256_adds_epu8(sp, toFirst))));
-        const __m256i lineEven = _mm256_srai_epi16(
-            _mm256_add_epi16(_mm256_maddubs_epi16(_mm256_and_si256(sp, evenNibble), m), _mm256_and_si256(r, lowByte)),
-            6);
-        const __m256i lineOdd = _mm256_srai_epi16(
-            _mm256_add_epi16(_mm256_maddubs_epi16(_mm256_and_si256(sp, oddNibble), m), _mm256_srli_epi16(r, 8)), 6);
-        const __m256i even = _mm256_add_epi16(lineEven, _mm256_and_si256(b, lowByte));
-        const __m256i odd = _mm256_add_epi16(lineOdd, _mm256_srli_epi16(b, 8));
+        // Each line in the high byte of its lane, the difference and the
+        // quotient in their own byte, so that no lane is shifted back.
+        const __m256i lineEven =
+            _mm256_add_epi16(_mm256_maddubs_epi16(_mm256_and_si256(sp, evenNibble), m), _mm256_and_si256(r, lowByte));
+        const __m256i lineOdd =
+            _mm256_add_epi16(_mm256_maddubs_epi16(_mm256_and_si256(sp, oddNibble), m), _mm256_srli_epi16(r, 8));
+        const __m256i even = _mm256_and_si256(_mm256_add_epi8(_mm256_srli_epi16(lineEven, 8), b), lowByte);
+        const __m256i odd = _mm256_andnot_si256(lowByte, _mm256_add_epi8(lineOdd, b));
         const __m256i factor = _mm256_add_epi16(h, one);
         const __m256i q = _mm256_or_si256(_mm256_mulhi_epu16(even, factor),
-                                          _mm256_slli_epi16(_mm256_mulhi_epu16(odd, factor), 8));
+                                          _mm256_andnot_si256(lowByte, _mm256_mulhi_epu16(odd, factor)));
         const __m256i mixed = _mm256_add_epi8(sp, q);
         // Inside the skin every pixel's mask works and the blend is spared.
         const __m256i idle = _mm256_cmpeq_epi8(h, zero);
