@@ -51,11 +51,12 @@ struct Steps {
     alignas(64) BYTE down[256];   // v - Down[v]
     // The curve for AVX2 in sixteen-entry stretches k = v >> 4, each in a
     // byte shuffle's reach (twice, for both halves of a register): from
-    // k = 2 on the curve is base[k] + ((slope[k] j + rest[k]) >> 6), j = v & 15,
-    // which the search below finds exactly for this curve; the first two bend
-    // too much for a line, and are their own entries XORed as LookUpHalf's.
-    alignas(32) BYTE slope[32];   // signed
-    alignas(32) BYTE rest[32];    // 0..63
+    // k = 2 on the curve is base[k] + ((slope[k] j + rest[k]) >> 8), j = v & 15,
+    // which the search below finds exactly for this curve in steps of 4, so
+    // that a line is the high byte of a 16-bit lane; the first two bend too
+    // much for a line, and are their own entries XORed as LookUpHalf's.
+    alignas(32) BYTE slope[32];   // signed, a multiple of 4
+    alignas(32) BYTE rest[32];    // 0..252, a multiple of 4
     alignas(32) BYTE base[32];    // 0 for k < 2
     alignas(32) BYTE first[32];   // entries 0..15 XOR entries 16..31
     alignas(32) BYTE second[32];  // entries 16..31
@@ -78,15 +79,15 @@ struct Steps {
         // The least slope with a rest that fits every entry of the stretch.
         for (int k = 2; k < 16; ++k) {
             const BYTE* e = curve + 16 * k;
-            for (int m = -128; m < 128; ++m) {
+            for (int m = -32; m < 32; ++m) {
                 int low = 0, high = 64;
                 for (int j = 0; j < 16; ++j) {
                     low = std::max(low, 64 * (e[j] - e[0]) - m * j);
                     high = std::min(high, 64 * (e[j] - e[0] + 1) - m * j);
                 }
                 if (low < high) {
-                    both(slope, k, m);
-                    both(rest, k, low);
+                    both(slope, k, 4 * m);
+                    both(rest, k, 4 * low);
                     both(base, k, e[0]);
                     break;
                 }
@@ -197,15 +198,18 @@ __attribute__((target("avx2"))) int BrightenAvx2(const BYTE* s, BYTE* d, int n, 
     // Byte 0 of each pixel into all four of its bytes.
     const __m256i spread = _mm256_setr_epi32(0, 0x04040404, 0x08080808, 0x0C0C0C0C, 0, 0x04040404, 0x08080808,
                                              0x0C0C0C0C);
-    __m256i nibble = _mm256_set1_epi8(0x0F), working = _mm256_set1_epi32(static_cast<int>(0xFE000000u));
+    // Alpha's stretch is 0 and its special lookups miss, so its difference is 0
+    // and the sum keeps the photo's alpha.
+    __m256i nibble = _mm256_set1_epi32(0x000F0F0F), working = _mm256_set1_epi32(static_cast<int>(0xFE000000u));
     __m256i lowByte = _mm256_set1_epi16(0x00FF), evenNibble = _mm256_set1_epi16(0x000F),
             oddNibble = _mm256_set1_epi16(0x0F00);
-    __m256i toSecond = _mm256_set1_epi8(0x60), toFirst = _mm256_set1_epi8(0x70);
-    __m256i one = _mm256_set1_epi16(1), colour = _mm256_set1_epi32(0x00FFFFFF);
+    __m256i toSecond = _mm256_set1_epi32(static_cast<int>(0xFF606060u));
+    __m256i toFirst = _mm256_set1_epi32(static_cast<int>(0xFF707070u));
+    __m256i one = _mm256_set1_epi16(1);
     // Read from the stack where the registers run out, rather than rebuilt
     // from immediates every step.
     asm("" : "+x"(nibble), "+x"(working), "+x"(lowByte), "+x"(evenNibble), "+x"(oddNibble));
-    asm("" : "+x"(toSecond), "+x"(toFirst), "+x"(one), "+x"(colour));
+    asm("" : "+x"(toSecond), "+x"(toFirst), "+x"(one));
     const __m256i zero = _mm256_setzero_si256();
     auto step = [&](int x) __attribute__((target("avx2"), always_inline)) {
         const __m256i dp = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + 4 * x));
@@ -218,24 +222,29 @@ __attribute__((target("avx2"))) int BrightenAvx2(const BYTE* s, BYTE* d, int n, 
         const __m256i sp = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 4 * x));
         const __m256i k = _mm256_and_si256(_mm256_srli_epi16(sp, 4), nibble);
         const __m256i m = _mm256_shuffle_epi8(slope, k), r = _mm256_shuffle_epi8(rest, k);
-        // Bytes below 32 reach the second stretch, below 16 the first too.
-        const __m256i b = _mm256_xor_si256(
-            _mm256_shuffle_epi8(base, k),
-            _mm256_xor_si256(_mm256_shuffle_epi8(second, _mm256_adds_epu8(sp, toSecond)),
-                             _mm256_shuffle_epi8(first, _mm256_adds_epu8(sp, toFirst))));
-        const __m256i lineEven = _mm256_srai_epi16(
-            _mm256_add_epi16(_mm256_maddubs_epi16(_mm256_and_si256(sp, evenNibble), m), _mm256_and_si256(r, lowByte)),
-            6);
-        const __m256i lineOdd = _mm256_srai_epi16(
-            _mm256_add_epi16(_mm256_maddubs_epi16(_mm256_and_si256(sp, oddNibble), m), _mm256_srli_epi16(r, 8)), 6);
-        const __m256i even = _mm256_add_epi16(lineEven, _mm256_and_si256(b, lowByte));
-        const __m256i odd = _mm256_add_epi16(lineOdd, _mm256_srli_epi16(b, 8));
+        // Bytes below 32 reach the second stretch, below 16 the first too;
+        // skin seldom has any.
+        __m256i b = _mm256_shuffle_epi8(base, k);
+        const __m256i inSecond = _mm256_adds_epu8(sp, toSecond);
+        if (_mm256_movemask_epi8(inSecond) != -1)
+            b = _mm256_xor_si256(b, _mm256_xor_si256(_mm256_shuffle_epi8(second, inSecond),
+                                                     _mm256_shuffle_epi8(first, _mm256_adds_epu8(sp, toFirst))));
+        // Each line in the high byte of its lane, the difference and the
+        // quotient in their own byte, so that no lane is shifted back.
+        const __m256i lineEven =
+            _mm256_add_epi16(_mm256_maddubs_epi16(_mm256_and_si256(sp, evenNibble), m), _mm256_and_si256(r, lowByte));
+        const __m256i lineOdd =
+            _mm256_add_epi16(_mm256_maddubs_epi16(_mm256_and_si256(sp, oddNibble), m), _mm256_srli_epi16(r, 8));
+        const __m256i even = _mm256_and_si256(_mm256_add_epi8(_mm256_srli_epi16(lineEven, 8), b), lowByte);
+        const __m256i odd = _mm256_andnot_si256(lowByte, _mm256_add_epi8(lineOdd, b));
         const __m256i factor = _mm256_add_epi16(h, one);
         const __m256i q = _mm256_or_si256(_mm256_mulhi_epu16(even, factor),
-                                          _mm256_slli_epi16(_mm256_mulhi_epu16(odd, factor), 8));
-        const __m256i mixed = _mm256_add_epi8(sp, _mm256_and_si256(q, colour));
+                                          _mm256_andnot_si256(lowByte, _mm256_mulhi_epu16(odd, factor)));
+        const __m256i mixed = _mm256_add_epi8(sp, q);
+        // Inside the skin every pixel's mask works and the blend is spared.
+        const __m256i idle = _mm256_cmpeq_epi8(h, zero);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 4 * x),
-                            _mm256_blendv_epi8(mixed, dp, _mm256_cmpeq_epi8(h, zero)));
+                            _mm256_movemask_epi8(idle) == 0 ? mixed : _mm256_blendv_epi8(mixed, dp, idle));
     };
     // Two steps a cache line of the target, which is asked for once.
     int x = 0;
@@ -397,9 +406,15 @@ RowFn PinkRow()
     return [](const BYTE*, BYTE* d, int n, const Steps& t) { PinkScalar(d, 0, n, t); };
 }
 
-// Runs row on every row of the host's images on all cores. Only the calling
-// thread may report progress (the algorithm thread's callback is its own):
-// it reports the rows every thread has done, at least 1000 pixels apart.
+// Rows a thread takes at a time: about half a megabyte of each image.
+constexpr long long kBatchPixels = 128 * 1024;
+
+// Runs row on every row of the host's images on all cores. The mask leaves
+// some rows nearly free, and skin gathers in bands, so each thread takes
+// every n-th batch of rows across the whole picture rather than one block.
+// Only the calling thread may report progress (the algorithm thread's
+// callback is its own): it reports the rows every thread has done, at least
+// 1000 pixels apart.
 int ForEachRow(FilterHost* host, RowFn row)
 {
     const CQLImage* source = host->GetSource();
@@ -410,22 +425,32 @@ int ForEachRow(FilterHost* host, RowFn row)
     if (s.cx != t.cx || s.cy != t.cy || s.cx <= 0 || s.cy <= 0)
         return E_FAIL;
     const int w = static_cast<int>(s.cx), h = static_cast<int>(s.cy);
+    // Small pictures still give every thread a batch.
+    const int threads = static_cast<int>(imagecore::ThreadCount());
+    const int batchRows = static_cast<int>(std::max(1LL, std::min<long long>(kBatchPixels / w, h / threads)));
+    const int batches = (h + batchRows - 1) / batchRows;
+    const int lanes = std::min(threads, batches);
     const Steps& steps = MixSteps();
     const std::thread::id caller = std::this_thread::get_id();
     std::atomic<int> rowsDone{0};
     int reportedRows = 0, reportedPercent = 0;
-    imagecore::ParallelFor(0, h, static_cast<std::size_t>(w) * 4, [&](int r0, int r1) {
+    const std::size_t laneWork = static_cast<std::size_t>(w) * 4 * static_cast<std::size_t>(h / lanes);
+    imagecore::ParallelFor(0, lanes, laneWork, [&](int l0, int l1) {
         const bool reports = std::this_thread::get_id() == caller;
-        for (int r = r0; r < r1; ++r) {
-            row(source->GetBuffer(0, r), target->GetBuffer(0, r), w, steps);
-            const int done = rowsDone.fetch_add(1, std::memory_order_relaxed) + 1;
-            if (!reports || static_cast<long long>(done - reportedRows) * w < kProgressPixels)
+        for (int b = 0; b < batches; ++b) {
+            if (b % lanes < l0 || b % lanes >= l1)
                 continue;
-            const int percent = static_cast<int>(static_cast<long long>(done) * 100 / h);
-            if (percent > reportedPercent) {
-                reportedRows = done;
-                reportedPercent = percent;
-                host->Progress(percent);
+            for (int r = b * batchRows; r < std::min(h, (b + 1) * batchRows); ++r) {
+                row(source->GetBuffer(0, r), target->GetBuffer(0, r), w, steps);
+                const int done = rowsDone.fetch_add(1, std::memory_order_relaxed) + 1;
+                if (!reports || static_cast<long long>(done - reportedRows) * w < kProgressPixels)
+                    continue;
+                const int percent = static_cast<int>(static_cast<long long>(done) * 100 / h);
+                if (percent > reportedPercent) {
+                    reportedRows = done;
+                    reportedPercent = percent;
+                    host->Progress(percent);
+                }
             }
         }
     });

@@ -186,6 +186,27 @@ TEST(DigitalBeautyRoutines, RandomImagesOfOddWidthsFollowTheFormulas)
     }
 }
 
+TEST(DigitalBeautyRoutines, OneOddPixelAmongLightWorkingOnesFollowsTheFormulas)
+{
+    // Light skin where every mask works, but in row y the pixel at y % 8 of
+    // each run of eight is idle (rows 0 to 15, mask 0 or 1) or has one
+    // channel below 32 (rows 16 to 39, blue, green or red).
+    CQLImage source, target;
+    auto light = [](int x, int y) { return static_cast<BYTE>(40 + (x * 37 + y * 11) % 200); };
+    shelltest::MakeImage(&source, 24, 40, [&](int x, int y) {
+        CPixel p{light(x, y), light(x + 1, y), light(x + 2, y), static_cast<BYTE>(x * 9 + y)};
+        BYTE* channels[3] = {&p.b, &p.g, &p.r};
+        if (y >= 16 && x % 8 == y % 8)
+            *channels[(y - 16) / 8] = static_cast<BYTE>((y + x) % 32);
+        return p;
+    });
+    shelltest::MakeImage(&target, 24, 40, [&](int x, int y) {
+        const BYTE mask = y < 16 && x % 8 == y % 8 ? static_cast<BYTE>(y / 8) : static_cast<BYTE>(100 + x + y);
+        return CPixel{light(y, x), light(y + 1, x), light(y + 2, x), mask};
+    });
+    ExpectFormulas(source, target);
+}
+
 // What the routines report, as a FilterHost on the algorithm thread sends it.
 std::vector<int> g_progress;
 
