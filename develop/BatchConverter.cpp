@@ -143,9 +143,10 @@ void BatchConverter::RunWorker(Worker& worker, imagecore::BatchSchedule& schedul
     for (int row; (row = schedule.Start([this] { return Cancelled(); })) >= 0;) {
         if (const BatchEntry* entry = EntryOf(row))
             results[row] = ConvertRow(worker, row, *entry);
-        // What this file's development freed goes back to the system, so
-        // that photos of many sizes do not leave the heap ever larger.
-        ::malloc_trim(0);
+        // No trim between files: blocks of the pixel allocator's threshold
+        // and more are mapped on their own and go back when freed, and the
+        // smaller ones serve the next file, which a trim would make fault
+        // their pages in anew.
         // Named in row order, so that the names taken are those of one file
         // after another: each file once it and all before it are converted,
         // by whichever thread gets there, so that no thread waits for
