@@ -15,6 +15,7 @@
 #include <cstring>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <set>
@@ -382,6 +383,22 @@ Exiv2::Image::AutoPtr ReadMetadata(const std::string& path, JpegHead& head)
     return file;
 }
 
+// Taken, not copied: the file's own are dropped right after.
+void TakeMetadata(Exiv2::Image& file, GpImage& image)
+{
+    image.mime = file.mimeType();
+    image.exif = std::move(file.exifData());
+    image.iptc = std::move(file.iptcData());
+    // As read, not as Exiv2 would encode it again.
+    file.writeXmpFromPacket(true);
+    image.xmpPacket = file.xmpPacket();
+    if (file.iccProfileDefined()) {
+        const Exiv2::DataBuf* icc = file.iccProfile();
+        image.icc.assign(icc->pData_, icc->pData_ + icc->size_);
+    }
+    image.comment = file.comment();
+}
+
 GpStatus OpenImage(const WCHAR* filename, GpImage* image)
 {
     StartExiv2();
@@ -398,18 +415,7 @@ GpStatus OpenImage(const WCHAR* filename, GpImage* image)
         Exiv2::Image::AutoPtr file = ReadMetadata(image->path, head);
         if (!file.get())
             return UnknownImageFormat;
-        image->mime = file->mimeType();
-        // Taken, not copied: the file's own are dropped right after.
-        image->exif = std::move(file->exifData());
-        image->iptc = std::move(file->iptcData());
-        // As read, not as Exiv2 would encode it again.
-        file->writeXmpFromPacket(true);
-        image->xmpPacket = file->xmpPacket();
-        if (file->iccProfileDefined()) {
-            const Exiv2::DataBuf* icc = file->iccProfile();
-            image->icc.assign(icc->pData_, icc->pData_ + icc->size_);
-        }
-        image->comment = file->comment();
+        TakeMetadata(*file, *image);
     } catch (const Exiv2::AnyError&) {
         return UnknownImageFormat;
     } catch (const std::bad_alloc&) {
@@ -520,11 +526,11 @@ bool ReadBack(Exiv2::Image& photo, std::vector<BYTE>& out)
 // stays, or is the adopted photo's. Done in memory: Exiv2 writes files
 // through a stream whose failures it does not report, so a full disk would
 // give a cut file.
-GpStatus WithExif(const std::vector<BYTE>& file, GpImage& image, const char* mime, bool asRead,
+GpStatus WithExif(const BYTE* file, std::size_t fileSize, GpImage& image, const char* mime, bool asRead,
                   const std::function<bool(const BYTE* data, std::size_t size)>& save)
 {
     try {
-        Exiv2::Image::AutoPtr photo = Exiv2::ImageFactory::open(file.data(), static_cast<long>(file.size()));
+        Exiv2::Image::AutoPtr photo = Exiv2::ImageFactory::open(file, static_cast<long>(fileSize));
         if (!photo.get() || photo->mimeType() != mime)
             return UnknownImageFormat;
         if (asRead && !image.adopted && image.mime == "image/jpeg") {
@@ -814,9 +820,10 @@ GpStatus GdipSaveImageToFile(GpImage* image, const WCHAR* filename, const CLSID*
     if (!ReadWholeFile(image->path, bytes, &read))
         return FileNotFound;
 
-    return WithExif(bytes, *image, mime, SameFileState(read, image->file), [&](const BYTE* data, std::size_t size) {
+    const auto save = [&](const BYTE* data, std::size_t size) {
         return qlwin::WriteReplacing(target, [&](int fd, const std::string&) { return WriteAll(fd, data, size); });
-    });
+    };
+    return WithExif(bytes.data(), bytes.size(), *image, mime, SameFileState(read, image->file), save);
 }
 
 void* GdipAlloc(std::size_t size)
@@ -927,6 +934,40 @@ GpStatus CopyMetadata(const GpImage* from, GpImage* to)
         return GenericError;
     }
     return Ok;
+}
+
+GpStatus LoadImageFromMemory(const BYTE* data, std::size_t size, GpImage** image)
+{
+    if (!data || !size || !image)
+        return InvalidParameter;
+    *image = nullptr;
+    StartExiv2();
+    try {
+        auto made = std::make_unique<GpImage>();
+        Exiv2::Image::AutoPtr file = Exiv2::ImageFactory::open(data, static_cast<long>(size));
+        if (!file.get())
+            return UnknownImageFormat;
+        ReadMetadataLocked(*file);
+        TakeMetadata(*file, *made);
+        *image = made.release();
+    } catch (const Exiv2::AnyError&) {
+        return UnknownImageFormat;
+    } catch (const std::bad_alloc&) {
+        return OutOfMemory;
+    } catch (const std::exception&) {
+        return GenericError;
+    }
+    return Ok;
+}
+
+GpStatus SaveImageToMemory(GpImage* image, const BYTE* data, std::size_t size, std::vector<BYTE>& out)
+{
+    if (!image || !data || !size)
+        return InvalidParameter;
+    return WithExif(data, size, *image, image->mime.c_str(), false, [&](const BYTE* saved, std::size_t length) {
+        out.assign(saved, saved + length);
+        return true;
+    });
 }
 
 bool RestateJpegMetadata(std::vector<BYTE>& jpeg)

@@ -152,6 +152,13 @@ bool IsUnchangedFile(const GpImage* image, const char* path);
 // comment. The items that lay out a TIFF's pixels stay `to`'s own. The
 // thumbnail is left out: it shows the other file's pixels.
 GpStatus CopyMetadata(const GpImage* from, GpImage* to);
+// An image of a photo file held in memory (JPEG, PNG or TIFF), such as one
+// just encoded: its items as GdipLoadImageFromFile reads them from a file.
+// It has no file, so it is saved with SaveImageToMemory, not to a file.
+GpStatus LoadImageFromMemory(const BYTE* data, std::size_t size, GpImage** image);
+// The photo file at data, of the image's format, with the image's items
+// written into it as GdipSaveImageToFile writes them into a file, into out.
+GpStatus SaveImageToMemory(GpImage* image, const BYTE* data, std::size_t size, std::vector<BYTE>& out);
 // A JPEG's EXIF made true for its pixels after a turn: the size items
 // restated, the thumbnail dropped. False when its metadata cannot be read
 // or written; the bytes are then as they were.

@@ -325,3 +325,73 @@ TEST(GdiPlusMetadata, PhotosCarriedSideBySideEachKeepTheirMetadata)
         for (const std::string& f : failures[t])
             ADD_FAILURE() << f;
 }
+
+// An image read from a photo file in memory has the items its file gives,
+// and its bytes saved in memory are the file GdipSaveImageToFile writes;
+// bytes that are no photo, or of another format, are refused.
+TEST(GdiPlusMetadata, AnImageInMemoryIsWrittenAsItsFileWouldBe)
+{
+    TestDir dir;
+    const std::string photo = dir / "photo.jpg";
+    Photo(photo, 16, 8);
+    {
+        Exiv2::Image::AutoPtr file = Exiv2::ImageFactory::open(photo);
+        file->readMetadata();
+        file->exifData()["Exif.Image.Artist"] = "Ann";
+        file->exifData()["Exif.Photo.Flash"] = std::uint16_t(0x19);
+        file->iptcData()["Iptc.Application2.Caption"] = "A lake";
+        file->xmpData()["Xmp.dc.rights"] = "lang=x-default All mine";
+        file->setComment("Taken at dawn");
+        file->writeMetadata();
+    }
+    const std::string saved = dir / "saved.jpg";
+    Photo(saved, 40, 24);
+    const std::vector<BYTE> encoded = Bytes(saved);
+    const std::vector<BYTE> own = Bytes(photo);
+    GpImage* from = Load(photo);
+    ASSERT_NE(from, nullptr);
+    const CLSID jpeg = JpegEncoder();
+    // The photo's own metadata written back, and the photo's carried into
+    // a new file.
+    for (const bool carried : {false, true}) {
+        SCOPED_TRACE(carried ? "carried" : "own");
+        const std::vector<BYTE>& bytes = carried ? encoded : own;
+        const std::string path = dir / "file.jpg";
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        GpImage* inFile = Load(path);
+        GpImage* inMemory = nullptr;
+        ASSERT_EQ(qlgdiplus::LoadImageFromMemory(bytes.data(), bytes.size(), &inMemory), Ok);
+        ASSERT_NE(inFile, nullptr);
+        EXPECT_EQ(qlgdiplus::HasMetadata(inMemory), !carried);
+        UINT fileSize = 0, fileCount = 0, memorySize = 0, memoryCount = 0;
+        ASSERT_EQ(GdipGetPropertySize(inFile, &fileSize, &fileCount), Ok);
+        ASSERT_EQ(GdipGetPropertySize(inMemory, &memorySize, &memoryCount), Ok);
+        EXPECT_EQ(memorySize, fileSize);
+        EXPECT_EQ(memoryCount, fileCount);
+        for (GpImage* image : {inFile, inMemory}) {
+            if (carried)
+                ASSERT_EQ(qlgdiplus::CopyMetadata(from, image), Ok);
+            const char model[] = "Model X";
+            PropertyItem item{272, sizeof model, PropertyTagTypeASCII, const_cast<char*>(model)};
+            ASSERT_EQ(GdipSetPropertyItem(image, &item), Ok);
+        }
+        const std::u16string w = Wide(path);
+        ASSERT_EQ(GdipSaveImageToFile(inFile, reinterpret_cast<const WCHAR*>(w.c_str()), &jpeg, nullptr), Ok);
+        std::vector<BYTE> out;
+        ASSERT_EQ(qlgdiplus::SaveImageToMemory(inMemory, bytes.data(), bytes.size(), out), Ok);
+        EXPECT_TRUE(out == Bytes(path));
+        // PNG bytes are not the image's JPEG.
+        const std::string png = dir / "other.png";
+        Photo(png, 4, 4);
+        const std::vector<BYTE> other = Bytes(png);
+        std::vector<BYTE> refused;
+        EXPECT_NE(qlgdiplus::SaveImageToMemory(inMemory, other.data(), other.size(), refused), Ok);
+        GdipDisposeImage(inFile);
+        GdipDisposeImage(inMemory);
+    }
+    GdipDisposeImage(from);
+    const BYTE text[] = "no photo at all";
+    GpImage* none = reinterpret_cast<GpImage*>(1);
+    EXPECT_EQ(qlgdiplus::LoadImageFromMemory(text, sizeof text, &none), UnknownImageFormat);
+    EXPECT_EQ(none, nullptr);
+}
