@@ -492,15 +492,37 @@ int ExifInfo::GetExifByteSize(BOOL withMakerNote) const
     return total > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(total);
 }
 
-int ExifInfo::WriteToFile(BOOL keepMakerNote, const char* path, BOOL always)
+bool ExifInfo::StartWrite(BOOL always)
 {
     ExifFields& f = m_fields;
     if (!f.hasExif && !always && !qlgdiplus::HasMetadata(m_source))
-        return 1;
+        return false;
     if (std::strstr(f.software, "Quillo") || !m_writeSoftware)
         f.software[0] = '\0';
     else
         CopyText(f.software, kSoftwareText);
+    return true;
+}
+
+bool ExifInfo::PutItems(GpImage* image, BOOL keepMakerNote)
+{
+    // A file just written from the photo's pixels carries the photo's
+    // metadata; a file with its own keeps it.
+    bool ready = true;
+    if (m_source && !qlgdiplus::HasMetadata(image))
+        ready = qlgdiplus::CopyMetadata(m_source, image) == Ok;
+    if (ready)
+        PutChangedItems(image);
+    GdipRemovePropertyItem(image, kTagSensingMethod);
+    if (!keepMakerNote)
+        GdipRemovePropertyItem(image, kTagMakerNote);
+    return ready;
+}
+
+int ExifInfo::WriteToFile(BOOL keepMakerNote, const char* path, BOOL always)
+{
+    if (!StartWrite(always))
+        return 1;
 
     const DWORD type = CQLImageCodec::GetFileType(path);
     const char* mime = type == QL_FILE_JPEG ? "image/jpeg"
@@ -522,22 +544,26 @@ int ExifInfo::WriteToFile(BOOL keepMakerNote, const char* path, BOOL always)
                                                                          : GdipLoadImageFromFile(widePath, &image);
     if (opened != Ok)
         return 0;
-
-    // A file just written from the photo's pixels carries the photo's
-    // metadata; a file with its own keeps it.
-    bool ready = true;
-    if (m_source && !qlgdiplus::HasMetadata(image))
-        ready = qlgdiplus::CopyMetadata(m_source, image) == Ok;
-    if (ready)
-        PutChangedItems(image);
-    GdipRemovePropertyItem(image, kTagSensingMethod);
-    if (!keepMakerNote)
-        GdipRemovePropertyItem(image, kTagMakerNote);
-
+    const bool ready = PutItems(image, keepMakerNote);
     CLSID clsid{};
     const bool saved =
         ready && FindEncoder(mime, &clsid) >= 0 && GdipSaveImageToFile(image, widePath, &clsid, nullptr) == Ok;
     GdipDisposeImage(image);
+    return saved ? 1 : 0;
+}
+
+int ExifInfo::WriteToMemory(BOOL keepMakerNote, const BYTE* file, std::size_t size, std::vector<BYTE>& out)
+{
+    out.clear();
+    if (!StartWrite(FALSE))
+        return 1;
+    GpImage* image = nullptr;
+    if (qlgdiplus::LoadImageFromMemory(file, size, &image) != Ok)
+        return 0;
+    const bool saved = PutItems(image, keepMakerNote) && qlgdiplus::SaveImageToMemory(image, file, size, out) == Ok;
+    GdipDisposeImage(image);
+    if (!saved)
+        out.clear();
     return saved ? 1 : 0;
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 struct ExifFields {
     static constexpr std::size_t kFileSize = 1904;
@@ -83,9 +84,19 @@ public:
     // value. A file without metadata of its own (one the codec just wrote)
     // gets all of the photo's that was read, less its thumbnail.
     int WriteToFile(BOOL keepMakerNote, const char* path, BOOL always);
+    // The same for a photo file held in memory (one the codec just encoded),
+    // for a caller that writes it out in one go: out gets the file with the
+    // metadata; it is left empty when there is nothing to write (the file
+    // stands as it is) and on failure.
+    int WriteToMemory(BOOL keepMakerNote, const BYTE* file, std::size_t size, std::vector<BYTE>& out);
 
 private:
     void ReadItem(const PropertyItem& item);
+    // False when there is nothing to write; else sets the Software text.
+    bool StartWrite(BOOL always);
+    // The photo's metadata and the record's changes on image; false when the
+    // photo's could not be given to it.
+    bool PutItems(GpImage* image, BOOL keepMakerNote);
     void PutChangedItems(GpImage* image);
 
     WORD m_byteOrder = 0x4949; // "II"

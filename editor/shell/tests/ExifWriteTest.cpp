@@ -189,6 +189,65 @@ TEST(ExifWrite, NothingToWriteLeavesFilesAlone)
     EXPECT_EQ(FileBytes(bmp), bmpBytes);
 }
 
+// Writing into freshly encoded bytes gives the very file that writing into
+// the codec's saved file gives: same items kept, changed and removed.
+TEST(ExifWrite, WriteToMemoryGivesTheBytesOfWriteToFile)
+{
+    TempFolder dir;
+    std::vector<std::string> photos = {
+        JpegWithExif(dir.File("made.jpg"), {Text(271, "Maker"), Text(272, "Model X"), Short(274, 6),
+                                            Text(305, "Other"), Rational(33434, 1, 250), Short(41495, 2)}),
+        SavePhoto(dir.File("bare.jpg"))};
+    for (const std::string& photo : CameraPhotos())
+        if (photo.find("Canon_40D.jpg") != std::string::npos || photo.find("DSCN0010.jpg") != std::string::npos)
+            photos.push_back(photo);
+    struct Case {
+        const char* name;
+        BOOL keepMakerNote;
+        BOOL writeSoftware;
+        void (*edit)(ExifFields&);
+    } const cases[] = {
+        {"as read", TRUE, TRUE, [](ExifFields&) {}},
+        {"maker note removed", FALSE, TRUE, [](ExifFields&) {}},
+        {"edited, no software", TRUE, FALSE,
+         [](ExifFields& f) {
+             std::strcpy(f.description, "Lake");
+             f.artist[0] = '\0';
+             f.flash = -1;
+             f.isoSpeed = 400;
+             f.exposureTime = 0.01;
+         }},
+    };
+    CQLImageCodec codec;
+    for (const std::string& photo : photos) {
+        CQLImage image;
+        ASSERT_TRUE(codec.LoadFile(photo.c_str(), &image)) << photo;
+        BYTE* encoded = nullptr;
+        DWORD length = 0;
+        ASSERT_TRUE(codec.SaveToJpegMem(&encoded, &length, &image, 90));
+        const std::vector<BYTE> bytes(encoded, encoded + length);
+        delete[] encoded;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(photo + ": " + c.name);
+            ExifInfo toFile, toMemory;
+            ASSERT_EQ(toFile.ReadFromFile(photo.c_str()), 1);
+            ASSERT_EQ(toMemory.ReadFromFile(photo.c_str()), 1);
+            for (ExifInfo* exif : {&toFile, &toMemory}) {
+                c.edit(exif->GetFields());
+                exif->SetWriteSoftware(c.writeSoftware);
+            }
+            const std::string path = dir.File("written.jpg");
+            WriteBytes(path, bytes);
+            ASSERT_EQ(toFile.WriteToFile(c.keepMakerNote, path.c_str(), FALSE), 1);
+            std::vector<BYTE> out = {1};
+            ASSERT_EQ(toMemory.WriteToMemory(c.keepMakerNote, bytes.data(), bytes.size(), out), 1);
+            // Empty: nothing to write, the encoded file stands.
+            EXPECT_TRUE((out.empty() ? bytes : out) == FileBytes(path));
+            EXPECT_EQ(out.empty(), photo.find("bare.jpg") != std::string::npos);
+        }
+    }
+}
+
 TEST(ExifWrite, UnreadablePhotoIsLeftAsItWas)
 {
     TempFolder dir;
