@@ -7,6 +7,7 @@
 #include "imagecore/ParallelFor.h"
 #include "platform/codec/QLImageCodec.h"
 #include "platform/win/FileOps.h"
+#include "platform/win/FileReplace.h"
 #include "platform/win/Timing.h"
 
 #include <algorithm>
@@ -724,20 +725,48 @@ BatchRunner::Written BatchRunner::Write(const CQLImage& image, int index, ExifIn
     CQLImageCodec codec;
     const bool jpeg = m_output.overwrite ? CQLImageCodec::GetFileType(source.c_str()) == QL_FILE_JPEG
                                          : s.Index("Format") == 0;
-    errno = 0;
     if (jpeg) {
         const int quality = s.Int("Quality if JPEG") + (s.Index("High Quality Color(Large Size)") == 1 ? 100 : 0);
-        result.saved = codec.SaveJpegFile(out.c_str(), &image, quality, 72) != 0;
-        if (result.saved && exif && s.Index("Keep EXIF info") == 1) {
-            result.exifWritten = exif->WriteToFile(TRUE, out.c_str(), FALSE) != 0;
-            if (!result.exifWritten)
-                result.reason = WriteFailureText(errno, "the EXIF data could not be written");
-        }
-    } else {
-        result.saved = codec.SaveFile(out.c_str(), &image) != 0;
+        return WriteJpeg(image, out, quality, s.Index("Keep EXIF info") == 1 ? exif : nullptr);
     }
+    errno = 0;
+    result.saved = codec.SaveFile(out.c_str(), &image) != 0;
     if (!result.saved)
         result.reason = WriteFailureText(errno, "the picture could not be encoded");
+    return result;
+}
+
+BatchRunner::Written BatchRunner::WriteJpeg(const CQLImage& image, const std::string& out, int quality,
+                                            ExifInfo* exif) const
+{
+    Written result;
+    CQLImageCodec codec;
+    BYTE* encoded = nullptr;
+    DWORD length = 0;
+    errno = 0;
+    if (!codec.SaveToJpegMem(&encoded, &length, &image, quality)) {
+        result.saved = false;
+        result.reason = WriteFailureText(errno, "the picture could not be encoded");
+        return result;
+    }
+    const std::unique_ptr<BYTE[]> owned(encoded);
+    // The metadata goes into the bytes before the one write, so the file is
+    // never on disk without it.
+    std::vector<BYTE> withExif;
+    if (exif && !exif->WriteToMemory(TRUE, encoded, length, withExif)) {
+        result.exifWritten = false;
+        result.reason = "the EXIF data could not be written";
+        // A source photo is not replaced by a copy without its metadata.
+        if (m_output.overwrite)
+            return result;
+    }
+    const BYTE* data = withExif.empty() ? encoded : withExif.data();
+    const std::size_t size = withExif.empty() ? length : withExif.size();
+    errno = 0;
+    if (!qlwin::WriteReplacing(out, [&](int fd, const std::string&) { return qlwin::WriteAllTo(fd, data, size); })) {
+        result.saved = false;
+        result.reason = WriteFailureText(errno, "the picture could not be encoded");
+    }
     return result;
 }
 

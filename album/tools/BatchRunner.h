@@ -161,6 +161,9 @@ private:
     HRESULT RunEffect(Lane& lane, const BatchAction& action, int position, const Loaded& photo);
     HRESULT StampDate(Lane& lane, const BatchAction& action, const Loaded& photo);
     Written Write(const CQLImage& image, int index, ExifInfo* exif) const;
+    // Encoded, given exif's metadata when there is one, and written in one
+    // replace of the file.
+    Written WriteJpeg(const CQLImage& image, const std::string& out, int quality, ExifInfo* exif) const;
     void RunLane(Lane& lane, Schedule& schedule);
     // Writes a photo whose turn has come, on whichever thread gave it its turn.
     void WriteInTurn(Schedule& schedule, int index);

@@ -2,6 +2,7 @@
 // small photos made here (and on the camera corpus when it is present).
 #include "album/tools/BatchRunner.h"
 
+#include "album/tools/FailureText.h"
 #include "algorithms/ChannelMixerAlgorithm.h"
 #include "algorithms/FilmAspectAdjustAlgorithm.h"
 #include "algorithms/HsbCurveAlgorithm.h"
@@ -9,6 +10,7 @@
 #include "editor/shell/tests/ExifTestSupport.h"
 #include "imagecore/ParallelFor.h"
 #include "platform/codec/QLImageCodec.h"
+#include "platform/win/tests/FullDisk.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +18,7 @@
 #include <filesystem>
 #include <optional>
 #include <random>
+#include <set>
 
 using namespace shelf;
 namespace fs = std::filesystem;
@@ -442,6 +445,148 @@ TEST_F(BatchRunnerTest, CorpusCameraPhotosKeepMakeAndModel)
         EXPECT_STREQ(after.GetFields().make, before.GetFields().make);
         EXPECT_STREQ(after.GetFields().model, before.GetFields().model);
     }
+}
+
+// What a JPEG save of the batch wrote as two steps: the codec's file, then
+// the photo's EXIF written into it.
+std::vector<BYTE> TwoStepJpeg(const std::string& photo, const std::string& path, int quality, bool keepExif)
+{
+    ExifInfo exif;
+    const bool read = exif.ReadFromFile(photo.c_str()) != 0;
+    CQLImage image;
+    CQLImageCodec codec;
+    EXPECT_TRUE(codec.LoadFile(photo.c_str(), &image)) << photo;
+    EXPECT_TRUE(codec.SaveJpegFile(path.c_str(), &image, quality, 72)) << photo;
+    if (read && keepExif)
+        EXPECT_TRUE(exif.WriteToFile(TRUE, path.c_str(), FALSE)) << photo;
+    return exiftest::FileBytes(path);
+}
+
+// Camera photos with a maker note, GPS, XMP, an orientation and a long
+// description; empty without the corpus.
+std::vector<std::string> SomeCameraPhotos()
+{
+    const std::set<std::string> names = {"Canon_40D.jpg", "Nikon_D70.jpg", "DSCN0010.jpg", "landscape_6.jpg",
+                                         "BlueSquare.jpg", "long_description.jpg", "jolla.jpg"};
+    std::vector<std::string> some;
+    for (const std::string& photo : exiftest::CameraPhotos())
+        if (names.count(fs::path(photo).filename().string()))
+            some.push_back(photo);
+    return some;
+}
+
+struct JpegWriteCase {
+    const char* name;
+    bool overwrite;
+    bool keepExif;
+    bool highColour;
+};
+
+// The one write of a JPEG with its metadata gives the very bytes of the
+// codec's save followed by the EXIF write, over new files and over the
+// photos themselves.
+TEST_F(BatchRunnerTest, CameraJpegsGetTheBytesOfASaveThenAnExifWrite)
+{
+    const std::vector<std::string> photos = SomeCameraPhotos();
+    if (photos.empty())
+        GTEST_SKIP() << "corpus absent";
+    const JpegWriteCase cases[] = {
+        {"new", false, true, true},
+        {"overwrite", true, true, false},
+        {"no-exif", false, false, true},
+    };
+    for (const JpegWriteCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Param<EnumParam>(kSave, "Keep EXIF info").index = c.keepExif ? 1 : 0;
+        Param<EnumParam>(kSave, "High Quality Color(Large Size)").index = c.highColour ? 1 : 0;
+        const int quality = Param<IntParam>(kSave, "Quality if JPEG").number + (c.highColour ? 100 : 0);
+        const std::string in = folder.File(std::string("in-") + c.name) + "/";
+        const std::string expected = folder.File(std::string("expected-") + c.name) + "/";
+        fs::create_directories(in);
+        fs::create_directories(expected);
+        std::vector<std::string> sources;
+        std::vector<std::vector<BYTE>> want;
+        for (size_t i = 0; i < photos.size(); ++i) {
+            const std::string copy = in + std::to_string(i) + ".jpg";
+            exiftest::WriteBytes(copy, exiftest::FileBytes(photos[i]));
+            sources.push_back(copy);
+            want.push_back(TwoStepJpeg(copy, expected + std::to_string(i) + ".jpg", quality, c.keepExif));
+        }
+        BatchOutput o;
+        o.overwrite = c.overwrite;
+        o.folder = folder.File(std::string("out-") + c.name) + "/";
+        auto runner = Runner({kSave}, sources, o);
+        ASSERT_EQ(runner->Start([] { return true; }), BatchCheck::Ok);
+        EXPECT_TRUE(runner->Run().Clean());
+        for (size_t i = 0; i < photos.size(); ++i) {
+            const std::string& result = runner->Outputs()[i];
+            EXPECT_EQ(result == sources[i], c.overwrite);
+            const std::vector<BYTE> got = exiftest::FileBytes(result);
+            EXPECT_TRUE(got == want[i]) << photos[i] << ": " << got.size() << " bytes, " << want[i].size()
+                                        << " expected";
+        }
+        EXPECT_EQ(FilesIn(c.overwrite ? in : o.folder).size(), photos.size()) << "nothing left beside them";
+    }
+}
+
+// A photo whose EXIF segment is all but full: with the items a save adds it
+// no longer fits one.
+std::string FullExifPhoto(const std::string& path)
+{
+    return exiftest::JpegWithExif(path, {exiftest::Text(270, std::string(20000, 'd')),
+                                         exiftest::Text(272, std::string(5400, 'm')),
+                                         exiftest::Text(315, std::string(20000, 'a')),
+                                         exiftest::Text(33432, std::string(20000, 'c'))});
+}
+
+// A photo whose EXIF cannot be written is told; its source is never replaced
+// by a copy without it, while a new file still gets the picture.
+TEST_F(BatchRunnerTest, ExifThatCannotBeWrittenIsToldAndLeavesTheSource)
+{
+    for (const bool overwrite : {true, false}) {
+        SCOPED_TRACE(overwrite ? "overwrite" : "new file");
+        const std::string photo = FullExifPhoto(src + (overwrite ? "over.jpg" : "new.jpg"));
+        const std::vector<BYTE> before = exiftest::FileBytes(photo);
+        BatchOutput o;
+        o.overwrite = overwrite;
+        auto runner = Runner({kSave}, {photo}, o);
+        ASSERT_EQ(runner->Start([] { return true; }), BatchCheck::Ok);
+        const BatchReport report = runner->Run();
+        const std::string result = runner->Outputs()[0];
+        EXPECT_EQ(report.exifFailures, (std::vector<BatchFailure>{{result, "the EXIF data could not be written"}}));
+        EXPECT_TRUE(report.saveFailures.empty());
+        EXPECT_TRUE(exiftest::FileBytes(photo) == before);
+        if (!overwrite) {
+            ExifInfo written;
+            ASSERT_TRUE(written.ReadFromFile(result.c_str()));
+            EXPECT_FALSE(written.GetFields().hasExif);
+        }
+    }
+    EXPECT_EQ(FilesIn(src), (std::vector<std::string>{"new.jpg", "over.jpg"}));
+    EXPECT_EQ(FilesIn(out), std::vector<std::string>{"new.jpg"});
+}
+
+// A full disk while a photo is written over its source: the source stays
+// whole, with its metadata, and the system's reason is told.
+TEST_F(BatchRunnerTest, FailedWriteOverASourceLeavesItWhole)
+{
+    const std::string photo =
+        exiftest::JpegWithExif(src + "a.jpg", {exiftest::Text(271, "Make"), exiftest::Text(272, "Model")});
+    const std::vector<BYTE> before = exiftest::FileBytes(photo);
+    BatchOutput o;
+    o.overwrite = true;
+    auto runner = Runner({kSave}, {photo}, o);
+    ASSERT_EQ(runner->Start([] { return true; }), BatchCheck::Ok);
+    BatchReport report;
+    {
+        FullDisk full(64);
+        ASSERT_TRUE(full.active());
+        report = runner->Run();
+    }
+    EXPECT_EQ(report.saveFailures, (std::vector<BatchFailure>{{photo, SystemErrorText(EFBIG)}}));
+    EXPECT_TRUE(report.exifFailures.empty());
+    EXPECT_TRUE(exiftest::FileBytes(photo) == before);
+    EXPECT_EQ(FilesIn(src), std::vector<std::string>{"a.jpg"});
 }
 
 } // namespace
