@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #if defined(__x86_64__)
@@ -119,6 +120,8 @@ int ConvertRawTo8Bit(const C16BitBitmap& bitmap, CQLImage& image, int amount)
     imagecore::ParallelFor(0, h, static_cast<std::size_t>(w) * 8, [&](int y0, int y1) {
         // A row's words, sharpened where they are two pixels from each border.
         std::vector<WORD> sharpened(static_cast<std::size_t>(w) * 3);
+        const WORD* const table = tone;
+        const int width = w;
         for (int y = y0; y < y1; ++y) {
             const WORD* in = reinterpret_cast<const WORD*>(bitmap.GetBuffer(0, y));
             if (amount != 0 && y >= 2 && y < h - 2 && w > 4) {
@@ -130,13 +133,11 @@ int ConvertRawTo8Bit(const C16BitBitmap& bitmap, CQLImage& image, int amount)
                 SharpenWords(rows, 6, static_cast<std::size_t>(w - 2) * 3, amount, sharpened.data());
                 in = sharpened.data();
             }
-            BYTE* out = result.GetBuffer(0, y);
-            for (int x = 0; x < w; ++x, in += 3, out += 4) {
-                out[0] = static_cast<BYTE>(tone[in[0]]);
-                out[1] = static_cast<BYTE>(tone[in[1]]);
-                out[2] = static_cast<BYTE>(tone[in[2]]);
-                out[3] = 255;
-            }
+            // One word a pixel, from locals: byte stores could alias the
+            // captures, which would be loaded again for every pixel.
+            auto* out = reinterpret_cast<std::uint32_t*>(result.GetBuffer(0, y));
+            for (int x = 0; x < width; ++x, in += 3)
+                out[x] = table[in[0]] | table[in[1]] << 8 | table[in[2]] << 16 | 0xFF000000u;
         }
     });
     if (!reuse)
