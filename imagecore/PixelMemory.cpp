@@ -17,6 +17,14 @@ constexpr std::size_t kPage = 4096;
 
 thread_local int lazyScopes = 0;
 
+void SetMapThresholds(std::size_t map, std::size_t trim)
+{
+#ifdef M_MMAP_THRESHOLD
+    mallopt(M_MMAP_THRESHOLD, static_cast<int>(map));
+    mallopt(M_TRIM_THRESHOLD, static_cast<int>(trim));
+#endif
+}
+
 // Pixel buffers come and go at the rate of photos. The C library raises its
 // mapping threshold each time such a buffer is unmapped, after which buffers
 // of that size are cut from its heaps, where freed ones stay resident and
@@ -27,14 +35,6 @@ thread_local int lazyScopes = 0;
 // pages back, flushing the TLB of every core the process runs on, and the
 // next allocation faults them in again. Twice the largest block the heaps
 // serve, as the library itself would set it.
-void SetMapThresholds(std::size_t map, std::size_t trim)
-{
-#ifdef M_MMAP_THRESHOLD
-    mallopt(M_MMAP_THRESHOLD, static_cast<int>(map));
-    mallopt(M_TRIM_THRESHOLD, static_cast<int>(trim));
-#endif
-}
-
 [[maybe_unused]] const bool kFixedMapThreshold = (SetMapThresholds(kLargePixelBytes, 2 * kLargePixelBytes), true);
 
 // The largest threshold the C library takes: half its heaps' size on 64-bit.

@@ -30,7 +30,7 @@ public:
 // largest heap block stay in its heaps for the next allocation instead of
 // going back to the system: a batch whose photos come one after another then
 // writes the pages of the last photo rather than faulting and zeroing fresh
-// ones. The heaps hold at most the largest set of blocks in hand at once;
+// ones. The heaps hold about the largest set of blocks in hand at once;
 // they are trimmed when the last one ends.
 class KeepFreedPixels {
 public:
