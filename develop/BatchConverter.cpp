@@ -3,6 +3,7 @@
 #include "develop/DevelopState.h"
 #include "develop/DevelopTexts.h"
 #include "develop/OutputFile.h"
+#include "imagecore/PixelMemory.h"
 #include "platform/raw/RawDevelop.h"
 #include "platform/raw/RawParser.h"
 #include "platform/win/FileOps.h"
@@ -112,24 +113,30 @@ void BatchConverter::Run()
     m_selected = -1;
     const int rows = static_cast<int>(m_settings.order.size());
     std::vector<std::size_t> costs(rows, 0);
+    m_shapes.assign(rows, Shape{});
     for (int row = 0; row < rows; ++row)
         if (const BatchEntry* entry = EntryOf(row)) {
             int w = 0, h = 0;
             costs[row] = RawFileShape(entry->path.c_str(), w, h)
                              ? static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * kBytesPerPixelInHand
                              : imagecore::BatchSchedule::kUnknownCost;
+            m_shapes[row] = {w, h};
         }
     imagecore::BatchSchedule schedule(std::move(costs), m_memoryBudget);
     std::vector<RowResult> results(rows);
     const std::size_t count = schedule.Threads();
     std::vector<Worker> workers(count);
-    imagecore::BatchSchedule::RunThreads(count, [&](std::size_t k) {
-        // Files side by side take the cores: the library's threads would only wait.
-        const int libraryThreads = count > 1 ? SetRawLibraryThreads(1) : 0;
-        RunWorker(workers[k], schedule, results);
-        if (libraryThreads)
-            SetRawLibraryThreads(libraryThreads);
-    });
+    {
+        // Each file's blocks serve the next one's on the same thread.
+        imagecore::KeepFreedPixels keep;
+        imagecore::BatchSchedule::RunThreads(count, [&](std::size_t k) {
+            // Files side by side take the cores: the library's threads would only wait.
+            const int libraryThreads = count > 1 ? SetRawLibraryThreads(1) : 0;
+            RunWorker(workers[k], schedule, results);
+            if (libraryThreads)
+                SetRawLibraryThreads(libraryThreads);
+        });
+    }
     m_peakInHand = schedule.PeakInHand();
     // Nothing of the last file stays in the library or here.
     CRawParser parser;
@@ -176,6 +183,13 @@ void BatchConverter::Done(int row, const RowResult& result)
 
 BatchConverter::RowResult BatchConverter::ConvertRow(Worker& worker, int row, const BatchEntry& entry)
 {
+    // Pictures of another size go before the library takes its blocks, which
+    // can then take their place.
+    const Shape shape = m_shapes[row];
+    if (worker.image.GetWidth() != shape.width || worker.image.GetHeight() != shape.height) {
+        worker.image.Free();
+        worker.image8.Free();
+    }
     RawFileDevelopment raw;
     Stage(row, entry, 1, "loadccd", 1);
     // A file that is not there is no unsupported format.

@@ -106,6 +106,12 @@ private:
     std::atomic<int> m_front{0}; // the first row not yet done
     int m_selected = -1;         // the row last selected, under m_reportLock
     std::vector<BatchFailure> m_failures;
+    // Each row's developed size, 0 x 0 when unknown.
+    struct Shape {
+        int width = 0;
+        int height = 0;
+    };
+    std::vector<Shape> m_shapes;
 };
 
 } // namespace develop

@@ -6,6 +6,7 @@
 #include <sys/mman.h>
 
 #include <cstdlib>
+#include <mutex>
 
 namespace imagecore {
 
@@ -15,6 +16,14 @@ constexpr std::size_t kHugePage = std::size_t{2} << 20;
 constexpr std::size_t kPage = 4096;
 
 thread_local int lazyScopes = 0;
+
+void SetMapThresholds(std::size_t map, std::size_t trim)
+{
+#ifdef M_MMAP_THRESHOLD
+    mallopt(M_MMAP_THRESHOLD, static_cast<int>(map));
+    mallopt(M_TRIM_THRESHOLD, static_cast<int>(trim));
+#endif
+}
 
 // Pixel buffers come and go at the rate of photos. The C library raises its
 // mapping threshold each time such a buffer is unmapped, after which buffers
@@ -26,10 +35,13 @@ thread_local int lazyScopes = 0;
 // pages back, flushing the TLB of every core the process runs on, and the
 // next allocation faults them in again. Twice the largest block the heaps
 // serve, as the library itself would set it.
-#ifdef M_MMAP_THRESHOLD
-[[maybe_unused]] const bool kFixedMapThreshold = mallopt(M_MMAP_THRESHOLD, static_cast<int>(kLargePixelBytes)) == 1 &&
-                                                 mallopt(M_TRIM_THRESHOLD, static_cast<int>(2 * kLargePixelBytes)) == 1;
-#endif
+[[maybe_unused]] const bool kFixedMapThreshold = (SetMapThresholds(kLargePixelBytes, 2 * kLargePixelBytes), true);
+
+// The largest threshold the C library takes: half its heaps' size on 64-bit.
+constexpr std::size_t kKeptPixelBytes = std::size_t{32} << 20;
+
+std::mutex keepLock;
+int keepScopes = 0; // under keepLock
 
 } // namespace
 
@@ -54,6 +66,22 @@ void* AllocatePixels(std::size_t bytes)
             memory[static_cast<std::size_t>(p) * kPage] = 0;
     });
     return memory;
+}
+
+KeepFreedPixels::KeepFreedPixels()
+{
+    std::lock_guard<std::mutex> hold(keepLock);
+    if (keepScopes++ == 0)
+        SetMapThresholds(kKeptPixelBytes, 2 * kKeptPixelBytes);
+}
+
+KeepFreedPixels::~KeepFreedPixels()
+{
+    std::lock_guard<std::mutex> hold(keepLock);
+    if (--keepScopes != 0)
+        return;
+    SetMapThresholds(kLargePixelBytes, 2 * kLargePixelBytes);
+    malloc_trim(0);
 }
 
 LazyPixelScope::LazyPixelScope()

@@ -26,4 +26,18 @@ public:
     LazyPixelScope& operator=(const LazyPixelScope&) = delete;
 };
 
+// While one lives anywhere in the process, freed blocks up to the C library's
+// largest heap block stay in its heaps for the next allocation instead of
+// going back to the system: a batch whose photos come one after another then
+// writes the pages of the last photo rather than faulting and zeroing fresh
+// ones. The heaps hold about the largest set of blocks in hand at once;
+// they are trimmed when the last one ends.
+class KeepFreedPixels {
+public:
+    KeepFreedPixels();
+    ~KeepFreedPixels();
+    KeepFreedPixels(const KeepFreedPixels&) = delete;
+    KeepFreedPixels& operator=(const KeepFreedPixels&) = delete;
+};
+
 } // namespace imagecore

@@ -405,6 +405,37 @@ TEST_F(BatchConverterTest, FilesSideBySideGiveTheSameBytesAsOneAtATime)
     EXPECT_EQ(files[1]["f2.jpg"], ParserWay(entries[2].path)) << "data without a mosaic";
 }
 
+// One thread's blocks serve its next files: a smaller file after a larger
+// one, with or without a mosaic, comes out as it does alone.
+TEST_F(BatchConverterTest, SmallerFilesAfterALargerOneAsAlone)
+{
+    std::vector<BatchEntry> entries;
+    for (const auto& [width, mosaic] : {std::pair{1280, true}, {1024, true}, {1024, false}}) {
+        RawTestDng dng;
+        dng.mosaic = mosaic;
+        dng.cameraWhiteBalance = true;
+        dng.width = width; // pictures past the size that is mapped on its own
+        dng.height = width * 3 / 4;
+        const fs::path path = dir_ / ("f" + std::to_string(entries.size()) + ".dng");
+        ASSERT_TRUE(WriteRawTestDng(path.string(), dng));
+        entries.push_back({path.filename().string(), path.string()});
+    }
+    Recorder together;
+    EXPECT_TRUE(Run(Settings(entries), together, 1).empty());
+    std::map<std::string, std::string> batch;
+    for (const std::string& name : Outputs())
+        batch[name] = FileBytes(dir_ / "out" / name);
+    ASSERT_EQ(batch.size(), entries.size());
+    for (const BatchEntry& entry : entries) {
+        fs::remove_all(dir_ / "out");
+        fs::create_directories(dir_ / "out");
+        Recorder alone;
+        EXPECT_TRUE(Run(Settings({entry}), alone).empty());
+        const std::string name = entry.name.substr(0, entry.name.size() - 4) + ".jpg";
+        EXPECT_TRUE(batch[name] == FileBytes(dir_ / "out" / name)) << name;
+    }
+}
+
 // A cancel starts no other file; the files in hand stop where a single one
 // would, and what is written is whole and has its status.
 TEST_F(BatchConverterTest, CancelStartsNoOtherFile)

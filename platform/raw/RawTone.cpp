@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #if defined(__x86_64__)
@@ -82,11 +83,53 @@ __attribute__((target("avx2"))) std::size_t SharpenWordsAvx2(const WORD* const r
     }
     return w;
 }
+
+// Eight more words a step where the processor has AVX-512: the same sums and
+// the same division. GCC 12's AVX-512 header fills unused lanes from a
+// deliberately uninitialised value, which it would warn of here.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+__attribute__((target("avx512f,avx512bw"), always_inline)) inline __m512i At16(const WORD* row, std::size_t w)
+{
+    return _mm512_cvtepu16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + w)));
+}
+
+__attribute__((target("avx512f,avx512bw"))) std::size_t SharpenWordsAvx512(const WORD* const rows[5], std::size_t begin,
+                                                                         std::size_t end, int amount, WORD* v)
+{
+    const __m512i factor = _mm512_set1_epi32(amount), magic = _mm512_set1_epi32(0x51EB851F);
+    const __m512i top = _mm512_set1_epi32(65535), zero = _mm512_setzero_si512();
+    std::size_t w = begin;
+    for (; w + 16 <= end; w += 16) {
+        const __m512i c = At16(rows[2], w);
+        const __m512i four = _mm512_add_epi32(_mm512_add_epi32(_mm512_add_epi32(c, At16(rows[2], w - 3)),
+                                                               _mm512_add_epi32(At16(rows[2], w + 3), At16(rows[1], w))),
+                                              At16(rows[3], w));
+        const __m512i two = _mm512_add_epi32(_mm512_add_epi32(At16(rows[1], w - 3), At16(rows[1], w + 3)),
+                                             _mm512_add_epi32(At16(rows[3], w - 3), At16(rows[3], w + 3)));
+        const __m512i one = _mm512_add_epi32(_mm512_add_epi32(At16(rows[2], w - 6), At16(rows[2], w + 6)),
+                                             _mm512_add_epi32(At16(rows[0], w), At16(rows[4], w)));
+        const __m512i sum =
+            _mm512_add_epi32(_mm512_add_epi32(_mm512_slli_epi32(four, 2), _mm512_slli_epi32(two, 1)), one);
+        const __m512i a = _mm512_mullo_epi32(factor, _mm512_sub_epi32(c, _mm512_srli_epi32(sum, 5)));
+        const __m512i even = _mm512_srli_epi64(_mm512_mul_epi32(a, magic), 32);
+        const __m512i odd = _mm512_mul_epi32(_mm512_srli_epi64(a, 32), magic);
+        const __m512i high = _mm512_mask_blend_epi32(0xAAAA, even, odd);
+        const __m512i q = _mm512_sub_epi32(_mm512_srai_epi32(high, 4), _mm512_srai_epi32(a, 31));
+        const __m512i out = _mm512_min_epi32(_mm512_max_epi32(_mm512_add_epi32(c, q), zero), top);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(v + w), _mm512_cvtepi32_epi16(out));
+    }
+    return w;
+}
+#pragma GCC diagnostic pop
 #endif
 
 void SharpenWords(const WORD* const rows[5], std::size_t begin, std::size_t end, int amount, WORD* v)
 {
 #if defined(__x86_64__)
+    if (imagecore::ActiveAvx512())
+        begin = SharpenWordsAvx512(rows, begin, end, amount, v);
     if (imagecore::ActiveSimdLevel() == imagecore::SimdLevel::Avx2)
         begin = SharpenWordsAvx2(rows, begin, end, amount, v);
 #endif
@@ -119,6 +162,8 @@ int ConvertRawTo8Bit(const C16BitBitmap& bitmap, CQLImage& image, int amount)
     imagecore::ParallelFor(0, h, static_cast<std::size_t>(w) * 8, [&](int y0, int y1) {
         // A row's words, sharpened where they are two pixels from each border.
         std::vector<WORD> sharpened(static_cast<std::size_t>(w) * 3);
+        const WORD* const table = tone;
+        const int width = w;
         for (int y = y0; y < y1; ++y) {
             const WORD* in = reinterpret_cast<const WORD*>(bitmap.GetBuffer(0, y));
             if (amount != 0 && y >= 2 && y < h - 2 && w > 4) {
@@ -130,13 +175,11 @@ int ConvertRawTo8Bit(const C16BitBitmap& bitmap, CQLImage& image, int amount)
                 SharpenWords(rows, 6, static_cast<std::size_t>(w - 2) * 3, amount, sharpened.data());
                 in = sharpened.data();
             }
-            BYTE* out = result.GetBuffer(0, y);
-            for (int x = 0; x < w; ++x, in += 3, out += 4) {
-                out[0] = static_cast<BYTE>(tone[in[0]]);
-                out[1] = static_cast<BYTE>(tone[in[1]]);
-                out[2] = static_cast<BYTE>(tone[in[2]]);
-                out[3] = 255;
-            }
+            // One word a pixel, from locals: byte stores could alias the
+            // captures, which would be loaded again for every pixel.
+            auto* out = reinterpret_cast<std::uint32_t*>(result.GetBuffer(0, y));
+            for (int x = 0; x < width; ++x, in += 3)
+                out[x] = table[in[0]] | table[in[1]] << 8 | table[in[2]] << 16 | 0xFF000000u;
         }
     });
     if (!reuse)

@@ -114,8 +114,8 @@ TEST(ConvertRawTo8Bit, WithoutSharpeningEveryPixelGoesThroughTheTable)
     }
 }
 
-// The vector path gives the scalar path's bytes: random rows of widths
-// around the vector's, extremes that clamp both ways, several amounts.
+// The vector paths give the scalar path's bytes: random rows of widths
+// around the vectors', extremes that clamp both ways, several amounts.
 TEST(ConvertRawTo8Bit, EveryPathGivesTheSameBytes)
 {
     std::mt19937 random(7);
@@ -132,15 +132,20 @@ TEST(ConvertRawTo8Bit, EveryPathGivesTheSameBytes)
                     };
                     *bitmap.GetBuffer(x, y) = C16BitPixel{value(), value(), value()};
                 }
-            CQLImage scalar, best;
+            CQLImage scalar, avx2, best;
             {
                 const imagecore::ScopedSimdCeiling ceiling(imagecore::SimdLevel::Scalar);
                 ASSERT_EQ(ConvertRawTo8Bit(bitmap, scalar, amount), 1);
             }
+            {
+                const imagecore::ScopedSimdCeiling ceiling(imagecore::SimdLevel::Avx2);
+                ASSERT_EQ(ConvertRawTo8Bit(bitmap, avx2, amount), 1);
+            }
             ASSERT_EQ(ConvertRawTo8Bit(bitmap, best, amount), 1);
-            for (int y = 0; y < 7; ++y)
-                EXPECT_EQ(std::memcmp(scalar.GetBuffer(0, y), best.GetBuffer(0, y), std::size_t(width) * 4), 0)
-                    << "row " << y;
+            for (const CQLImage* other : {&avx2, &best})
+                for (int y = 0; y < 7; ++y)
+                    EXPECT_EQ(std::memcmp(scalar.GetBuffer(0, y), other->GetBuffer(0, y), std::size_t(width) * 4), 0)
+                        << "row " << y;
         }
 }
 
