@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
-#include <malloc.h>
 #include <unistd.h>
 
 namespace develop {
@@ -126,23 +125,21 @@ void BatchConverter::Run()
     std::vector<RowResult> results(rows);
     const std::size_t count = schedule.Threads();
     std::vector<Worker> workers(count);
-    {
-        // Each file's blocks serve the next one's on the same thread.
-        imagecore::KeepFreedPixels keep;
-        imagecore::BatchSchedule::RunThreads(count, [&](std::size_t k) {
-            // Files side by side take the cores: the library's threads would only wait.
-            const int libraryThreads = count > 1 ? SetRawLibraryThreads(1) : 0;
-            RunWorker(workers[k], schedule, results);
-            if (libraryThreads)
-                SetRawLibraryThreads(libraryThreads);
-        });
-    }
+    // Each file's blocks serve the next one's on the same thread; the heaps
+    // are trimmed when this ends, after the run has let go of everything.
+    imagecore::KeepFreedPixels keep;
+    imagecore::BatchSchedule::RunThreads(count, [&](std::size_t k) {
+        // Files side by side take the cores: the library's threads would only wait.
+        const int libraryThreads = count > 1 ? SetRawLibraryThreads(1) : 0;
+        RunWorker(workers[k], schedule, results);
+        if (libraryThreads)
+            SetRawLibraryThreads(libraryThreads);
+    });
     m_peakInHand = schedule.PeakInHand();
     // Nothing of the last file stays in the library or here.
     CRawParser parser;
     parser.Close();
     workers.clear();
-    ::malloc_trim(0);
 }
 
 void BatchConverter::RunWorker(Worker& worker, imagecore::BatchSchedule& schedule, std::vector<RowResult>& results)
@@ -150,10 +147,8 @@ void BatchConverter::RunWorker(Worker& worker, imagecore::BatchSchedule& schedul
     for (int row; (row = schedule.Start([this] { return Cancelled(); })) >= 0;) {
         if (const BatchEntry* entry = EntryOf(row))
             results[row] = ConvertRow(worker, row, *entry);
-        // No trim between files: blocks of the pixel allocator's threshold
-        // and more are mapped on their own and go back when freed, and the
-        // smaller ones serve the next file, which a trim would make fault
-        // their pages in anew.
+        // No trim between files: the next file reuses these blocks, which a
+        // trim would make it fault in anew.
         // Named in row order, so that the names taken are those of one file
         // after another: each file once it and all before it are converted,
         // by whichever thread gets there, so that no thread waits for
