@@ -80,6 +80,7 @@ struct BatchRunner::Loaded {
     std::string reason; // why it could not be read
     DWORD type = QL_FILE_UNKNOWN;
     std::unique_ptr<ExifInfo> exif; // null when none could be read
+    bool exifUnreadable = false;    // of a kind that has EXIF, and its metadata could not be read
 };
 
 struct BatchRunner::Written {
@@ -130,6 +131,7 @@ struct BatchRunner::Schedule {
         // Its result and EXIF, held from the end of its chain to its write.
         CQLImage result;
         std::unique_ptr<ExifInfo> exif;
+        bool exifUnreadable = false;
         bool saved = false;
         Written written;
     };
@@ -480,6 +482,8 @@ void BatchRunner::Describe(const char* path, Loaded& photo)
     auto exif = std::make_unique<ExifInfo>();
     if (exif->ReadFromFile(path))
         photo.exif = std::move(exif);
+    else
+        photo.exifUnreadable = photo.type == QL_FILE_JPEG || photo.type == QL_FILE_TIFF;
 }
 
 BatchRunner::Loaded BatchRunner::Load(int index, CQLImage& image) const
@@ -716,7 +720,8 @@ int BatchRunner::RunChain(Lane& lane, Loaded& photo, bool& save, int first)
     return 0;
 }
 
-BatchRunner::Written BatchRunner::Write(const CQLImage& image, int index, ExifInfo* exif) const
+BatchRunner::Written BatchRunner::Write(const CQLImage& image, int index, ExifInfo* exif,
+                                        bool exifUnreadable) const
 {
     Written result;
     const BatchAction& s = Save();
@@ -727,7 +732,8 @@ BatchRunner::Written BatchRunner::Write(const CQLImage& image, int index, ExifIn
                                          : s.Index("Format") == 0;
     if (jpeg) {
         const int quality = s.Int("Quality if JPEG") + (s.Index("High Quality Color(Large Size)") == 1 ? 100 : 0);
-        return WriteJpeg(image, out, quality, s.Index("Keep EXIF info") == 1 ? exif : nullptr);
+        const bool keep = s.Index("Keep EXIF info") == 1;
+        return WriteJpeg(image, out, quality, keep ? exif : nullptr, keep && exifUnreadable);
     }
     errno = 0;
     result.saved = codec.SaveFile(out.c_str(), &image) != 0;
@@ -737,7 +743,7 @@ BatchRunner::Written BatchRunner::Write(const CQLImage& image, int index, ExifIn
 }
 
 BatchRunner::Written BatchRunner::WriteJpeg(const CQLImage& image, const std::string& out, int quality,
-                                            ExifInfo* exif) const
+                                            ExifInfo* exif, bool exifUnreadable) const
 {
     Written result;
     CQLImageCodec codec;
@@ -753,9 +759,14 @@ BatchRunner::Written BatchRunner::WriteJpeg(const CQLImage& image, const std::st
     // The metadata goes into the bytes before the one write, so the file is
     // never on disk without it.
     std::vector<BYTE> withExif;
-    if (exif && !exif->WriteToMemory(TRUE, encoded, length, withExif)) {
+    const char* exifFailure = nullptr;
+    if (exifUnreadable)
+        exifFailure = "the EXIF data could not be read";
+    else if (exif && !exif->WriteToMemory(TRUE, encoded, length, withExif))
+        exifFailure = "the EXIF data could not be written";
+    if (exifFailure) {
         result.exifWritten = false;
-        result.reason = "the EXIF data could not be written";
+        result.reason = exifFailure;
         // A source photo is not replaced by a copy without its metadata.
         if (m_output.overwrite)
             return result;
@@ -821,6 +832,7 @@ void BatchRunner::RunLane(Lane& lane, Schedule& s)
         if (p.save) {
             p.result = std::exchange(lane.work[lane.current], s.TakeSpare());
             p.exif = std::move(photo.exif);
+            p.exifUnreadable = photo.exifUnreadable;
         }
         const auto [from, to] = s.order.Pass(i);
         for (int k = from; k < to; ++k)
@@ -838,7 +850,7 @@ void BatchRunner::WriteInTurn(Schedule& s, int index)
     for (int k = 0; p.saved && k < index; ++k)
         p.saved = !s.photos[k].failedAction;
     if (p.saved)
-        p.written = Write(p.result, index, p.exif.get());
+        p.written = Write(p.result, index, p.exif.get(), p.exifUnreadable);
     if (p.save)
         s.GiveSpare(std::move(p.result));
     p.exif.reset();

@@ -160,10 +160,12 @@ private:
     int RunChain(Lane& lane, Loaded& photo, bool& save, int first);
     HRESULT RunEffect(Lane& lane, const BatchAction& action, int position, const Loaded& photo);
     HRESULT StampDate(Lane& lane, const BatchAction& action, const Loaded& photo);
-    Written Write(const CQLImage& image, int index, ExifInfo* exif) const;
+    Written Write(const CQLImage& image, int index, ExifInfo* exif, bool exifUnreadable) const;
     // Encoded, given exif's metadata when there is one, and written in one
-    // replace of the file.
-    Written WriteJpeg(const CQLImage& image, const std::string& out, int quality, ExifInfo* exif) const;
+    // replace of the file; metadata that could not be read or written is
+    // told, and a source photo is then left as it is.
+    Written WriteJpeg(const CQLImage& image, const std::string& out, int quality, ExifInfo* exif,
+                      bool exifUnreadable) const;
     void RunLane(Lane& lane, Schedule& schedule);
     // Writes a photo whose turn has come, on whichever thread gave it its turn.
     void WriteInTurn(Schedule& schedule, int index);

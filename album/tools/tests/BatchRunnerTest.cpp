@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -457,8 +458,9 @@ std::vector<BYTE> TwoStepJpeg(const std::string& photo, const std::string& path,
     CQLImageCodec codec;
     EXPECT_TRUE(codec.LoadFile(photo.c_str(), &image)) << photo;
     EXPECT_TRUE(codec.SaveJpegFile(path.c_str(), &image, quality, 72)) << photo;
-    if (read && keepExif)
+    if (read && keepExif) {
         EXPECT_TRUE(exif.WriteToFile(TRUE, path.c_str(), FALSE)) << photo;
+    }
     return exiftest::FileBytes(path);
 }
 
@@ -539,31 +541,50 @@ std::string FullExifPhoto(const std::string& path)
                                          exiftest::Text(33432, std::string(20000, 'c'))});
 }
 
-// A photo whose EXIF cannot be written is told; its source is never replaced
+// A photo whose EXIF cannot be kept is told; its source is never replaced
 // by a copy without it, while a new file still gets the picture.
-TEST_F(BatchRunnerTest, ExifThatCannotBeWrittenIsToldAndLeavesTheSource)
+TEST_F(BatchRunnerTest, ExifThatCannotBeKeptIsToldAndLeavesTheSource)
 {
-    for (const bool overwrite : {true, false}) {
-        SCOPED_TRACE(overwrite ? "overwrite" : "new file");
-        const std::string photo = FullExifPhoto(src + (overwrite ? "over.jpg" : "new.jpg"));
-        const std::vector<BYTE> before = exiftest::FileBytes(photo);
-        BatchOutput o;
-        o.overwrite = overwrite;
-        auto runner = Runner({kSave}, {photo}, o);
-        ASSERT_EQ(runner->Start([] { return true; }), BatchCheck::Ok);
-        const BatchReport report = runner->Run();
-        const std::string result = runner->Outputs()[0];
-        EXPECT_EQ(report.exifFailures, (std::vector<BatchFailure>{{result, "the EXIF data could not be written"}}));
-        EXPECT_TRUE(report.saveFailures.empty());
-        EXPECT_TRUE(exiftest::FileBytes(photo) == before);
-        if (!overwrite) {
-            ExifInfo written;
-            ASSERT_TRUE(written.ReadFromFile(result.c_str()));
-            EXPECT_FALSE(written.GetFields().hasExif);
+    const struct {
+        const char* name;
+        std::string (*make)(const std::string&);
+        const char* reason;
+    } cases[] = {
+        {"full", FullExifPhoto, "the EXIF data could not be written"},
+        {"unreadable", exiftest::JpegWithUnreadableExif, "the EXIF data could not be read"},
+    };
+    std::vector<std::string> sources, outputs;
+    for (const auto& c : cases) {
+        for (const bool overwrite : {true, false}) {
+            const std::string name = std::string(c.name) + (overwrite ? "-over.jpg" : "-new.jpg");
+            SCOPED_TRACE(name);
+            const std::string photo = c.make(src + name);
+            const std::vector<BYTE> before = exiftest::FileBytes(photo);
+            BatchOutput o;
+            o.overwrite = overwrite;
+            auto runner = Runner({kSave}, {photo}, o);
+            ASSERT_EQ(runner->Start([] { return true; }), BatchCheck::Ok);
+            const BatchReport report = runner->Run();
+            const std::string result = runner->Outputs()[0];
+            EXPECT_EQ(report.exifFailures, (std::vector<BatchFailure>{{result, c.reason}}));
+            EXPECT_TRUE(report.saveFailures.empty());
+            EXPECT_TRUE(exiftest::FileBytes(photo) == before);
+            sources.push_back(name);
+            if (!overwrite) {
+                outputs.push_back(name);
+                CQLImage picture;
+                CQLImageCodec codec;
+                EXPECT_NE(codec.LoadFile(result.c_str(), &picture), 0);
+                ExifInfo written;
+                ASSERT_TRUE(written.ReadFromFile(result.c_str()));
+                EXPECT_FALSE(written.GetFields().hasExif);
+            }
         }
     }
-    EXPECT_EQ(FilesIn(src), (std::vector<std::string>{"new.jpg", "over.jpg"}));
-    EXPECT_EQ(FilesIn(out), std::vector<std::string>{"new.jpg"});
+    std::sort(sources.begin(), sources.end());
+    std::sort(outputs.begin(), outputs.end());
+    EXPECT_EQ(FilesIn(src), sources);
+    EXPECT_EQ(FilesIn(out), outputs);
 }
 
 // A full disk while a photo is written over its source: the source stays

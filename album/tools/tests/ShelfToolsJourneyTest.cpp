@@ -24,19 +24,21 @@ int ListCount(journey::DialogDriver& d, UINT id)
     return static_cast<int>(::SendMessage(d.Item(id), LB_GETCOUNT, 0, 0));
 }
 
-// Photos that cannot be read are named with the reason, and the window
-// keeps its report until the person closes it.
+// Photos that cannot be read are named with the reason, as is one whose
+// EXIF cannot be kept, and the window keeps its report until the person
+// closes it.
 TEST_F(ShelfToolsJourney, ShelfJourneyBatchNamesFailedPhotosAndStaysOpen)
 {
-    Start({"a.jpg", "b.jpg", "c.jpg"});
+    Start({"a.jpg", "b.jpg", "c.jpg", "d.jpg"});
     ClickPhoto(0, true);
-    // b is damaged and c goes away after it was chosen.
+    // b is damaged, c goes away after it was chosen, and d's EXIF is damaged.
     exiftest::WriteBytes(m_album + "b.jpg", {0xFF, 0xD8, 0xFF, 0x00});
+    exiftest::JpegWithUnreadableExif(m_album + "d.jpg");
     const std::string out = m_journey.Folder() + "out/";
     std::string status;
     bool stayedOpen = false;
     m_journey.OnDialog("Select Files for Batch Processing", [&](journey::DialogDriver& d) {
-        EXPECT_EQ(ListCount(d, 1032), 3);
+        EXPECT_EQ(ListCount(d, 1032), 4);
         fs::remove(m_album + "c.jpg");
         d.Ok();
     });
@@ -54,11 +56,13 @@ TEST_F(ShelfToolsJourney, ShelfJourneyBatchNamesFailedPhotosAndStaysOpen)
     ASSERT_TRUE(m_journey.Menu(kBatchCommand));
     m_journey.ExpectAllAnswered();
     EXPECT_TRUE(stayedOpen) << "the report stays until the person closes the window";
-    EXPECT_EQ(status, "3 of 3 photos done; 2 could not be read, saved or moved.");
+    EXPECT_EQ(status, "4 of 4 photos done; 3 could not be read, saved or moved.");
     EXPECT_EQ(MessageText(0), "Could not be read:\n  " + m_album + "b.jpg: not a photo this program can read, or damaged\n  " +
-                                  m_album + "c.jpg: No such file or directory\n");
+                                  m_album + "c.jpg: No such file or directory\nEXIF could not be written:\n  " + out +
+                                  "d.jpg: the EXIF data could not be read\n");
     EXPECT_TRUE(fs::is_regular_file(out + "a.jpg"));
     EXPECT_FALSE(fs::exists(out + "b.jpg"));
+    EXPECT_TRUE(fs::is_regular_file(out + "d.jpg")) << "the picture is still saved to a new file";
 }
 
 // A hand-made batch file whose width is out of range is refused, naming the

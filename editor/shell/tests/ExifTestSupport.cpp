@@ -134,6 +134,18 @@ std::string JpegWithExif(const std::string& path, const std::vector<Entry>& entr
     return path;
 }
 
+std::string JpegWithUnreadableExif(const std::string& path)
+{
+    JpegWithExif(path, {Text(271, "Make"), Text(272, "Model")});
+    std::vector<BYTE> bytes = FileBytes(path);
+    const BYTE head[] = {'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42};
+    const auto at = std::search(bytes.begin(), bytes.end(), std::begin(head), std::end(head));
+    EXPECT_NE(at, bytes.end());
+    at[8] = 43;
+    WriteBytes(path, bytes);
+    return path;
+}
+
 std::vector<BYTE> FileBytes(const std::string& path)
 {
     std::ifstream f(path, std::ios::binary);
