@@ -399,6 +399,26 @@ void TakeMetadata(Exiv2::Image& file, GpImage& image)
     image.comment = file.comment();
 }
 
+// The metadata of the file that open reads, taken into image; a failure as
+// its status.
+template <class Open>
+GpStatus TakeMetadataOf(Open open, GpImage& image)
+{
+    try {
+        Exiv2::Image::AutoPtr file = open();
+        if (!file.get())
+            return UnknownImageFormat;
+        TakeMetadata(*file, image);
+    } catch (const Exiv2::AnyError&) {
+        return UnknownImageFormat;
+    } catch (const std::bad_alloc&) {
+        return OutOfMemory;
+    } catch (const std::exception&) {
+        return GenericError;
+    }
+    return Ok;
+}
+
 GpStatus OpenImage(const WCHAR* filename, GpImage* image)
 {
     StartExiv2();
@@ -410,20 +430,8 @@ GpStatus OpenImage(const WCHAR* filename, GpImage* image)
     if (!S_ISREG(st.st_mode))
         return UnknownImageFormat;
     image->file = st;
-    try {
-        JpegHead head;
-        Exiv2::Image::AutoPtr file = ReadMetadata(image->path, head);
-        if (!file.get())
-            return UnknownImageFormat;
-        TakeMetadata(*file, *image);
-    } catch (const Exiv2::AnyError&) {
-        return UnknownImageFormat;
-    } catch (const std::bad_alloc&) {
-        return OutOfMemory;
-    } catch (const std::exception&) {
-        return GenericError;
-    }
-    return Ok;
+    JpegHead head;
+    return TakeMetadataOf([&] { return ReadMetadata(image->path, head); }, *image);
 }
 
 bool ReadWholeFile(const std::string& path, std::vector<BYTE>& bytes, struct stat* read = nullptr)
@@ -942,22 +950,20 @@ GpStatus LoadImageFromMemory(const BYTE* data, std::size_t size, GpImage** image
         return InvalidParameter;
     *image = nullptr;
     StartExiv2();
-    try {
-        auto made = std::make_unique<GpImage>();
-        Exiv2::Image::AutoPtr file = Exiv2::ImageFactory::open(data, static_cast<long>(size));
-        if (!file.get())
-            return UnknownImageFormat;
-        ReadMetadataLocked(*file);
-        TakeMetadata(*file, *made);
-        *image = made.release();
-    } catch (const Exiv2::AnyError&) {
-        return UnknownImageFormat;
-    } catch (const std::bad_alloc&) {
+    std::unique_ptr<GpImage> made(new (std::nothrow) GpImage);
+    if (!made)
         return OutOfMemory;
-    } catch (const std::exception&) {
-        return GenericError;
-    }
-    return Ok;
+    const GpStatus status = TakeMetadataOf(
+        [&] {
+            Exiv2::Image::AutoPtr file = Exiv2::ImageFactory::open(data, static_cast<long>(size));
+            if (file.get())
+                ReadMetadataLocked(*file);
+            return file;
+        },
+        *made);
+    if (status == Ok)
+        *image = made.release();
+    return status;
 }
 
 GpStatus SaveImageToMemory(GpImage* image, const BYTE* data, std::size_t size, std::vector<BYTE>& out)

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <thread>
@@ -82,6 +83,23 @@ void Photo(const std::string& path, int width, int height)
     ASSERT_NE(codec.SaveFile(path.c_str(), &image), 0);
 }
 
+// A photo's EXIF (the artist, the flash, and what more adds), IPTC caption,
+// XMP rights and comment, written by Exiv2.
+void AddMetadata(const std::string& photo, const std::function<void(Exiv2::ExifData&)>& more = {})
+{
+    Exiv2::Image::AutoPtr file = Exiv2::ImageFactory::open(photo);
+    file->readMetadata();
+    Exiv2::ExifData& exif = file->exifData();
+    exif["Exif.Image.Artist"] = "Ann";
+    exif["Exif.Photo.Flash"] = std::uint16_t(0x19);
+    if (more)
+        more(exif);
+    file->iptcData()["Iptc.Application2.Caption"] = "A lake";
+    file->xmpData()["Xmp.dc.rights"] = "lang=x-default All mine";
+    file->setComment("Taken at dawn");
+    file->writeMetadata();
+}
+
 TEST(GdiPlusMetadata, ANewFileTakesThePhotosMetadataLessWhatItsPixelsMakeUntrue)
 {
     TestDir dir;
@@ -90,21 +108,12 @@ TEST(GdiPlusMetadata, ANewFileTakesThePhotosMetadataLessWhatItsPixelsMakeUntrue)
     // A thumbnail to carry or not: any small JPEG.
     const std::string small = dir / "small.jpg";
     Photo(small, 8, 8);
-    {
-        Exiv2::Image::AutoPtr file = Exiv2::ImageFactory::open(photo);
-        file->readMetadata();
-        Exiv2::ExifData& exif = file->exifData();
-        exif["Exif.Image.Artist"] = "Ann";
+    AddMetadata(photo, [&](Exiv2::ExifData& exif) {
         exif["Exif.Photo.PixelXDimension"] = std::uint16_t(16);
         exif["Exif.Photo.PixelYDimension"] = std::uint16_t(8);
-        exif["Exif.Photo.Flash"] = std::uint16_t(0x19);
         const std::vector<BYTE> thumb = Bytes(small);
         Exiv2::ExifThumb(exif).setJpegThumbnail(thumb.data(), static_cast<long>(thumb.size()));
-        file->iptcData()["Iptc.Application2.Caption"] = "A lake";
-        file->xmpData()["Xmp.dc.rights"] = "lang=x-default All mine";
-        file->setComment("Taken at dawn");
-        file->writeMetadata();
-    }
+    });
     const std::string saved = dir / "saved.jpg";
     Photo(saved, 40, 24);
     const std::vector<BYTE> pixels = PixelSegments(Bytes(saved));
@@ -334,16 +343,7 @@ TEST(GdiPlusMetadata, AnImageInMemoryIsWrittenAsItsFileWouldBe)
     TestDir dir;
     const std::string photo = dir / "photo.jpg";
     Photo(photo, 16, 8);
-    {
-        Exiv2::Image::AutoPtr file = Exiv2::ImageFactory::open(photo);
-        file->readMetadata();
-        file->exifData()["Exif.Image.Artist"] = "Ann";
-        file->exifData()["Exif.Photo.Flash"] = std::uint16_t(0x19);
-        file->iptcData()["Iptc.Application2.Caption"] = "A lake";
-        file->xmpData()["Xmp.dc.rights"] = "lang=x-default All mine";
-        file->setComment("Taken at dawn");
-        file->writeMetadata();
-    }
+    AddMetadata(photo);
     const std::string saved = dir / "saved.jpg";
     Photo(saved, 40, 24);
     const std::vector<BYTE> encoded = Bytes(saved);
@@ -369,8 +369,9 @@ TEST(GdiPlusMetadata, AnImageInMemoryIsWrittenAsItsFileWouldBe)
         EXPECT_EQ(memorySize, fileSize);
         EXPECT_EQ(memoryCount, fileCount);
         for (GpImage* image : {inFile, inMemory}) {
-            if (carried)
+            if (carried) {
                 ASSERT_EQ(qlgdiplus::CopyMetadata(from, image), Ok);
+            }
             const char model[] = "Model X";
             PropertyItem item{272, sizeof model, PropertyTagTypeASCII, const_cast<char*>(model)};
             ASSERT_EQ(GdipSetPropertyItem(image, &item), Ok);
