@@ -141,8 +141,10 @@ std::string JpegWithUnreadableExif(const std::string& path)
     const BYTE head[] = {'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42};
     const auto at = std::search(bytes.begin(), bytes.end(), std::begin(head), std::end(head));
     EXPECT_NE(at, bytes.end());
-    at[8] = 43;
-    WriteBytes(path, bytes);
+    if (at != bytes.end()) {
+        at[8] = 43;
+        WriteBytes(path, bytes);
+    }
     return path;
 }
 
