@@ -128,10 +128,10 @@ struct BatchRunner::Schedule {
         std::string loadFailure; // why it could not be read, when it could not
         int failedAction = 0;    // list position + 1 of the action that failed
         bool save = false;       // its chain ended in the save
-        // Its result and EXIF, held from the end of its chain to its write.
+        // Its result and what was read with it, held from the end of its
+        // chain to its write.
         CQLImage result;
-        std::unique_ptr<ExifInfo> exif;
-        bool exifUnreadable = false;
+        Loaded loaded;
         bool saved = false;
         Written written;
     };
@@ -720,8 +720,7 @@ int BatchRunner::RunChain(Lane& lane, Loaded& photo, bool& save, int first)
     return 0;
 }
 
-BatchRunner::Written BatchRunner::Write(const CQLImage& image, int index, ExifInfo* exif,
-                                        bool exifUnreadable) const
+BatchRunner::Written BatchRunner::Write(const CQLImage& image, int index, const Loaded& photo) const
 {
     Written result;
     const BatchAction& s = Save();
@@ -733,7 +732,7 @@ BatchRunner::Written BatchRunner::Write(const CQLImage& image, int index, ExifIn
     if (jpeg) {
         const int quality = s.Int("Quality if JPEG") + (s.Index("High Quality Color(Large Size)") == 1 ? 100 : 0);
         const bool keep = s.Index("Keep EXIF info") == 1;
-        return WriteJpeg(image, out, quality, keep ? exif : nullptr, keep && exifUnreadable);
+        return WriteJpeg(image, out, quality, keep ? photo.exif.get() : nullptr, keep && photo.exifUnreadable);
     }
     errno = 0;
     result.saved = codec.SaveFile(out.c_str(), &image) != 0;
@@ -831,8 +830,7 @@ void BatchRunner::RunLane(Lane& lane, Schedule& s)
         // with the next one meanwhile.
         if (p.save) {
             p.result = std::exchange(lane.work[lane.current], s.TakeSpare());
-            p.exif = std::move(photo.exif);
-            p.exifUnreadable = photo.exifUnreadable;
+            p.loaded = std::move(photo);
         }
         const auto [from, to] = s.order.Pass(i);
         for (int k = from; k < to; ++k)
@@ -850,10 +848,10 @@ void BatchRunner::WriteInTurn(Schedule& s, int index)
     for (int k = 0; p.saved && k < index; ++k)
         p.saved = !s.photos[k].failedAction;
     if (p.saved)
-        p.written = Write(p.result, index, p.exif.get(), p.exifUnreadable);
+        p.written = Write(p.result, index, p.loaded);
     if (p.save)
         s.GiveSpare(std::move(p.result));
-    p.exif.reset();
+    p.loaded.exif.reset();
     s.order.Finish(index, [this, &s](int k) { Finish(s, k); });
 }
 

@@ -160,7 +160,7 @@ private:
     int RunChain(Lane& lane, Loaded& photo, bool& save, int first);
     HRESULT RunEffect(Lane& lane, const BatchAction& action, int position, const Loaded& photo);
     HRESULT StampDate(Lane& lane, const BatchAction& action, const Loaded& photo);
-    Written Write(const CQLImage& image, int index, ExifInfo* exif, bool exifUnreadable) const;
+    Written Write(const CQLImage& image, int index, const Loaded& photo) const;
     // Encoded, given exif's metadata when there is one, and written in one
     // replace of the file; metadata that could not be read or written is
     // told, and a source photo is then left as it is.
