@@ -434,25 +434,27 @@ int ForEachRow(FilterHost* host, RowFn row)
     const std::thread::id caller = std::this_thread::get_id();
     std::atomic<int> rowsDone{0};
     int reportedRows = 0, reportedPercent = 0;
+    auto report = [&](int done) {
+        if (static_cast<long long>(done - reportedRows) * w < kProgressPixels)
+            return;
+        const int percent = static_cast<int>(static_cast<long long>(done) * 100 / h);
+        if (percent > reportedPercent) {
+            reportedRows = done;
+            reportedPercent = percent;
+            host->Progress(percent);
+        }
+    };
     const std::size_t laneWork = static_cast<std::size_t>(w) * 4 * static_cast<std::size_t>(h / lanes);
     imagecore::ParallelFor(0, lanes, laneWork, [&](int l0, int l1) {
         const bool reports = std::this_thread::get_id() == caller;
-        for (int b = 0; b < batches; ++b) {
-            if (b % lanes < l0 || b % lanes >= l1)
-                continue;
-            for (int r = b * batchRows; r < std::min(h, (b + 1) * batchRows); ++r) {
-                row(source->GetBuffer(0, r), target->GetBuffer(0, r), w, steps);
-                const int done = rowsDone.fetch_add(1, std::memory_order_relaxed) + 1;
-                if (!reports || static_cast<long long>(done - reportedRows) * w < kProgressPixels)
-                    continue;
-                const int percent = static_cast<int>(static_cast<long long>(done) * 100 / h);
-                if (percent > reportedPercent) {
-                    reportedRows = done;
-                    reportedPercent = percent;
-                    host->Progress(percent);
+        for (int l = l0; l < l1; ++l)
+            for (int b = l; b < batches; b += lanes)
+                for (int r = b * batchRows; r < std::min(h, (b + 1) * batchRows); ++r) {
+                    row(source->GetBuffer(0, r), target->GetBuffer(0, r), w, steps);
+                    const int done = rowsDone.fetch_add(1, std::memory_order_relaxed) + 1;
+                    if (reports)
+                        report(done);
                 }
-            }
-        }
     });
     host->Progress(100);
     return 0;
