@@ -19,10 +19,13 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -92,13 +95,44 @@ protected:
     std::filesystem::path dir;
 };
 
+// Holds the merge once it has told the dialog of the second photo, until the
+// test has seen and grabbed it: a fast machine merges three crops before a
+// poll of the dialog could catch the notice.
+class HeldNRWork : public CMultiNRWork {
+public:
+    static inline std::atomic<bool> held{false};
+    static inline std::atomic<bool> released{false};
+
+    void Start(HWND notify) override
+    {
+        held = false;
+        released = false;
+        realPost = calls.postMessage;
+        calls.postMessage = HoldAtTheSecondPhoto;
+        CMultiNRWork::Start(notify);
+    }
+
+private:
+    static BOOL HoldAtTheSecondPhoto(HWND wnd, UINT msg, WPARAM percent, LPARAM photo)
+    {
+        const BOOL posted = realPost(wnd, msg, percent, photo);
+        if (photo == 2 && !held.exchange(true)) {
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (!released && std::chrono::steady_clock::now() < end)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return posted;
+    }
+
+    static inline BOOL (*realPost)(HWND, UINT, WPARAM, LPARAM) = nullptr;
+};
+
 TEST_F(MultiDialogsTest, ProgressRunsTheMergeAndClosesWithTheResult)
 {
-    CMultiNRWork work;
+    HeldNRWork work;
     if (!MakeCrops(work))
         GTEST_SKIP() << "corpus photo absent";
     std::vector<std::string> boxes;
-    bool grabbed = false;
     qlafx::SetModalHook([&](CWnd* dialog, const char*, const char* text, UINT) -> int {
         if (!dialog)
             return boxes.push_back(text ? text : ""), IDOK;
@@ -106,18 +140,16 @@ TEST_F(MultiDialogsTest, ProgressRunsTheMergeAndClosesWithTheResult)
         char shown[64] = {};
         EXPECT_TRUE(PumpUntil([&] {
             dialog->GetDlgItemText(IDC_MULTI_PROGRESS_TEXT, shown, sizeof shown);
-            return std::strcmp(shown, "Processing photo 1") == 0 || !theAlgorithmThread.IsBusy();
+            return std::strcmp(shown, "Processing photo 1") == 0;
         }));
-        if (std::strcmp(shown, "Processing photo 1") == 0) {
-            SaveGrab(*dialog, "multishot-progress.png");
-            grabbed = true;
-        }
+        SaveGrab(*dialog, "multishot-progress.png");
+        HeldNRWork::released = true;
         return qlafx::kModalRun;
     });
     CMultiProgressDlg dlg(&work, nullptr);
     EXPECT_EQ(dlg.DoModal(), IDOK);
     EXPECT_TRUE(boxes.empty());
-    EXPECT_TRUE(grabbed);
+    EXPECT_TRUE(HeldNRWork::held);
     UINT w = 0, h = 0;
     work.GetResult().GetSize(&w, &h);
     EXPECT_GT(w, 1100u);
