@@ -44,18 +44,24 @@ bool IsThumbnailOrSize(const std::string& key)
 
 class ShelfJourneyWrites : public ::testing::Test {
 protected:
+    // Skipped here rather than in Open, whose skip would only end Open.
+    void SetUp() override
+    {
+        if (!HasExiv2Program())
+            GTEST_SKIP() << "the exiv2 program is not installed";
+        if (journey::CorpusFile("exif-samples/jpg/Canon_40D.jpg").empty())
+            GTEST_SKIP() << "the corpus is absent";
+    }
+
     // Copies the corpus photos (paths under exif-samples/jpg/) into the
     // folder the album opens at start, and starts it.
     void Open(const std::vector<std::string>& names)
     {
-        if (!HasExiv2Program())
-            GTEST_SKIP() << "the exiv2 program is not installed";
         m_folder = m_journey.Home() + "trip/";
         fs::create_directories(m_folder);
         for (const std::string& name : names) {
             const std::string source = journey::CorpusFile(("exif-samples/jpg/" + name).c_str());
-            if (source.empty())
-                GTEST_SKIP() << "the corpus is absent";
+            ASSERT_FALSE(source.empty()) << name << " is not in the corpus";
             const std::string path = m_folder + fs::path(name).filename().string();
             fs::copy_file(source, path);
             fs::permissions(path, fs::perms::owner_write, fs::perm_options::add); // the corpus is read-only

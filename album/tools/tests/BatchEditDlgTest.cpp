@@ -180,7 +180,9 @@ TEST_F(BatchEditDlgTest, FileSelectionKeepsExactTextsOnce)
 {
     const auto photos = CorpusPhotos(5);
     CBatchFileSelectDlg dlg;
-    dlg.m_files = {photos.empty() ? "/a/x.jpg" : photos[0]};
+    // The list finds a row by its text whatever its case: the upper-case
+    // name must come first for the removal below to take it.
+    dlg.m_files = {photos.empty() ? "/a/first.jpg" : photos[0]};
     std::string grabbed;
     qlafx::SetModalHook([&](CWnd* d, const char* caption, const char*, UINT) {
         if (!d)
@@ -199,9 +201,8 @@ TEST_F(BatchEditDlgTest, FileSelectionKeepsExactTextsOnce)
     EXPECT_EQ(dlg.DoModal(), IDOK);
     std::vector<std::string> expected = photos;
     if (photos.empty())
-        expected = {"/a/x.jpg"};
-    else
-        expected.push_back("/a/x.jpg");
+        expected = {"/a/first.jpg"};
+    expected.push_back("/a/x.jpg");
     EXPECT_EQ(dlg.m_files, expected);
     EXPECT_FALSE(grabbed.empty());
 }
