@@ -773,7 +773,7 @@ BatchRunner::Written BatchRunner::WriteJpeg(const CQLImage& image, const std::st
     const BYTE* data = withExif.empty() ? encoded : withExif.data();
     const std::size_t size = withExif.empty() ? length : withExif.size();
     errno = 0;
-    if (!qlwin::WriteReplacing(out, [&](int fd, const std::string&) { return qlwin::WriteAllTo(fd, data, size); })) {
+    if (!qlwin::ReplaceFileContents(out, {reinterpret_cast<const char*>(data), size})) {
         result.saved = false;
         result.reason = WriteFailureText(errno, "the picture could not be encoded");
     }

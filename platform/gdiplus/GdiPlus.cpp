@@ -476,11 +476,6 @@ bool SameFileState(const struct stat& st, const struct stat& was)
            st.st_ctim.tv_sec == was.st_ctim.tv_sec && st.st_ctim.tv_nsec == was.st_ctim.tv_nsec;
 }
 
-bool WriteAll(int fd, const BYTE* data, std::size_t size)
-{
-    return qlwin::WriteAllTo(fd, data, size);
-}
-
 // The items that state a size say the pixels' own; true when one changed.
 bool RestateSize(Exiv2::ExifData& exif, long width, long height, bool tiff)
 {
@@ -829,7 +824,7 @@ GpStatus GdipSaveImageToFile(GpImage* image, const WCHAR* filename, const CLSID*
         return FileNotFound;
 
     const auto save = [&](const BYTE* data, std::size_t size) {
-        return qlwin::WriteReplacing(target, [&](int fd, const std::string&) { return WriteAll(fd, data, size); });
+        return qlwin::ReplaceFileContents(target, {reinterpret_cast<const char*>(data), size});
     };
     return WithExif(bytes.data(), bytes.size(), *image, mime, SameFileState(read, image->file), save);
 }
