@@ -53,7 +53,10 @@ ScheduleStep EvaluateSchedule(const std::string& profile, std::time_t now, bool 
         times->lastRun = now;
         WriteProfileInt(profile, "RunMode", 0);
         WriteLastRun(profile, now);
-        return ScheduleStep::kEnd;
+        // There is no installer to make this first run: a user who asked for
+        // a check goes on to the introduction and the window.
+        if (automatic)
+            return ScheduleStep::kEnd;
     }
     const long long days = (static_cast<long long>(now) - static_cast<long long>(times->lastRun)) / 86400;
     if (automatic) {

@@ -68,6 +68,43 @@ TEST(BeaconJourney, ChecksForAllUpdatesAndInstallsTheChosenFrame)
     EXPECT_TRUE(j.Messages().empty());
 }
 
+// A new user's first Help > Check Updates (no schedule yet, no argument):
+// the schedule is set up and the user is introduced, asked for the run mode
+// and shown the window, where a check runs.
+TEST(BeaconJourney, FirstCheckFromTheMenuIntroducesAndOpensTheWindow)
+{
+    inettest::LoopbackServer server([](const std::string&, inettest::Connection& c) {
+        c.Answer(200, "OK", "Quillo news,http://www.quillo.invalid/news,0,2026-3-1,1,1,What is new\r\n");
+    });
+    journey::Journey j;
+    const std::string profile = j.ProgramFolder() + "Quillo.ini";
+    WritePrivateProfileString(beacon::kSection, "Server", server.Base().c_str(), profile.c_str());
+    const std::time_t started = std::time(nullptr);
+
+    j.MakeApp<beacon::CUpdateApp>();
+    j.OnMessage(IDOK, "This is the first time you run this program");
+    j.OnDialog("Settings", [&](journey::DialogDriver& settings) {
+        settings.Choose(1009, 1);
+        settings.Ok();
+    });
+    bool shown = false;
+    j.OnDialog("Check for new updates of Quillo", [&](journey::DialogDriver& list) {
+        shown = ::IsWindowVisible(list.Hwnd()) != FALSE;
+        j.OnPopupMenu(kAllUpdates);
+        list.Click(kCheckButton);
+        EXPECT_EQ(::SendMessage(list.Item(kListId), LVM_GETITEMCOUNT, 0, 0), 1);
+        list.Cancel();
+    });
+    EXPECT_FALSE(j.Start());
+    j.ExpectAllAnswered();
+    EXPECT_TRUE(shown) << "the window the user asked for";
+    ASSERT_EQ(j.Messages().size(), 1u);
+    EXPECT_EQ(j.Messages()[0].caption, "Quillo - Check for new updates");
+    EXPECT_EQ(beacon::ReadProfileInt(profile, "RunMode", -1), 1) << "Every Month, as chosen";
+    EXPECT_EQ(beacon::ReadProfileInt(profile, "FirstWeek", -1), 0);
+    EXPECT_GE(beacon::ReadProfileTime(profile, "LastRun"), started);
+}
+
 // A server that takes the connection and then says nothing: the window
 // stays usable while it waits, Cancel stops the check, the session's
 // time-out ends it with its message, and the next check runs.

@@ -169,19 +169,35 @@ TEST_F(BeaconWindows, RunModeDialogGrab)
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
 }
 
-TEST_F(BeaconWindows, FirstStartOnlySetsUpEvenFromTheMenu)
+TEST_F(BeaconWindows, FirstAutomaticStartOnlySetsUp)
 {
     auto server = Serve({});
-    for (bool automatic : {false, true}) {
-        fs::remove(m_profile);
-        Hooks hooks;
-        RunList(hooks, server->Base(), automatic, nullptr);
-        EXPECT_EQ(beacon::ReadProfileInt(m_profile, "RunMode", -1), 0);
-        EXPECT_EQ(beacon::ReadProfileTime(m_profile, "LastRun"), m_now);
-        EXPECT_EQ(beacon::ReadProfileInt(m_profile, "SucRunYear", -1), -1) << "no closing time";
-        EXPECT_TRUE(hooks.boxes.empty());
-    }
+    Hooks hooks;
+    RunList(hooks, server->Base(), true, nullptr);
+    EXPECT_EQ(beacon::ReadProfileInt(m_profile, "RunMode", -1), 0);
+    EXPECT_EQ(beacon::ReadProfileTime(m_profile, "LastRun"), m_now);
+    EXPECT_EQ(beacon::ReadProfileInt(m_profile, "SucRunYear", -1), -1) << "no closing time";
+    EXPECT_TRUE(hooks.boxes.empty());
     EXPECT_TRUE(server->RequestLines().empty());
+}
+
+// A start from the menu with no schedule sets it up and goes on: the
+// introduction, the run-mode choice, then the window.
+TEST_F(BeaconWindows, FirstStartFromTheMenuSetsUpAndIntroduces)
+{
+    Hooks hooks;
+    hooks.scripts["Settings"] = [](CWnd*) { return IDOK; };
+    bool listShown = false;
+    RunList(hooks, "127.0.0.1:1", false, [&](beacon::CUpdateListDlg&) {
+        listShown = true;
+        return IDCANCEL;
+    });
+    EXPECT_TRUE(listShown);
+    ASSERT_EQ(hooks.boxes.size(), 1u);
+    EXPECT_EQ(hooks.boxes[0].text.rfind("This program can help you find new version", 0), 0u);
+    EXPECT_EQ(beacon::ReadProfileTime(m_profile, "LastRun"), m_now);
+    EXPECT_EQ(beacon::ReadProfileInt(m_profile, "RunMode", -1), 0);
+    EXPECT_EQ(beacon::ReadProfileInt(m_profile, "FirstWeek", -1), 0);
 }
 
 TEST_F(BeaconWindows, FirstManualStartIntroducesAndCancelMeansManually)

@@ -264,18 +264,20 @@ TEST_F(DownloadTest, CancelDuringADripStops)
 
 using ScheduleTest = UtcTest;
 
-TEST_F(ScheduleTest, FirstStartOnlySetsUp)
+TEST_F(ScheduleTest, FirstStartSetsUpAndOnlyTheAutomaticOneEnds)
 {
     const std::string ini = m_dir + "Quillo.ini";
     const std::time_t now = Utc(2026, 3, 4, 5, 6, 7);
     for (bool automatic : {false, true}) {
         fs::remove(ini);
         beacon::ScheduleTimes t;
-        EXPECT_EQ(beacon::EvaluateSchedule(ini, now, automatic, &t), beacon::ScheduleStep::kEnd);
+        EXPECT_EQ(beacon::EvaluateSchedule(ini, now, automatic, &t),
+                  automatic ? beacon::ScheduleStep::kEnd : beacon::ScheduleStep::kIntroduce);
+        EXPECT_EQ(t.lastRun, now);
         EXPECT_EQ(beacon::ReadProfileInt(ini, "RunMode", -1), 0);
         EXPECT_EQ(beacon::ReadProfileTime(ini, "LastRun"), now);
         EXPECT_EQ(beacon::ReadProfileInt(ini, "LastRunHour", -1), 5);
-        EXPECT_EQ(beacon::ReadProfileInt(ini, "FirstWeek", -1), -1);
+        EXPECT_EQ(beacon::ReadProfileInt(ini, "FirstWeek", -1), automatic ? -1 : 0);
     }
 }
 
