@@ -8,10 +8,13 @@
 #include "platform/afx/QtBridge.h"
 #include "platform/codec/QLImageCodec.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <future>
+
+#include <sys/stat.h>
 
 namespace collage {
 
@@ -100,6 +103,19 @@ CCollageDlg::~CCollageDlg() { StopCompose(); }
 
 int CCollageDlg::Message(const char* key, UINT type) { return AfxMessageBox(Texts().GetText(key), type); }
 
+void CCollageDlg::CannotOpen(const std::string& path)
+{
+    std::string text = std::string(Texts().GetText("cannotopen")) + "\n\n" + path;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        text += std::string(": ") + std::strerror(errno);
+    else if (S_ISDIR(st.st_mode))
+        text += std::string(": ") + std::strerror(EISDIR);
+    else if (!S_ISREG(st.st_mode))
+        text += ": not a regular file";
+    AfxMessageBox(text.c_str(), MB_OK);
+}
+
 BOOL CCollageDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
@@ -143,7 +159,7 @@ void CCollageDlg::LoadCommandLinePhoto()
     BoxPhoto& box = m_photos[0];
     if (!CQLImageCodec().LoadFile(path.c_str(), &box.photo)) {
         box.Clear();
-        Message("cannotopen");
+        CannotOpen(path);
         return;
     }
     CopyText(box.path, sizeof box.path, path);
@@ -353,7 +369,7 @@ bool CCollageDlg::ChoosePhoto(int index, bool askRange)
             owner = &m_photos[j];
     CQLImage loaded;
     if (!owner && !CQLImageCodec().LoadFile(path.c_str(), &loaded)) {
-        Message("cannotopen");
+        CannotOpen(path);
         return false;
     }
     // Later boxes that showed this box's old photo: the first gets a copy,
@@ -510,7 +526,7 @@ void CCollageDlg::OnLoadReference()
         return;
     CQLImage picture;
     if (!CQLImageCodec().LoadFile(open.GetPathName().GetString(), &picture)) {
-        Message("cannotopen");
+        CannotOpen(open.GetPathName().GetString());
         return;
     }
     if (!HasTransparency(picture)) {

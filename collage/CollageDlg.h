@@ -11,6 +11,7 @@
 #include "platform/afx/Afx.h"
 
 #include <atomic>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -100,6 +101,8 @@ private:
     void FinishCompose();
     void TakeComposition(bool ok);
     int Message(const char* key, UINT type = MB_OK);
+    // "cannotopen" with the file and, where the system knows it, why.
+    void CannotOpen(const std::string& path);
 
     CollageStart m_start;
     bool m_editMode = false;

@@ -25,7 +25,7 @@ const qlafx::DialogTemplate kDialogs[] = {
      DS_SETFONT | DS_CENTER | WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME,
      WS_EX_APPWINDOW, 0, 0, 357, 323, "3D QuilloCollage", "MS Shell Dlg", 8,
      {
-         {"Static", "Name:", IDC_NAME_LABEL, 2, 280, 40, 12, kLabel | SS_RIGHT},
+         {"Static", "Name:", IDC_NAME_LABEL, 2, 280, 40, 12, kLabel | SS_RIGHT | SS_CENTERIMAGE},
          {"Edit", "", IDC_NAME, 44, 278, 60, 12, WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL},
          {"Button", "Save", IDC_SAVE, 106, 278, 24, 14, kPush},
          {"Button", "Load Reference", IDC_LOAD_REFERENCE, 170, 278, 66, 14, kPush},
@@ -39,13 +39,14 @@ const qlafx::DialogTemplate kDialogs[] = {
          {"Button", "OK", IDOK, 246, 302, 50, 14, kDefPush},
          {"Button", "Cancel", IDCANCEL, 300, 302, 50, 14, kPush},
      }},
-    {kMattingDialog, kDialogStyle, 0, 0, 0, 186, 92, "Select the color for transparency", "MS Shell Dlg", 8,
+    // Wide enough for its caption beside the title bar's icon and buttons.
+    {kMattingDialog, kDialogStyle, 0, 0, 0, 230, 92, "Select the color for transparency", "MS Shell Dlg", 8,
      {
          {"Button", "Red R=255,G=0,B=0", IDC_MATTING_RED, 14, 12, 110, 10, kRadio | WS_GROUP | WS_TABSTOP},
          {"Button", "Blue R=0,G=0,B=255", IDC_MATTING_BLUE, 14, 28, 110, 10, kRadio},
          {"Button", "Green R=0,G=255,B=0", IDC_MATTING_GREEN, 14, 44, 110, 10, kRadio},
-         {"Button", "Matting", IDOK, 72, 70, 50, 14, kDefPush | WS_GROUP},
-         {"Button", "Cancel", IDCANCEL, 128, 70, 50, 14, kPush},
+         {"Button", "Matting", IDOK, 116, 70, 50, 14, kDefPush | WS_GROUP},
+         {"Button", "Cancel", IDCANCEL, 172, 70, 50, 14, kPush},
      }},
     {kPasteRangeDialog, kDialogStyle, 0, 0, 0, 300, 250, "Select the range for pasting", "MS Shell Dlg", 8,
      {
