@@ -116,7 +116,8 @@ void BatchConverter::Run()
     for (int row = 0; row < rows; ++row)
         if (const BatchEntry* entry = EntryOf(row)) {
             int w = 0, h = 0;
-            costs[row] = RawFileShape(entry->path.c_str(), w, h)
+            // Only a file that can be read is opened: a FIFO would hold the run.
+            costs[row] = ReadProblem(entry->path).empty() && RawFileShape(entry->path.c_str(), w, h)
                              ? static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * kBytesPerPixelInHand
                              : imagecore::BatchSchedule::kUnknownCost;
             m_shapes[row] = {w, h};
@@ -264,8 +265,11 @@ BatchConverter::RowResult BatchConverter::Name(const BatchEntry& entry, const st
     const std::string stem = Stem(entry.name);
     for (int attempt = 0; attempt < 1000; ++attempt) {
         const std::string out = FreeOutputPath(m_settings.folder, stem, ext);
-        if (::MoveFile(temp.c_str(), out.c_str()))
-            return Result(true, "ok");
+        if (::MoveFile(temp.c_str(), out.c_str())) {
+            // Another file had the plain name: the row says where this one went.
+            const std::string name = out.substr(m_settings.folder.size());
+            return Result(true, "ok", name == stem + ext ? std::string() : "written as " + name);
+        }
         if (!Exists(out))
             break;
     }

@@ -8,6 +8,7 @@
 #include "platform/afx/CommDlg.h"
 #include "platform/afx/PaintDC.h"
 #include "platform/afx/WinApp.h"
+#include "platform/codec/QLImageCodec.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -173,6 +174,39 @@ void DevelopBatchPage::AddFiles()
     for (POSITION pos = dialog.GetStartPosition(); pos;)
         AddFile(dialog.GetNextPathName(pos).GetString());
     RefreshList();
+    SayRefused();
+}
+
+namespace {
+
+// Pictures the codec knows by their first bytes and no RAW file is: a JPEG,
+// PNG, GIF, BMP, PCX, TGA or link. TIFF and unknown kinds are left to the
+// RAW library, since most RAW files are TIFF inside.
+bool IsOtherPicture(const char* path)
+{
+    switch (CQLImageCodec::GetFileType(path)) {
+    case QL_FILE_JPEG:
+    case QL_FILE_PNG:
+    case QL_FILE_GIF:
+    case QL_FILE_BMP:
+    case QL_FILE_PCX:
+    case QL_FILE_TGA:
+    case QL_FILE_LINK: return true;
+    default: return false;
+    }
+}
+
+} // namespace
+
+void DevelopBatchPage::SayRefused()
+{
+    if (m_refused.empty())
+        return;
+    std::string names;
+    for (const std::string& path : m_refused)
+        names += (names.empty() ? "" : "\n") + path;
+    m_refused.clear();
+    ShowProblem(m_parent, "notsupport", names);
 }
 
 void DevelopBatchPage::AddFile(const char* path)
@@ -184,6 +218,10 @@ void DevelopBatchPage::AddFile(const char* path)
     for (const BatchEntry& e : m_entries)
         if (e.path == full)
             return;
+    if (IsOtherPicture(path)) {
+        m_refused.push_back(full);
+        return;
+    }
     const std::string::size_type slash = full.rfind('/');
     BatchEntry entry;
     entry.path = full;
@@ -321,6 +359,12 @@ int DevelopBatchPage::OnJobMessage(WPARAM type, LPARAM value)
         const std::vector<BatchFailure> failures = m_converter->Failures();
         m_converter.reset();
         AfxEndWaitCursor();
+        // Every row has its last word: the bars say the run is over.
+        if (!m_cancel) {
+            m_fileBar.SetWindowText("");
+            m_fileBar.SetPercent(100);
+            m_batchBar.SetPercent(100);
+        }
         if (failures.empty()) {
             if (m_parent && m_parent->m_hWnd)
                 m_parent->PostMessage(WM_DEVELOP_JOB, kGoToNextStep, 0);

@@ -59,7 +59,10 @@ public:
 
     void AddFiles();
     // Same full path (exact): nothing. The first file sets the output folder.
+    // A picture of a kind that is no RAW file is kept out, for SayRefused.
     void AddFile(const char* path);
+    // One box naming the files AddFile kept out since the last call.
+    void SayRefused();
     void RefreshList();
     void RemoveSelected();
     void SetOutputFolder(const char* path);
@@ -96,6 +99,7 @@ private:
     void EnableButtons(bool enable);
     void SetNextCaption(const char* key);
 
+    std::vector<std::string> m_refused; // by AddFile, until SayRefused
     std::unique_ptr<PostedReport> m_report;
     std::unique_ptr<BatchConverter> m_converter;
     std::mutex m_lock;

@@ -161,6 +161,12 @@ BOOL DevelopOpenPage::OpenFile(const char* path)
 void DevelopOpenPage::OnNext()
 {
     WaitCursor wait;
+    // The chosen file may have been put aside meanwhile, a FIFO in its place.
+    if (const std::string problem = ReadProblem(State().rawPath); !problem.empty()) {
+        ShowProblem(m_parent, nullptr, State().rawPath + ": " + problem);
+        EnableNext(true);
+        return;
+    }
     m_thumbnail.Free();
     m_balanced.Free();
     m_view.LoadPicture(Skin().Path("logo.bmp").c_str());

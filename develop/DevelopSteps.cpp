@@ -7,6 +7,8 @@
 #include "platform/codec/QLImageCodec.h"
 #include "platform/raw/RawParser.h"
 
+#include <filesystem>
+
 namespace develop {
 
 LoadOutcome LoadRawStep(int autoBalance, ProgressSink& bar, DevelopState& state)
@@ -72,8 +74,12 @@ OutputResult WriteCommandLineOutput(const C16BitBitmap& developed, const char* p
     // A failed conversion leaves whatever image held before: never written.
     const bool converted = ConvertTo8Bit(developed, &image, 0);
     if (!path || CQLImageCodec::GetFileType(path) != QL_FILE_JPEG) {
+        // A JPEG name whose file holds something else: that file is the user's.
+        const std::string name = path ? std::filesystem::path(path).filename().string() : std::string();
+        const bool jpegName = !name.empty() && CQLImageCodec::GetFileType(name.c_str()) == QL_FILE_JPEG;
         if (reason)
-            *reason = "only a JPEG output is written";
+            *reason = jpegName ? "another file of that name, not a JPEG, is in the way and was kept"
+                               : "only a JPEG output is written";
         return OutputResult::kNotJpeg;
     }
     if (!converted) {

@@ -484,6 +484,7 @@ void DevelopWizardDlg::DropFiles(const std::vector<std::string>& paths)
         m_batchPage.AddFile(path.c_str());
     m_batchPage.RefreshList();
     GoToBatchPage();
+    m_batchPage.SayRefused();
 }
 
 void DevelopWizardDlg::GoToBatchPage()

@@ -79,11 +79,15 @@ std::string ReadProblem(const std::string& path)
         return errno == ENOENT ? "The file does not exist" : SystemReason(errno);
     if (S_ISDIR(st.st_mode))
         return SystemReason(EISDIR);
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (!S_ISREG(st.st_mode))
+        return kNotRegularFile;
+    // O_NONBLOCK: a FIFO put in the file's place meanwhile must not wait for a writer.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return SystemReason(errno);
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     ::close(fd);
-    return {};
+    return regular ? std::string() : kNotRegularFile;
 }
 
 } // namespace develop

@@ -21,8 +21,10 @@ bool EncodeDeveloped(const CQLImage& image, bool jpeg, int quality, const RawSho
 // as it was and *reason says why.
 bool WriteDeveloped(const std::string& path, const CQLImage& image, bool jpeg, int quality, std::string* reason);
 
+inline constexpr const char kNotRegularFile[] = "Not a regular file";
+
 // Why path cannot be read ("" when it can); a missing one "The file does
-// not exist".
+// not exist". Never waits: a FIFO, a device or a socket is refused unopened.
 std::string ReadProblem(const std::string& path);
 // The system's words for an error number.
 std::string SystemReason(int error);

@@ -399,7 +399,8 @@ TEST_F(BatchConverterTest, FilesSideBySideGiveTheSameBytesAsOneAtATime)
     }
     EXPECT_TRUE(files[0] == files[1]);
     EXPECT_EQ(statuses[0], statuses[1]);
-    EXPECT_EQ(statuses[1].at(1), "same.dng - " + Text("ok"));
+    EXPECT_EQ(statuses[1].at(0), "same.dng - " + Text("ok"));
+    EXPECT_EQ(statuses[1].at(1), "same.dng - " + Text("ok") + ": written as same_2.jpg") << "the name it went under";
     EXPECT_EQ(files[1]["same.jpg"], ParserWay(entries[0].path));
     EXPECT_EQ(files[1]["same_2.jpg"], ParserWay(entries[1].path));
     EXPECT_EQ(files[1]["f2.jpg"], ParserWay(entries[2].path)) << "data without a mosaic";

@@ -295,10 +295,18 @@ TEST_F(BatchPageTest, RunFromDroppedFilesShowsTheStatuses)
         fs::rename(dir_ / "in" / "fake.jpg", fake);
     }
     files.push_back(fake.string());
+    // A file of no known kind is left to the RAW library, which refuses it.
+    const fs::path broken = dir_ / "in" / "broken.nef";
+    std::ofstream(broken) << "not a raw file";
+    files.push_back(broken.string());
     DevelopWizardDlg& dlg = Open();
     DevelopBatchPage& page = dlg.m_batchPage;
     dlg.DropFiles(files);
     ASSERT_EQ(dlg.CurrentPage(), &page);
+    // The JPEG under a RAW name is kept off the list, and said so at once.
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0], std::string(Texts().GetText("notsupport")) + "\n\n" + fake.string());
+    EXPECT_EQ(page.m_entries.size(), 4u);
     page.SetOutputFolder((dir_ / "out").c_str());
     ASSERT_TRUE(NextEnabled());
     Click(kNextButton);
@@ -313,7 +321,7 @@ TEST_F(BatchPageTest, RunFromDroppedFilesShowsTheStatuses)
     EXPECT_EQ(page.m_failedFiles, 1);
     const std::string ok = std::string(" - ") + Texts().GetText("ok");
     EXPECT_EQ(Rows(page.m_list), (std::vector<std::string>{"alpha.dng" + ok, "beta.dng" + ok,
-                                                           "fake.nef - " + std::string(Texts().GetText("notsupport")),
+                                                           "broken.nef - " + std::string(Texts().GetText("notsupport")),
                                                            "jolla.dng" + ok}));
     EXPECT_TRUE(page.m_add.IsWindowEnabled());
     SaveGrab(dlg.m_hWnd, "develop_batch");

@@ -10,12 +10,15 @@
 #include "platform/afx/tests/Journey.h"
 #include "platform/codec/QLImageCodec.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -130,6 +133,42 @@ TEST_F(DevelopJourney, FolderBatchConvertsTheChosenRawFileAndEnds)
     EXPECT_GT(w, 100u);
 }
 
+// A JPEG typed among the RAW files of a folder batch: the program says at
+// once that it is no supported RAW file and keeps it off the list; the RAW
+// file converts and the batch ends the program.
+TEST_F(DevelopJourney, FolderBatchSaysATypedJpegIsNoRawFileAndConvertsTheRest)
+{
+    const std::string in = m_journey.Home() + "in/";
+    fs::create_directories(in);
+    ASSERT_TRUE(WriteRawTestDng(in + "a.dng", RawTestDng{}));
+    QImage picture(8, 6, QImage::Format_RGB32);
+    picture.fill(Qt::darkBlue);
+    ASSERT_TRUE(picture.save(QString::fromStdString(in + "lake.jpg"), "JPEG"));
+    const std::vector<std::string> args = {"-f", m_out};
+    Arguments(args);
+    m_journey.OnFileDialog({in + "a.dng", in + "lake.jpg"});
+    m_journey.OnMessage(IDOK, "Not a supported RAW format");
+    m_journey.OnDialog("", [&](journey::DialogDriver& wizard) {
+        auto* dlg = dynamic_cast<develop::DevelopWizardDlg*>(wizard.Dialog());
+        ASSERT_NE(dlg, nullptr);
+        ASSERT_TRUE(m_journey.WaitIdle());
+        const develop::DevelopFileList& list = dlg->m_batchPage.m_list;
+        ASSERT_EQ(list.GetCount(), 1) << "only the RAW file is listed";
+        EXPECT_EQ(list.GetItemText(0), in + "a.dng");
+        m_journey.Click(dlg->m_buttons[3].m_hWnd); // Go
+        m_journey.WaitUntil([&] { return !::IsWindowVisible(wizard.Hwnd()); }, "the batch to end the wizard");
+    });
+    EXPECT_FALSE(m_journey.Start(args));
+    m_journey.ExpectAllAnswered();
+    EXPECT_EQ(m_app->m_exitCode, 0);
+    ASSERT_EQ(m_journey.Messages().size(), 1u);
+    EXPECT_NE(m_journey.Messages()[0].text.find(in + "lake.jpg"), std::string::npos) << m_journey.Messages()[0].text;
+    std::vector<std::string> written;
+    for (const std::string& path : FilesIn(m_out))
+        written.push_back(fs::path(path).filename().string());
+    EXPECT_EQ(written, std::vector<std::string>{"a.jpg"});
+}
+
 TEST_F(DevelopJourney, InputAndOutputWalkTheStepsAndWriteTheOutput)
 {
     if (m_raw.empty())
@@ -160,31 +199,43 @@ TEST_F(DevelopJourney, InputAndOutputWalkTheStepsAndWriteTheOutput)
 // the program says which and why on standard error, and Cancel ends it with
 // a failure status. What did convert is there, the inputs are untouched.
 struct FailingBatch {
-    std::vector<std::string> inputs; // "gone.dng" is not written
+    std::vector<std::string> inputs; // "gone.dng" is not written, "fifo.dng" is a FIFO
     bool folderIsAFile;
     std::vector<std::string> said;   // "<input>: <reason>", the input's path below the case's folder
     std::vector<std::string> outputs;
+    std::vector<std::string> present = {}; // the user's own files in the output folder before the run
 };
+
+bool IsFifo(const fs::path& path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
+}
 
 class DevelopFailureJourney : public DevelopJourney {
 protected:
-    void RunBatch(const FailingBatch& c)
+    // look: what the person sees on the page that stays.
+    void RunBatch(const FailingBatch& c, const std::function<void(develop::DevelopWizardDlg&)>& look = {})
     {
         const fs::path in = fs::path(m_journey.Home()) / "in";
         fs::create_directories(in);
         std::vector<std::string> paths, before;
         for (const std::string& name : c.inputs) {
-            if (name != "gone.dng") {
+            if (name == "fifo.dng") {
+                ASSERT_EQ(::mkfifo((in / name).c_str(), 0600), 0);
+            } else if (name != "gone.dng") {
                 ASSERT_TRUE(WriteRawTestDng((in / name).string(), RawTestDng{}));
             }
             paths.push_back((in / name).string());
-            before.push_back(Content(in / name));
+            before.push_back(IsFifo(in / name) ? std::string() : Content(in / name));
         }
         const std::string out = m_journey.Home() + "batch";
         if (c.folderIsAFile)
             std::ofstream(out) << "mine";
         else
             fs::create_directories(out);
+        for (const std::string& name : c.present)
+            std::ofstream(out + "/" + name) << "mine";
         const std::vector<std::string> args = {"-f", out};
         Arguments(args);
         StandardError error(m_journey.Folder() + "stderr.txt");
@@ -199,6 +250,8 @@ protected:
                                             "the first failure said"));
             ASSERT_TRUE(m_journey.WaitIdle());
             EXPECT_TRUE(::IsWindowVisible(wizard.Hwnd())) << "the failures stay on the page";
+            if (look)
+                look(*dlg);
             m_journey.Click(dlg->m_buttons[4].m_hWnd); // Cancel
         });
         EXPECT_FALSE(m_journey.Start(args));
@@ -213,10 +266,18 @@ protected:
             std::vector<std::string> written;
             for (const auto& e : fs::directory_iterator(out))
                 written.push_back(e.path().filename().string());
+            std::sort(written.begin(), written.end());
             EXPECT_EQ(written, c.outputs);
+            for (const std::string& name : c.present)
+                EXPECT_EQ(Content(out + "/" + name), "mine") << name;
         }
-        for (std::size_t i = 0; i < c.inputs.size(); ++i)
-            EXPECT_EQ(Content(in / c.inputs[i]), before[i]) << c.inputs[i];
+        for (std::size_t i = 0; i < c.inputs.size(); ++i) {
+            if (c.inputs[i] == "fifo.dng") {
+                EXPECT_TRUE(IsFifo(in / c.inputs[i]));
+            } else {
+                EXPECT_EQ(Content(in / c.inputs[i]), before[i]) << c.inputs[i];
+            }
+        }
     }
 
     // -i and -o as the editor starts it: the program says what went wrong,
@@ -225,6 +286,9 @@ protected:
     // once its window is closed. next: Next is clicked until it has said so.
     void RunOne(const std::string& input, const std::string& output, const std::string& said, bool next)
     {
+        // A file already there is the user's and stays as it was.
+        const bool there = fs::exists(output);
+        const std::string before = there ? Content(output) : std::string();
         const std::vector<std::string> args = {"-i", input, "-o", output};
         Arguments(args);
         StandardError error(m_journey.Folder() + "stderr.txt");
@@ -249,7 +313,11 @@ protected:
         EXPECT_EQ(m_journey.Messages()[0].caption, "QuilloDevelop");
         EXPECT_NE(error.Said().find(said), std::string::npos) << error.Said();
         EXPECT_EQ(error.Said().find("Not a supported RAW format"), std::string::npos) << error.Said();
-        EXPECT_FALSE(fs::exists(output));
+        if (there) {
+            EXPECT_EQ(Content(output), before);
+        } else {
+            EXPECT_FALSE(fs::exists(output));
+        }
     }
 };
 
@@ -261,6 +329,40 @@ TEST_F(DevelopFailureJourney, FolderBatchIntoAFileSaysWhyNothingWasSaved)
 TEST_F(DevelopFailureJourney, FolderBatchWithAMissingFileSaysSoAndConvertsTheRest)
 {
     RunBatch({{"gone.dng", "b.dng"}, false, {"in/gone.dng: The file does not exist"}, {"b.jpg"}});
+}
+
+// A FIFO among the files: its row says so, the others convert and the
+// batch ends by itself, so Cancel then ends the program.
+TEST_F(DevelopFailureJourney, FolderBatchWithAFifoSaysItIsNoRegularFileAndConvertsTheRest)
+{
+    RunBatch({{"fifo.dng", "b.dng"}, false, {"in/fifo.dng: Not a regular file"}, {"b.jpg"}});
+}
+
+// The user's lake.jpg is in the output folder: lake.dng's row says under
+// which name it went, and once every row has its word the bars no longer
+// show a stage of the last file.
+TEST_F(DevelopFailureJourney, FolderBatchRowsNameTheRenamedOutputAndTheBarsShowTheEnd)
+{
+    RunBatch({{"gone.dng", "lake.dng"}, false, {"in/gone.dng: The file does not exist"}, {"lake.jpg", "lake_2.jpg"},
+              {"lake.jpg"}},
+             [&](develop::DevelopWizardDlg& dlg) {
+                 develop::DevelopBatchPage& page = dlg.m_batchPage;
+                 std::vector<std::string> rows;
+                 for (int row = 0; row < page.m_list.GetCount(); ++row)
+                     rows.push_back(page.m_list.GetItemText(row));
+                 EXPECT_EQ(rows, (std::vector<std::string>{"gone.dng - The file does not exist",
+                                                           "lake.dng - OK: written as lake_2.jpg"}));
+                 for (develop::DevelopPercentBar* bar : {&page.m_fileBar, &page.m_batchBar}) {
+                     EXPECT_EQ(bar->GetPercent(), 100);
+                     const QImage seen = m_journey.Pixels(bar->m_hWnd);
+                     ASSERT_FALSE(seen.isNull());
+                     int drawn = 0;
+                     for (int y = 0; y < seen.height(); ++y)
+                         for (int x = 0; x < seen.width(); ++x)
+                             drawn += (seen.pixel(x, y) & 0xFFFFFF) != 0x404040;
+                     EXPECT_EQ(drawn, 0) << "no stage text or part-filled bar";
+                 }
+             });
 }
 
 TEST_F(DevelopFailureJourney, CommandLineWithAMissingInputSaysItDoesNotExist)
@@ -279,6 +381,31 @@ TEST_F(DevelopFailureJourney, CommandLineIntoAFileSaysWhyTheOutputWasNotWritten)
     std::ofstream(plain) << "mine";
     RunOne(raw, plain + "/b.jpg", plain + "/b.jpg was not written: Not a directory", true);
     EXPECT_EQ(Content(plain), "mine");
+}
+
+// The editor's conversion given a FIFO under a RAW name: the program says
+// so at once instead of waiting for a writer before any window shows.
+TEST_F(DevelopFailureJourney, CommandLineWithAFifoInputSaysItIsNoRegularFile)
+{
+    const std::string fifo = m_journey.Home() + "fifo.kdc";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    RunOne(fifo, m_out + "a.jpg", fifo + ": Not a regular file", false);
+}
+
+// The output's name is taken by a picture that is no JPEG: the program says
+// that file is in the way and kept it, and leaves it as it was.
+TEST_F(DevelopFailureJourney, CommandLineOntoAnotherFileSaysItIsInTheWayAndKeptIt)
+{
+    RawTestDng dng;
+    dng.previewWidth = 32;
+    const std::string raw = m_journey.Home() + "shot.dng";
+    ASSERT_TRUE(WriteRawTestDng(raw, dng));
+    const std::string output = m_out + "out.jpg";
+    QImage picture(8, 6, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    ASSERT_TRUE(picture.save(QString::fromStdString(output), "PNG"));
+    RunOne(raw, output, output + " was not written: another file of that name, not a JPEG, is in the way and was kept",
+           true);
 }
 
 }  // namespace
