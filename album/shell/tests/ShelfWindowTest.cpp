@@ -510,8 +510,8 @@ TEST_F(AlbumWindow, DeleteFolderAsksTwiceAndRebuilds)
     Pane().DeleteSelectedFolder();
     EXPECT_TRUE(fs::exists(m_album + "City/Night")) << "No at the second question";
     ASSERT_EQ(asked.size(), 2u);
-    EXPECT_EQ(asked[0], std::string("Warning!:") + theAlbumTexts.GetText(0));
-    EXPECT_EQ(asked[1], std::string("Warning!:") + theAlbumTexts.GetText(9));
+    EXPECT_EQ(asked[0], "Warning!:" + m_album + "City/Night/\n\n" + theAlbumTexts.GetText(0));
+    EXPECT_EQ(asked[1], "Warning!:" + m_album + "City/Night/\n\n" + theAlbumTexts.GetText(9));
     Pane().m_ask = [](const char*, const char*) { return IDYES; };
     Pane().DeleteSelectedFolder();
     EXPECT_FALSE(fs::exists(m_album + "City/Night"));
