@@ -2,10 +2,12 @@
 // of photos, the photos selected in its list, the tool chosen from the menu,
 // its window worked, and what it then shows and writes looked at.
 #include "album/shell/PhotoListModel.h"
+#include "album/tools/BatchEditDlg.h"
 #include "album/tools/BatchFile.h"
 #include "album/tools/tests/ShelfToolsJourney.h"
 #include "platform/afx/PropertySheet.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
@@ -197,6 +199,110 @@ TEST_F(ShelfToolsJourney, ShelfJourneyGalleryUnwritableDestinationSaysWhy)
     EXPECT_FALSE(RunGallery(m_journey, blocked));
     m_journey.ExpectAllAnswered();
     EXPECT_EQ(MessageText(0), "Can not save file!\n" + blocked + "/Web/: Not a directory");
+}
+
+// A click at the middle of a list box's row, twice for a double click.
+void ClickRow(journey::Journey& j, journey::DialogDriver& d, UINT list, const std::string& text, bool twice)
+{
+    const HWND box = d.Item(list);
+    const int row = static_cast<int>(::SendMessage(box, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                                   reinterpret_cast<LPARAM>(text.c_str())));
+    ASSERT_GE(row, 0) << text;
+    RECT r{};
+    ::SendMessage(box, LB_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&r));
+    j.Click(box, {(r.left + r.right) / 2, (r.top + r.bottom) / 2}, twice);
+}
+
+// "Resize by long side" chosen by a double click and shown in the grid.
+void ChooseLongSide(journey::Journey& j, journey::DialogDriver& d)
+{
+    ClickRow(j, d, 1012, "Resize by long side", true);
+    ClickRow(j, d, 1013, "Resize by long side", false);
+}
+
+// A chain saved under a name typed without its extension gets ".qlbat",
+// so the load dialog, which lists only batch files, finds it, and it loads
+// back with its value.
+TEST_F(ShelfToolsJourney, ShelfJourneyBatchChainSavedByANameAloneLoadsBack)
+{
+    Start({"a.jpg"});
+    ClickPhoto(0);
+    const std::string chain = m_journey.Folder() + "my chain";
+    std::vector<std::string> chosen;
+    long long side = 0;
+    m_journey.OnDialog("Select Files for Batch Processing", [](journey::DialogDriver& d) { d.Ok(); });
+    m_journey.OnFileDialog({chain});
+    m_journey.OnFileDialog({chain + ".qlbat"});
+    m_journey.OnDialog("Batch Edit", [&](journey::DialogDriver& d) {
+        ChooseLongSide(m_journey, d);
+        auto* batch = dynamic_cast<CBatchEditDlg*>(d.Dialog());
+        ASSERT_NE(batch, nullptr);
+        static_cast<IntParam*>(FindAction(batch->Table(), kResizeByLongSide)->Find("Long side"))->number = 1600;
+        d.Click(1143);
+        ClickRow(m_journey, d, 1013, "Resize by long side", true); // back out of the chain
+        ASSERT_TRUE(m_journey.WaitIdle());
+        d.Click(1142);
+        for (int i = 0; i < static_cast<int>(::SendMessage(d.Item(1013), LB_GETCOUNT, 0, 0)); ++i) {
+            char text[256] = {};
+            ::SendMessage(d.Item(1013), LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+            chosen.emplace_back(text);
+        }
+        side = static_cast<IntParam*>(FindAction(batch->Table(), kResizeByLongSide)->Find("Long side"))->number;
+        d.Cancel();
+    });
+    ASSERT_TRUE(m_journey.Menu(kBatchCommand));
+    m_journey.ExpectAllAnswered();
+    EXPECT_TRUE(m_journey.Messages().empty()) << MessageText(0);
+    EXPECT_TRUE(fs::is_regular_file(chain + ".qlbat"));
+    EXPECT_FALSE(fs::exists(chain));
+    EXPECT_NE(std::find(chosen.begin(), chosen.end(), "Resize by long side"), chosen.end())
+        << ::testing::PrintToString(chosen);
+    EXPECT_EQ(side, 1600);
+}
+
+// Enter in the grid's value box takes the typed value, as in any property
+// grid; the batch starts only from its button.
+TEST_F(ShelfToolsJourney, ShelfJourneyBatchEnterInTheGridTakesTheValue)
+{
+    Start({"a.jpg"});
+    ClickPhoto(0);
+    const std::string out = m_journey.Folder() + "out/";
+    bool stayedOpen = false;
+    long long side = 0;
+    std::string shown, status;
+    m_journey.OnDialog("Select Files for Batch Processing", [](journey::DialogDriver& d) { d.Ok(); });
+    m_journey.OnDialog("Batch Edit", [&](journey::DialogDriver& d) {
+        d.Type(1022, out);
+        ChooseLongSide(m_journey, d);
+        auto* batch = dynamic_cast<CBatchEditDlg*>(d.Dialog());
+        ASSERT_NE(batch, nullptr);
+        CParamGridCtrl& grid = batch->Grid();
+        int row = 0;
+        while (row < static_cast<int>(grid.m_params.size()) && grid.m_params[static_cast<std::size_t>(row)]->name != "Long side")
+            ++row;
+        ASSERT_LT(row, static_cast<int>(grid.m_params.size()));
+        const CRect cell = grid.ValueRect(row);
+        m_journey.Click(grid.m_hWnd, cell.CenterPoint());
+        ASSERT_EQ(::GetFocus(), grid.m_edit.m_hWnd);
+        m_journey.Key(Qt::Key_A, Qt::ControlModifier);
+        m_journey.Type("1600");
+        m_journey.Key(Qt::Key_Return);
+        ASSERT_TRUE(m_journey.WaitIdle());
+        stayedOpen = ::IsWindowVisible(d.Hwnd()) != FALSE;
+        status = d.Text(1011);
+        CString text;
+        grid.m_edit.GetWindowText(text);
+        shown = text.GetString();
+        side = static_cast<IntParam*>(FindAction(batch->Table(), kResizeByLongSide)->Find("Long side"))->number;
+        d.Cancel();
+    });
+    ASSERT_TRUE(m_journey.Menu(kBatchCommand));
+    m_journey.ExpectAllAnswered();
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(side, 1600) << "the value is taken";
+    EXPECT_EQ(shown, "1600");
+    EXPECT_EQ(status.find("done"), std::string::npos) << status;
+    EXPECT_FALSE(fs::exists(out + "a.jpg")) << "no batch ran";
 }
 
 } // namespace
