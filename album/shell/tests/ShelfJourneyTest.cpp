@@ -13,9 +13,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -466,6 +471,73 @@ TEST_F(ShelfJourney, ShelfJourneyStartedInAlbumModeListsTheSelectedAlbum)
     ASSERT_NE(selected, nullptr);
     EXPECT_EQ(std::string(Tree().GetItemText(selected).GetString()), "Holidays");
     EXPECT_EQ(Captions(), (std::vector<std::string>{"Beach", "City"}));
+    m_journey.Close();
+}
+
+// Makes folder a file system of its own, filled by fill and then made
+// read-only, in a mount namespace of this process (the journey runs each
+// case in a process of its own); false when the system allows none.
+bool MountReadOnly(const std::string& folder, const std::function<void()>& fill)
+{
+    const uid_t uid = ::getuid();
+    const gid_t gid = ::getgid();
+    const auto write = [](const char* file, const std::string& text) {
+        std::ofstream out(file);
+        out << text;
+        return static_cast<bool>(out.flush());
+    };
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0) {
+        if (!write("/proc/self/setgroups", "deny") || !write("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+            !write("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1"))
+            return false;
+    } else if (::unshare(CLONE_NEWNS) != 0) {
+        return false;
+    }
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("quillo", folder.c_str(), "tmpfs", 0, "size=32m") != 0)
+        return false;
+    fill();
+    return ::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+}
+
+// Tags written into photos on a read-only file system: the message names
+// each photo and says so in the system's words, the photos are as they
+// were, and the tag set does not learn a tag that no photo took.
+TEST_F(ShelfJourney, ShelfJourneyATagRefusedByAReadOnlyFileSystemSaysSoAndKeepsTheTagSet)
+{
+    const std::string folder = m_journey.Home() + "cd/";
+    fs::create_directories(folder);
+    if (!MountReadOnly(folder, [&] {
+            CopyPhoto(0, folder + "a.jpg");
+            CopyPhoto(1, folder + "b.jpg");
+        }))
+        GTEST_SKIP() << "no read-only file system can be made here";
+    const std::string before = Bytes(folder + "a.jpg");
+    Start(folder + "/");
+    ASSERT_TRUE(m_journey.WaitUntil([&] { return Listed() == 2; }, "the photos"));
+    ASSERT_TRUE(m_journey.WaitIdle());
+    ChoosePhotos({"a.jpg", "b.jpg"});
+    const std::string tagSet = m_journey.ProgramFolder() + "TagSet.ql";
+    const bool hadTagSet = fs::exists(tagSet);
+    const std::string tagsBefore = hadTagSet ? Bytes(tagSet) : std::string();
+
+    m_journey.OnDialog("Add/Edit Tags", [](journey::DialogDriver& d) {
+        d.Type(1126, "Harbour");
+        d.Click(1127);
+        d.Ok();
+    });
+    m_journey.OnMessage(IDOK, "Can not Edit/Add EXIF");
+    ASSERT_TRUE(m_journey.Menu(32812));
+    ASSERT_TRUE(m_journey.WaitIdle());
+    m_journey.ExpectAllAnswered();
+    ASSERT_FALSE(m_journey.Messages().empty());
+    const std::string& text = m_journey.Messages().back().text;
+    EXPECT_NE(text.find(folder + "a.jpg: Read-only file system"), std::string::npos) << text;
+    EXPECT_NE(text.find(folder + "b.jpg: Read-only file system"), std::string::npos) << text;
+    EXPECT_EQ(Bytes(folder + "a.jpg"), before);
+    EXPECT_EQ(fs::exists(tagSet), hadTagSet);
+    if (hadTagSet)
+        EXPECT_EQ(Bytes(tagSet), tagsBefore);
     m_journey.Close();
 }
 
