@@ -4,8 +4,13 @@
 #include "album/shell/PhotoListModel.h"
 #include "album/tools/BatchEditDlg.h"
 #include "album/tools/BatchFile.h"
+#include "album/tools/ExifStatsDlg.h"
 #include "album/tools/tests/ShelfToolsJourney.h"
 #include "platform/afx/PropertySheet.h"
+#include "platform/afx/QtBridge.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
 
 #include <algorithm>
 #include <filesystem>
@@ -17,7 +22,7 @@ using namespace shelf;
 
 namespace {
 
-constexpr UINT kBatchCommand = 32785, kEditExifCommand = 32810, kGalleryCommand = 32809;
+constexpr UINT kBatchCommand = 32785, kEditExifCommand = 32810, kGalleryCommand = 32809, kExifStatsCommand = 32819;
 
 using shelftools::ShelfToolsJourney;
 
@@ -303,6 +308,94 @@ TEST_F(ShelfToolsJourney, ShelfJourneyBatchEnterInTheGridTakesTheValue)
     EXPECT_EQ(shown, "1600");
     EXPECT_EQ(status.find("done"), std::string::npos) << status;
     EXPECT_FALSE(fs::exists(out + "a.jpg")) << "no batch ran";
+}
+
+// The chart's rectangle in the EXIF Statistics dialog's client area.
+CRect ChartRect(journey::DialogDriver& d)
+{
+    CRect chart;
+    ::GetWindowRect(d.Item(1148), &chart);
+    ::ScreenToClient(d.Hwnd(), reinterpret_cast<POINT*>(&chart.left));
+    ::ScreenToClient(d.Hwnd(), reinterpret_cast<POINT*>(&chart.right));
+    chart.DeflateRect(1, 1);
+    return chart;
+}
+
+bool IsInk(QRgb pixel) { return qGray(pixel) < 128; }
+
+// EXIF Statistics of photos from a camera and a program with long names:
+// the names are shown from their start, cut at their end, and the chart
+// kind's drop-down shows every kind.
+TEST_F(ShelfToolsJourney, ShelfJourneyExifStatisticsShowsLongNamesFromTheirStart)
+{
+    const std::string model = "MMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMM Zoom";
+    exiftest::JpegWithExif(Album() + "a.jpg", {exiftest::Text(272, model), exiftest::Text(305, "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW Studio"),
+                                               exiftest::Text(306, "2021:05:06 07:08:09")});
+    Open("a.jpg", 1);
+    ClickPhoto(0);
+    std::vector<QImage> charts;
+    CRect chart;
+    QStringList kinds;
+    int visibleKinds = 0;
+    m_journey.OnDialog("EXIF Statistics", [&](journey::DialogDriver& d) {
+        d.Ok();
+        auto* stats = dynamic_cast<CExifStatsDlg*>(d.Dialog());
+        ASSERT_NE(stats, nullptr);
+        ASSERT_TRUE(m_journey.WaitUntil([&] { return stats->m_expanded != 0; }, "the scan's end"));
+        ASSERT_TRUE(m_journey.WaitIdle());
+        chart = ChartRect(d);
+        for (int kind : {0, 7}) {
+            d.Choose(1147, kind);
+            ASSERT_TRUE(m_journey.WaitIdle());
+            charts.push_back(m_journey.Pixels(d.Hwnd()));
+        }
+        // The drop-down as a person opens it.
+        auto* box = qobject_cast<QComboBox*>(qlafx::WidgetOf(d.Item(1147)));
+        ASSERT_NE(box, nullptr);
+        box->showPopup();
+        ASSERT_TRUE(m_journey.WaitIdle());
+        QAbstractItemView* view = box->view();
+        QWidget* popup = view->window();
+        // Qt's scroll arrows lie over the list's first or last row.
+        std::vector<QRect> covers;
+        for (QWidget* child : popup->findChildren<QWidget*>())
+            if (child->isVisible() && QString(child->metaObject()->className()).contains("Scroller"))
+                covers.emplace_back(child->mapTo(popup, QPoint(0, 0)), child->size());
+        for (int i = 0; i < box->count(); ++i) {
+            kinds << box->itemText(i);
+            const QRect item = view->visualRect(view->model()->index(i, 0));
+            // Rows may be drawn wider than the list; their height counts.
+            const QRect shown(QPoint(0, view->viewport()->mapTo(popup, item.topLeft()).y()),
+                              QSize(popup->width(), item.height()));
+            if (popup->rect().contains(shown) &&
+                std::none_of(covers.begin(), covers.end(), [&](const QRect& c) { return c.intersects(shown); }))
+                ++visibleKinds;
+        }
+        box->hidePopup();
+        d.Cancel();
+    });
+    ASSERT_TRUE(m_journey.Menu(kExifStatsCommand));
+    m_journey.ExpectAllAnswered();
+    ASSERT_EQ(charts.size(), 2u);
+    // The row's label lies between the chart's left edge and the label end
+    // (205): its start is drawn 5 pixels in, nothing left of it.
+    for (const QImage& image : charts) {
+        const int y0 = chart.top + 10, y1 = chart.top + 30;
+        int leftInk = 0, startInk = 0, pastEnd = 0;
+        for (int y = y0; y < y1; ++y) {
+            for (int x = chart.left; x < chart.left + 4; ++x)
+                leftInk += IsInk(image.pixel(x, y));
+            for (int x = chart.left + 5; x < chart.left + 25; ++x)
+                startInk += IsInk(image.pixel(x, y));
+            for (int x = chart.left + 206; x < chart.left + 208; ++x)
+                pastEnd += IsInk(image.pixel(x, y));
+        }
+        EXPECT_EQ(leftInk, 0) << "the label runs out of the chart at the left";
+        EXPECT_GT(startInk, 0) << "the label's start is shown";
+        EXPECT_EQ(pastEnd, 0) << "the label ends before the bar";
+    }
+    EXPECT_EQ(kinds.size(), 8);
+    EXPECT_EQ(visibleKinds, 8) << "every kind shows in the drop-down";
 }
 
 } // namespace
