@@ -11,6 +11,7 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QFileDialog>
 
 #include <algorithm>
 #include <filesystem>
@@ -22,7 +23,8 @@ using namespace shelf;
 
 namespace {
 
-constexpr UINT kBatchCommand = 32785, kEditExifCommand = 32810, kGalleryCommand = 32809, kExifStatsCommand = 32819;
+constexpr UINT kBatchCommand = 32785, kEditExifCommand = 32810, kGalleryCommand = 32809, kExifStatsCommand = 32819,
+               kExportExifCommand = 32811;
 
 using shelftools::ShelfToolsJourney;
 
@@ -396,6 +398,26 @@ TEST_F(ShelfToolsJourney, ShelfJourneyExifStatisticsShowsLongNamesFromTheirStart
     }
     EXPECT_EQ(kinds.size(), 8);
     EXPECT_EQ(visibleKinds, 8) << "every kind shows in the drop-down";
+}
+
+// Export EXIF's save dialog lists its filters as a person reads them: each
+// pattern once.
+TEST_F(ShelfToolsJourney, ShelfJourneyExportExifFiltersNameTheirPatternsOnce)
+{
+    Start({"a.jpg"});
+    ClickPhoto(0);
+    QStringList filters;
+    m_journey.OnDialog("Save As", [&](journey::DialogDriver& d) {
+        QWidget* widget = qlafx::WidgetOf(d.Hwnd());
+        ASSERT_NE(widget, nullptr);
+        auto* files = widget->findChild<QFileDialog*>();
+        ASSERT_NE(files, nullptr);
+        filters = files->nameFilters();
+    });
+    ASSERT_TRUE(m_journey.Menu(kExportExifCommand));
+    m_journey.ExpectAllAnswered();
+    EXPECT_EQ(filters, (QStringList{"EXIF data file (*.exif)", "All files (*.*)"}));
+    EXPECT_FALSE(fs::exists(m_album + "a.exif")) << "cancelled";
 }
 
 } // namespace
