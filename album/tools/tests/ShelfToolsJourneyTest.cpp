@@ -4,7 +4,9 @@
 #include "album/shell/PhotoListModel.h"
 #include "album/tools/BatchEditDlg.h"
 #include "album/tools/BatchFile.h"
+#include "album/tools/CompactTypesetDlg.h"
 #include "album/tools/ExifStatsDlg.h"
+#include "album/tools/tests/PrintTestPhotos.h"
 #include "album/tools/tests/ShelfToolsJourney.h"
 #include "platform/afx/PropertySheet.h"
 #include "platform/afx/QtBridge.h"
@@ -24,7 +26,7 @@ using namespace shelf;
 namespace {
 
 constexpr UINT kBatchCommand = 32785, kEditExifCommand = 32810, kGalleryCommand = 32809, kExifStatsCommand = 32819,
-               kExportExifCommand = 32811;
+               kExportExifCommand = 32811, kCompactTypesetCommand = 32822;
 
 using shelftools::ShelfToolsJourney;
 
@@ -418,6 +420,39 @@ TEST_F(ShelfToolsJourney, ShelfJourneyExportExifFiltersNameTheirPatternsOnce)
     m_journey.ExpectAllAnswered();
     EXPECT_EQ(filters, (QStringList{"EXIF data file (*.exif)", "All files (*.*)"}));
     EXPECT_FALSE(fs::exists(m_album + "a.exif")) << "cancelled";
+}
+
+// Compact Typeset's preview shows the photo in its cells once it is read.
+TEST_F(ShelfToolsJourney, ShelfJourneyCompactTypesetPreviewShowsThePhoto)
+{
+    ASSERT_TRUE(printtest::WritePhoto(Album() + "red.jpg", 300, 200, printtest::Colour(200, 40, 40)));
+    Open("red.jpg", 1);
+    ClickPhoto(0);
+    QImage shown;
+    std::vector<RECT> boxes;
+    m_journey.OnDialog("3R/4R Compact Typeset", [&](journey::DialogDriver& d) {
+        auto* typeset = dynamic_cast<CCompactTypesetDlg*>(d.Dialog());
+        ASSERT_NE(typeset, nullptr);
+        ASSERT_TRUE(m_journey.WaitUntil([&] { return !typeset->IsLoading(); }, "the photo read"));
+        ASSERT_TRUE(m_journey.WaitIdle());
+        CRect area;
+        ::GetWindowRect(d.Item(1077), &area);
+        ::ScreenToClient(d.Hwnd(), reinterpret_cast<POINT*>(&area.left));
+        ::ScreenToClient(d.Hwnd(), reinterpret_cast<POINT*>(&area.right));
+        RECT paper = TypesetPreviewSheet(typeset->m_mode, area.Width(), area.Height());
+        ::OffsetRect(&paper, area.left, area.top);
+        boxes = TypesetPreviewBoxes(typeset->m_mode, paper);
+        shown = m_journey.Pixels(d.Hwnd());
+        d.Cancel();
+    });
+    ASSERT_TRUE(m_journey.Menu(kCompactTypesetCommand));
+    m_journey.ExpectAllAnswered();
+    ASSERT_FALSE(boxes.empty());
+    for (const RECT& box : boxes) {
+        const QRgb centre = shown.pixel((box.left + box.right) / 2, (box.top + box.bottom) / 2);
+        EXPECT_GT(qRed(centre), 150) << "the photo's red, not a grey box";
+        EXPECT_LT(qGreen(centre), 90);
+    }
 }
 
 } // namespace
