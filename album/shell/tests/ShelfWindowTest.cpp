@@ -1157,7 +1157,8 @@ TEST_F(AlbumOnDisk, AFolderDeleteThatFailsHalfWayLeavesNoItemOfAFreedNode)
     });
     Pane().DeleteSelectedFolder();
     qlafx::SetModalHook({});
-    EXPECT_EQ(said, theAlbumTexts.GetText(1));
+    EXPECT_EQ(said, std::string(theAlbumTexts.GetText(1)) + " " + m_album + "City/\n\n" + m_album +
+                        "City/Zed/: No such file or directory");
     EXPECT_FALSE(fs::exists(m_album + "City/Night"));
     EXPECT_EQ(TreeLabels(), (std::vector<std::string>{"Beach", "City", "Empty"}));
 }
