@@ -456,8 +456,8 @@ void CCommandBar::Rename()
     errno = 0;
     if (!::MoveFile(oldPath.c_str(), newPath.c_str())) {
         const int systemError = errno;
-        AfxMessageBox(
-            (std::string(theAlbumTexts.GetText(12)) + "\n\n" + FileFailureLine(oldPath, ::GetLastError(), systemError)).c_str());
+        const std::string why = FileFailureLine(oldPath, ::GetLastError(), systemError);
+        AfxMessageBox((std::string(theAlbumTexts.GetText(12)) + "\n\n" + why).c_str());
         return;
     }
     {

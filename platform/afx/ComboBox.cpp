@@ -71,7 +71,8 @@ public:
         // there all show, none hidden behind a scroll arrow.
         QWidget* popup = view()->window();
         const int rest = listHeight - height();
-        const int row = OwnerDrawn() && delegate->fixedHeight > 0 ? delegate->fixedHeight : fontMetrics().height() + 2;
+        const int row =
+            OwnerDrawn() && delegate->fixedHeight > 0 ? delegate->fixedHeight : fontMetrics().height() + 2;
         if (rest > 0 && count() > rest / row && popup->height() > rest) {
             popup->setGeometry(QRect(mapToGlobal(QPoint(0, height())), QSize(popup->width(), rest)));
             view()->scrollTo(view()->currentIndex());

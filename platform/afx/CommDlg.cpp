@@ -285,7 +285,8 @@ void CFileDialog::SetUpNames(QFileDialog* widget)
         }
         // A label that names its patterns already ("Data (*.dat)") shows them once.
         std::string label = f.label.substr(0, f.label.find_last_not_of(' ') + 1);
-        for (const std::string& named : {" (" + patterns + ")", "(" + patterns + ")", " (" + listed + ")", "(" + listed + ")"})
+        for (const std::string& named :
+             {" (" + patterns + ")", "(" + patterns + ")", " (" + listed + ")", "(" + listed + ")"})
             if (label.size() > named.size() && label.ends_with(named)) {
                 label.resize(label.size() - named.size());
                 break;
