@@ -18,6 +18,7 @@
 #include "platform/win/Process.h"
 #include "platform/win/Wallpaper.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <thread>
@@ -124,6 +125,11 @@ int CCommandBar::OnCreate(LPCREATESTRUCT cs)
         };
     }
     m_list.m_refreshFolder = [this] { Refresh(); };
+    // The Properties pane follows the shown photo's entry as it is updated.
+    m_list.m_entryRepainted = [this](const PhotoEntry* entry) {
+        if (entry && entry == m_pShown)
+            ShowInExifBar();
+    };
     if (theAlbum)
         theAlbum->m_scanner.SetNotifyList(&m_list);
     CreateButtons();
@@ -447,8 +453,11 @@ void CCommandBar::Rename()
         AfxMessageBox(theAlbumTexts.GetText(12));
         return;
     }
+    errno = 0;
     if (!::MoveFile(oldPath.c_str(), newPath.c_str())) {
-        AfxMessageBox((std::string(theAlbumTexts.GetText(12)) + "\n\n" + FileFailureLine(oldPath, ::GetLastError())).c_str());
+        const int systemError = errno;
+        const std::string why = FileFailureLine(oldPath, ::GetLastError(), systemError);
+        AfxMessageBox((std::string(theAlbumTexts.GetText(12)) + "\n\n" + why).c_str());
         return;
     }
     {

@@ -1,5 +1,6 @@
 #include "album/shell/FolderNode.h"
 
+#include "album/shell/FileFailure.h"
 #include "album/shell/PhotoEntry.h"
 #include "platform/win/FileFind.h"
 #include "platform/win/FileOps.h"
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -117,16 +119,37 @@ FolderNode* FolderNode::CreateSubfolder(const char* name)
     return m_children.back().get();
 }
 
-int FolderNode::DeleteFolder()
+namespace {
+
+// "<path>: why", for what a deletion could not remove; error is the errno
+// value of the call that failed.
+std::string removalFailure(const std::string& path, int error)
+{
+    struct stat st {};
+    // Kept as on Windows, where a read-only file is not deleted.
+    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR))
+        return path + ": the file is read-only";
+    return path + ": " + SystemReason(error);
+}
+
+} // namespace
+
+int FolderNode::DeleteFolder(std::string* failure)
 {
     const std::string path = GetPath();
+    const auto fail = [failure](const std::string& what) {
+        const int error = errno;
+        if (failure && failure->empty())
+            *failure = removalFailure(what, error);
+        return 0;
+    };
     while (!m_children.empty()) {
         FolderNode* child = m_children.front().get();
         const std::string childPath = child->GetPath();
         if (isSymlink(childPath)) {
             if (::unlink(withoutSlash(childPath).c_str()) != 0)
-                return 0;
-        } else if (!child->DeleteFolder()) {
+                return fail(withoutSlash(childPath));
+        } else if (!child->DeleteFolder(failure)) {
             return 0;
         }
         m_children.erase(m_children.begin());
@@ -134,23 +157,24 @@ int FolderNode::DeleteFolder()
     bool listed = false;
     const auto items = listFolder(path, &listed);
     if (!listed && ::access(path.c_str(), F_OK) != 0)
-        return 0;
+        return fail(path);
     for (const auto& item : items) {
         const std::string itemPath = path + item.cFileName;
         if (isSymlink(itemPath)) {
             if (::unlink(itemPath.c_str()) != 0)
-                return 0;
+                return fail(itemPath);
         } else if (item.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
             // Deeper than the tree was scanned: no node stands for it yet.
             FolderNode unscanned(this, item.cFileName);
-            if (!unscanned.DeleteFolder())
+            if (!unscanned.DeleteFolder(failure))
                 return 0;
         } else if (!DeleteFile(itemPath.c_str())) {
-            return 0;
+            return fail(itemPath);
         }
     }
     DeleteFile((path + kPropertyFileName).c_str());
-    return RemoveDirectory(withoutSlash(path).c_str()) ? 1 : 0;
+    errno = 0;
+    return RemoveDirectory(withoutSlash(path).c_str()) ? 1 : fail(path);
 }
 
 int FolderNode::IsAncestorOf(const std::string& path) const

@@ -600,17 +600,29 @@ void CFolderPane::DeleteSelectedFolder()
     FolderNode* node = GetSelectedNode();
     if (!node || !node->m_pParent || !theAlbum)
         return;
-    if (Ask(theAlbumTexts.GetText(0), "Warning!") != IDYES || Ask(theAlbumTexts.GetText(9), "Warning!") != IDYES)
+    // Both questions and the failure name the folder.
+    const std::string folder = node->GetPath();
+    const std::string first = folder + "\n\n" + theAlbumTexts.GetText(0);
+    const std::string second = folder + "\n\n" + theAlbumTexts.GetText(9);
+    if (Ask(first.c_str(), "Warning!") != IDYES || Ask(second.c_str(), "Warning!") != IDYES)
         return;
     // The open folder goes first when it is inside.
-    if (CurrentFolder() && Holds(*node, CurrentFolder())) {
+    const bool heldOpen = CurrentFolder() && Holds(*node, CurrentFolder());
+    if (heldOpen) {
         theAlbum->m_scanner.CloseFolder();
         ReloadList();
     }
-    if (!node->DeleteFolder()) {
-        // Part of it may have gone, nodes and all: the branch shows what is left.
+    std::string failure;
+    if (!node->DeleteFolder(&failure)) {
+        // Part of it may have gone, nodes and all: the branch shows what is
+        // left, and the list what is left of the folder that was open.
         RefreshNode(node->m_hItem);
-        AfxMessageBox(theAlbumTexts.GetText(1));
+        if (heldOpen && !CurrentFolder() && GetSelectedNode()) {
+            m_skipHistory = 1;
+            OpenSelected();
+        }
+        AfxMessageBox((std::string(theAlbumTexts.GetText(1)) + " " + folder + "\n\n" + failure).c_str(),
+                      MB_OK | MB_ICONEXCLAMATION);
         return;
     }
     const int number = static_cast<int>(AfxGetApp()->GetProfileInt("Project", "Number", 0));

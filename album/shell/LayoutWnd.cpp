@@ -76,10 +76,11 @@ int CLayoutWnd::OnCreate(LPCREATESTRUCT cs)
         return -1;
     m_commandBar.m_pFolderPane = &m_folderPane;
     m_commandBar.m_pLayout = this;
-    if (!m_folderPane.Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, start, this, kFolderPaneId))
-        return -1;
+    // Known before the pane opens its first folder, which it lists at once.
     m_folderPane.m_pCommandBar = &m_commandBar;
     m_folderPane.m_pLayout = this;
+    if (!m_folderPane.Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, start, this, kFolderPaneId))
+        return -1;
     if (!treeVisible)
         m_folderPane.ShowWindow(SW_HIDE);
     if (!m_exifBar.Create(nullptr, nullptr, WS_CHILD | (m_exifBarVisible ? WS_VISIBLE : 0), start, this, kExifBarId))

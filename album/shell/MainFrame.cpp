@@ -20,6 +20,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #ifndef QUILLO_SHELF_MAIL
@@ -74,6 +76,22 @@ struct TurnReport {
             AfxMessageBox(text.c_str(), MB_OK | (failed.empty() ? MB_ICONINFORMATION : MB_ICONEXCLAMATION));
     }
 };
+
+// The entry of a photo just turned on disk: its shape and size as they are
+// now, shown at once (not after F5), and its thumbnail made again.
+void TakeTurn(PhotoEntry* entry, const std::string& path)
+{
+    if (!entry || !theAlbum->m_scanner.GetThread())
+        return;
+    struct stat st {};
+    {
+        std::lock_guard lock(theAlbum->m_scanner.GetThread()->m_mutex);
+        std::swap(entry->m_info.nWidth, entry->m_info.nHeight);
+        if (::stat(path.c_str(), &st) == 0)
+            entry->m_info.nFileSize = static_cast<std::int32_t>(st.st_size);
+    }
+    theAlbum->m_scanner.RebuildThumbnail(entry);
+}
 
 } // namespace
 
@@ -477,7 +495,7 @@ void CMainFrame::TurnSelected(int transform)
             continue;
         const TurnResult result = TurnJpeg(path, transform);
         if (result != kTurnFailed)
-            theAlbum->m_scanner.RebuildThumbnail(entry);
+            TakeTurn(entry, path);
         report.Add(path, result);
     }
     m_pList->Reload(selected);
@@ -507,11 +525,7 @@ void CMainFrame::OnAutoRotate()
         report.Add(path, turn.result);
         if (turn.result == kTurnFailed)
             continue;
-        {
-            std::lock_guard lock(theAlbum->m_scanner.GetThread()->m_mutex);
-            std::swap(entry->m_info.nWidth, entry->m_info.nHeight);
-        }
-        theAlbum->m_scanner.RebuildThumbnail(entry);
+        TakeTurn(entry, path);
     }
     EndWaitCursor();
     m_pList->Reload(selected);

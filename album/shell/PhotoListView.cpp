@@ -2,12 +2,14 @@
 
 #include "album/shell/AlbumGlobals.h"
 #include "album/shell/AlbumTextTable.h"
+#include "album/shell/FileFailure.h"
 #include "editor/ui/BitmapMenu.h"
 #include "platform/afx/Clipboard.h"
 #include "platform/afx/OleDrag.h"
 #include "platform/codec/QLImageCodec.h"
 #include "platform/win/FileOps.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
@@ -80,31 +82,31 @@ std::string UnreadableText(const std::string& path)
     if (::access(path.c_str(), F_OK) != 0)
         return name + ": the file is no longer there.";
     if (::access(path.c_str(), R_OK) != 0)
-        return name + ": access is denied.";
+        return name + ": " + SystemReason(errno) + ".";
     return name + ": the file is damaged or is not a photo the album can read.";
 }
 
 std::string UnwritableLine(const std::string& path)
 {
-    const std::string name = NameOf(path);
-    const std::string folder = path.substr(0, path.size() - name.size());
-    if (::access(path.c_str(), F_OK) != 0)
-        return name + ": the file is no longer there.\n";
-    if (::access(path.c_str(), W_OK) != 0 || ::access(folder.empty() ? "." : folder.c_str(), W_OK) != 0)
-        return name + ": access is denied (the folder or the file is read-only).\n";
-    return name + ": the file could not be written.\n";
+    return NameOf(path) + ": " + UnwritableReason(path) + ".\n";
 }
 
-std::string FileFailureLine(const std::string& path, DWORD error)
+std::string FileFailureLine(const std::string& path, DWORD error, int systemError)
 {
     const std::string name = NameOf(path);
     switch (error) {
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND: return name + ": the file is no longer there.\n";
-    case ERROR_ACCESS_DENIED: return name + ": access is denied (the folder or the file is read-only).\n";
     case ERROR_ALREADY_EXISTS: return name + ": a file of that name is already there.\n";
-    default: return name + ": error " + std::to_string(error) + ".\n";
+    case DE_SAMEFILE: return name + ": the source and the destination are the same file.\n";
+    case DE_DESTSUBTREE: return name + ": the destination folder is inside the source folder.\n";
+    default: break;
     }
+    if (systemError != 0)
+        return name + ": " + SystemReason(systemError) + ".\n";
+    if (error == ERROR_ACCESS_DENIED)
+        return name + ": access is denied (the folder or the file is read-only).\n";
+    return name + ": the operation failed (error " + std::to_string(error) + ").\n";
 }
 
 CPhotoListView::~CPhotoListView()
@@ -208,6 +210,8 @@ LRESULT CPhotoListView::OnRepaintEntry(WPARAM wParam, LPARAM lParam)
                 m_items[static_cast<std::size_t>(it->second)].image = nullptr;
         }
         RepaintItem(it->second);
+        if (m_entryRepainted)
+            m_entryRepainted(reinterpret_cast<const PhotoEntry*>(wParam));
     }
     return 0;
 }
@@ -581,10 +585,12 @@ void CPhotoListView::OnPasteRequest()
     // File by file, so that one failure stops none of the others and each
     // is told.
     std::string failed;
-    for (const std::string& path : from)
+    for (const std::string& path : from) {
+        errno = 0;
         if (const int rc = RunFileOperation(m_hWnd, cut ? FO_MOVE : FO_COPY, JoinPathList({path}), m_folder.c_str(), 0,
                                             theAlbumTexts.GetText(15)))
-            failed += FileFailureLine(path, static_cast<DWORD>(rc));
+            failed += FileFailureLine(path, static_cast<DWORD>(rc), errno);
+    }
     if (m_pCutFlag)
         *m_pCutFlag = 0;
     RefreshFolder();
@@ -622,10 +628,11 @@ void CPhotoListView::OnDeleteKey()
         return;
     std::string failed;
     for (const std::string& path : paths) {
+        errno = 0;
         const int rc = RunFileOperation(m_hWnd, FO_DELETE, JoinPathList({path}), "", FOF_NOCONFIRMATION | FOF_NOERRORUI,
                                         "Delete file(s)");
         if (rc != 0)
-            failed += FileFailureLine(path, static_cast<DWORD>(rc));
+            failed += FileFailureLine(path, static_cast<DWORD>(rc), errno);
     }
     RefreshFolder();
     if (!failed.empty())

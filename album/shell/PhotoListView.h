@@ -21,8 +21,9 @@ inline constexpr UINT WM_SELECT_FOLDER = WM_USER + 2457;
 inline constexpr UINT WM_LIST_REPAINT_ENTRY = WM_USER + 2463;
 
 // One line of a report of files that could not be changed: the file's name
-// and why, from the failed call's error code.
-std::string FileFailureLine(const std::string& path, DWORD error);
+// and why, from the failed call's error code and the system's errno value
+// the call left (0 when there is none).
+std::string FileFailureLine(const std::string& path, DWORD error, int systemError = 0);
 // "<name>: why", for a photo that could not be read.
 std::string UnreadableText(const std::string& path);
 // The report line for a file that could not be rewritten in place.
@@ -74,6 +75,8 @@ public:
     // Fills the list again from the album's model, selecting keep's entries.
     void Reload(const std::vector<const PhotoEntry*>& keep = {});
     std::vector<const PhotoEntry*> SelectedEntries() const;
+    // After files came or went: the folder read again from disk.
+    void RefreshFolder();
     // The main window's cut flag; the owner points it at its own.
     int* m_pCutFlag = nullptr;
     // Photos open in the View Photo dialog, which lives a library above the
@@ -82,6 +85,8 @@ public:
     // After files came or went: the tree branch and the list from disk
     // (the layout window's refresh); without it the model rescans alone.
     std::function<void()> m_refreshFolder;
+    // An entry the thumbnail thread has just brought up to date.
+    std::function<void(const PhotoEntry*)> m_entryRepainted;
     // The present photos' paths in list order; *selected becomes the first
     // selected one's place among them (0 when none).
     std::vector<std::string> PhotoPaths(int* selected) const;
@@ -106,7 +111,6 @@ private:
     std::vector<std::string> SelectedPaths(bool filesOnly) const;
     void StartDrag(UINT flags, CPoint point);
     void RebuildIndex();
-    void RefreshFolder();
     std::unique_lock<std::mutex> LockEntries() const;
 
     std::string m_folder; // ends in '/'

@@ -262,6 +262,9 @@ BOOL CViewPhotoDlg::ShowPendingPhoto()
     auto image = std::make_shared<CQLImage>();
     if (!m_cache.GetImage(path.c_str(), image.get())) {
         AfxMessageBox(("Cannot show " + UnreadableText(path)).c_str(), MB_OK | MB_ICONEXCLAMATION);
+        // A photo gone from the disk leaves the list too, as F5 would.
+        if (m_pList && ::access(path.c_str(), F_OK) != 0)
+            m_pList->RefreshFolder();
         return FALSE;
     }
     m_index = index;

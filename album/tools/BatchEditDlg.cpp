@@ -3,6 +3,7 @@
 #include "album/shell/AlbumTextTable.h"
 #include "album/tools/AlgorithmThread.h"
 #include "album/tools/BatchFile.h"
+#include "album/tools/FailureText.h"
 #include "editor/shell/FolderBrowser.h"
 #include "platform/afx/CommDlg.h"
 #include "platform/afx/MessageBox.h"
@@ -352,14 +353,17 @@ void CBatchEditDlg::OnLoadBatch()
 void CBatchEditDlg::OnSaveBatch()
 {
     m_grid.Commit();
-    CFileDialog dlg(FALSE, "", "", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, kBatchFilter, this);
+    // A name typed without its extension gets it, or the load dialog, which
+    // lists only batch files, would never show the chain again.
+    CFileDialog dlg(FALSE, "qlbat", "", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, kBatchFilter, this);
     if (dlg.DoModal() != IDOK)
         return;
     const std::string path = dlg.GetPathName().GetString();
     if (SaveBatchFile(m_table, path) != BatchFileResult::Ok) {
+        const std::string reason = SystemErrorText(errno);
         CString text;
-        text.Format(theAlbumTexts.GetText(18), FileNameOf(path).c_str());
-        AfxMessageBox(text);
+        text.Format(theAlbumTexts.GetText(18), path.c_str());
+        AfxMessageBox((std::string(text.GetString()) + ": " + reason).c_str());
     }
 }
 

@@ -234,7 +234,9 @@ BatchFileResult SaveBatchFile(const ActionTable& table, const std::string& path)
         return BatchFileResult::CannotOpen;
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     if (std::fclose(f) != 0 || !written || std::rename(temp.c_str(), path.c_str()) != 0) {
+        const int error = errno; // the caller says why
         std::remove(temp.c_str());
+        errno = error;
         return BatchFileResult::CannotOpen;
     }
     return BatchFileResult::Ok;

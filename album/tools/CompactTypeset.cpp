@@ -160,6 +160,20 @@ bool MakeTypesetCell(CQLImage& photo, int mode, bool crop, CQLImage& cell, CQLIm
     return turn.Apply(&turnMode) == 0;
 }
 
+bool ShrinkTypesetPhoto(CQLImage& photo, int longSide, CQLImage& small)
+{
+    UINT pw = 0, ph = 0;
+    photo.GetSize(&pw, &ph);
+    if (pw == 0 || ph == 0 || longSide <= 0)
+        return false;
+    const double scale = std::min(1.0, static_cast<double>(longSide) / std::max(pw, ph));
+    ResampleAlgorithm resample;
+    resample.SetOptions(1, 90, 0);
+    resample.SetImages(&photo, &small);
+    const ResizeParams size{std::max(1, static_cast<int>(pw * scale)), std::max(1, static_cast<int>(ph * scale))};
+    return resample.Apply(&size) == 0;
+}
+
 bool ComposeTypesetSheet(int mode, const CQLImage& cell, const CQLImage& turned, CQLImage& sheet)
 {
     const TypesetLayout& layout = TypesetLayoutOf(mode);

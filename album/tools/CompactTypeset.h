@@ -44,6 +44,10 @@ RECT TypesetPreviewSheet(int index, int controlWidth, int controlHeight);
 void TypesetScaledSize(int photoWidth, int photoHeight, int cellWidth, int cellHeight, bool crop, int* scaledWidth,
                        int* scaledHeight);
 
+// A copy of photo no longer than longSide on either edge (never enlarged),
+// for the preview's cells; false on failure.
+bool ShrinkTypesetPhoto(CQLImage& photo, int longSide, CQLImage& small);
+
 // The cell of mode from photo (freed afterwards): the photo's orientation,
 // resampled and centred, white where it does not reach; turned holds it a
 // quarter turned. false on any failure.

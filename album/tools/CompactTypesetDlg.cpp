@@ -12,8 +12,15 @@
 
 namespace shelf {
 
+namespace {
+// The longest edge of the photo's copy the preview's cells are made from.
+constexpr int kPreviewSide = 512;
+} // namespace
+
 BEGIN_MESSAGE_MAP(CCompactTypesetDlg, CSkinDialog)
     ON_CBN_SELCHANGE(1147, OnModeChange)
+    ON_BN_CLICKED(1154, OnModeChange)
+    ON_BN_CLICKED(1155, OnModeChange)
     ON_BN_CLICKED(1005, OnBrowse)
     ON_WM_PAINT()
     ON_MESSAGE(WM_TYPESET_DONE, OnDone)
@@ -54,6 +61,9 @@ BOOL CCompactTypesetDlg::OnInitDialog()
     const HWND window = m_hWnd;
     m_loader = std::thread([this, window] {
         const bool read = m_decode(m_photoPath.c_str(), &m_photo) != 0;
+        // The preview's copy: its cells are made again at every change.
+        if (read)
+            ShrinkTypesetPhoto(m_photo, kPreviewSide, m_small);
         ::PostMessage(window, WM_TYPESET_LOADED, read ? 1 : 0, 0);
     });
     Invalidate();
@@ -71,7 +81,21 @@ LRESULT CCompactTypesetDlg::OnLoaded(WPARAM wParam, LPARAM)
         return 0;
     }
     GetDlgItem(IDOK)->EnableWindow(TRUE);
+    MakePreviewCells();
+    Invalidate();
     return 0;
+}
+
+void CCompactTypesetDlg::MakePreviewCells()
+{
+    m_previewCell.Free();
+    m_previewTurned.Free();
+    CQLImage photo;
+    if (m_small.GetAreaByteSize() == 0 || !photo.DuplicateFrom(&m_small) ||
+        !MakeTypesetCell(photo, m_mode, m_ratio == 1, m_previewCell, m_previewTurned)) {
+        m_previewCell.Free();
+        m_previewTurned.Free();
+    }
 }
 
 void CCompactTypesetDlg::DoDataExchange(CDataExchange* pDX)
@@ -85,6 +109,7 @@ void CCompactTypesetDlg::DoDataExchange(CDataExchange* pDX)
 void CCompactTypesetDlg::OnModeChange()
 {
     UpdateData(TRUE);
+    MakePreviewCells();
     Invalidate();
 }
 
@@ -115,8 +140,33 @@ void CCompactTypesetDlg::OnPaint()
     shadow.OffsetRect(2, 2);
     dc.FillSolidRect(&shadow, RGB(0x40, 0x40, 0x40));
     dc.FillSolidRect(&paper, RGB(255, 255, 255));
-    for (const RECT& box : TypesetPreviewBoxes(m_mode, paper))
-        dc.FillSolidRect(&box, RGB(200, 200, 200));
+    // Grey boxes until the photo is read, then the photo as each cell will hold it.
+    const std::vector<RECT> boxes = TypesetPreviewBoxes(m_mode, paper);
+    const std::vector<TypesetBox>& places = TypesetLayoutOf(m_mode).boxes;
+    UINT cw = 0, ch = 0;
+    m_previewCell.GetSize(&cw, &ch);
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        const RECT& box = boxes[i];
+        const CQLImage& landscape = ch < cw ? m_previewCell : m_previewTurned;
+        const CQLImage& portrait = ch < cw ? m_previewTurned : m_previewCell;
+        const CQLImage& cell = i < places.size() && places[i].portrait ? portrait : landscape;
+        UINT w = 0, h = 0;
+        cell.GetSize(&w, &h);
+        if (w == 0 || h == 0) {
+            dc.FillSolidRect(&box, RGB(200, 200, 200));
+            continue;
+        }
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        info.bmiHeader.biWidth = static_cast<LONG>(w);
+        info.bmiHeader.biHeight = -static_cast<LONG>(h);
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        dc.SetStretchBltMode(HALFTONE);
+        ::StretchDIBits(dc.GetSafeHdc(), box.left, box.top, box.right - box.left, box.bottom - box.top, 0, 0,
+                        static_cast<int>(w), static_cast<int>(h), cell.GetBuffer(0, 0), &info, DIB_RGB_COLORS, SRCCOPY);
+    }
 }
 
 void CCompactTypesetDlg::OnOK()

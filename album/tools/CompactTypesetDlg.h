@@ -53,6 +53,11 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    // The cells the preview shows, made from m_small for the mode and ratio.
+    void MakePreviewCells();
+
+    CQLImage m_small; // the photo made small on the reader's thread
+    CQLImage m_previewCell, m_previewTurned;
     std::thread m_loader;
     std::thread m_worker;
 };

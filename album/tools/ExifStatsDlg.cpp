@@ -26,6 +26,8 @@ namespace {
 const char* const kKinds[] = {"by Camera",       "by Aperture",       "by Shutter speed", "by ISO",
                               "by Focal length", "by Focus distance", "by Shot time",     "by Software"};
 constexpr COLORREF kShade = RGB(200, 200, 200);
+// Where a label too long for its column starts, as the rows' "..." mark.
+constexpr int kLabelIndent = 5;
 } // namespace
 
 CExifStatsDlg::CExifStatsDlg(const char* folder, CWnd* parent) : CSkinDialog(kTemplate, parent), m_folder(folder) {}
@@ -251,7 +253,13 @@ void CExifStatsDlg::DrawBars(CDC* dc, const CRect& r)
         const ExifStatsEntry& e = entries[n];
         const std::string label = StatsRowLabel(m_kind, e);
         const SIZE size = dc->GetTextExtent(label.c_str(), static_cast<int>(label.size()));
-        dc->TextOut(r.left + columns.labelEnd - size.cx, y + 3, label.c_str());
+        if (size.cx <= columns.labelEnd - kLabelIndent) {
+            dc->TextOut(r.left + columns.labelEnd - size.cx, y + 3, label.c_str());
+        } else {
+            // Too long for its column: shown from its start, cut at its end.
+            CRect cell(r.left + kLabelIndent, y + 3, r.left + columns.labelEnd, y + 3 + size.cy);
+            dc->DrawText(label.c_str(), &cell, DT_LEFT | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+        }
         const int x0 = r.left + columns.barStart;
         const int x1 = x0 + (r.right - x0 - 100) * e.count / most;
         Bar(dc, CRect(x0, y, x1, y + 20), static_cast<int>(n));

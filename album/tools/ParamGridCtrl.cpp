@@ -31,6 +31,21 @@ void CParamGridCtrl::SetParamList(std::vector<EffectParam*> list)
     ShowFromTop();
 }
 
+BOOL CParamGridCtrl::PreTranslateMessage(MSG* msg)
+{
+    const bool enter = (msg->message == WM_KEYDOWN && msg->wParam == static_cast<WPARAM>(VK_RETURN)) ||
+                       (msg->message == WM_CHAR && msg->wParam == '\r');
+    if (!enter || !m_edit.m_hWnd || msg->hwnd != m_edit.m_hWnd || m_editor != &m_edit)
+        return CParamGridBase::PreTranslateMessage(msg);
+    if (msg->message == WM_KEYDOWN && Commit()) {
+        // The box shows the value as taken (a number kept to its bounds).
+        m_edit.SetWindowText(Param(m_selected)->Text().c_str());
+        m_edit.SetSel(0, -1);
+        Invalidate(FALSE);
+    }
+    return TRUE;
+}
+
 void CParamGridCtrl::PaintRow(CDC* dc, int row)
 {
     EffectParam* param = Param(row);

@@ -29,9 +29,13 @@ public:
     // Not owned; the dialog keeps the records while the grid shows them.
     void SetParamList(std::vector<EffectParam*> list);
     // Writes the open editor's value into the selected record.
-    void Commit() { CommitEditor(); }
+    bool Commit() { return CommitEditor(); }
 
     std::vector<EffectParam*> m_params;
+
+    // Enter in the value box commits it, as in any property grid, and never
+    // reaches the dialog's default button.
+    BOOL PreTranslateMessage(MSG* msg) override;
 
 protected:
     DECLARE_MESSAGE_MAP()

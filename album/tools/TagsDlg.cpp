@@ -1,6 +1,7 @@
 #include "album/tools/TagsDlg.h"
 
 #include "album/shell/AlbumTextTable.h"
+#include "album/shell/FileFailure.h"
 #include "platform/afx/CommCtrl.h"
 #include "platform/afx/MessageBox.h"
 
@@ -121,12 +122,16 @@ void CTagsDlg::Finish()
 {
     if (m_worker.joinable())
         m_worker.join();
-    for (int i = 0; i < m_working.GetCount(); ++i)
-        m_tagSet.Add(m_working.GetAt(i));
-    if (m_tagSetPath.empty())
-        m_tagSet.Save();
-    else
-        m_tagSet.SaveTo(m_tagSetPath);
+    // The tag set learns the tags only when a photo took them: a write
+    // refused everywhere leaves it as it was.
+    if (m_report.failed.size() + m_report.skipped.size() < m_paths.size()) {
+        for (int i = 0; i < m_working.GetCount(); ++i)
+            m_tagSet.Add(m_working.GetAt(i));
+        if (m_tagSetPath.empty())
+            m_tagSet.Save();
+        else
+            m_tagSet.SaveTo(m_tagSetPath);
+    }
     if (!m_report.skipped.empty() || !m_report.failed.empty()) {
         std::string message;
         if (!m_report.skipped.empty()) {
@@ -137,7 +142,7 @@ void CTagsDlg::Finish()
         if (!m_report.failed.empty()) {
             message += std::string(theAlbumTexts.GetText(75)) + ":\n";
             for (const auto& path : m_report.failed)
-                message += path + "\n";
+                message += path + ": " + UnwritableReason(path) + "\n";
         }
         AfxMessageBox(message.c_str(), MB_OK | MB_ICONEXCLAMATION);
     }

@@ -66,10 +66,14 @@ public:
         QComboBox::showPopup();
         dropped = true;
         // The height the program gave the box is the field and its list: a
-        // longer list opens below the field in the rest, as on Windows.
+        // longer list opens below the field in the rest, as on Windows. The
+        // rest is counted in Windows' rows, lower than Qt's: items that fit
+        // there all show, none hidden behind a scroll arrow.
         QWidget* popup = view()->window();
         const int rest = listHeight - height();
-        if (rest > 0 && popup->height() > rest) {
+        const int row =
+            OwnerDrawn() && delegate->fixedHeight > 0 ? delegate->fixedHeight : fontMetrics().height() + 2;
+        if (rest > 0 && count() > rest / row && popup->height() > rest) {
             popup->setGeometry(QRect(mapToGlobal(QPoint(0, height())), QSize(popup->width(), rest)));
             view()->scrollTo(view()->currentIndex());
         }

@@ -278,10 +278,20 @@ void CFileDialog::SetUpNames(QFileDialog* widget)
     if (m_wildName)
         m_nameFilters.push_back(initialName);
     for (const qlafx::FileFilter& f : qlafx::ParseFileFilter(m_ofn.lpstrFilter)) {
-        std::string patterns;
-        for (const std::string& p : f.patterns)
+        std::string patterns, listed;
+        for (const std::string& p : f.patterns) {
             patterns += (patterns.empty() ? "" : " ") + p;
-        m_nameFilters.push_back(f.label + " (" + patterns + ")");
+            listed += (listed.empty() ? "" : ";") + p;
+        }
+        // A label that names its patterns already ("Data (*.dat)") shows them once.
+        std::string label = f.label.substr(0, f.label.find_last_not_of(' ') + 1);
+        for (const std::string& named :
+             {" (" + patterns + ")", "(" + patterns + ")", " (" + listed + ")", "(" + listed + ")"})
+            if (label.size() > named.size() && label.ends_with(named)) {
+                label.resize(label.size() - named.size());
+                break;
+            }
+        m_nameFilters.push_back(label + " (" + patterns + ")");
     }
     if (!m_nameFilters.empty()) {
         QStringList filters;

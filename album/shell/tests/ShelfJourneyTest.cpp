@@ -10,11 +10,17 @@
 #include "platform/afx/tests/Journey.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -32,8 +38,10 @@ protected:
         }
     }
     // A returning user: the album opens the folder of the last visit; with
-    // album set, the tree shows that album ("Holidays") and its folders.
-    void Start(const std::string& lastVisit, const std::string& album = {})
+    // album set, the tree shows that album ("Holidays") and its folders, in
+    // the pane's mode given (in Album mode the last visit is not read).
+    void Start(const std::string& lastVisit, const std::string& album = {},
+               int mode = shelf::CMainFrame::kModeFixedDisk)
     {
         m_journey.Hold<shelf::AlbumStartup>();
         std::string project;
@@ -43,8 +51,11 @@ protected:
             projects.back()->m_root.m_name = album;
             projects.back()->m_root.m_label = "Holidays";
             projects.back()->m_bLoaded = 1;
-            ASSERT_EQ(shelf::SaveProjectList(shelf::theAlbum->m_folderSet, projects), 1);
-            project = "Number=1\nShowAllFixedDisk=" + std::to_string(shelf::CMainFrame::kModeAlbum) + "\n";
+            // Where the album keeps its projects once it has started.
+            const std::string folderSet = m_journey.ProgramFolder() + "FolderSet/";
+            fs::create_directories(folderSet);
+            ASSERT_EQ(shelf::SaveProjectList(folderSet, projects), 1);
+            project = "Number=1\nShowAllFixedDisk=" + std::to_string(mode) + "\n";
         }
         m_journey.WriteProfile("[General]\nUserName=Tester\n[Project]\n" + project + "LastVisit=" + lastVisit + "\n");
         m_journey.MakeApp<shelf::CAlbumApp>();
@@ -326,6 +337,230 @@ TEST_F(ShelfJourney, ShelfJourneyCopyCutAndPasteByTheKeys)
     EXPECT_EQ(Captions(), (std::vector<std::string>{"sand.jpg", "sea.jpg"}));
     ClickFolder("Beach");
     EXPECT_EQ(Captions(), std::vector<std::string>{"sea.jpg"}) << "the moved photo left its folder";
+    m_journey.Close();
+}
+
+// The lines of the Properties pane, as shown.
+std::vector<std::string> PropertiesLines(shelf::CMainFrame& frame)
+{
+    CListCtrl& list = frame.m_layout.m_exifBar.m_list;
+    std::vector<std::string> lines;
+    for (int i = 0; i < list.GetItemCount(); ++i)
+        lines.emplace_back(list.GetItemText(i, 0).GetString());
+    return lines;
+}
+
+std::string KbytesOf(const std::string& path)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.1f Kbytes", static_cast<double>(fs::file_size(path)) / 1024.0);
+    return text;
+}
+
+// A photo turned by its key: the Properties pane shows the file as it now
+// is on disk, its size and its shape, without F5.
+TEST_F(ShelfJourney, ShelfJourneyPropertiesFollowATurnAtOnce)
+{
+    const std::string folder = m_journey.Home() + "trip/";
+    fs::create_directories(folder);
+    CopyPhoto(0, folder + "a.jpg");
+    Start(folder + "/");
+    ASSERT_TRUE(m_journey.WaitUntil([&] { return Listed() == 1 && ThumbnailsArrived(); }, "the photo and its thumbnail"));
+    ASSERT_TRUE(m_journey.WaitIdle());
+    ChoosePhotos({"a.jpg"});
+    const std::vector<std::string> before = PropertiesLines(*m_frame);
+    ASSERT_FALSE(before.empty());
+    ASSERT_NE(std::find(before.begin(), before.end(), KbytesOf(folder + "a.jpg")), before.end());
+
+    m_journey.OnMessage(IDOK, "could not be turned losslessly");
+    m_journey.Key(Qt::Key_R, Qt::ControlModifier);
+    ASSERT_TRUE(m_journey.WaitIdle());
+    ASSERT_TRUE(m_journey.WaitUntil([&] { return ThumbnailsArrived(); }, "the turned thumbnail"));
+    ASSERT_TRUE(m_journey.WaitIdle());
+    const std::vector<std::string> after = PropertiesLines(*m_frame);
+    ASSERT_FALSE(after.empty());
+    EXPECT_NE(std::find(after.begin(), after.end(), KbytesOf(folder + "a.jpg")), after.end())
+        << "the new size; shown: " << ::testing::PrintToString(after);
+    // Stored wide, shown standing: the first line is the shape, turned.
+    const std::size_t x = before.front().find(" x ");
+    ASSERT_NE(x, std::string::npos) << before.front();
+    EXPECT_EQ(after.front(), before.front().substr(x + 3) + " x " + before.front().substr(0, x));
+    m_journey.Close();
+}
+
+// A photo removed by another program, then opened: after the message that
+// says so, the list no longer shows it.
+TEST_F(ShelfJourney, ShelfJourneyAPhotoThatIsGoneLeavesTheListWhenOpened)
+{
+    const std::string folder = m_journey.Home() + "trip/";
+    fs::create_directories(folder);
+    CopyPhoto(0, folder + "a.jpg");
+    CopyPhoto(1, folder + "b.jpg");
+    Start(folder + "/");
+    ASSERT_TRUE(m_journey.WaitUntil([&] { return Listed() == 2 && ThumbnailsArrived(); }, "the photos"));
+    ASSERT_TRUE(m_journey.WaitIdle());
+    ChoosePhotos({"a.jpg"});
+    fs::remove(folder + "a.jpg");
+    m_journey.OnMessage(IDOK, "Cannot show");
+    int index = 0;
+    while (index < Listed() && std::string(List().GetItem(index).text) != "a.jpg")
+        ++index;
+    const RECT r = List().GetItemRect(index);
+    m_journey.Click(List().m_hWnd, {(r.left + r.right) / 2, (r.top + r.bottom) / 2}, true);
+    ASSERT_TRUE(m_journey.WaitIdle());
+    m_journey.ExpectAllAnswered();
+    EXPECT_EQ(m_journey.Messages().front().text, "Cannot show a.jpg: the file is no longer there.");
+    EXPECT_EQ(Captions(), std::vector<std::string>{"b.jpg"}) << "as on disk";
+    m_journey.Close();
+}
+
+// A folder that cannot be deleted whole: both questions and the failure
+// name it, the failure says why, and the list shows what is left of it,
+// before F5 and after.
+TEST_F(ShelfJourney, ShelfJourneyAFailedDeleteFolderSaysWhyAndListsWhatIsLeft)
+{
+    const std::string album = m_journey.Home() + "Holidays/", beach = album + "Beach/";
+    fs::create_directories(beach);
+    fs::create_directories(album + "City");
+    CopyPhoto(0, beach + "a.jpg");
+    CopyPhoto(1, beach + "b.jpg");
+    fs::permissions(beach + "b.jpg", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    Start(beach + "/", album);
+    ASSERT_TRUE(m_journey.WaitUntil([&] { return Listed() == 2; }, "the beach's photos"));
+    ASSERT_TRUE(m_journey.WaitIdle());
+    ClickFolder("Beach");
+
+    m_journey.OnMessage(IDYES, "Delete the folder and the subfolder");
+    m_journey.OnMessage(IDYES, "All the file will be lost");
+    m_journey.OnMessage(IDOK, "Error in delete the folder");
+    ASSERT_TRUE(m_journey.Menu(32777));
+    ASSERT_TRUE(m_journey.WaitIdle());
+    m_journey.ExpectAllAnswered();
+    ASSERT_EQ(m_journey.Messages().size(), 3u);
+    EXPECT_EQ(m_journey.Messages()[0].text.rfind(beach, 0), 0u) << m_journey.Messages()[0].text;
+    EXPECT_EQ(m_journey.Messages()[1].text.rfind(beach, 0), 0u) << m_journey.Messages()[1].text;
+    EXPECT_EQ(m_journey.Messages()[2].text,
+              "Error in delete the folder " + beach + "\n\n" + beach + "b.jpg: the file is read-only");
+
+    std::vector<std::string> onDisk;
+    for (const auto& item : fs::directory_iterator(beach))
+        if (item.path().extension() == ".jpg")
+            onDisk.push_back(item.path().filename().string());
+    std::sort(onDisk.begin(), onDisk.end());
+    ASSERT_FALSE(onDisk.empty());
+    EXPECT_EQ(Captions(), onDisk) << "what is left of the folder";
+    ::SetFocus(List().m_hWnd);
+    m_journey.Key(Qt::Key_F5);
+    ASSERT_TRUE(m_journey.WaitIdle());
+    EXPECT_EQ(Captions(), onDisk) << "after F5 too";
+    m_journey.Close();
+}
+
+// Started again in Album mode on an album of folders: the album is
+// selected and its folders are listed at once (the last visit is a Fixed
+// Disk matter).
+TEST_F(ShelfJourney, ShelfJourneyStartedInAlbumModeListsTheSelectedAlbum)
+{
+    const std::string album = m_journey.Home() + "Holidays/";
+    fs::create_directories(album + "City");
+    fs::create_directories(album + "Beach");
+    CopyPhoto(0, album + "Beach/a.jpg");
+    Start(album + "Beach//", album, shelf::CMainFrame::kModeAlbum);
+    ASSERT_TRUE(m_journey.WaitIdle());
+    const HTREEITEM selected = Tree().GetSelectedItem();
+    ASSERT_NE(selected, nullptr);
+    EXPECT_EQ(std::string(Tree().GetItemText(selected).GetString()), "Holidays");
+    EXPECT_EQ(Captions(), (std::vector<std::string>{"Beach", "City"}));
+    m_journey.Close();
+}
+
+// Makes folder a file system of its own, filled by fill and then made
+// read-only, in a mount namespace of this process (the journey runs each
+// case in a process of its own); false when the system allows none.
+bool MountReadOnly(const std::string& folder, const std::function<void()>& fill)
+{
+    const uid_t uid = ::getuid();
+    const gid_t gid = ::getgid();
+    const auto write = [](const char* file, const std::string& text) {
+        std::ofstream out(file);
+        out << text;
+        return static_cast<bool>(out.flush());
+    };
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0) {
+        if (!write("/proc/self/setgroups", "deny") || !write("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+            !write("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1"))
+            return false;
+    } else if (::unshare(CLONE_NEWNS) != 0) {
+        return false;
+    }
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("quillo", folder.c_str(), "tmpfs", 0, "size=32m") != 0)
+        return false;
+    fill();
+    return ::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+}
+
+// Tags written into photos on a read-only file system: the message names
+// each photo and says so in the system's words, the photos are as they
+// were, and the tag set does not learn a tag that no photo took.
+TEST_F(ShelfJourney, ShelfJourneyATagRefusedByAReadOnlyFileSystemSaysSoAndKeepsTheTagSet)
+{
+    const std::string folder = m_journey.Home() + "cd/";
+    fs::create_directories(folder);
+    if (!MountReadOnly(folder, [&] {
+            CopyPhoto(0, folder + "a.jpg");
+            CopyPhoto(1, folder + "b.jpg");
+        }))
+        GTEST_SKIP() << "no read-only file system can be made here";
+    const std::string before = Bytes(folder + "a.jpg");
+    Start(folder + "/");
+    ASSERT_TRUE(m_journey.WaitUntil([&] { return Listed() == 2; }, "the photos"));
+    ASSERT_TRUE(m_journey.WaitIdle());
+    ChoosePhotos({"a.jpg", "b.jpg"});
+    const std::string tagSet = m_journey.ProgramFolder() + "TagSet.ql";
+    const bool hadTagSet = fs::exists(tagSet);
+    const std::string tagsBefore = hadTagSet ? Bytes(tagSet) : std::string();
+
+    m_journey.OnDialog("Add/Edit Tags", [](journey::DialogDriver& d) {
+        d.Type(1126, "Harbour");
+        d.Click(1127);
+        d.Ok();
+    });
+    m_journey.OnMessage(IDOK, "Can not Edit/Add EXIF");
+    ASSERT_TRUE(m_journey.Menu(32812));
+    ASSERT_TRUE(m_journey.WaitIdle());
+    m_journey.ExpectAllAnswered();
+    ASSERT_FALSE(m_journey.Messages().empty());
+    const std::string& text = m_journey.Messages().back().text;
+    EXPECT_NE(text.find(folder + "a.jpg: Read-only file system"), std::string::npos) << text;
+    EXPECT_NE(text.find(folder + "b.jpg: Read-only file system"), std::string::npos) << text;
+    EXPECT_EQ(Bytes(folder + "a.jpg"), before);
+    EXPECT_EQ(fs::exists(tagSet), hadTagSet);
+    if (hadTagSet)
+        EXPECT_EQ(Bytes(tagSet), tagsBefore);
+    m_journey.Close();
+}
+
+// Copied and pasted into its own folder by the keys: the message names the
+// file and says why nothing was pasted.
+TEST_F(ShelfJourney, ShelfJourneyPasteIntoTheSameFolderSaysWhy)
+{
+    const std::string folder = m_journey.Home() + "trip/";
+    fs::create_directories(folder);
+    CopyPhoto(0, folder + "a.jpg");
+    Start(folder + "/");
+    ASSERT_TRUE(m_journey.WaitUntil([&] { return Listed() == 1; }, "the photo"));
+    ASSERT_TRUE(m_journey.WaitIdle());
+    ChoosePhotos({"a.jpg"});
+    m_journey.Key(Qt::Key_C, Qt::ControlModifier);
+    m_journey.OnMessage(IDOK, "could not be pasted");
+    m_journey.Key(Qt::Key_V, Qt::ControlModifier);
+    ASSERT_TRUE(m_journey.WaitIdle());
+    m_journey.ExpectAllAnswered();
+    ASSERT_FALSE(m_journey.Messages().empty());
+    EXPECT_EQ(m_journey.Messages().back().text,
+              "These files could not be pasted:\n\na.jpg: the source and the destination are the same file.\n");
+    EXPECT_EQ(Captions(), std::vector<std::string>{"a.jpg"});
     m_journey.Close();
 }
 

@@ -510,8 +510,8 @@ TEST_F(AlbumWindow, DeleteFolderAsksTwiceAndRebuilds)
     Pane().DeleteSelectedFolder();
     EXPECT_TRUE(fs::exists(m_album + "City/Night")) << "No at the second question";
     ASSERT_EQ(asked.size(), 2u);
-    EXPECT_EQ(asked[0], std::string("Warning!:") + theAlbumTexts.GetText(0));
-    EXPECT_EQ(asked[1], std::string("Warning!:") + theAlbumTexts.GetText(9));
+    EXPECT_EQ(asked[0], "Warning!:" + m_album + "City/Night/\n\n" + theAlbumTexts.GetText(0));
+    EXPECT_EQ(asked[1], "Warning!:" + m_album + "City/Night/\n\n" + theAlbumTexts.GetText(9));
     Pane().m_ask = [](const char*, const char*) { return IDYES; };
     Pane().DeleteSelectedFolder();
     EXPECT_FALSE(fs::exists(m_album + "City/Night"));
@@ -1157,7 +1157,8 @@ TEST_F(AlbumOnDisk, AFolderDeleteThatFailsHalfWayLeavesNoItemOfAFreedNode)
     });
     Pane().DeleteSelectedFolder();
     qlafx::SetModalHook({});
-    EXPECT_EQ(said, theAlbumTexts.GetText(1));
+    EXPECT_EQ(said, std::string(theAlbumTexts.GetText(1)) + " " + m_album + "City/\n\n" + m_album +
+                        "City/Zed/: No such file or directory");
     EXPECT_FALSE(fs::exists(m_album + "City/Night"));
     EXPECT_EQ(TreeLabels(), (std::vector<std::string>{"Beach", "City", "Empty"}));
 }

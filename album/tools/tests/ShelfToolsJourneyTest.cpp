@@ -2,10 +2,20 @@
 // of photos, the photos selected in its list, the tool chosen from the menu,
 // its window worked, and what it then shows and writes looked at.
 #include "album/shell/PhotoListModel.h"
+#include "album/tools/BatchEditDlg.h"
 #include "album/tools/BatchFile.h"
+#include "album/tools/CompactTypesetDlg.h"
+#include "album/tools/ExifStatsDlg.h"
+#include "album/tools/tests/PrintTestPhotos.h"
 #include "album/tools/tests/ShelfToolsJourney.h"
 #include "platform/afx/PropertySheet.h"
+#include "platform/afx/QtBridge.h"
 
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QFileDialog>
+
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
@@ -15,7 +25,8 @@ using namespace shelf;
 
 namespace {
 
-constexpr UINT kBatchCommand = 32785, kEditExifCommand = 32810, kGalleryCommand = 32809;
+constexpr UINT kBatchCommand = 32785, kEditExifCommand = 32810, kGalleryCommand = 32809, kExifStatsCommand = 32819,
+               kExportExifCommand = 32811, kCompactTypesetCommand = 32822;
 
 using shelftools::ShelfToolsJourney;
 
@@ -197,6 +208,251 @@ TEST_F(ShelfToolsJourney, ShelfJourneyGalleryUnwritableDestinationSaysWhy)
     EXPECT_FALSE(RunGallery(m_journey, blocked));
     m_journey.ExpectAllAnswered();
     EXPECT_EQ(MessageText(0), "Can not save file!\n" + blocked + "/Web/: Not a directory");
+}
+
+// A click at the middle of a list box's row, twice for a double click.
+void ClickRow(journey::Journey& j, journey::DialogDriver& d, UINT list, const std::string& text, bool twice)
+{
+    const HWND box = d.Item(list);
+    const int row = static_cast<int>(::SendMessage(box, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                                   reinterpret_cast<LPARAM>(text.c_str())));
+    ASSERT_GE(row, 0) << text;
+    RECT r{};
+    ::SendMessage(box, LB_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&r));
+    j.Click(box, {(r.left + r.right) / 2, (r.top + r.bottom) / 2}, twice);
+}
+
+// "Resize by long side" chosen by a double click and shown in the grid.
+void ChooseLongSide(journey::Journey& j, journey::DialogDriver& d)
+{
+    ClickRow(j, d, 1012, "Resize by long side", true);
+    ClickRow(j, d, 1013, "Resize by long side", false);
+}
+
+// A chain saved under a name typed without its extension gets ".qlbat",
+// so the load dialog, which lists only batch files, finds it, and it loads
+// back with its value.
+TEST_F(ShelfToolsJourney, ShelfJourneyBatchChainSavedByANameAloneLoadsBack)
+{
+    Start({"a.jpg"});
+    ClickPhoto(0);
+    const std::string chain = m_journey.Folder() + "my chain";
+    std::vector<std::string> chosen;
+    long long side = 0;
+    m_journey.OnDialog("Select Files for Batch Processing", [](journey::DialogDriver& d) { d.Ok(); });
+    m_journey.OnFileDialog({chain});
+    m_journey.OnFileDialog({chain + ".qlbat"});
+    m_journey.OnDialog("Batch Edit", [&](journey::DialogDriver& d) {
+        ChooseLongSide(m_journey, d);
+        auto* batch = dynamic_cast<CBatchEditDlg*>(d.Dialog());
+        ASSERT_NE(batch, nullptr);
+        static_cast<IntParam*>(FindAction(batch->Table(), kResizeByLongSide)->Find("Long side"))->number = 1600;
+        d.Click(1143);
+        ClickRow(m_journey, d, 1013, "Resize by long side", true); // back out of the chain
+        ASSERT_TRUE(m_journey.WaitIdle());
+        d.Click(1142);
+        for (int i = 0; i < static_cast<int>(::SendMessage(d.Item(1013), LB_GETCOUNT, 0, 0)); ++i) {
+            char text[256] = {};
+            ::SendMessage(d.Item(1013), LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+            chosen.emplace_back(text);
+        }
+        side = static_cast<IntParam*>(FindAction(batch->Table(), kResizeByLongSide)->Find("Long side"))->number;
+        d.Cancel();
+    });
+    ASSERT_TRUE(m_journey.Menu(kBatchCommand));
+    m_journey.ExpectAllAnswered();
+    EXPECT_TRUE(m_journey.Messages().empty()) << MessageText(0);
+    EXPECT_TRUE(fs::is_regular_file(chain + ".qlbat"));
+    EXPECT_FALSE(fs::exists(chain));
+    EXPECT_NE(std::find(chosen.begin(), chosen.end(), "Resize by long side"), chosen.end())
+        << ::testing::PrintToString(chosen);
+    EXPECT_EQ(side, 1600);
+}
+
+// Enter in the grid's value box takes the typed value, as in any property
+// grid; the batch starts only from its button.
+TEST_F(ShelfToolsJourney, ShelfJourneyBatchEnterInTheGridTakesTheValue)
+{
+    Start({"a.jpg"});
+    ClickPhoto(0);
+    const std::string out = m_journey.Folder() + "out/";
+    bool stayedOpen = false;
+    long long side = 0;
+    std::string shown, status;
+    m_journey.OnDialog("Select Files for Batch Processing", [](journey::DialogDriver& d) { d.Ok(); });
+    m_journey.OnDialog("Batch Edit", [&](journey::DialogDriver& d) {
+        d.Type(1022, out);
+        ChooseLongSide(m_journey, d);
+        auto* batch = dynamic_cast<CBatchEditDlg*>(d.Dialog());
+        ASSERT_NE(batch, nullptr);
+        CParamGridCtrl& grid = batch->Grid();
+        int row = 0;
+        while (row < static_cast<int>(grid.m_params.size()) && grid.m_params[static_cast<std::size_t>(row)]->name != "Long side")
+            ++row;
+        ASSERT_LT(row, static_cast<int>(grid.m_params.size()));
+        const CRect cell = grid.ValueRect(row);
+        m_journey.Click(grid.m_hWnd, cell.CenterPoint());
+        ASSERT_EQ(::GetFocus(), grid.m_edit.m_hWnd);
+        m_journey.Key(Qt::Key_A, Qt::ControlModifier);
+        m_journey.Type("1600");
+        m_journey.Key(Qt::Key_Return);
+        ASSERT_TRUE(m_journey.WaitIdle());
+        stayedOpen = ::IsWindowVisible(d.Hwnd()) != FALSE;
+        status = d.Text(1011);
+        CString text;
+        grid.m_edit.GetWindowText(text);
+        shown = text.GetString();
+        side = static_cast<IntParam*>(FindAction(batch->Table(), kResizeByLongSide)->Find("Long side"))->number;
+        d.Cancel();
+    });
+    ASSERT_TRUE(m_journey.Menu(kBatchCommand));
+    m_journey.ExpectAllAnswered();
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(side, 1600) << "the value is taken";
+    EXPECT_EQ(shown, "1600");
+    EXPECT_EQ(status.find("done"), std::string::npos) << status;
+    EXPECT_FALSE(fs::exists(out + "a.jpg")) << "no batch ran";
+}
+
+// The chart's rectangle in the EXIF Statistics dialog's client area.
+CRect ChartRect(journey::DialogDriver& d)
+{
+    CRect chart;
+    ::GetWindowRect(d.Item(1148), &chart);
+    ::ScreenToClient(d.Hwnd(), reinterpret_cast<POINT*>(&chart.left));
+    ::ScreenToClient(d.Hwnd(), reinterpret_cast<POINT*>(&chart.right));
+    chart.DeflateRect(1, 1);
+    return chart;
+}
+
+bool IsInk(QRgb pixel) { return qGray(pixel) < 128; }
+
+// EXIF Statistics of photos from a camera and a program with long names:
+// the names are shown from their start, cut at their end, and the chart
+// kind's drop-down shows every kind.
+TEST_F(ShelfToolsJourney, ShelfJourneyExifStatisticsShowsLongNamesFromTheirStart)
+{
+    const std::string model = "MMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMM Zoom";
+    exiftest::JpegWithExif(Album() + "a.jpg", {exiftest::Text(272, model), exiftest::Text(305, "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW Studio"),
+                                               exiftest::Text(306, "2021:05:06 07:08:09")});
+    Open("a.jpg", 1);
+    ClickPhoto(0);
+    std::vector<QImage> charts;
+    CRect chart;
+    QStringList kinds;
+    int visibleKinds = 0;
+    m_journey.OnDialog("EXIF Statistics", [&](journey::DialogDriver& d) {
+        d.Ok();
+        auto* stats = dynamic_cast<CExifStatsDlg*>(d.Dialog());
+        ASSERT_NE(stats, nullptr);
+        ASSERT_TRUE(m_journey.WaitUntil([&] { return stats->m_expanded != 0; }, "the scan's end"));
+        ASSERT_TRUE(m_journey.WaitIdle());
+        chart = ChartRect(d);
+        for (int kind : {0, 7}) {
+            d.Choose(1147, kind);
+            ASSERT_TRUE(m_journey.WaitIdle());
+            charts.push_back(m_journey.Pixels(d.Hwnd()));
+        }
+        // The drop-down as a person opens it.
+        auto* box = qobject_cast<QComboBox*>(qlafx::WidgetOf(d.Item(1147)));
+        ASSERT_NE(box, nullptr);
+        box->showPopup();
+        ASSERT_TRUE(m_journey.WaitIdle());
+        QAbstractItemView* view = box->view();
+        QWidget* popup = view->window();
+        // Qt's scroll arrows lie over the list's first or last row.
+        std::vector<QRect> covers;
+        for (QWidget* child : popup->findChildren<QWidget*>())
+            if (child->isVisible() && QString(child->metaObject()->className()).contains("Scroller"))
+                covers.emplace_back(child->mapTo(popup, QPoint(0, 0)), child->size());
+        for (int i = 0; i < box->count(); ++i) {
+            kinds << box->itemText(i);
+            const QRect item = view->visualRect(view->model()->index(i, 0));
+            // Rows may be drawn wider than the list; their height counts.
+            const QRect shown(QPoint(0, view->viewport()->mapTo(popup, item.topLeft()).y()),
+                              QSize(popup->width(), item.height()));
+            if (popup->rect().contains(shown) &&
+                std::none_of(covers.begin(), covers.end(), [&](const QRect& c) { return c.intersects(shown); }))
+                ++visibleKinds;
+        }
+        box->hidePopup();
+        d.Cancel();
+    });
+    ASSERT_TRUE(m_journey.Menu(kExifStatsCommand));
+    m_journey.ExpectAllAnswered();
+    ASSERT_EQ(charts.size(), 2u);
+    // The row's label lies between the chart's left edge and the label end
+    // (205): its start is drawn 5 pixels in, nothing left of it.
+    for (const QImage& image : charts) {
+        const int y0 = chart.top + 10, y1 = chart.top + 30;
+        int leftInk = 0, startInk = 0, pastEnd = 0;
+        for (int y = y0; y < y1; ++y) {
+            for (int x = chart.left; x < chart.left + 4; ++x)
+                leftInk += IsInk(image.pixel(x, y));
+            for (int x = chart.left + 5; x < chart.left + 25; ++x)
+                startInk += IsInk(image.pixel(x, y));
+            for (int x = chart.left + 206; x < chart.left + 208; ++x)
+                pastEnd += IsInk(image.pixel(x, y));
+        }
+        EXPECT_EQ(leftInk, 0) << "the label runs out of the chart at the left";
+        EXPECT_GT(startInk, 0) << "the label's start is shown";
+        EXPECT_EQ(pastEnd, 0) << "the label ends before the bar";
+    }
+    EXPECT_EQ(kinds.size(), 8);
+    EXPECT_EQ(visibleKinds, 8) << "every kind shows in the drop-down";
+}
+
+// Export EXIF's save dialog lists its filters as a person reads them: each
+// pattern once.
+TEST_F(ShelfToolsJourney, ShelfJourneyExportExifFiltersNameTheirPatternsOnce)
+{
+    Start({"a.jpg"});
+    ClickPhoto(0);
+    QStringList filters;
+    m_journey.OnDialog("Save As", [&](journey::DialogDriver& d) {
+        QWidget* widget = qlafx::WidgetOf(d.Hwnd());
+        ASSERT_NE(widget, nullptr);
+        auto* files = widget->findChild<QFileDialog*>();
+        ASSERT_NE(files, nullptr);
+        filters = files->nameFilters();
+    });
+    ASSERT_TRUE(m_journey.Menu(kExportExifCommand));
+    m_journey.ExpectAllAnswered();
+    EXPECT_EQ(filters, (QStringList{"EXIF data file (*.exif)", "All files (*.*)"}));
+    EXPECT_FALSE(fs::exists(m_album + "a.exif")) << "cancelled";
+}
+
+// Compact Typeset's preview shows the photo in its cells once it is read.
+TEST_F(ShelfToolsJourney, ShelfJourneyCompactTypesetPreviewShowsThePhoto)
+{
+    ASSERT_TRUE(printtest::WritePhoto(Album() + "red.jpg", 300, 200, printtest::Colour(200, 40, 40)));
+    Open("red.jpg", 1);
+    ClickPhoto(0);
+    QImage shown;
+    std::vector<RECT> boxes;
+    m_journey.OnDialog("3R/4R Compact Typeset", [&](journey::DialogDriver& d) {
+        auto* typeset = dynamic_cast<CCompactTypesetDlg*>(d.Dialog());
+        ASSERT_NE(typeset, nullptr);
+        ASSERT_TRUE(m_journey.WaitUntil([&] { return !typeset->IsLoading(); }, "the photo read"));
+        ASSERT_TRUE(m_journey.WaitIdle());
+        CRect area;
+        ::GetWindowRect(d.Item(1077), &area);
+        ::ScreenToClient(d.Hwnd(), reinterpret_cast<POINT*>(&area.left));
+        ::ScreenToClient(d.Hwnd(), reinterpret_cast<POINT*>(&area.right));
+        RECT paper = TypesetPreviewSheet(typeset->m_mode, area.Width(), area.Height());
+        ::OffsetRect(&paper, area.left, area.top);
+        boxes = TypesetPreviewBoxes(typeset->m_mode, paper);
+        shown = m_journey.Pixels(d.Hwnd());
+        d.Cancel();
+    });
+    ASSERT_TRUE(m_journey.Menu(kCompactTypesetCommand));
+    m_journey.ExpectAllAnswered();
+    ASSERT_FALSE(boxes.empty());
+    for (const RECT& box : boxes) {
+        const QRgb centre = shown.pixel((box.left + box.right) / 2, (box.top + box.bottom) / 2);
+        EXPECT_GT(qRed(centre), 150) << "the photo's red, not a grey box";
+        EXPECT_LT(qGreen(centre), 90);
+    }
 }
 
 } // namespace

@@ -604,6 +604,13 @@ int Journey::AnswerModal(CWnd* dialog, const char* caption, const char* text, UI
     }
     if (auto* file = dynamic_cast<CFileDialog*>(dialog)) {
         auto e = take(Expected::File, {});
+        // Looked at as a person sees it (its filters), then cancelled.
+        if (auto look = e ? std::nullopt : take(Expected::Dialog, title)) {
+            DialogDriver driver(*this, dialog);
+            WaitIdle();
+            look->work(driver);
+            return driver.m_result;
+        }
         if (!e) {
             if (!m_tearingDown)
                 ADD_FAILURE() << "unexpected file dialog \"" << title << "\"";

@@ -146,7 +146,8 @@ public:
 
     // ---- modal windows, answered in the order they come ----
     // The next modal dialog whose caption holds captionPart goes to work,
-    // which must end it (Ok, Cancel).
+    // which must end it (Ok, Cancel); a file dialog that no OnFileDialog
+    // answers goes to work too, and then gets m_result.
     void OnDialog(const std::string& captionPart, DialogWork work);
     // The next message box whose text holds textPart gets this answer.
     void OnMessage(int answer, const std::string& textPart = {});

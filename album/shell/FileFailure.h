@@ -1,0 +1,15 @@
+// Why a file could not be changed, in the system's own words, for the
+// album's failure reports.
+#pragma once
+
+#include <string>
+
+namespace shelf {
+
+// The system's words for an errno value.
+std::string SystemReason(int error);
+// Why the file at path cannot be rewritten in place: the file and its folder
+// are asked again, so that a read-only file system says so.
+std::string UnwritableReason(const std::string& path);
+
+} // namespace shelf
