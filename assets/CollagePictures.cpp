@@ -36,11 +36,12 @@ QImage Canvas(int w, int h)
 
 // ---- icons and cursors ----
 
-QImage ProgramIcon()
+QImage ProgramIcon(int size = 32)
 {
-    QImage img = Canvas(32, 32);
+    QImage img = Canvas(size, size);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size / 32.0, size / 32.0);
     const QColor photos[3] = {iconcolours::kOrange, iconcolours::kGreen, iconcolours::kBlue};
     const qreal angles[3] = {-14, 8, -3};
     const QPointF centres[3] = {{11, 12}, {21, 13}, {16, 21}};
@@ -278,6 +279,11 @@ int WriteStarterTemplates(const std::string& folder)
 }
 
 } // namespace
+
+QImage CollageProgramIcon(int size)
+{
+    return ProgramIcon(size);
+}
 
 int WriteCollagePictures(const std::string& res, const std::string& programFolder)
 {

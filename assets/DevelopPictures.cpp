@@ -173,9 +173,10 @@ QImage InterpolateDemo()
     return img;
 }
 
-QImage ProgramIcon()
+QImage ProgramIcon(int size = 32)
 {
-    return Drawn(32, 32, [](QPainter& p) {
+    return Drawn(size, size, [size](QPainter& p) {
+        p.scale(size / 32.0, size / 32.0);
         p.setBrush(QColor(0x30, 0x30, 0x30));
         p.setPen(QPen(kLight, 1.2));
         p.drawRoundedRect(QRectF(2, 7, 28, 20), 3, 3);
@@ -257,6 +258,11 @@ QImage Cursor(bool hand)
 }
 
 } // namespace
+
+QImage DevelopProgramIcon(int size)
+{
+    return ProgramIcon(size);
+}
 
 int WriteDevelopPictures(const std::string& res, const std::string& rawFolder)
 {

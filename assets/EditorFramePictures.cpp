@@ -166,12 +166,13 @@ QImage Strip(Look look)
     return img;
 }
 
-QImage Icon()
+QImage Icon(int size = 64)
 {
-    QImage img(64, 64, QImage::Format_ARGB32_Premultiplied);
+    QImage img(size, size, QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::transparent);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size / 64.0, size / 64.0);
     QLinearGradient sky(0, 4, 0, 60);
     sky.setColorAt(0, QColor(90, 160, 240));
     sky.setColorAt(1, QColor(30, 90, 190));
@@ -234,6 +235,11 @@ QImage SplashPicture()
     // The band the status texts are written into.
     p.fillRect(QRect(20, 285, 300, 20), Qt::white);
     return img;
+}
+
+QImage EditorProgramIcon(int size)
+{
+    return Icon(size);
 }
 
 int WriteEditorFramePictures(const std::string& res, const std::string& skin)

@@ -10,5 +10,7 @@
 // The strip of one bitmap id (140, 143, 144 or 145); a null image otherwise.
 QImage ToolbarStrip(int bitmapId);
 QImage SplashPicture();
+// The program icon at size x size pixels (the resource is 64 x 64).
+QImage EditorProgramIcon(int size);
 // Writes them under res (bitmap/, icon/) and skin; the number that failed.
 int WriteEditorFramePictures(const std::string& res, const std::string& skin);

@@ -154,6 +154,11 @@ QImage PatternTile()
 
 } // namespace
 
+QImage GlanceProgramIcon(int size)
+{
+    return ProgramIcon(size);
+}
+
 int WriteGlancePictures(const std::string& res, const std::string& skin)
 {
     const std::string tree = res + "glance/";

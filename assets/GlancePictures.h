@@ -3,7 +3,12 @@
 // 130, pattern bitmap 136.
 #pragma once
 
+#include <QImage>
+
 #include <string>
+
+// The program icon at size x size pixels (the resource is 32 x 32).
+QImage GlanceProgramIcon(int size);
 
 // The number of files that could not be written.
 int WriteGlancePictures(const std::string& res, const std::string& skin);

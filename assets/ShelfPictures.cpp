@@ -88,12 +88,13 @@ QImage MenuIcons()
 }
 
 // The program icon: two photos fanned out, the front one a landscape.
-QImage ProgramIcon()
+QImage ProgramIcon(int size = 32)
 {
-    QImage img(32, 32, QImage::Format_ARGB32_Premultiplied);
+    QImage img(size, size, QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::transparent);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size / 32.0, size / 32.0);
     p.setPen(QPen(kInk, 1.2));
     p.setBrush(kPaper);
     p.save();
@@ -115,6 +116,11 @@ QImage ProgramIcon()
 }
 
 } // namespace
+
+QImage ShelfProgramIcon(int size)
+{
+    return ProgramIcon(size);
+}
 
 int WriteShelfPictures(const std::string& res, const std::string& skin)
 {

@@ -3,7 +3,8 @@
 // grey faces, slate ink and one blue accent. Deterministic, so every build
 // writes the same files.
 //
-//   quillo_skingen <skin folder> <resource folder>
+//   quillo_skingen <skin folder> <resource folder> <icon theme folder>
+#include "DesktopIcons.h"
 #include "EditorFramePictures.h"
 #include "DropletPictures.h"
 #include "DemoIcon.h"
@@ -295,12 +296,13 @@ struct Output {
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s <skin folder> <resource folder>\n", argv[0]);
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: %s <skin folder> <resource folder> <icon theme folder>\n", argv[0]);
         return 2;
     }
     const std::string skin = std::string(argv[1]) + "/";
     const std::string res = std::string(argv[2]) + "/";
+    const std::string icons = std::string(argv[3]) + "/";
     std::error_code ec;
     for (const std::string& dir : {skin, res + "bitmap", res + "cursor"})
         std::filesystem::create_directories(dir, ec);
@@ -402,5 +404,6 @@ int main(int argc, char** argv)
     failed += WriteWebExportPictures(skin + "../");
     failed += WritePrintPictures(res, skin);
     failed += WriteSearchPictures(res);
+    failed += WriteDesktopIcons(icons);
     return failed ? 1 : 0;
 }

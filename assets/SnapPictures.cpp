@@ -174,6 +174,11 @@ QImage PatternTile()
 
 } // namespace
 
+QImage SnapProgramIcon(int size)
+{
+    return ProgramIcon(size);
+}
+
 int WriteSnapPictures(const std::string& res, const std::string& skin)
 {
     int failed = 0;

@@ -176,18 +176,22 @@ function(quillo_plugin_pictures target base)
 endfunction()
 
 # quillo_add_journey_test(<name> PROGRAM <program> SOURCES <files...>
-#                         LIBS <targets...> [DEPENDS <targets...>] [X11])
+#                         LIBS <targets...> [DEPENDS <targets...>] [X11]
+#                         [DRIVER <script> TEST <test name>])
 # Journeys: a program started in the test process and driven as its user
 # drives it (platform/afx/tests/Journey.h; its main, compiled once, comes
 # with it). Each case is a process of its own, since a program's globals live
 # once per process; labelled "journey", run offscreen (the main's default), or
 # with X11 under Xvfb and openbox (also labelled "x11"). DEPENDS names what
-# the program folder must hold (skin, plug-ins).
+# the program folder must hold (skin, plug-ins). With DRIVER, ctest runs one
+# test of that name instead: the script, given the build folder and the
+# program, prepares the program folder and the private trees and runs the
+# cases itself.
 function(quillo_add_journey_test name)
     if(QUILLO_FUZZ OR NOT QUILLO_GUI)
         return()
     endif()
-    cmake_parse_arguments(ARG "X11" "PROGRAM" "SOURCES;LIBS;DEPENDS" ${ARGN})
+    cmake_parse_arguments(ARG "X11" "PROGRAM;DRIVER;TEST" "SOURCES;LIBS;DEPENDS" ${ARGN})
     # The main is shared; the program it drives is this one line.
     set(program ${CMAKE_CURRENT_BINARY_DIR}/${name}_program.cpp)
     file(CONFIGURE OUTPUT ${program}
@@ -207,7 +211,10 @@ function(quillo_add_journey_test name)
     if(ARG_DEPENDS)
         add_dependencies(${name} ${ARG_DEPENDS})
     endif()
-    if(ARG_X11)
+    if(ARG_DRIVER)
+        add_test(NAME ${ARG_TEST} COMMAND ${ARG_DRIVER} ${CMAKE_BINARY_DIR} $<TARGET_FILE:${name}>)
+        set_tests_properties(${ARG_TEST} PROPERTIES TIMEOUT 300 LABELS journey SKIP_RETURN_CODE 77)
+    elseif(ARG_X11)
         set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/cmake/run-x11-test.sh)
         gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
             PROPERTIES TIMEOUT 300 LABELS "journey\;x11" SKIP_RETURN_CODE 77 RUN_SERIAL TRUE)

@@ -269,9 +269,15 @@ bool RegisterAssociations(const AssocSetup& setup)
 {
     const std::string apps = XdgDataHome() + "/applications";
     std::error_code ec;
-    std::filesystem::create_directories(apps, ec);
-    if (!qlwin::ReplaceFileContents(apps + '/' + kDesktopEntry, DesktopEntryText(setup), 0644))
-        return false;
+    // An installed viewer (<prefix>/lib/quillo/) has its entry of that name
+    // in <prefix>/share/applications/: the defaults name that one.
+    const std::filesystem::path prefix = std::filesystem::path(setup.programPath).parent_path().parent_path().parent_path();
+    const std::filesystem::path installed = prefix / "share/applications" / kDesktopEntry;
+    if (!std::filesystem::is_regular_file(installed, ec)) {
+        std::filesystem::create_directories(apps, ec);
+        if (!qlwin::ReplaceFileContents(apps + '/' + kDesktopEntry, DesktopEntryText(setup), 0644))
+            return false;
+    }
     MimeAppsList list;
     list.Parse(ReadFile(MimeAppsPath()));
     for (const char* ext : kExtensions) {

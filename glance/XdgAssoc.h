@@ -51,8 +51,9 @@ struct AssocSetup {
 
 // The desktop entry's text.
 std::string DesktopEntryText(const AssocSetup& setup);
-// "/r": writes the entry, then takes each known extension over. False when
-// the entry cannot be written (nothing is taken over then).
+// "/r": writes the entry (unless the viewer is installed with its own), then
+// takes each known extension over. False when the entry cannot be written
+// (nothing is taken over then).
 bool RegisterAssociations(const AssocSetup& setup);
 // "/u": gives back only the defaults that are ours.
 void RestoreAssociations(const AssocSetup& setup);

@@ -24,6 +24,8 @@ public:
 
     // Program folder (ending in '/'), profile, "FolderSet/" (made when
     // missing) and the skin strip "skin/btnsta.bmp"; 0 when the strip loaded.
+    // The profile and the folder set (projects, date albums) go together:
+    // into $XDG_CONFIG_HOME/quillo/ when the program folder is read-only.
     int InitPaths(const std::string& programFolder);
     // "<program folder>skin/<name>".
     std::string GetSkinPath(const std::string& name) const;

@@ -48,8 +48,9 @@ public:
 
     FolderEntries m_model;          // guarded by the thread's mutex
     std::uint64_t m_serial = 0;     // counts folder openings and rescans; guarded too
-    // Where the date albums go: the program folder, or empty for the
-    // running program's own; set before the first folder is opened.
+    // Where the date albums go: the folder of the album's profile (the
+    // program folder unless that is read-only), or empty for the running
+    // program's own folder; set before the first folder is opened.
     std::string m_programFolder;
 
 private:

@@ -131,3 +131,13 @@ TEST_F(XdgAssocTest, DesktopToolsAcceptTheEntry)
     ASSERT_EQ(std::system(("xdg-mime query default image/jpeg > '" + out + "'").c_str()), 0);
     EXPECT_EQ(dir.Read("query.txt"), "quillo-glance.desktop\n");
 }
+
+TEST_F(XdgAssocTest, InstalledViewerNamesItsInstalledEntry)
+{
+    dir.Write("usr/share/applications/quillo-glance.desktop", "[Desktop Entry]\n");
+    setup.programPath = dir.Path() + "usr/lib/quillo/QuilloGlance";
+    ASSERT_TRUE(RegisterAssociations(setup));
+    EXPECT_EQ(dir.Read("data/applications/quillo-glance.desktop"), "") << "no entry of the user's own";
+    EXPECT_EQ(Apps().Get("Default Applications", "image/jpeg"), kDesktopEntry);
+    EXPECT_EQ(Apps().Get("Added Associations", "image/png"), "quillo-glance.desktop;");
+}

@@ -256,9 +256,17 @@ LPCSTR AfxGetAppName()
 
 namespace qlafx {
 
+// Root may write into any folder: one whose mode grants no one writing (an
+// installed program folder made read-only) counts as read-only all the same.
+static bool WritableFolder(const char* folder)
+{
+    struct stat st {};
+    return access(folder, W_OK) == 0 && ::stat(folder, &st) == 0 && (st.st_mode & 0222) != 0;
+}
+
 CString DefaultProfilePath(const char* programFolder)
 {
-    if (programFolder && *programFolder && access(programFolder, W_OK) == 0) {
+    if (programFolder && *programFolder && WritableFolder(programFolder)) {
         std::string folder = programFolder;
         if (folder.back() != '/')
             folder += '/';

@@ -93,8 +93,9 @@ bool StartApp(int argc, char** argv, int* exitCode);
 void FinishApp();
 
 // "Quillo.ini" in programFolder (which ends in '/') when that folder is
-// writable, else in $XDG_CONFIG_HOME/quillo/ (~/.config/quillo/), created
-// on demand.
+// writable (and its mode grants writing, so that root too leaves a read-only
+// folder alone), else in $XDG_CONFIG_HOME/quillo/ (~/.config/quillo/),
+// created on demand.
 CString DefaultProfilePath(const char* programFolder);
 
 }  // namespace qlafx

@@ -67,6 +67,25 @@ TEST_F(AppProfile, UnwritableProgramFolderFallsBackToTheConfigFolder)
         unsetenv("XDG_CONFIG_HOME");
 }
 
+// An installed program folder made read-only: even root, who may write
+// anywhere, keeps the profile in the config folder.
+TEST_F(AppProfile, ReadOnlyProgramFolderFallsBackToTheConfigFolder)
+{
+    const char* old = std::getenv("XDG_CONFIG_HOME");
+    const std::string saved = old ? old : "";
+    setenv("XDG_CONFIG_HOME", (m_folder / "config").c_str(), 1);
+    fs::create_directories(m_folder / "program");
+    fs::permissions(m_folder / "program", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                              fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    const CString path = qlafx::DefaultProfilePath((m_folder / "program/").c_str());
+    EXPECT_EQ(path, CString((m_folder / "config/quillo/Quillo.ini").c_str()));
+    fs::permissions(m_folder / "program", fs::perms::owner_all);
+    if (old)
+        setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+    else
+        unsetenv("XDG_CONFIG_HOME");
+}
+
 TEST(App, GlobalsFollowTheApplicationObject)
 {
     {

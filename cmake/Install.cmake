@@ -1,0 +1,53 @@
+# cmake --install: the program folder <prefix>/lib/quillo/ with the programs,
+# plug-ins and data files that the build tree's bin/ holds for them (no build
+# tools, test libraries or profiles), a launcher per program in <prefix>/bin/,
+# and the desktop entries and icons of the programs a person starts under
+# <prefix>/share/. The programs never write into their folder: when it is not
+# writable, each keeps its profile in $XDG_CONFIG_HOME/quillo/.
+
+set(QUILLO_PROGRAM_FOLDER lib/quillo)
+set(QUILLO_PROGRAMS QuilloEditor QuilloShelf QuilloGlance QuilloDevelop QuilloCollage QuilloSnap QuilloBeacon)
+# Entries of the programs a person starts: all but the update program, which
+# the editor and the album start.
+set(QUILLO_DESKTOP_ENTRIES quillo-editor quillo-shelf quillo-glance quillo-develop quillo-collage quillo-snap)
+
+foreach(program ${QUILLO_PROGRAMS})
+    install(TARGETS ${program} RUNTIME DESTINATION ${QUILLO_PROGRAM_FOLDER})
+    # A program finds its folder from its own executable: a link would do,
+    # but a packager's copy of a link is a program outside its folder.
+    configure_file(${CMAKE_SOURCE_DIR}/cmake/launcher.in ${CMAKE_BINARY_DIR}/launchers/${program} @ONLY)
+    install(PROGRAMS ${CMAKE_BINARY_DIR}/launchers/${program} DESTINATION bin)
+endforeach()
+
+install(TARGETS QuilloKit LIBRARY DESTINATION ${QUILLO_PROGRAM_FOLDER})
+install(TARGETS QuilloFx QuilloDroplet LIBRARY DESTINATION ${QUILLO_PROGRAM_FOLDER}/plugins/Creative)
+install(FILES ${CMAKE_BINARY_DIR}/bin/plugins/Creative/rain.png DESTINATION ${QUILLO_PROGRAM_FOLDER}/plugins/Creative)
+install(TARGETS QuilloTint QuilloStamp QuilloSketch LIBRARY DESTINATION ${QUILLO_PROGRAM_FOLDER}/plugins)
+
+# The data the generators write into bin/, by kind: what tests may leave
+# there (profiles, temporary files) stays behind.
+install(DIRECTORY
+        ${CMAKE_BINARY_DIR}/bin/skin ${CMAKE_BINARY_DIR}/bin/raw ${CMAKE_BINARY_DIR}/bin/Frame
+        ${CMAKE_BINARY_DIR}/bin/ColorTheme ${CMAKE_BINARY_DIR}/bin/SaveSet ${CMAKE_BINARY_DIR}/bin/Tips
+        ${CMAKE_BINARY_DIR}/bin/Samples ${CMAKE_BINARY_DIR}/bin/webexport
+    DESTINATION ${QUILLO_PROGRAM_FOLDER}
+    FILES_MATCHING
+        PATTERN "*.bmp" PATTERN "*.png" PATTERN "*.jpg" PATTERN "*.gif" PATTERN "*.lgb"
+        PATTERN "*.frm" PATTERN "*.mfm" PATTERN "*.cth" PATTERN "*.tsp" PATTERN "*.txt" PATTERN "*.htm")
+install(FILES ${CMAKE_BINARY_DIR}/bin/QuilloEditor.html ${CMAKE_BINARY_DIR}/bin/QuilloShelf.html
+    DESTINATION ${QUILLO_PROGRAM_FOLDER})
+
+# The entries name their program by its launcher's full path under the
+# prefix given to cmake --install.
+foreach(entry ${QUILLO_DESKTOP_ENTRIES})
+    install(CODE "
+        set(QUILLO_BIN \"\${CMAKE_INSTALL_PREFIX}/bin\")
+        configure_file(\"${CMAKE_SOURCE_DIR}/assets/desktop/${entry}.desktop.in\"
+                       \"${CMAKE_BINARY_DIR}/desktop/${entry}.desktop\" @ONLY)")
+    install(FILES ${CMAKE_BINARY_DIR}/desktop/${entry}.desktop DESTINATION share/applications)
+endforeach()
+install(DIRECTORY ${CMAKE_BINARY_DIR}/share/icons/hicolor DESTINATION share/icons)
+
+# What an installation copies: the targets that make it.
+set(QUILLO_INSTALLED_TARGETS ${QUILLO_PROGRAMS} QuilloKit QuilloFx QuilloDroplet QuilloTint QuilloStamp QuilloSketch
+    quillo_skin quillo_sample_photo quillo_savesets quillo_frames quillo_themes quillo_editor_help shelf_help_page)

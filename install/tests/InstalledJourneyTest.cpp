@@ -1,0 +1,253 @@
+// The suite as cmake --install lays it out, started as a person starts it:
+// the program folder <prefix>/lib/quillo/ read-only, the launchers in
+// <prefix>/bin/. run-installed-test.sh installs the build into a temporary
+// DESTDIR (QUILLO_INSTALLED_TREE is <DESTDIR><prefix>), runs each case alone
+// in a fresh private tree, and afterwards finds nothing written into the
+// installed tree. The editor's case runs the installed editor's folder in
+// this process (QUILLO_JOURNEY_EXE names its executable) to drive it; the
+// others start the installed programs through their launchers.
+#include "editor/shell/EditorApp.h"
+#include "editor/shell/MainFrame.h"
+#include "editor/shell/PhotoDocument.h"
+#include "editor/shell/SaveModeDlg.h"
+#include "editor/ui/PromptForText.h"
+#include "platform/afx/Ipc.h"
+#include "platform/afx/tests/Journey.h"
+#include "platform/win/Profile.h"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr UINT kRotateRight = 32785;
+constexpr UINT kSaveCommand = 57603;
+constexpr char kAskName[] = "Input User Name";
+
+std::string Env(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+// <DESTDIR><prefix>/, empty when the test runs outside its script.
+std::string Installed()
+{
+    const std::string tree = Env("QUILLO_INSTALLED_TREE");
+    return tree.empty() ? tree : tree + "/";
+}
+
+std::string ConfigProfile()
+{
+    return Env("XDG_CONFIG_HOME") + "/quillo/Quillo.ini";
+}
+
+std::string ProfileText(const std::string& profile, const char* section, const char* key)
+{
+    char buf[512] = {};
+    GetPrivateProfileString(section, key, "", buf, sizeof buf, profile.c_str());
+    return buf;
+}
+
+// The installed sample photo, copied where the user keeps photos.
+std::string UserPhoto()
+{
+    const std::string photo = Env("HOME") + "/lake.jpg";
+    fs::copy_file(Installed() + "lib/quillo/Samples/sample.jpg", photo, fs::copy_options::overwrite_existing);
+    // The copy took the installed file's read-only mode: the user's own is theirs.
+    fs::permissions(photo, fs::perms::owner_read | fs::perms::owner_write);
+    return photo;
+}
+
+template <class Done>
+bool WaitFor(Done done, int ms = 60000)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!done() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return done();
+}
+
+// A program started through its launcher in <prefix>/bin/, as the desktop
+// entry starts it. Leaks are the programs' own tests' business: here only
+// where they look and write counts.
+class Launched {
+public:
+    Launched(const std::string& program, const std::vector<std::string>& args)
+    {
+        std::vector<std::string> argv{Installed() + "bin/" + program};
+        argv.insert(argv.end(), args.begin(), args.end());
+        std::vector<char*> argp;
+        for (std::string& a : argv)
+            argp.push_back(a.data());
+        argp.push_back(nullptr);
+#if defined(__SANITIZE_ADDRESS__)
+        setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+#endif
+        if (posix_spawn(&m_pid, argp[0], nullptr, nullptr, argp.data(), environ) != 0)
+            m_pid = -1;
+    }
+    ~Launched()
+    {
+        if (m_pid > 0 && !m_reaped) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+    }
+    Launched(const Launched&) = delete;
+    Launched& operator=(const Launched&) = delete;
+
+    bool Started() const { return m_pid > 0; }
+    // The program's own window of that title, NULL when it never came.
+    HWND Window(const std::string& title)
+    {
+        HWND found = nullptr;
+        WaitFor([&] {
+            found = qlafx::FindWindowOfOtherProcess(nullptr, title.c_str());
+            return found || Ended();
+        });
+        return found;
+    }
+    // Closes the window as its close box does; the exit code, -1 when the
+    // program did not end in time.
+    int Close(HWND window)
+    {
+        qlafx::PostToOtherProcess(window, WM_CLOSE, 0, 0);
+        return Wait();
+    }
+    // The exit code of a program that ends by itself, -1 when it did not.
+    int Wait()
+    {
+        return WaitFor([this] { return Ended(); }) ? m_code : -1;
+    }
+
+private:
+    bool Ended()
+    {
+        if (m_reaped)
+            return true;
+        int status = 0;
+        if (::waitpid(m_pid, &status, WNOHANG) != m_pid)
+            return false;
+        m_reaped = true;
+        m_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return true;
+    }
+
+    pid_t m_pid = -1;
+    bool m_reaped = false;
+    int m_code = -1;
+};
+
+class Installation : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (Installed().empty())
+            GTEST_SKIP() << "run by run-installed-test.sh on an installed tree";
+        ASSERT_FALSE(fs::exists(ConfigProfile())) << "each case starts without a profile";
+    }
+    // A user who has started the program before, with a title of their own.
+    void WriteReturningUser()
+    {
+        fs::create_directories(Env("XDG_CONFIG_HOME") + "/quillo");
+        std::ofstream(ConfigProfile()) << "[General]\nUserName=Tester\n[Custom]\nTittle=Installed\n";
+    }
+};
+
+// The first start of the installed editor: it asks the user's name, the
+// photo is turned and saved back over its file, and the profile with the
+// name lands in the config folder.
+TEST_F(Installation, QuilloEditorSavesAPhotoAndKeepsItsProfileInTheConfigFolder)
+{
+    ASSERT_EQ(Env("QUILLO_JOURNEY_EXE"), Installed() + "lib/quillo/QuilloEditor");
+    const std::string photo = UserPhoto();
+    const QImage before(QString::fromStdString(photo));
+    ASSERT_FALSE(before.isNull());
+    ASSERT_GT(before.width(), before.height());
+
+    journey::Journey j;
+    j.MakeApp<CEditorApp>();
+    j.OnDialog(kAskName, [](journey::DialogDriver& d) {
+        d.Type(IDC_PROMPT_EDIT, "Cleo");
+        d.Ok();
+    });
+    ASSERT_TRUE(j.Start({photo}));
+    ASSERT_TRUE(j.WaitIdle());
+    j.ExpectAllAnswered();
+    ASSERT_TRUE(thePhotoDocument.IsLoaded()) << "the photo opened";
+
+    ASSERT_TRUE(j.Menu(kRotateRight));
+    j.OnDialog("select save mode", [](journey::DialogDriver& d) { d.Click(ID_SAVE_BACK); });
+    j.OnMessage(IDYES);
+    ASSERT_TRUE(j.Menu(kSaveCommand));
+    j.ExpectAllAnswered();
+    const QImage after(QString::fromStdString(photo));
+    EXPECT_EQ(after.size(), before.size().transposed()) << "the turned photo was saved over the file";
+    EXPECT_EQ(j.Close(), 0);
+
+    EXPECT_EQ(ProfileText(ConfigProfile(), "General", "UserName"), "Cleo");
+    EXPECT_FALSE(fs::exists(Installed() + "lib/quillo/Quillo.ini"));
+}
+
+// The launcher runs the editor in its folder: it finds its skin, opens the
+// photo named on its command line, and keeps its settings in the config
+// folder when closed.
+TEST_F(Installation, QuilloEditorStartsThroughItsLauncher)
+{
+    WriteReturningUser();
+    Launched editor("QuilloEditor", {UserPhoto()});
+    ASSERT_TRUE(editor.Started());
+    HWND frame = editor.Window("Quillo Editor Installed - lake.jpg");
+    ASSERT_TRUE(frame) << "the editor's window with the photo came up";
+    EXPECT_EQ(editor.Close(frame), 0);
+    EXPECT_NE(ProfileText(ConfigProfile(), "Interface", "qleFUNC"), "") << "the settings were kept at close";
+}
+
+// The album through its launcher: it finds its button strip (without it it
+// ends at once), and keeps its profile and its folder set in the config
+// folder.
+TEST_F(Installation, QuilloShelfStartsThroughItsLauncher)
+{
+    WriteReturningUser();
+    Launched shelf("QuilloShelf", {});
+    ASSERT_TRUE(shelf.Started());
+    HWND frame = shelf.Window("QuilloShelf Installed");
+    ASSERT_TRUE(frame) << "the album's window came up";
+    EXPECT_EQ(shelf.Close(frame), 0);
+    EXPECT_NE(ProfileText(ConfigProfile(), "Interface", "qlaTREE"), "") << "the settings were kept at close";
+    EXPECT_TRUE(fs::is_directory(Env("XDG_CONFIG_HOME") + "/quillo/FolderSet"));
+}
+
+// "QuilloGlance /r" from the installed suite makes the viewer the default
+// through its installed entry rather than an entry of the user's own.
+TEST_F(Installation, QuilloGlanceRegistersItsInstalledEntry)
+{
+    Launched glance("QuilloGlance", {"/r"});
+    ASSERT_TRUE(glance.Started());
+    EXPECT_EQ(glance.Wait(), 0);
+    EXPECT_FALSE(fs::exists(Env("XDG_DATA_HOME") + "/applications/quillo-glance.desktop"));
+    std::ifstream in(Env("XDG_CONFIG_HOME") + "/mimeapps.list");
+    const std::string list{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_NE(list.find("image/jpeg=quillo-glance.desktop"), std::string::npos) << list;
+}
+
+}  // namespace

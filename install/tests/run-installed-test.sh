@@ -1,0 +1,105 @@
+#!/bin/sh
+# The suite as installed: installs the build into a temporary DESTDIR under
+# the prefix /usr, makes the tree read-only, checks what was laid out and the
+# desktop entries, runs each case of the test program alone in a private tree
+# of its own (HOME, XDG folders, TMPDIR), and fails when anything was written
+# into the installed tree. The files stay behind when something failed.
+#   run-installed-test.sh <build folder> <test program>
+set -u
+build=$1
+program=$2
+
+if ! command -v desktop-file-validate >/dev/null; then
+    echo "skipped: desktop-file-validate (desktop-file-utils) is missing"
+    exit 77
+fi
+
+root=$(mktemp -d "${TMPDIR:-/tmp}/quillo-installed-XXXXXX") || exit 1
+dest=$root/dest
+tree=$dest/usr
+failed=0
+fail() {
+    echo "FAILED: $*"
+    failed=1
+}
+
+if ! DESTDIR=$dest cmake --install "$build" --prefix /usr >"$root/install.log" 2>&1; then
+    cat "$root/install.log"
+    echo "FAILED: cmake --install; the files are kept in $root"
+    exit 1
+fi
+chmod -R a-w "$dest"
+
+# The program folder: the programs, the kit, the help pages and data folders,
+# nothing of the build's tools, tests or profiles.
+folder=$tree/lib/quillo
+for name in $(ls "$folder"); do
+    case $name in
+        QuilloEditor | QuilloShelf | QuilloGlance | QuilloDevelop | QuilloCollage | QuilloSnap | QuilloBeacon) ;;
+        QuilloKit.so | QuilloEditor.html | QuilloShelf.html) ;;
+        skin | raw | Frame | ColorTheme | SaveSet | Tips | Samples | webexport | plugins) ;;
+        *) fail "lib/quillo/$name is not part of the suite" ;;
+    esac
+done
+for file in skin/btnst.bmp skin/btnsta.bmp raw/logo.bmp Samples/sample.jpg Tips/Tips.txt SaveSet ColorTheme \
+    plugins/Creative/QuilloFx.qli plugins/Creative/QuilloDroplet.qli plugins/Creative/rain.png \
+    plugins/QuilloTint.qli plugins/QuilloStamp.qli plugins/QuilloSketch.qli; do
+    [ -e "$folder/$file" ] || fail "lib/quillo/$file is missing"
+done
+[ -n "$(ls "$folder/Frame")" ] || fail "lib/quillo/Frame is empty"
+find "$folder" -name '*.ini' | grep -q . && fail "a profile was installed"
+
+for launcher in QuilloEditor QuilloShelf QuilloGlance QuilloDevelop QuilloCollage QuilloSnap QuilloBeacon; do
+    [ -x "$tree/bin/$launcher" ] || fail "bin/$launcher is missing"
+    [ -x "$folder/$launcher" ] || fail "lib/quillo/$launcher is missing"
+done
+
+# A desktop entry for each program a person starts, valid, naming its
+# launcher by its installed path and an icon that is there.
+for name in editor shelf glance develop collage snap; do
+    entry=$tree/share/applications/quillo-$name.desktop
+    if [ ! -f "$entry" ]; then
+        fail "share/applications/quillo-$name.desktop is missing"
+        continue
+    fi
+    desktop-file-validate "$entry" || fail "quillo-$name.desktop is not valid"
+    grep -q "^Exec=/usr/bin/Quillo" "$entry" || fail "quillo-$name.desktop does not start its launcher"
+    grep -q "^Icon=quillo-$name\$" "$entry" || fail "quillo-$name.desktop names another icon"
+    for size in 32 48 64 128 256; do
+        [ -f "$tree/share/icons/hicolor/${size}x$size/apps/quillo-$name.png" ] ||
+            fail "the ${size}px icon of quillo-$name is missing"
+    done
+done
+
+snapshot() {
+    find "$dest" -printf '%P %y %s %m %T@\n' | sort
+}
+snapshot >"$root/before.txt"
+
+# Each case alone, as a person who starts the programs on a fresh account.
+cases=$("$program" --gtest_list_tests | awk '/^[^ ]/ { suite = $1 } /^  / { print suite $1 }')
+[ -n "$cases" ] || fail "the test program lists no cases"
+n=0
+for case in $cases; do
+    n=$((n + 1))
+    user=$root/user$n
+    mkdir -p "$user/home" "$user/config" "$user/data" "$user/cache" "$user/runtime" "$user/tmp" "$user/bin"
+    chmod 700 "$user/runtime"
+    env HOME="$user/home" XDG_CONFIG_HOME="$user/config" XDG_DATA_HOME="$user/data" XDG_CACHE_HOME="$user/cache" \
+        XDG_RUNTIME_DIR="$user/runtime" TMPDIR="$user/tmp" QUILLO_JOURNEY_ROOT="$user/" \
+        QUILLO_JOURNEY_EXE="$folder/QuilloEditor" QUILLO_INSTALLED_TREE="$tree" QT_QPA_PLATFORM=offscreen \
+        "$program" --gtest_filter="$case" || fail "$case"
+done
+
+snapshot >"$root/after.txt"
+if ! cmp -s "$root/before.txt" "$root/after.txt"; then
+    diff "$root/before.txt" "$root/after.txt"
+    fail "the programs wrote into the installed tree"
+fi
+
+if [ $failed -ne 0 ]; then
+    echo "the files are kept in $root"
+    exit 1
+fi
+chmod -R u+w "$root"
+rm -rf "$root"
