@@ -4,7 +4,6 @@
 #include "editor/shell/UITextTable.h"
 #include "editor/ui/AlgorithmThread.h"
 #include "platform/afx/CommCtrl.h"
-#include "platform/codec/QLImageCodec.h"
 #include "platform/win/FileFind.h"
 
 #include <chrono>
@@ -123,8 +122,7 @@ void CAntiShakeStepDlg::OnOK()
     m_params.reserved = static_cast<INT>(SendDlgItemMessage(IDC_SHAKE_RANGE, CB_GETCURSEL));
     m_params.searchSize = static_cast<INT>(SendDlgItemMessage(IDC_SHAKE_ACCURACY, CB_GETCURSEL));
     m_work->referenceIndex = ChooseReference();
-    CQLImageCodec codec;
-    if (!codec.LoadFile(m_work->photos[m_work->referenceIndex]->path, &m_referenceImage)) {
+    if (!CMultiWork::LoadShot(*m_work->photos[m_work->referenceIndex], m_referenceImage)) {
         MessageBox(theUITextTable.GetText(kTextCannotOpen), nullptr, MB_OK);
         Close(IDCANCEL);
         return;
@@ -146,8 +144,7 @@ void CAntiShakeStepDlg::AnalyseNext()
         SetDlgItemText(IDC_SHAKE_STATUS, text);
         int lo = m_current * 100 / n;
         const int hi = (m_current * 100 + 100) / n;
-        CQLImageCodec codec;
-        if (!codec.LoadFile(m_work->photos[m_current]->path, &m_photoImage)) {
+        if (!CMultiWork::LoadShot(*m_work->photos[m_current], m_photoImage)) {
             MessageBox(theUITextTable.GetText(kTextCannotOpen), nullptr, MB_OK);
             Close(IDCANCEL);
             return;

@@ -3,7 +3,6 @@
 #include "editor/retouch/MultiWork.h"
 #include "editor/ui/SkinDrawing.h"
 #include "platform/afx/DC.h"
-#include "platform/codec/QLImageCodec.h"
 
 #include <algorithm>
 #include <cmath>
@@ -91,10 +90,8 @@ BOOL CHDRDetailDlg::OnInitDialog()
         m_sliders[i].SubclassDlgItem(kSliderIds[i], this);
         m_sliders[i].SetRange(0, 100);
     }
-    CQLImageCodec codec;
-    int w = 0, h = 0;
     referencePhoto = m_work->photos[m_work->referenceIndex];
-    bool ok = codec.CreateThumbnail(referencePhoto->path, &reference, 512, &w, &h, 1) && result.DuplicateFrom(&reference);
+    bool ok = CMultiWork::ThumbnailOfShot(*referencePhoto, &reference, 512) && result.DuplicateFrom(&reference);
     const ULONGLONG referenceSum = LuminanceSum(referencePhoto->thumb);
     for (int i = 0; ok && i < m_work->PhotoCount(); ++i) {
         if (i == m_work->referenceIndex)
@@ -102,7 +99,7 @@ BOOL CHDRDetailDlg::OnInitDialog()
         MergePhoto* photo = m_work->photos[i];
         const bool isBrighter = LuminanceSum(photo->thumb) > referenceSum;
         (isBrighter ? brighterPhoto : darkerPhoto) = photo;
-        ok = codec.CreateThumbnail(photo->path, isBrighter ? &brighter : &darker, 512, &w, &h, 1) != 0;
+        ok = CMultiWork::ThumbnailOfShot(*photo, isBrighter ? &brighter : &darker, 512);
     }
     if (!ok) {
         EndDialog(IDCANCEL);

@@ -1,5 +1,6 @@
 #include "editor/retouch/MultiWork.h"
 
+#include "editor/shell/ExifInfo.h"
 #include "editor/shell/UITextTable.h"
 #include "imagecore/ParallelFor.h"
 #include "platform/codec/QLImageCodec.h"
@@ -10,6 +11,7 @@
 #include <memory>
 #include <new>
 #include <strings.h>
+#include <utility>
 
 namespace {
 
@@ -40,6 +42,27 @@ void FileTitle(const char* path, char* out, size_t size)
     const char* dot = std::strrchr(start, '.');
     const size_t length = dot ? static_cast<size_t>(dot - start) : std::strlen(start);
     std::snprintf(out, size, "%.*s", static_cast<int>(std::min(length, size - 1)), start);
+}
+
+// The turn that sets a shot of this stored size upright, by the rule the
+// editor turns an opened photo by.
+int UprightTurn(const char* path, int width, int height)
+{
+    if (width <= height)
+        return 0;
+    ExifInfo exif;
+    if (!exif.ReadFromFile(path))
+        return 0;
+    switch (exif.GetOrientation()) {
+    case 6: return 90;
+    case 8: return -90;
+    default: return 0;
+    }
+}
+
+bool TurnUpright(CQLImage& image, int turn)
+{
+    return turn == 0 || CQLImageCodec().Rotate(&image, &image, static_cast<float>(turn)) != 0;
 }
 
 }  // namespace
@@ -76,6 +99,11 @@ BOOL CMultiWork::AddPhoto(const char* path, HWND owner)
     CQLImageCodec codec;
     if (!codec.CreateThumbnail(path, &photo->thumb, 100, &w, &h, 0))
         return refuse(0);
+    photo->turn = UprightTurn(path, w, h);
+    if (!TurnUpright(photo->thumb, photo->turn))
+        return refuse(0);
+    if (photo->turn)
+        std::swap(w, h);
     if (w < kMinSide || h < kMinSide)
         return refuse(kTextTooSmall);
     if (photos.empty()) {
@@ -154,10 +182,20 @@ bool CMultiWork::AllocateAccumulators(bool weighted)
     return width > 0 && height > 0 && result.Create(width, height) == 0;
 }
 
+bool CMultiWork::LoadShot(const MergePhoto& photo, CQLImage& out)
+{
+    return CQLImageCodec().LoadFile(photo.path, &out) && TurnUpright(out, photo.turn);
+}
+
+bool CMultiWork::ThumbnailOfShot(const MergePhoto& photo, CQLImage* out, int maxSide)
+{
+    int w = 0, h = 0;
+    return CQLImageCodec().CreateThumbnail(photo.path, out, maxSide, &w, &h, 1) && TurnUpright(*out, photo.turn);
+}
+
 bool CMultiWork::LoadPhoto(int i, CQLImage& photo) const
 {
-    CQLImageCodec codec;
-    if (!codec.LoadFile(photos[i]->path, &photo))
+    if (!LoadShot(*photos[i], photo))
         return false;
     UINT w = 0, h = 0;
     photo.GetSize(&w, &h);

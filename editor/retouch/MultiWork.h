@@ -28,6 +28,9 @@ struct MergePhoto {
     double transform[6] = {1, 0, 0, 0, 1, 0};
     FILETIME created = {};
     BYTE weights[256] = {}; // HDR weight by luminance
+    // Degrees clockwise that set the shot upright as an opened photo is set
+    // (by its EXIF orientation); 0 when it is stored upright.
+    int turn = 0;
 };
 
 // Luminance of the merge, from 8-bit channels.
@@ -62,6 +65,11 @@ public:
     void ClearImages();
     // Messages go to owner. FALSE (record dropped) when refused.
     BOOL AddPhoto(const char* path, HWND owner = nullptr);
+
+    // The shot's pixels and a thumbnail of them (longest side maxSide),
+    // upright; false when the file cannot be read.
+    static bool LoadShot(const MergePhoto& photo, CQLImage& out);
+    static bool ThumbnailOfShot(const MergePhoto& photo, CQLImage* out, int maxSide);
 
     // Run functions for the algorithm thread: param is the work. 0 when the
     // result is ready, E_FAIL after a failure or a stop.

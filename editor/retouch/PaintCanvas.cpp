@@ -413,9 +413,11 @@ void CPaintCanvas::OnLButtonDown(UINT flags, CPoint point)
         ClearUndo();
     SetCapture();
     m_stroking = true;
+    thePaintState.stamped = RECT{0, 0, 0, 0};
     record->OnLButtonDown(static_cast<int>(flags), at.x, at.y);
     int size = m_panel->GetBrush().size;
     PaintHost::SegmentRect(&m_dirtyRect, &size, at.x, at.y, at.x, at.y);
+    ::UnionRect(&m_dirtyRect, &m_dirtyRect, &thePaintState.stamped);
     DrawImageNow();
 }
 
@@ -454,6 +456,7 @@ void CPaintCanvas::OnMouseMove(UINT flags, CPoint point)
         int size = m_panel->GetBrush().size;
         PaintHost::SegmentRect(&square, &size, at.x, at.y, at.x, at.y);
         ::UnionRect(&m_dirtyRect, &m_dirtyRect, &square);
+        ::UnionRect(&m_dirtyRect, &m_dirtyRect, &thePaintState.stamped);
         painted = true;
     }
     if (record->OnDrawCursor || painted)
@@ -494,6 +497,7 @@ void CPaintCanvas::OnLButtonUp(UINT flags, CPoint point)
         int size = m_panel->GetBrush().size;
         PaintHost::SegmentRect(&square, &size, at.x, at.y, at.x, at.y);
         ::UnionRect(&m_dirtyRect, &m_dirtyRect, &square);
+        ::UnionRect(&m_dirtyRect, &m_dirtyRect, &thePaintState.stamped);
         RecordStroke(m_dirtyRect.left, m_dirtyRect.top, m_dirtyRect.right, m_dirtyRect.bottom);
     }
     DrawImageNow();

@@ -4,6 +4,7 @@
 #include "editor/retouch/PaintViewMath.h"
 #include "imagecore/ParallelFor.h"
 #include "platform/afx/WinGdi.h"
+#include "platform/afx/WinUser.h"
 
 #include <algorithm>
 #include <cmath>
@@ -146,6 +147,7 @@ int PaintHost::StrokeStamp(BrushSettings* brush, int x0, int y0, int x1, int y1,
     *out = Describe(&mask);
     if (origin)
         *origin = POINT{rect.left, rect.top};
+    ::UnionRect(&thePaintState.stamped, &thePaintState.stamped, &rect);
     return 0;
 }
 

@@ -41,6 +41,9 @@ struct PaintState {
     CQLImage reference;         // the photo as it stood after the last recorded stroke
     CQLImage brushImage;        // reused by MakeBrush
     CQLImage strokeImage;       // reused by StrokeStamp
+    // Every stamp StrokeStamp made since the canvas last emptied it: where a
+    // tool painted, which need not be where the mouse went (a ruling pen).
+    RECT stamped{0, 0, 0, 0};
     CPaintToolPanel* panel = nullptr;
     CPaintCanvas* canvas = nullptr;
 

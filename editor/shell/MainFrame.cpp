@@ -10,6 +10,7 @@
 #include "editor/ui/AlgorithmThread.h"
 #include "editor/ui/AppSettings.h"
 #include "imagecore/ImageLimits.h"
+#include "platform/afx/CommDlg.h"
 #include "platform/codec/QLImageCodec.h"
 
 #include <sys/stat.h>
@@ -215,6 +216,14 @@ int CMainFrame::OnCreate(LPCREATESTRUCT cs)
     ShowWindow(SW_RESTORE);
     ShowWindow(SW_MAXIMIZE);
     thePhotoDocument.m_history.Reset();
+    // A file dialog that names no folder opens where the open photo lies.
+    qlafx::SetDocumentFolderSource([] {
+        const std::string path = thePhotoDocument.m_path;
+        const size_t slash = path.rfind('/');
+        if (path.empty())
+            return std::string();
+        return slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+    });
     ProcessCommandLine();
     // Dialogs still work without it, only over the bare window.
     m_backdrop.Create(this);

@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <strings.h>
@@ -58,6 +59,15 @@ std::string WithSlash(std::string folder)
     if (folder.empty() || folder.back() != '/')
         folder += '/';
     return folder;
+}
+
+// A folder made absolute, as a relative start path names it against the
+// working folder, with its trailing '/'.
+std::string AbsoluteFolder(const std::string& folder)
+{
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(folder.empty() ? "." : folder, error);
+    return error ? WithSlash(folder) : WithSlash(absolute.lexically_normal().string());
 }
 
 std::string FolderOf(const char* path)
@@ -318,7 +328,7 @@ BOOL OpenFileDialog::OnInitDialog()
     std::string start = static_cast<const char*>(last);
     if (start.empty())
         start = thePhotoDocument.m_path[0] ? FolderOf(thePhotoDocument.m_path) : std::string(g_programFolder);
-    std::snprintf(m_folder, sizeof m_folder, "%s", WithSlash(start).c_str());
+    std::snprintf(m_folder, sizeof m_folder, "%s", AbsoluteFolder(start).c_str());
     FillLookIn();
     UpdateButtons();
     if (!ListFolder()) {
@@ -553,7 +563,7 @@ BOOL OpenFileDialog::MoveTo(const char* folder, BOOL pushHistory)
 {
     if (!folder || !*folder)
         return FALSE;
-    const std::string target = WithSlash(folder);
+    const std::string target = AbsoluteFolder(folder);
     if (target.size() >= sizeof m_folder)
         return FALSE;
     WIN32_FIND_DATA data;

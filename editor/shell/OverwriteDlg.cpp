@@ -8,6 +8,16 @@ END_MESSAGE_MAP()
 
 COverwriteDlg::COverwriteDlg(CWnd* parent) : CSkinDialog(kTemplate, parent) {}
 
+// OK is the default and has the keyboard, so Enter goes on as OK does (the
+// skin draws the buttons itself, which takes the template's default away).
+BOOL COverwriteDlg::OnInitDialog()
+{
+    CSkinDialog::OnInitDialog();
+    SetDefID(IDOK);
+    GotoDlgCtrl(GetDlgItem(IDOK));
+    return FALSE;
+}
+
 void COverwriteDlg::OnOK()
 {
     if (IsDlgButtonChecked(IDC_OVERWRITE_DONT_SHOW))

@@ -16,6 +16,7 @@ public:
     int m_ignore = 0;
 
 protected:
+    BOOL OnInitDialog() override;
     void OnOK() override;
     afx_msg void OnIgnore();
     DECLARE_MESSAGE_MAP()

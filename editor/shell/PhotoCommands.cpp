@@ -97,9 +97,10 @@ BOOL CMainFrame::ChangePhoto(const char* path, int saveFirst)
     const std::string next = path;
     if (thePhotoDocument.m_history.IsModified() && saveFirst && !SavePhotoBack(kChangePhotoQuality))
         return FALSE;
-    FreePhoto();
+    // A photo that cannot be opened leaves the one shown as it is; the
+    // folder list steps onto it all the same, so the next step goes past it.
     if (!OpenImageFile(next.c_str(), 1)) {
-        SetEmptyTitle();
+        thePhotoDocument.m_folderList.SetCurrent(next.c_str());
         return FALSE;
     }
     AutoRotateByExif();

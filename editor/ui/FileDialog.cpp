@@ -3,12 +3,30 @@
 #include "editor/shell/UITextTable.h"
 #include "platform/afx/MessageBox.h"
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+
+namespace {
+
+bool IsLocked(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    const bool locked = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL));
+    ::close(fd);
+    return locked;
+}
+
+}  // namespace
 
 int RunFileDialog(CFileDialog& dialog)
 {
@@ -29,6 +47,9 @@ std::string SaveFailureText(const std::string& path)
     // A read-only photo is never replaced, whoever asks.
     if (::stat(path.c_str(), &file) == 0 && !(file.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)))
         return text + "\n" + std::strerror(EACCES);
+    // Nor is one marked immutable or append-only, whatever its mode says.
+    if (S_ISREG(file.st_mode) && IsLocked(path))
+        return text + "\n" + std::strerror(EPERM);
     // A save needs room for a whole second copy of the file beside it.
     if (::statvfs(folder.empty() ? "." : folder.c_str(), &disk) == 0 &&
         static_cast<unsigned long long>(disk.f_bavail) * disk.f_frsize < (1u << 20))

@@ -586,9 +586,12 @@ void ZoomView::DrawToolStrip(CDC* dc)
     dc->SetTextColor(RGB(220, 220, 220));
     dc->SetBkColor(m_stripColour);
     dc->SetBkMode(OPAQUE);
-    char percent[32];
-    std::snprintf(percent, sizeof percent, "%d%%", static_cast<int>(m_zoom * 100));
-    dc->TextOut(client.right - 45, 7, percent);
+    // An empty view has no zoom to tell, not the last photo's.
+    if (HasPixels()) {
+        char percent[32];
+        std::snprintf(percent, sizeof percent, "%d%%", static_cast<int>(m_zoom * 100));
+        dc->TextOut(client.right - 45, 7, percent);
+    }
     const RECT nameClip{client.left + 145, 0, client.right - 100, kStripHeight};
     if (nameClip.right > nameClip.left)
         dc->ExtTextOut(client.left + 145, 7, ETO_CLIPPED, &nameClip, m_name);

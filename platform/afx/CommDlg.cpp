@@ -7,12 +7,14 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QFontDialog>
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -70,10 +72,34 @@ bool AnswerFromFile(std::vector<std::string>& paths)
     return true;
 }
 
-std::string CurrentFolder()
+// A folder as the dialog shows it: absolute, without a trailing '/'.
+std::string AbsoluteFolder(const std::string& folder)
 {
-    char buf[4096];
-    return ::getcwd(buf, sizeof buf) ? std::string(buf) : std::string("/");
+    std::error_code error;
+    std::string out = std::filesystem::absolute(folder, error).lexically_normal().string();
+    if (error || out.empty())
+        return folder;
+    while (out.size() > 1 && out.back() == '/')
+        out.pop_back();
+    return out;
+}
+
+std::function<std::string()>& DocumentFolderSource()
+{
+    static std::function<std::string()> source;
+    return source;
+}
+
+std::string& LastChosenFolder()
+{
+    static std::string folder;
+    return folder;
+}
+
+std::string HomeFolder()
+{
+    const char* home = std::getenv("HOME");
+    return home && *home ? std::string(home) : std::string("/");
 }
 
 void CopyText(char* out, size_t size, const std::string& text)
@@ -144,6 +170,11 @@ void AnswerFileDialog(CFileDialog& dialog, const std::vector<std::string>& paths
     dialog.m_answerFilter = filterIndex;
 }
 
+void SetDocumentFolderSource(std::function<std::string()> source)
+{
+    DocumentFolderSource() = std::move(source);
+}
+
 void AnswerColorDialog(CColorDialog& dialog, COLORREF color) { dialog.m_cc.rgbResult = color; }
 
 void AnswerFontDialog(CFontDialog& dialog, const LOGFONT& font, int pointSize)
@@ -194,6 +225,7 @@ const qlafx::DialogTemplate* CustomTemplate(const OPENFILENAME& ofn)
 IMPLEMENT_DYNAMIC(CFileDialog, CCommonDialog)
 
 BEGIN_MESSAGE_MAP(CFileDialog, CCommonDialog)
+    ON_WM_ACTIVATE()
     ON_WM_SIZE()
     ON_WM_DESTROY()
 END_MESSAGE_MAP()
@@ -225,10 +257,15 @@ std::string CFileDialog::InitialFolder() const
     const std::string name = m_ofn.lpstrFile ? m_ofn.lpstrFile : "";
     const std::string folder = FolderOf(name);
     if (!folder.empty())
-        return folder;
+        return AbsoluteFolder(folder);
     if (m_ofn.lpstrInitialDir && *m_ofn.lpstrInitialDir)
-        return m_ofn.lpstrInitialDir;
-    return CurrentFolder();
+        return AbsoluteFolder(m_ofn.lpstrInitialDir);
+    const auto& document = DocumentFolderSource();
+    if (const std::string open = document ? document() : std::string(); IsDirectory(open))
+        return AbsoluteFolder(open);
+    if (IsDirectory(LastChosenFolder()))
+        return LastChosenFolder();
+    return HomeFolder();
 }
 
 // The window's template: the caller's own with its stc32 place, or a place
@@ -265,6 +302,13 @@ BOOL CFileDialog::OnInitDialog()
 {
     CCommonDialog::OnInitDialog();
     MakeFileWidget();
+    // As on the desktop, the name box has the keyboard, its name selected
+    // so that typing replaces it.
+    if (auto* name = m_fileWidget ? m_fileWidget->findChild<QLineEdit*>("fileNameEdit") : nullptr) {
+        name->setFocus(Qt::OtherFocusReason);
+        name->selectAll();
+        return FALSE;
+    }
     return TRUE;
 }
 
@@ -386,6 +430,21 @@ void CFileDialog::PlaceFileWidget(int cx, int cy)
     m_place.bottom += dy;
     m_client = SIZE{cx, cy};
     m_fileWidget->setGeometry(m_place.left, m_place.top, m_place.right - m_place.left, m_place.bottom - m_place.top);
+}
+
+// An activated dialog gives the keyboard to itself when none of its own
+// controls has it; the file widget's then goes back to what had it inside,
+// the name box at first.
+void CFileDialog::OnActivate(UINT nState, CWnd* pWndOther, BOOL bMinimized)
+{
+    CCommonDialog::OnActivate(nState, pWndOther, bMinimized);
+    if (nState == WA_INACTIVE || !m_fileWidget || ::GetFocus() != m_hWnd)
+        return;
+    QWidget* inside = m_fileWidget->focusWidget();
+    if (!inside)
+        inside = m_fileWidget->findChild<QLineEdit*>("fileNameEdit");
+    if (inside)
+        inside->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 void CFileDialog::OnSize(UINT nType, int cx, int cy)
@@ -533,7 +592,10 @@ int CFileDialog::DoModal()
         }
         if (again)
             continue;
-        return TakeChoice(folder, names) ? IDOK : IDCANCEL;
+        if (!TakeChoice(folder, names))
+            return IDCANCEL;
+        LastChosenFolder() = AbsoluteFolder(folder);
+        return IDOK;
     }
 }
 

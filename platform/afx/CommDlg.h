@@ -19,6 +19,7 @@
 #include "platform/afx/Dialog.h"
 #include "platform/afx/WinGdi.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -245,6 +246,7 @@ protected:
     // The Qt file widget while the dialog runs, else NULL.
     QFileDialog* FileWidget() const { return m_fileWidget; }
 
+    afx_msg void OnActivate(UINT nState, CWnd* pWndOther, BOOL bMinimized);
     afx_msg void OnSize(UINT nType, int cx, int cy);
     afx_msg void OnDestroy();
     DECLARE_MESSAGE_MAP()
@@ -326,6 +328,11 @@ bool MatchesFilter(const FileFilter& filter, const char* name);
 // initial folder; several only with OFN_ALLOWMULTISELECT, all in one
 // folder. filterIndex (1-based, 0 keeps it) is the filter the person chose.
 void AnswerFileDialog(CFileDialog& dialog, const std::vector<std::string>& paths, int filterIndex = 0);
+
+// Where a file dialog that names no folder opens: the folder this gives
+// (a program's open document), else the folder last chosen in one, else
+// the home folder; never the process's working folder.
+void SetDocumentFolderSource(std::function<std::string()> source);
 void AnswerColorDialog(CColorDialog& dialog, COLORREF color);
 void AnswerFontDialog(CFontDialog& dialog, const LOGFONT& font, int pointSize);
 

@@ -49,6 +49,9 @@ LPCSTR IconOf(UINT type)
 }
 
 constexpr UINT kTextId = 0xFFFF;
+// What shares the title bar with the caption besides the window's icon:
+// up to three buttons, a caption-high square each.
+constexpr int kCaptionButtons = 3;
 constexpr UINT kIconId = 20;
 
 // The box's layout in dialog units, from the text measured in the dialog font.
@@ -62,6 +65,23 @@ DialogTemplate MakeTemplate(const char* caption, const char* text, UINT type)
     HGDIOBJ old = SelectObject(dc, font);
     RECT rc{0, 0, 400, 0};
     DrawText(dc, text, -1, &rc, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+    // The title bar shows the caption whole: its text in the caption font
+    // beside the window's icon and its buttons.
+    NONCLIENTMETRICS metrics{};
+    metrics.cbSize = sizeof metrics;
+    int captionNeed = 0;
+    if (SystemParametersInfo(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) {
+        HFONT captionFont = CreateFontIndirect(&metrics.lfCaptionFont);
+        SelectObject(dc, captionFont);
+        RECT cap{0, 0, 0, 0};
+        DrawText(dc, caption, -1, &cap, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+        // Title bars drawn by a window manager run taller than the metric.
+        const int button = std::max<int>(metrics.iCaptionWidth, GetSystemMetrics(SM_CYCAPTION)) + 4;
+        captionNeed = cap.right + GetSystemMetrics(SM_CXSMICON) + 4 + kCaptionButtons * button +
+                      2 * GetSystemMetrics(SM_CXFRAME);
+        SelectObject(dc, font);
+        DeleteObject(captionFont);
+    }
     SelectObject(dc, old);
     DeleteDC(dc);
     DeleteObject(font);
@@ -78,7 +98,7 @@ DialogTemplate MakeTemplate(const char* caption, const char* text, UINT type)
     const std::vector<ButtonSpec> buttons = ButtonsOf(type);
     const short bw = 50, bh = 14, gap = 4;
     const short rowW = static_cast<short>(buttons.size() * bw + (buttons.size() - 1) * gap);
-    t.cx = static_cast<short>(std::max<int>(textX + textW + margin, rowW + 2 * margin));
+    t.cx = static_cast<short>(std::max<int>({textX + textW + margin, rowW + 2 * margin, du_x(captionNeed)}));
     const short by = static_cast<short>(margin + textH + margin);
     t.cy = static_cast<short>(by + bh + margin);
 

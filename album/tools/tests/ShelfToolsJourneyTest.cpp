@@ -415,6 +415,7 @@ TEST_F(ShelfToolsJourney, ShelfJourneyExportExifFiltersNameTheirPatternsOnce)
         auto* files = widget->findChild<QFileDialog*>();
         ASSERT_NE(files, nullptr);
         filters = files->nameFilters();
+        d.Cancel();
     });
     ASSERT_TRUE(m_journey.Menu(kExportExifCommand));
     m_journey.ExpectAllAnswered();

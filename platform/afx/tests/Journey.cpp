@@ -562,6 +562,11 @@ void Journey::OnFileDialog(const std::vector<std::string>& paths)
     m_expected.push_back({Expected::File, {}, {}, IDOK, paths});
 }
 
+void Journey::OnMessageBox(const std::string& textPart, DialogWork work)
+{
+    m_expected.push_back({Expected::ShownBox, textPart, std::move(work)});
+}
+
 void Journey::OnPopupMenu(UINT id)
 {
     m_popupChoices.push_back(id);
@@ -573,7 +578,7 @@ void Journey::ExpectAllAnswered()
         ADD_FAILURE() << "the pop-up menu for command " << id << " never came";
     m_popupChoices.clear();
     for (const Expected& e : m_expected) {
-        static const char* const kinds[] = {"dialog", "message box", "file dialog"};
+        static const char* const kinds[] = {"dialog", "message box", "file dialog", "shown message box"};
         ADD_FAILURE() << "the " << kinds[e.kind] << " \"" << e.part << "\" never came";
     }
     m_expected.clear();
@@ -595,6 +600,26 @@ int Journey::AnswerModal(CWnd* dialog, const char* caption, const char* text, UI
 
     if (!dialog) {
         ShownMessage shown{title, text ? text : "", type, SafeAnswer(type)};
+        if (auto e = take(Expected::ShownBox, shown.text)) {
+            // Worked once the box runs its loop; this call returns before.
+            m_messages.push_back(shown);
+            CWnd* before = qlafx::ActiveModalDialog();
+            auto work = std::make_shared<DialogWork>(std::move(e->work));
+            auto check = std::make_shared<std::function<void()>>();
+            *check = [this, before, work, check] {
+                CWnd* box = qlafx::ActiveModalDialog();
+                if (!box || box == before) {
+                    QTimer::singleShot(10, *check);
+                    return;
+                }
+                DialogDriver driver(*this, box);
+                WaitIdle();
+                (*work)(driver);
+                *check = nullptr;  // ends the cycle of the shared pointers
+            };
+            QTimer::singleShot(0, *check);
+            return qlafx::kModalRun;
+        }
         if (auto e = take(Expected::Message, shown.text))
             shown.answer = e->answer;
         else if (!m_tearingDown)
@@ -603,21 +628,10 @@ int Journey::AnswerModal(CWnd* dialog, const char* caption, const char* text, UI
         return shown.answer;
     }
     if (auto* file = dynamic_cast<CFileDialog*>(dialog)) {
-        auto e = take(Expected::File, {});
-        // Looked at as a person sees it (its filters), then cancelled.
-        if (auto look = e ? std::nullopt : take(Expected::Dialog, title)) {
-            DialogDriver driver(*this, dialog);
-            WaitIdle();
-            look->work(driver);
-            return driver.m_result;
+        if (auto e = take(Expected::File, {})) {
+            qlafx::AnswerFileDialog(*file, e->paths);
+            return IDOK;
         }
-        if (!e) {
-            if (!m_tearingDown)
-                ADD_FAILURE() << "unexpected file dialog \"" << title << "\"";
-            return IDCANCEL;
-        }
-        qlafx::AnswerFileDialog(*file, e->paths);
-        return IDOK;
     }
     auto e = take(Expected::Dialog, title);
     if (!e) {

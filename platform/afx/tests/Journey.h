@@ -146,11 +146,14 @@ public:
 
     // ---- modal windows, answered in the order they come ----
     // The next modal dialog whose caption holds captionPart goes to work,
-    // which must end it (Ok, Cancel); a file dialog that no OnFileDialog
-    // answers goes to work too, and then gets m_result.
+    // which must end it (Ok, Cancel). A file dialog comes here when no
+    // OnFileDialog answer waits: the real one, worked as a person works it.
     void OnDialog(const std::string& captionPart, DialogWork work);
     // The next message box whose text holds textPart gets this answer.
     void OnMessage(int answer, const std::string& textPart = {});
+    // The next message box whose text holds textPart is shown for real, and
+    // work gets it once its loop runs; work must end it (a click on a button).
+    void OnMessageBox(const std::string& textPart, DialogWork work);
     // The next file dialog chooses these paths.
     void OnFileDialog(const std::vector<std::string>& paths);
     // The next pop-up menu chooses this command (0 dismisses it).
@@ -180,7 +183,7 @@ public:
 
 private:
     struct Expected {
-        enum Kind { Dialog, Message, File } kind;
+        enum Kind { Dialog, Message, File, ShownBox } kind;
         std::string part;
         DialogWork work;
         int answer = 0;
