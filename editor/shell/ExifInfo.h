@@ -73,6 +73,8 @@ public:
     WORD GetByteOrder() const { return m_byteOrder; }
     UINT GetItemCount() const { return m_itemCount; }
     const PropertyItem* GetItems() const { return m_items; }
+    // Whether the record was read from a file, whose metadata a write carries.
+    bool HasSource() const { return m_source != nullptr; }
 
     // Bytes the read items take in a saved file (thumbnail items left out,
     // the maker note only when asked for); 0 when none were read.
