@@ -115,11 +115,11 @@ public:
         Dir interop, ifd1;
         if (m_dirs[kExifIfd].exists && ReadChild(m_dirs[kExifIfd], kTagInteropIfd, interop) && interop.exists)
             NoteRanges(interop);
-        if (m_dirs[kIfd0].next && ReadDir(m_dirs[kIfd0].next, ifd1))
-            NoteRanges(ifd1);
         for (const Dir& d : m_dirs)
             if (d.exists)
                 NoteRanges(d);
+        if (m_dirs[kIfd0].next && ReadDir(m_dirs[kIfd0].next, ifd1))
+            NoteThumbnail(ifd1);
         return true;
     }
 
@@ -153,6 +153,8 @@ public:
         if (edits.dropThumbnail && m_dirs[kIfd0].next != 0) {
             m_dirs[kIfd0].next = 0;
             m_dirs[kIfd0].nextChanged = true;
+            if (m_thumbnailTail)
+                m_t.resize(m_thumbnailTail);
         }
         return true;
     }
@@ -230,6 +232,32 @@ private:
             return ReadDir(m_o.Get32(e.field), child);
         }
         return true;
+    }
+
+    // Where the thumbnail directory and its picture start, when they are all
+    // that lies past every other directory and value: the tail that goes
+    // with them.
+    void NoteThumbnail(const Dir& ifd1)
+    {
+        std::uint32_t used = 8, start = ifd1.at, end = std::uint32_t(ifd1.at + 2 + 12 * ifd1.oldCount + 4);
+        for (const Range& r : m_ranges)
+            used = std::max(used, r.end);
+        std::uint32_t picture = 0, length = 0;
+        for (const Entry& e : ifd1.entries) {
+            if (e.oldSize) {
+                start = std::min(start, e.oldAt);
+                end = std::max(end, e.oldAt + e.oldSize);
+            }
+            if ((e.tag == 513 || e.tag == 514) && e.type == kLong && e.count == 1)
+                (e.tag == 513 ? picture : length) = m_o.Get32(e.field);
+        }
+        if (picture && length && std::size_t(picture) + length <= m_t.size()) {
+            start = std::min(start, picture);
+            end = std::max(end, picture + length);
+        }
+        if (start >= used && end + 2 >= m_t.size())
+            m_thumbnailTail = start;
+        NoteRanges(ifd1);
     }
 
     void NoteRanges(const Dir& dir)
@@ -376,6 +404,7 @@ private:
     Order m_o;
     Dir m_dirs[3];
     std::vector<Range> m_ranges;
+    std::uint32_t m_thumbnailTail = 0; // 0: the thumbnail is not the block's tail
 };
 
 struct Marker {
