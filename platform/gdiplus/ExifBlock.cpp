@@ -102,7 +102,7 @@ struct Range {
 
 class Patcher {
 public:
-    Patcher(Bytes& t, bool be) : m_t(t), m_o{be} {}
+    Patcher(Bytes& t, bool be, std::size_t maxSize) : m_t(t), m_o{be}, m_maxSize(maxSize) {}
 
     bool Read()
     {
@@ -180,7 +180,7 @@ public:
         const std::uint32_t was = m_dirs[kIfd0].at;
         if (WriteDir(m_dirs[kIfd0]) && m_dirs[kIfd0].at != was)
             m_o.Put32(&m_t[4], m_dirs[kIfd0].at);
-        return m_t.size() <= kMaxTiff;
+        return m_t.size() <= m_maxSize;
     }
 
 private:
@@ -402,6 +402,7 @@ private:
 
     Bytes& m_t;
     Order m_o;
+    std::size_t m_maxSize;
     Dir m_dirs[3];
     std::vector<Range> m_ranges;
     std::uint32_t m_thumbnailTail = 0; // 0: the thumbnail is not the block's tail
@@ -465,7 +466,7 @@ bool IsIndexOrCoding(const std::uint8_t* segment, std::size_t size)
 bool PatchSegment(const std::uint8_t* segment, std::size_t size, const BlockEdits& edits, Bytes& out)
 {
     Bytes tiff(segment + 10, segment + size);
-    if (!PatchTiff(tiff, edits))
+    if (!PatchTiff(tiff, edits, kMaxTiff))
         return false;
     const std::size_t length = 2 + 6 + tiff.size();
     out = {0xFF, 0xE1, std::uint8_t(length >> 8), std::uint8_t(length)};
@@ -488,7 +489,7 @@ bool SetsItem(const BlockEdits& edits)
 
 } // namespace
 
-bool PatchTiff(Bytes& tiff, const BlockEdits& edits)
+bool PatchTiff(Bytes& tiff, const BlockEdits& edits, std::size_t maxSize)
 {
     if (tiff.size() < 8)
         return false;
@@ -500,7 +501,7 @@ bool PatchTiff(Bytes& tiff, const BlockEdits& edits)
     else
         return false;
     Bytes patched = tiff;
-    Patcher patcher(patched, be);
+    Patcher patcher(patched, be, maxSize);
     if (Order{be}.Get16(patched, 2) != 42 || !patcher.Read() || !patcher.Apply(edits) || !patcher.Write())
         return false;
     tiff.swap(patched);
@@ -630,6 +631,249 @@ bool PatchJpeg(const std::uint8_t* jpeg, std::size_t size, const std::vector<Byt
         if (!IsMetadata(m.code))
             out.insert(out.end(), jpeg + m.at, jpeg + (m.code == 0xDA ? size : m.end));
     return true;
+}
+
+namespace {
+
+// One directory as it stands: its entries with their values taken out.
+struct PlainEntry {
+    std::uint16_t tag, type;
+    std::uint32_t count;
+    Bytes value; // in the file's order
+    bool raw = false;        // the entry's last four bytes as they stand, value or offset
+    std::uint8_t field[4] = {};
+};
+
+// With raw, every entry is kept as it stands, its value where it is.
+bool ReadPlainDir(const std::uint8_t* t, std::size_t size, const Order& o, std::vector<PlainEntry>& entries,
+                  bool raw)
+{
+    if (size < 8)
+        return false;
+    const Bytes head(t, t + 8);
+    const std::uint32_t at = o.Get32(t + 4);
+    if (at < 8 || std::size_t(at) + 2 > size)
+        return false;
+    const std::size_t count = o.be ? std::size_t(t[at]) << 8 | t[at + 1] : std::size_t(t[at + 1]) << 8 | t[at];
+    if (count > kMaxEntries || std::size_t(at) + 2 + 12 * count > size)
+        return false;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint8_t* p = t + at + 2 + 12 * i;
+        PlainEntry e;
+        e.tag = std::uint16_t(o.be ? p[0] << 8 | p[1] : p[1] << 8 | p[0]);
+        e.type = std::uint16_t(o.be ? p[2] << 8 | p[3] : p[3] << 8 | p[2]);
+        e.count = o.Get32(p + 4);
+        const unsigned long long bytes = (unsigned long long)TypeSize(e.type) * e.count;
+        if (raw) {
+            e.raw = true;
+            std::memcpy(e.field, p + 8, 4);
+            entries.push_back(std::move(e));
+            continue;
+        }
+        if (TypeSize(e.type) == 0)
+            return false;
+        if (bytes <= 4) {
+            e.value.assign(p + 8, p + 8 + bytes);
+        } else {
+            const std::uint32_t from = o.Get32(p + 8);
+            if (from + bytes > size)
+                return false;
+            e.value.assign(t + from, t + from + bytes);
+        }
+        entries.push_back(std::move(e));
+    }
+    return true;
+}
+
+// A value from one byte order into the other.
+Bytes Reordered(const Bytes& value, std::uint16_t type, bool swap)
+{
+    Bytes out = value;
+    const std::size_t unit = SwapUnit(type);
+    if (swap && unit > 1)
+        for (std::size_t i = 0; i + unit <= out.size(); i += unit)
+            std::reverse(out.begin() + long(i), out.begin() + long(i + unit));
+    return out;
+}
+
+std::uint32_t Unsigned(const PlainEntry& e, std::size_t i, const Order& o)
+{
+    if (e.type == kShort)
+        return o.be ? std::uint32_t(e.value[2 * i]) << 8 | e.value[2 * i + 1]
+                    : std::uint32_t(e.value[2 * i + 1]) << 8 | e.value[2 * i];
+    return o.Get32(&e.value[4 * i]);
+}
+
+// Tags that lay out a TIFF's pixels: the new file's own.
+bool IsLayoutTag(std::uint16_t tag)
+{
+    static const std::uint16_t tags[] = {254, 255, 256, 257, 258, 259, 262, 263, 266, 273, 277, 278, 279, 284,
+                                         317, 320, 322, 323, 324, 325, 330, 338, 339, 513, 514, 529, 530, 531, 532};
+    return std::find(std::begin(tags), std::end(tags), tag) != std::end(tags);
+}
+
+// The profile, XMP packet and Photoshop resources of JPEG segments as the
+// TIFF items that hold them.
+void SegmentItems(const std::vector<Bytes>& segments, std::vector<PlainEntry>& items)
+{
+    Bytes icc, xmp, photoshop;
+    for (const Bytes& s : segments) {
+        if (Begins(s.data(), s.size(), 0xE2, "ICC_PROFILE", 12) && s.size() > 18)
+            icc.insert(icc.end(), s.begin() + 18, s.end()); // past the chunk's number and count
+        else if (xmp.empty() && Begins(s.data(), s.size(), 0xE1, "http://ns.adobe.com/xap/1.0/", 29))
+            xmp.assign(s.begin() + 33, s.end());
+        else if (Begins(s.data(), s.size(), 0xED, "Photoshop 3.0", 14))
+            photoshop.insert(photoshop.end(), s.begin() + 18, s.end());
+    }
+    if (!icc.empty())
+        items.push_back({34675, kUndefined, std::uint32_t(icc.size()), icc});
+    if (!xmp.empty())
+        items.push_back({700, 1, std::uint32_t(xmp.size()), xmp});
+    if (photoshop.empty())
+        return;
+    items.push_back({34377, kUndefined, std::uint32_t(photoshop.size()), photoshop});
+    // The IPTC record among the resources, where TIFF readers look for it.
+    for (std::size_t at = 0; at + 12 <= photoshop.size();) {
+        if (std::memcmp(&photoshop[at], "8BIM", 4) != 0)
+            break;
+        const unsigned id = unsigned(photoshop[at + 4]) << 8 | photoshop[at + 5];
+        const std::size_t name = (std::size_t(photoshop[at + 6]) + 2) & ~std::size_t{1};
+        const std::size_t sizeAt = at + 6 + name;
+        if (sizeAt + 4 > photoshop.size())
+            break;
+        const std::size_t length = std::size_t(photoshop[sizeAt]) << 24 | std::size_t(photoshop[sizeAt + 1]) << 16 |
+                                   std::size_t(photoshop[sizeAt + 2]) << 8 | photoshop[sizeAt + 3];
+        const std::size_t data = sizeAt + 4;
+        if (length > photoshop.size() - data)
+            break;
+        if (id == 0x0404 && length > 0) {
+            Bytes iptc(photoshop.begin() + long(data), photoshop.begin() + long(data + length));
+            items.push_back({33723, kUndefined, std::uint32_t(iptc.size()), std::move(iptc)});
+            break;
+        }
+        at = data + ((length + 1) & ~std::size_t{1});
+    }
+}
+
+} // namespace
+
+bool CarryIntoTiff(const std::uint8_t* tiff, std::size_t size, const std::vector<Bytes>& carried, BlockEdits edits,
+                   Bytes& out)
+{
+    if (size < 8 || (tiff[0] != 'I' && tiff[0] != 'M') || tiff[0] != tiff[1])
+        return false;
+    const Order from{tiff[0] == 'M'};
+    std::vector<PlainEntry> layout;
+    if (!ReadPlainDir(tiff, size, from, layout, false))
+        return false;
+    // The photo's block is the new file's start: every offset in it, its
+    // maker note's among them, stays true.
+    Bytes base;
+    for (const Bytes& s : carried)
+        if (base.empty() && IsExif(s.data(), s.size()))
+            base.assign(s.begin() + 10, s.end());
+    BlockEdits unlink;
+    unlink.dropThumbnail = true;
+    if (base.empty() || !PatchTiff(base, unlink, ~std::uint32_t(0))) {
+        const Bytes empty = EmptyExifSegment();
+        base.assign(empty.begin() + 10, empty.end());
+        if (from.be) {
+            base[0] = base[1] = 'M';
+            base[2] = 0, base[3] = 42, base[4] = base[5] = base[6] = 0, base[7] = 8;
+        }
+    }
+    const Order to{base[0] == 'M'};
+    const bool swap = to.be != from.be;
+    std::vector<PlainEntry> entries;
+    if (!ReadPlainDir(base.data(), base.size(), to, entries, true))
+        return false;
+
+    // The pixels' strips, after the block.
+    const auto find = [&](std::uint16_t tag) -> const PlainEntry* {
+        for (const PlainEntry& e : layout)
+            if (e.tag == tag)
+                return &e;
+        return nullptr;
+    };
+    const PlainEntry* offsets = find(273);
+    const PlainEntry* counts = find(279);
+    if (!offsets || !counts || offsets->count != counts->count || offsets->count == 0 || find(324) ||
+        (offsets->type != kShort && offsets->type != kLong) || (counts->type != kShort && counts->type != kLong))
+        return false;
+    out = std::move(base);
+    Bytes placed(4 * offsets->count);
+    for (std::uint32_t i = 0; i < offsets->count; ++i) {
+        const std::uint32_t at = Unsigned(*offsets, i, from), length = Unsigned(*counts, i, from);
+        if (std::size_t(at) + length > size)
+            return false;
+        if (out.size() % 2)
+            out.push_back(0);
+        to.Put32(&placed[4 * i], std::uint32_t(out.size()));
+        out.insert(out.end(), tiff + at, tiff + at + length);
+    }
+
+    // IFD0: the photo's items, the new file's layout, the segments' items.
+    std::vector<std::uint16_t> photoTags;
+    for (const PlainEntry& e : entries)
+        photoTags.push_back(e.tag);
+    const auto has = [&](std::uint16_t tag) {
+        return std::find(photoTags.begin(), photoTags.end(), tag) != photoTags.end();
+    };
+    std::vector<PlainEntry> merged;
+    for (PlainEntry& e : entries)
+        if (!IsLayoutTag(e.tag))
+            merged.push_back(std::move(e));
+    for (const PlainEntry& e : layout) {
+        // The photo's resolution stands where it has one; its orientation,
+        // or none (the pixels as they are), stands.
+        const bool stated = e.tag == 282 || e.tag == 283 || e.tag == 296;
+        if (e.tag == 273)
+            merged.push_back({273, kLong, offsets->count, placed});
+        else if (IsLayoutTag(e.tag) || (stated && !has(e.tag)))
+            merged.push_back({e.tag, e.type, e.count, Reordered(e.value, e.type, swap)});
+    }
+    std::vector<PlainEntry> items;
+    SegmentItems(carried, items);
+    for (PlainEntry& e : items)
+        if (!has(e.tag))
+            merged.push_back(std::move(e));
+    std::stable_sort(merged.begin(), merged.end(),
+                     [](const PlainEntry& a, const PlainEntry& b) { return a.tag < b.tag; });
+
+    Bytes table(2 + 12 * merged.size() + 4);
+    to.Put16(table.data(), std::uint32_t(merged.size()));
+    for (std::size_t i = 0; i < merged.size(); ++i) {
+        const PlainEntry& e = merged[i];
+        std::uint8_t* p = &table[2 + 12 * i];
+        to.Put16(p, e.tag);
+        to.Put16(p + 2, e.type);
+        to.Put32(p + 4, e.count);
+        if (e.raw) {
+            std::memcpy(p + 8, e.field, 4);
+        } else if (e.value.size() <= 4) {
+            std::memcpy(p + 8, e.value.data(), e.value.size());
+        } else {
+            if (out.size() % 2)
+                out.push_back(0);
+            to.Put32(p + 8, std::uint32_t(out.size()));
+            out.insert(out.end(), e.value.begin(), e.value.end());
+        }
+    }
+    if (out.size() % 2)
+        out.push_back(0);
+    to.Put32(&out[4], std::uint32_t(out.size()));
+    out.insert(out.end(), table.begin(), table.end());
+    if (out.size() > 0xFFFFFFF0u)
+        return false;
+
+    // The record's changes, and the size items the pixels make true.
+    const PlainEntry* width = find(256);
+    const PlainEntry* height = find(257);
+    if (width && height && width->count == 1 && height->count == 1) {
+        edits.width = long(Unsigned(*width, 0, from));
+        edits.height = long(Unsigned(*height, 0, from));
+    }
+    return PatchTiff(out, edits, 0xFFFFFFF0u);
 }
 
 } // namespace qlexif

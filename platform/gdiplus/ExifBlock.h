@@ -32,7 +32,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 // Patches the TIFF part of an EXIF block (what follows "Exif\0\0"). False,
 // tiff as it was, when its directories cannot be followed.
-bool PatchTiff(Bytes& tiff, const BlockEdits& edits);
+bool PatchTiff(Bytes& tiff, const BlockEdits& edits, std::size_t maxSize);
 
 // The APPn and comment segments of a JPEG before its scan, each whole
 // (marker, length, data). False when the file's markers cannot be followed.
@@ -48,6 +48,16 @@ bool MetadataSegments(const std::uint8_t* jpeg, std::size_t size, std::vector<By
 // or the block would outgrow its segment.
 bool PatchJpeg(const std::uint8_t* jpeg, std::size_t size, const std::vector<Bytes>* carried, BlockEdits edits,
                Bytes& out);
+
+// A TIFF just written from a JPEG photo's pixels (tiff) with that photo's
+// metadata: its EXIF block, whole, at the file's start (so that every offset
+// in it, its maker note's among them, stays true), its profile, XMP packet
+// and Photoshop resources as TIFF items, the TIFF's strips and layout items
+// after it (the photo's resolution and orientation standing), the size items
+// restated. False when the TIFF's first directory cannot be followed or its
+// pixels are in tiles.
+bool CarryIntoTiff(const std::uint8_t* tiff, std::size_t size, const std::vector<Bytes>& carried, BlockEdits edits,
+                   Bytes& out);
 
 // The frame's size of a JPEG; false when it has none.
 bool JpegFrameSize(const std::uint8_t* jpeg, std::size_t size, long& width, long& height);

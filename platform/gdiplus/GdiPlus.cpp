@@ -558,6 +558,17 @@ bool PatchedJpeg(const GpImage& image, const BYTE* file, std::size_t size, std::
     return qlexif::PatchJpeg(file, size, image.adopted ? &image.segments : nullptr, std::move(edits), out);
 }
 
+// A TIFF just written from a JPEG photo's pixels with that photo's metadata
+// carried into it; false when it is not such a file, left to Exiv2.
+bool CarriedTiff(const GpImage& image, const BYTE* file, std::size_t size, std::vector<BYTE>& out)
+{
+    if (image.mime != "image/tiff" || !image.adopted || !image.segmentsRead)
+        return false;
+    qlexif::BlockEdits edits = image.edits;
+    edits.wantExifIfd = image.wantExifIfd;
+    return qlexif::CarryIntoTiff(file, size, image.segments, std::move(edits), out);
+}
+
 // The file's bytes with the image's items written into them, handed to save
 // (Win32Error when it fails); the file's other metadata (XMP, IPTC, comment)
 // stays, or is the adopted photo's. Done in memory: Exiv2 writes files
@@ -567,11 +578,11 @@ GpStatus WithExif(const BYTE* file, std::size_t fileSize, GpImage& image, const 
                   const std::function<bool(const BYTE* data, std::size_t size)>& save)
 {
     try {
-        if (std::strcmp(mime, "image/jpeg") == 0) {
-            std::vector<BYTE> patched;
-            if (PatchedJpeg(image, file, fileSize, patched))
-                return save(patched.data(), patched.size()) ? Ok : Win32Error;
-        }
+        std::vector<BYTE> patched;
+        if (std::strcmp(mime, "image/jpeg") == 0 && PatchedJpeg(image, file, fileSize, patched))
+            return save(patched.data(), patched.size()) ? Ok : Win32Error;
+        if (std::strcmp(mime, "image/tiff") == 0 && CarriedTiff(image, file, fileSize, patched))
+            return save(patched.data(), patched.size()) ? Ok : Win32Error;
         Exiv2::Image::AutoPtr photo = Exiv2::ImageFactory::open(file, static_cast<long>(fileSize));
         if (!photo.get() || photo->mimeType() != mime)
             return UnknownImageFormat;

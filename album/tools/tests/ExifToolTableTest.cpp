@@ -4,11 +4,15 @@
 // items its own list names, and brings no new warning.
 #include "album/shell/LosslessTurns.h"
 #include "album/shell/TagSet.h"
+#include "album/tools/BatchAction.h"
+#include "album/tools/BatchRunner.h"
 #include "album/tools/TagEditing.h"
 #include "algorithms/JpegSlimSettings.h"
 #include "algorithms/JpegSlimmingAlgorithm.h"
 #include "editor/shell/ExifInfo.h"
 #include "editor/shell/ExifJpegWriter.h"
+#include "editor/shell/tests/ExifTestSupport.h"
+#include "imagecore/QLImage.h"
 #include "imagecore/QLImage.h"
 #include "platform/codec/QLImageCodec.h"
 
@@ -17,13 +21,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <set>
 #include <string>
 #include <thread>
@@ -32,159 +34,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-// One file as exiftool reports it: each "Group:Tag" with its values as
-// exiftool prints them (several where a group holds a tag more than once).
-using Report = std::map<std::string, std::vector<std::string>>;
-
-bool HasExifTool()
-{
-    return std::system("exiftool -ver >/dev/null 2>&1") == 0;
-}
-
-// The files' reports from one run of exiftool, in the order given.
-std::vector<Report> ReadReports(const std::vector<std::string>& paths)
-{
-    std::vector<Report> reports(paths.size());
-    if (paths.empty())
-        return reports;
-    const fs::path list = fs::temp_directory_path() / ("exiftool-args-" + std::to_string(::getpid()));
-    {
-        std::FILE* f = std::fopen(list.c_str(), "w");
-        for (const std::string& p : paths)
-            std::fprintf(f, "%s\n", p.c_str());
-        std::fclose(f);
-    }
-    const std::string command = "exiftool -q -j -a -G1 -n -e -charset filename=utf8 -@ '" + list.string() + "'";
-    std::FILE* pipe = ::popen(command.c_str(), "r");
-    std::string text;
-    char buffer[65536];
-    for (std::size_t n; pipe && (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-        text.append(buffer, n);
-    if (pipe)
-        ::pclose(pipe);
-    fs::remove(list);
-
-    // exiftool's JSON: an array of flat objects; a value is kept as its text.
-    std::size_t at = 0;
-    auto skipBlank = [&] {
-        while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at])))
-            ++at;
-    };
-    auto readString = [&] {
-        std::string s;
-        for (++at; at < text.size() && text[at] != '"'; ++at) {
-            if (text[at] == '\\')
-                s += text[at++];
-            s += text[at];
-        }
-        ++at;
-        return s;
-    };
-    auto readValue = [&] {
-        const std::size_t start = at;
-        int depth = 0;
-        for (; at < text.size(); ++at) {
-            const char c = text[at];
-            if (c == '"') {
-                readString();
-                --at;
-            } else if (c == '[' || c == '{') {
-                ++depth;
-            } else if (c == ']' || c == '}') {
-                if (depth == 0)
-                    break;
-                --depth;
-            } else if (c == ',' && depth == 0) {
-                break;
-            }
-        }
-        return text.substr(start, at - start);
-    };
-    std::map<std::string, std::size_t> index;
-    for (std::size_t i = 0; i < paths.size(); ++i)
-        index[paths[i]] = i;
-    skipBlank();
-    if (at < text.size() && text[at] == '[')
-        ++at;
-    for (;;) {
-        skipBlank();
-        if (at >= text.size() || text[at] != '{')
-            break;
-        ++at;
-        Report report;
-        std::string source;
-        for (;;) {
-            skipBlank();
-            if (at >= text.size() || text[at] == '}')
-                break;
-            const std::string key = readString();
-            skipBlank();
-            ++at; // ':'
-            skipBlank();
-            std::string value = readValue();
-            while (!value.empty() && std::isspace(static_cast<unsigned char>(value.back())))
-                value.pop_back();
-            if (key == "SourceFile")
-                source = value.size() >= 2 ? value.substr(1, value.size() - 2) : value;
-            else
-                report[key].push_back(value);
-            skipBlank();
-            if (at < text.size() && text[at] == ',')
-                ++at;
-        }
-        ++at;
-        skipBlank();
-        if (at < text.size() && text[at] == ',')
-            ++at;
-        if (const auto it = index.find(source); it != index.end())
-            reports[it->second] = std::move(report);
-    }
-    return reports;
-}
-
-std::string GroupOf(const std::string& key)
-{
-    return key.substr(0, key.find(':'));
-}
-
-// What says where and when the file is, not what it holds.
-bool IsFileState(const std::string& key)
-{
-    return GroupOf(key) == "System" || key == "ExifTool:ExifToolVersion" || key == "ExifTool:Warning";
-}
-
-// The items and warnings that differ, less those that may.
-std::vector<std::string> Differences(const Report& before, const Report& after,
-                                     const std::function<bool(const std::string&)>& mayChange)
-{
-    std::vector<std::string> changed;
-    std::set<std::string> keys;
-    for (const auto& [key, values] : before)
-        keys.insert(key);
-    for (const auto& [key, values] : after)
-        keys.insert(key);
-    for (const std::string& key : keys) {
-        if (IsFileState(key) || mayChange(key))
-            continue;
-        // A photo without an EXIF block that gets an item gets a block.
-        if (key == "File:ExifByteOrder" && !before.count(key))
-            continue;
-        const auto a = before.find(key);
-        const auto b = after.find(key);
-        if (a == before.end() || b == after.end() || a->second != b->second)
-            changed.push_back(key);
-    }
-    // No warning that the photo did not have: a damaged maker note, an offset
-    // that leads nowhere.
-    const auto warned = before.find("ExifTool:Warning");
-    if (const auto now = after.find("ExifTool:Warning"); now != after.end())
-        for (const std::string& w : now->second)
-            if (warned == before.end() ||
-                std::find(warned->second.begin(), warned->second.end(), w) == warned->second.end())
-                changed.push_back("warning " + w);
-    return changed;
-}
+using namespace shelf;
 
 std::vector<std::string> CorpusJpegs()
 {
@@ -222,6 +72,11 @@ bool SizeItem(const std::string& key)
     return keys.count(key) != 0;
 }
 
+std::string GroupOf(const std::string& key)
+{
+    return key.substr(0, key.find(':'));
+}
+
 // New pixels: their size, the thumbnail of the old ones, how they are coded.
 bool NewPixels(const std::string& key)
 {
@@ -248,12 +103,43 @@ struct Written {
     std::string path; // the file whose metadata is compared; empty when the write gave up
 };
 
+using exiftest::ExifToolReport;
+
+// What a write must have changed: the problems found, none when it did.
+using Check = std::function<std::vector<std::string>(const ExifToolReport& before, const ExifToolReport& after)>;
+
 struct Way {
     const char* name;
     // Writes the photos into folder; one entry per photo.
     std::function<std::vector<Written>(const std::vector<std::string>& photos, const std::string& folder)> write;
     std::function<bool(const std::string& key)> mayChange;
+    Check check;
 };
+
+std::string First(const ExifToolReport& report, const std::string& key)
+{
+    const auto it = report.find(key);
+    return it == report.end() || it->second.empty() ? std::string() : it->second.front();
+}
+
+// New pixels: the size items there are state them, the old thumbnail is gone.
+std::vector<std::string> StatesNewPixels(const ExifToolReport&, const ExifToolReport& after)
+{
+    std::vector<std::string> problems;
+    for (const auto& [item, side] : {std::pair{"ExifIFD:ExifImageWidth", "File:ImageWidth"},
+                                     std::pair{"ExifIFD:ExifImageHeight", "File:ImageHeight"}})
+        if (after.count(item) && First(after, item) != First(after, side))
+            problems.push_back(std::string(item) + " " + First(after, item) + " for " + First(after, side));
+    for (const auto& [key, values] : after)
+        if (key.rfind("IFD1:", 0) == 0)
+            problems.push_back("thumbnail item " + key);
+    return problems;
+}
+
+std::vector<std::string> NoCheck(const ExifToolReport&, const ExifToolReport&)
+{
+    return {};
+}
 
 std::string CopyInto(const std::string& photo, const std::string& folder, std::size_t i)
 {
@@ -315,7 +201,14 @@ Written SaveNew(const std::string& photo, const std::string& path, bool jpeg)
         return {};
     CQLImageCodec codec;
     const int saved = jpeg ? codec.SaveJpegFile(path.c_str(), &image, 192, 72) : codec.SaveFile(path.c_str(), &image);
-    return {saved && exif.WriteToFile(TRUE, path.c_str(), TRUE) == 1 ? path : std::string()};
+    if (!saved || exif.WriteToFile(TRUE, path.c_str(), TRUE) != 1)
+        return {};
+    // A TIFF's strips moved behind the photo's block: its pixels read as written.
+    if (!jpeg && !exiftest::SamePixels(image, path)) {
+        ADD_FAILURE() << "pixels of " << photo;
+        return {};
+    }
+    return {path};
 }
 
 // JPEG slimming writes the copy, then the photo's metadata goes into it.
@@ -336,6 +229,80 @@ Written SaveForWeb(const std::string& photo, const std::string& path)
     if (slimming.Apply(&settings) != 0)
         return {};
     return {ExifJpegWriter::Apply(path.c_str(), exif) == 1 ? path : std::string()};
+}
+
+// The album's batch over the photos, a reduction to 800 first (how many
+// pixels there are changes nothing of the metadata), then "Save" keeping the
+// EXIF as a JPEG, or "Save for Web" with a scheme that includes it.
+std::vector<Written> RunBatch(const std::vector<std::string>& photos, const std::string& folder, bool web)
+{
+    const std::string program = folder + "/program/";
+    fs::create_directories(program + "SaveSet");
+    JpegSlimSettings scheme;
+    scheme.resizeLength = 400;
+    scheme.includeExif = 1;
+    SaveTspFile((program + "SaveSet/Web.tsp").c_str(), scheme);
+    ActionTable table;
+    BatchResources resources;
+    BuildActionTable(program, table, resources);
+    std::vector<int> chain;
+    for (int id : {kResizeByLongSide, web ? kSaveForWeb : kSave})
+        for (std::size_t i = 0; i < table.size(); ++i)
+            if (table[i].id == id)
+                chain.push_back(static_cast<int>(i));
+    for (BatchAction& a : table) {
+        if (a.id == kResizeByLongSide)
+            static_cast<IntParam*>(a.Find("Long side"))->number = 800;
+        if (a.id == kSave) {
+            static_cast<EnumParam*>(a.Find("Format"))->index = 0;
+            static_cast<EnumParam*>(a.Find("Keep EXIF info"))->index = 1;
+        }
+    }
+    BatchRunner runner(table, resources);
+    runner.SetChain(chain);
+    runner.SetFiles(photos);
+    BatchOutput output;
+    output.folder = folder + "/out/";
+    runner.SetOutput(output);
+    std::vector<Written> out(photos.size());
+    if (runner.Start(nullptr) != BatchCheck::Ok)
+        return out;
+    const BatchReport report = runner.Run();
+    std::set<std::string> failed;
+    for (const auto* list : {&report.loadFailures, &report.saveFailures, &report.exifFailures})
+        for (const BatchFailure& f : *list)
+            failed.insert(f.path);
+    for (std::size_t i = 0; i < photos.size(); ++i) {
+        const std::string& o = runner.Outputs()[i];
+        const std::string path = web ? runner.WebPath(o) : o;
+        if (!failed.count(o) && !failed.count(photos[i]) && fs::exists(path))
+            out[i].path = path;
+    }
+    return out;
+}
+
+// A TIFF holds its own layout of the pixels, the JPEG's segments as its
+// items (profile, XMP, IPTC, resources) and no JPEG comment, JFIF or maker
+// segment of the JPEG kind; it states a resolution, the photo's where it has
+// one.
+bool TiffLayout(const std::string& key)
+{
+    static const std::set<std::string> keys = {
+        "IFD0:SubfileType",     "IFD0:BitsPerSample",  "IFD0:Compression",      "IFD0:PhotometricInterpretation",
+        "IFD0:StripOffsets",    "IFD0:SamplesPerPixel", "IFD0:RowsPerStrip",    "IFD0:StripByteCounts",
+        "IFD0:PlanarConfiguration", "IFD0:Predictor",   "IFD0:ExtraSamples",    "IFD0:SampleFormat",
+        "IFD0:YCbCrPositioning", "IFD0:YCbCrSubSampling", "IFD0:FillOrder",     "File:ExifByteOrder",
+        "IFD0:YCbCrCoefficients", "IFD0:ReferenceBlackWhite", "File:Comment",
+        "IFD0:XResolution", "IFD0:YResolution", "IFD0:ResolutionUnit"};
+    const std::string group = GroupOf(key);
+    // Offsets that exiftool counts from the file's start: the block starts
+    // the file now, not a segment.
+    const bool offset = key.size() > 17 && key.compare(key.size() - 17, 17, "PreviewImageStart") == 0;
+    // IPTC2: exiftool reads a TIFF's IPTC record a second time among its
+    // Photoshop resources. MetaIFD and its Kodak directories: a JPEG segment.
+    static const std::set<std::string> groups = {"IPTC2", "MetaIFD", "KodakEffectsIFD", "KodakBordersIFD"};
+    return offset || groups.count(group) != 0 || keys.count(key) != 0 || group == "JFIF" || group == "JFXX" || group == "APP12" || group == "CIFF" ||
+           group == "PictureInfo" || group == "Ducky" || group == "File";
 }
 
 std::vector<Way> Ways()
@@ -359,14 +326,14 @@ std::vector<Way> Ways()
              }
              return out;
          },
-         same},
+         same, NoCheck},
         {"Edit EXIF, nothing changed",
          [](const std::vector<std::string>& photos, const std::string& folder) {
              return EachPhoto(photos, folder, [](const std::string& p, std::size_t i, const std::string& f) {
                  return EditExif(p, i, f, false);
              });
          },
-         same},
+         same, NoCheck},
         {"Edit EXIF, author and exposure changed",
          [](const std::vector<std::string>& photos, const std::string& folder) {
              return EachPhoto(photos, folder, [](const std::string& p, std::size_t i, const std::string& f) {
@@ -375,6 +342,14 @@ std::vector<Way> Ways()
          },
          [](const std::string& key) {
              return RecordRule(key) || key == "IFD0:Artist" || key == "ExifIFD:ExposureTime";
+         },
+         [](const ExifToolReport&, const ExifToolReport& after) {
+             std::vector<std::string> problems;
+             if (First(after, "IFD0:Artist") != "\"Someone Else\"")
+                 problems.push_back("artist " + First(after, "IFD0:Artist"));
+             if (First(after, "ExifIFD:ExposureTime") != "0.003125")
+                 problems.push_back("exposure " + First(after, "ExifIFD:ExposureTime"));
+             return problems;
          }},
         {"album quarter turn",
          [](const std::vector<std::string>& photos, const std::string& folder) {
@@ -383,7 +358,7 @@ std::vector<Way> Ways()
                  return Written{shelf::TurnJpeg(path, shelf::kTurnRight) != shelf::kTurnFailed ? path : ""};
              });
          },
-         Turned},
+         Turned, StatesNewPixels},
         {"album turn upright by orientation",
          [](const std::vector<std::string>& photos, const std::string& folder) {
              return EachPhoto(photos, folder, [](const std::string& p, std::size_t i, const std::string& f) {
@@ -394,7 +369,13 @@ std::vector<Way> Ways()
                  return Written{turn.transform != 0 && turn.result != shelf::kTurnFailed ? path : ""};
              });
          },
-         [](const std::string& key) { return RecordRule(key) || Turned(key) || key == "IFD0:Orientation"; }},
+         [](const std::string& key) { return RecordRule(key) || Turned(key) || key == "IFD0:Orientation"; },
+         [](const ExifToolReport& before, const ExifToolReport& after) {
+             std::vector<std::string> problems = StatesNewPixels(before, after);
+             if (First(after, "IFD0:Orientation") != "1")
+                 problems.push_back("orientation " + First(after, "IFD0:Orientation"));
+             return problems;
+         }},
         {"editor Save back",
          [](const std::vector<std::string>& photos, const std::string& folder) {
              return EachPhoto(photos, folder, [](const std::string& p, std::size_t i, const std::string& f) {
@@ -402,44 +383,46 @@ std::vector<Way> Ways()
                  return SaveNew(path, path, true);
              });
          },
-         newFile},
+         newFile, StatesNewPixels},
         {"editor save as JPEG",
          [](const std::vector<std::string>& photos, const std::string& folder) {
              return EachPhoto(photos, folder, [](const std::string& p, std::size_t i, const std::string& f) {
                  return SaveNew(p, f + "/" + std::to_string(i) + ".jpg", true);
              });
          },
-         newFile},
+         newFile, StatesNewPixels},
+        {"editor save as TIFF",
+         [](const std::vector<std::string>& photos, const std::string& folder) {
+             return EachPhoto(photos, folder, [](const std::string& p, std::size_t i, const std::string& f) {
+                 return SaveNew(p, f + "/" + std::to_string(i) + ".tif", false);
+             });
+         },
+         [](const std::string& key) { return RecordRule(key) || NewPixels(key) || TiffLayout(key); },
+         [](const ExifToolReport& before, const ExifToolReport& after) {
+             // The photo's resolution is the TIFF's, not the codec's 72.
+             std::vector<std::string> problems;
+             for (const char* key : {"IFD0:XResolution", "IFD0:YResolution", "IFD0:ResolutionUnit"})
+                 if (before.count(key) && First(before, key) != First(after, key))
+                     problems.push_back(std::string(key) + " " + First(after, key));
+             return problems;
+         }},
         {"editor Save for web",
          [](const std::vector<std::string>& photos, const std::string& folder) {
              return EachPhoto(photos, folder, [](const std::string& p, std::size_t i, const std::string& f) {
                  return SaveForWeb(p, f + "/" + std::to_string(i) + ".jpg");
              });
          },
-         newFile},
+         newFile, StatesNewPixels},
         {"batch Save keeping EXIF",
          [](const std::vector<std::string>& photos, const std::string& folder) {
-             return EachPhoto(photos, folder, [](const std::string& p, std::size_t i, const std::string& f) {
-                 ExifInfo exif;
-                 CQLImage image;
-                 if (!exif.ReadFromFile(p.c_str()) || !LoadPixels(p, image))
-                     return Written{};
-                 CQLImageCodec codec;
-                 BYTE* encoded = nullptr;
-                 DWORD length = 0;
-                 if (!codec.SaveToJpegMem(&encoded, &length, &image, 90))
-                     return Written{};
-                 std::vector<BYTE> out;
-                 const int done = exif.WriteToMemory(TRUE, encoded, length, out);
-                 const std::string path = f + "/" + std::to_string(i) + ".jpg";
-                 std::FILE* file = std::fopen(path.c_str(), "wb");
-                 std::fwrite(out.empty() ? encoded : out.data(), 1, out.empty() ? length : out.size(), file);
-                 std::fclose(file);
-                 delete[] encoded;
-                 return Written{done == 1 ? path : ""};
-             });
+             return RunBatch(photos, folder, false);
          },
-         newFile},
+         newFile, StatesNewPixels},
+        {"batch Save for Web",
+         [](const std::vector<std::string>& photos, const std::string& folder) {
+             return RunBatch(photos, folder, true);
+         },
+         newFile, StatesNewPixels},
     };
 }
 
@@ -450,7 +433,7 @@ TEST_P(ExifToolTable, KeepsEverythingItWasNotAskedToChange)
     const std::vector<std::string> photos = CorpusJpegs();
     if (photos.empty())
         GTEST_SKIP() << "no corpus";
-    if (!HasExifTool())
+    if (!exiftest::HasExifTool())
         GTEST_SKIP() << "exiftool is not installed";
     const Way way = Ways()[static_cast<std::size_t>(GetParam())];
     SCOPED_TRACE(way.name);
@@ -458,19 +441,22 @@ TEST_P(ExifToolTable, KeepsEverythingItWasNotAskedToChange)
                                                          std::to_string(GetParam()));
     fs::remove_all(folder);
     fs::create_directories(folder);
-    const std::vector<Report> before = ReadReports(photos);
+    const std::vector<exiftest::ExifToolReport> before = exiftest::ExifToolReports(photos);
     const std::vector<Written> written = way.write(photos, folder.string());
     std::vector<std::string> paths;
     for (const Written& w : written)
         if (!w.path.empty())
             paths.push_back(w.path);
-    const std::vector<Report> afterRead = ReadReports(paths);
+    const std::vector<exiftest::ExifToolReport> afterRead = exiftest::ExifToolReports(paths);
     std::size_t next = 0, kept = 0;
     for (std::size_t i = 0; i < photos.size(); ++i) {
         if (written[i].path.empty())
             continue;
         SCOPED_TRACE(photos[i]);
-        const std::vector<std::string> changed = Differences(before[i], afterRead[next++], way.mayChange);
+        const ExifToolReport& after = afterRead[next++];
+        std::vector<std::string> changed = exiftest::ExifToolDifferences(before[i], after, way.mayChange);
+        for (const std::string& problem : way.check(before[i], after))
+            changed.push_back(problem);
         EXPECT_TRUE(changed.empty()) << ::testing::PrintToString(changed);
         kept += changed.empty();
     }
@@ -479,6 +465,6 @@ TEST_P(ExifToolTable, KeepsEverythingItWasNotAskedToChange)
     fs::remove_all(folder);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryWrite, ExifToolTable, ::testing::Range(0, 9));
+INSTANTIATE_TEST_SUITE_P(EveryWrite, ExifToolTable, ::testing::Range(0, 11));
 
 } // namespace
