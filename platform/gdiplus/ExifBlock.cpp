@@ -109,8 +109,14 @@ public:
         const std::uint32_t ifd0 = m_o.Get32(&m_t[4]);
         if (!ReadDir(ifd0, m_dirs[kIfd0]))
             return false;
-        if (!ReadChild(m_dirs[kIfd0], kTagExifIfd, m_dirs[kExifIfd]) || !ReadChild(m_dirs[kIfd0], kTagGpsIfd, m_dirs[kGpsIfd]))
+        if (!ReadChild(m_dirs[kIfd0], kTagExifIfd, m_dirs[kExifIfd]) ||
+            !ReadChild(m_dirs[kIfd0], kTagGpsIfd, m_dirs[kGpsIfd]))
             return false;
+        // Directories that share bytes cannot each be written where they are.
+        for (int a = kIfd0; a <= kGpsIfd; ++a)
+            for (int b = a + 1; b <= kGpsIfd; ++b)
+                if (m_dirs[a].exists && m_dirs[b].exists && Overlap(TableOf(m_dirs[a]), TableOf(m_dirs[b])))
+                    return false;
         // Values of the directories left as they are still hold their bytes.
         Dir interop, ifd1;
         if (m_dirs[kExifIfd].exists && ReadChild(m_dirs[kExifIfd], kTagInteropIfd, interop) && interop.exists)
@@ -234,6 +240,16 @@ private:
         return true;
     }
 
+    static Range TableOf(const Dir& dir)
+    {
+        return {dir.at, std::uint32_t(dir.at + 2 + 12 * dir.oldCount + 4)};
+    }
+
+    static bool Overlap(const Range& a, const Range& b)
+    {
+        return a.at < b.end && b.at < a.end;
+    }
+
     // Where the thumbnail directory and its picture start, when they are all
     // that lies past every other directory and value: the tail that goes
     // with them.
@@ -262,7 +278,7 @@ private:
 
     void NoteRanges(const Dir& dir)
     {
-        m_ranges.push_back({dir.at, std::uint32_t(dir.at + 2 + 12 * dir.oldCount + 4)});
+        m_ranges.push_back(TableOf(dir));
         for (const Entry& e : dir.entries)
             if (e.oldSize)
                 m_ranges.push_back({e.oldAt, e.oldAt + e.oldSize});
@@ -273,8 +289,7 @@ private:
     {
         int overlaps = 0;
         for (const Range& r : m_ranges)
-            if (r.at < e.oldAt + e.oldSize && e.oldAt < r.end)
-                ++overlaps;
+            overlaps += Overlap(r, {e.oldAt, e.oldAt + e.oldSize});
         return overlaps == 1;
     }
 
