@@ -77,7 +77,9 @@ public:
     bool HasSource() const { return m_source != nullptr; }
 
     // Bytes the read items take in a saved file (thumbnail items left out,
-    // the maker note only when asked for); 0 when none were read.
+    // the maker note only when asked for), and the photo's other segments
+    // that a save carries with them (profile, XMP, IPTC, comments); 0 when
+    // there are none.
     int GetExifByteSize(BOOL withMakerNote) const;
 
     // Puts the record into the file at path: 1 on success or when there is

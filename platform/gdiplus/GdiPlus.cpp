@@ -982,6 +982,20 @@ bool HasMetadata(const GpImage* image)
     return false;
 }
 
+std::size_t CarriedSegmentBytes(const GpImage* image)
+{
+    std::size_t total = 0;
+    if (image)
+        for (const qlexif::Bytes& s : image->segments) {
+            const auto is = [&](BYTE marker, const char* id, std::size_t n) {
+                return s.size() >= 4 + n && s[1] == marker && std::memcmp(&s[4], id, n) == 0;
+            };
+            if (!is(0xE1, "Exif\0", 6) && !is(0xE0, "JFIF", 5) && !is(0xEE, "Adobe", 5) && !is(0xE2, "MPF", 4))
+                total += s.size();
+        }
+    return total;
+}
+
 bool IsUnchangedFile(const GpImage* image, const char* path)
 {
     struct stat st{};

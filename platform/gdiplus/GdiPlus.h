@@ -156,6 +156,10 @@ bool IsUnchangedFile(const GpImage* image, const char* path);
 // pixels stay `to`'s own. The thumbnail is left out: it shows the other
 // file's pixels.
 GpStatus CopyMetadata(const GpImage* from, GpImage* to);
+// The bytes of a JPEG's segments that a save carries beside its EXIF block
+// (profile, XMP, IPTC, comments, makers' own); the JFIF and Adobe segments,
+// which say how the pixels are coded, and a multi-picture index do not count.
+std::size_t CarriedSegmentBytes(const GpImage* image);
 // An image of a photo file held in memory (JPEG, PNG or TIFF), such as one
 // just encoded: its items as GdipLoadImageFromFile reads them from a file.
 // It has no file, so it is saved with SaveImageToMemory, not to a file.
