@@ -1,10 +1,14 @@
-// EXIF reading: a photo file through ExifInfo (the GDI+ layer on Exiv2), and
-// the same bytes as a stored ExifFields record.
+// EXIF reading: a photo file through ExifInfo (the GDI+ layer on Exiv2), the
+// same bytes as a stored ExifFields record, and through the patcher that
+// writes EXIF blocks where they lie: an item changed and one added, the
+// photo's segments carried into a new JPEG and into a new TIFF.
 #include "editor/shell/ExifInfo.h"
 #include "fuzz/FuzzFile.h"
+#include "platform/gdiplus/ExifBlock.h"
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -23,5 +27,35 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ExifFields record;
     if (record.Load(data, size) != (size >= ExifFields::kFileSize))
         std::abort();
+
+    qlexif::BlockEdits edits;
+    qlexif::ItemEdit artist;
+    artist.tag = 315;
+    artist.type = 2;
+    artist.value = {'A', 'n', 'n', ' ', 'A', 'r', 't', 0};
+    edits.items.push_back(artist);
+    qlexif::ItemEdit flash;
+    flash.tag = 37385;
+    flash.directory = qlexif::kExifIfd;
+    flash.type = 3;
+    flash.value = {9, 0};
+    edits.items.push_back(flash);
+    edits.wantExifIfd = true;
+    qlexif::Bytes out;
+    qlexif::PatchJpeg(data, size, nullptr, edits, out);
+    std::vector<qlexif::Bytes> segments;
+    if (qlexif::MetadataSegments(data, size, segments)) {
+        static const std::uint8_t encoded[] = {0xFF, 0xD8, 0xFF, 0xC0, 0, 11, 8, 0, 2, 0, 2, 1, 1, 0x11, 0,
+                                               0xFF, 0xDA, 0, 8, 1, 1, 0, 0, 63, 0, 0xFF, 0xD9};
+        qlexif::PatchJpeg(encoded, sizeof encoded, &segments, edits, out);
+        // A TIFF of 2 x 2 with one strip of 12 bytes.
+        static const std::uint8_t tiff[] = {'I', 'I', 42, 0, 8, 0, 0, 0, 4, 0,
+                                            0, 1, 4, 0, 1, 0, 0, 0, 2, 0, 0, 0,
+                                            1, 1, 4, 0, 1, 0, 0, 0, 2, 0, 0, 0,
+                                            0x11, 1, 4, 0, 1, 0, 0, 0, 62, 0, 0, 0,
+                                            0x17, 1, 4, 0, 1, 0, 0, 0, 12, 0, 0, 0,
+                                            0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+        qlexif::CarryIntoTiff(tiff, sizeof tiff, segments, edits, out);
+    }
     return 0;
 }

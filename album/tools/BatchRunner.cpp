@@ -3,6 +3,7 @@
 #include "album/tools/FailureText.h"
 #include "algorithms/SeparableResizeAlgorithm.h"
 #include "editor/retouch/FrameCategory.h"
+#include "editor/shell/ExifJpegWriter.h"
 #include "imagecore/BatchSchedule.h"
 #include "imagecore/ParallelFor.h"
 #include "platform/codec/QLImageCodec.h"
@@ -714,8 +715,13 @@ int BatchRunner::RunChain(Lane& lane, Loaded& photo, bool& save, int first)
         if (RunEffect(lane, a, pos, photo) != 0)
             return pos + 1;
         lane.current = 1 - lane.current;
-        if (a.id == kSaveForWeb)
+        if (a.id == kSaveForWeb) {
+            // The copy carries the photo's metadata, as a save does, when its scheme says so.
+            const int p = a.Index("Jpeg scheme");
+            if (photo.exif && m_resources.presets[static_cast<std::size_t>(p)].includeExif)
+                ExifJpegWriter::Apply(WebPath(m_outputs[lane.index]).c_str(), *photo.exif);
             return 0;
+        }
     }
     return 0;
 }

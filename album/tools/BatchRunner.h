@@ -107,6 +107,8 @@ public:
     // whose path is taken gets "_2", "_3"... before the extension).
     BatchCheck Prepare();
     const std::vector<std::string>& Outputs() const { return m_outputs; }
+    // Where "Save for Web" writes the copy of the photo whose output is output.
+    std::string WebPath(const std::string& output) const;
     // Whether a run would replace a file: always in overwrite mode.
     bool OutputsExist() const;
     // Creates the destination and checks it can be written with a private
@@ -147,7 +149,6 @@ private:
     const BatchAction& Save() const;
     bool RenameOnly() const;
     bool HasAction(int id) const;
-    std::string WebPath(const std::string& output) const;
     // Why a photo was not read, or the type and EXIF of one that was.
     static void Describe(const char* path, Loaded& photo);
     Loaded Load(int index, CQLImage& image) const;

@@ -475,10 +475,8 @@ void ExifInfo::ReadItem(const PropertyItem& item)
 
 int ExifInfo::GetExifByteSize(BOOL withMakerNote) const
 {
-    if (!m_items || m_itemCount == 0)
-        return 0;
-    long long total = 0;
-    for (UINT i = 0; i < m_itemCount; ++i) {
+    long long total = static_cast<long long>(qlgdiplus::CarriedSegmentBytes(m_source));
+    for (UINT i = 0; m_items && i < m_itemCount; ++i) {
         const PropertyItem& item = m_items[i];
         if (IsThumbnailTag(item.id))
             continue;

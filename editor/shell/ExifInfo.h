@@ -73,9 +73,13 @@ public:
     WORD GetByteOrder() const { return m_byteOrder; }
     UINT GetItemCount() const { return m_itemCount; }
     const PropertyItem* GetItems() const { return m_items; }
+    // Whether the record was read from a file, whose metadata a write carries.
+    bool HasSource() const { return m_source != nullptr; }
 
     // Bytes the read items take in a saved file (thumbnail items left out,
-    // the maker note only when asked for); 0 when none were read.
+    // the maker note only when asked for), and the photo's other segments
+    // that a save carries with them (profile, XMP, IPTC, comments); 0 when
+    // there are none.
     int GetExifByteSize(BOOL withMakerNote) const;
 
     // Puts the record into the file at path: 1 on success or when there is

@@ -124,3 +124,10 @@ int ExifJpegWriter::Apply(const char* path, const ExifFields& fields)
     out.insert(out.end(), file.begin() + long(next), file.end());
     return exifenc::ReplaceFile(path, out) ? 1 : 0;
 }
+
+int ExifJpegWriter::Apply(const char* path, ExifInfo& exif)
+{
+    if (!exif.HasSource())
+        return Apply(path, exif.GetFields());
+    return exif.WriteToFile(TRUE, path, FALSE);
+}

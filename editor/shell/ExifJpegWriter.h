@@ -10,4 +10,8 @@ public:
     // quantisation table; an old APP1 is replaced, an APP0 kept. 1 on
     // success and when the record has no EXIF; 0 leaves the file as it was.
     static int Apply(const char* path, const ExifFields& fields);
+    // A JPEG made from the photo of exif (a copy for the web): the photo's
+    // whole metadata when it was read from a file, as every save carries it,
+    // less what the new pixels make untrue; else the record as above.
+    static int Apply(const char* path, ExifInfo& exif);
 };

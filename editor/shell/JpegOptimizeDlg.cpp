@@ -747,7 +747,7 @@ void CJpegOptimizeDlg::FinishSave(int tag, int jobResult)
     }
     // A failed EXIF write leaves the JPEG as the codec wrote it.
     if (ExifBytesIncluded() > 0)
-        ExifJpegWriter::Apply(m_savePath.c_str(), thePhotoDocument.m_exif.GetFields());
+        ExifJpegWriter::Apply(m_savePath.c_str(), thePhotoDocument.m_exif);
     if (tag == kTagSave) {
         BecomeSavedFile();
         CFilterDlg::OnOK();

@@ -244,7 +244,7 @@ BOOL CSaveActions::FastCopy(const JpegSlimSettings& scheme, const char* schemeNa
             return 0;
         // The budget left room for the block: it goes into the copy.
         if (withExif)
-            ExifJpegWriter::Apply(path.c_str(), doc.m_exif.GetFields());
+            ExifJpegWriter::Apply(path.c_str(), doc.m_exif);
         return 1;
     });
     if (!saved) {

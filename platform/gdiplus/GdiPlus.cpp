@@ -1,4 +1,5 @@
 #include "platform/gdiplus/GdiPlus.h"
+#include "platform/gdiplus/ExifBlock.h"
 #include "platform/win/FileReplace.h"
 
 #include <exiv2/exiv2.hpp>
@@ -35,6 +36,12 @@ struct GpImage {
     struct stat file{};       // the file as it was when its items were read
     bool wantExifIfd = false; // item 34665 was set: the saved file gets an Exif IFD
     bool adopted = false;     // metadata of another photo: all of it is written, not only the EXIF
+    // A JPEG's APPn and comment segments as read, which a write carries into
+    // new pixels; and the items set and removed since, which a write patches
+    // into the EXIF block where it lies.
+    std::vector<qlexif::Bytes> segments;
+    bool segmentsRead = false;
+    qlexif::BlockEdits edits;
 };
 
 struct GpBitmap : GpImage {};
@@ -261,6 +268,8 @@ struct JpegHead {
     std::vector<BYTE> bytes;
     bool cut = false;
     std::string xmpPacket; // when cut
+    std::vector<qlexif::Bytes> segments; // the APPn and comment segments, whole
+    bool segmentsRead = false;
 };
 
 const char kXmpId[] = "http://ns.adobe.com/xap/1.0/"; // and its NUL: 29 bytes
@@ -325,9 +334,16 @@ bool ReadJpegHead(const std::string& path, JpegHead& head)
             xmpAt = at;
             xmpSize = size;
         }
+        if ((marker >= 0xE0 && marker <= 0xEF) || marker == 0xFE) {
+            qlexif::Bytes segment = {0xFF, marker};
+            segment.insert(segment.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                           bytes.begin() + static_cast<std::ptrdiff_t>(at + size));
+            head.segments.push_back(std::move(segment));
+        }
         at += size;
     }
     ::close(fd);
+    head.segmentsRead = ok;
     if (!ok || xmpSize <= 31) { // no packet to cut, or an empty one: nothing to decode
         if (!whole || bytes.size() < 2 || bytes[0] != 0xFF || bytes[1] != 0xD8)
             return false;
@@ -431,7 +447,12 @@ GpStatus OpenImage(const WCHAR* filename, GpImage* image)
         return UnknownImageFormat;
     image->file = st;
     JpegHead head;
-    return TakeMetadataOf([&] { return ReadMetadata(image->path, head); }, *image);
+    const GpStatus status = TakeMetadataOf([&] { return ReadMetadata(image->path, head); }, *image);
+    if (status == Ok && image->mime == "image/jpeg" && head.segmentsRead) {
+        image->segments = std::move(head.segments);
+        image->segmentsRead = true;
+    }
+    return status;
 }
 
 bool ReadWholeFile(const std::string& path, std::vector<BYTE>& bytes, struct stat* read = nullptr)
@@ -524,6 +545,30 @@ bool ReadBack(Exiv2::Image& photo, std::vector<BYTE>& out)
     return size > 0 && io.seek(0, Exiv2::BasicIo::beg) == 0 && io.read(out.data(), size) == size;
 }
 
+// A JPEG's bytes with the image's edits patched into its own EXIF block, or
+// with the segments of the adopted photo carried into it; false when the
+// patcher cannot do it (a block it cannot follow or that would outgrow its
+// segment), which is left to Exiv2.
+bool PatchedJpeg(const GpImage& image, const BYTE* file, std::size_t size, std::vector<BYTE>& out)
+{
+    if (image.mime != "image/jpeg" || (image.adopted && !image.segmentsRead))
+        return false;
+    qlexif::BlockEdits edits = image.edits;
+    edits.wantExifIfd = image.wantExifIfd;
+    return qlexif::PatchJpeg(file, size, image.adopted ? &image.segments : nullptr, std::move(edits), out);
+}
+
+// A TIFF just written from a JPEG photo's pixels with that photo's metadata
+// carried into it; false when it is not such a file, left to Exiv2.
+bool CarriedTiff(const GpImage& image, const BYTE* file, std::size_t size, std::vector<BYTE>& out)
+{
+    if (image.mime != "image/tiff" || !image.adopted || !image.segmentsRead)
+        return false;
+    qlexif::BlockEdits edits = image.edits;
+    edits.wantExifIfd = image.wantExifIfd;
+    return qlexif::CarryIntoTiff(file, size, image.segments, std::move(edits), out);
+}
+
 // The file's bytes with the image's items written into them, handed to save
 // (Win32Error when it fails); the file's other metadata (XMP, IPTC, comment)
 // stays, or is the adopted photo's. Done in memory: Exiv2 writes files
@@ -533,6 +578,11 @@ GpStatus WithExif(const BYTE* file, std::size_t fileSize, GpImage& image, const 
                   const std::function<bool(const BYTE* data, std::size_t size)>& save)
 {
     try {
+        std::vector<BYTE> patched;
+        if (std::strcmp(mime, "image/jpeg") == 0 && PatchedJpeg(image, file, fileSize, patched))
+            return save(patched.data(), patched.size()) ? Ok : Win32Error;
+        if (std::strcmp(mime, "image/tiff") == 0 && CarriedTiff(image, file, fileSize, patched))
+            return save(patched.data(), patched.size()) ? Ok : Win32Error;
         Exiv2::Image::AutoPtr photo = Exiv2::ImageFactory::open(file, static_cast<long>(fileSize));
         if (!photo.get() || photo->mimeType() != mime)
             return UnknownImageFormat;
@@ -661,6 +711,9 @@ GpStatus GdipCloneImage(GpImage* image, GpImage** cloneImage)
         copy->file = image->file;
         copy->wantExifIfd = image->wantExifIfd;
         copy->adopted = image->adopted;
+        copy->segments = image->segments;
+        copy->segmentsRead = image->segmentsRead;
+        copy->edits = image->edits;
         *cloneImage = copy;
     } catch (const std::bad_alloc&) {
         return OutOfMemory;
@@ -737,7 +790,15 @@ GpStatus GdipSetPropertyItem(GpImage* image, const PropertyItem* item)
                         Exiv2::littleEndian) != 0)
             return InvalidParameter;
         EraseTag(image->exif, item->id);
-        image->exif.add(Exiv2::ExifKey(static_cast<std::uint16_t>(item->id), GroupOfTag(item->id)), value.get());
+        const char* group = GroupOfTag(item->id);
+        image->exif.add(Exiv2::ExifKey(static_cast<std::uint16_t>(item->id), group), value.get());
+        qlexif::ItemEdit edit;
+        edit.tag = static_cast<std::uint16_t>(item->id);
+        edit.directory = group[0] == 'G' ? qlexif::kGpsIfd : group[0] == 'P' ? qlexif::kExifIfd : qlexif::kIfd0;
+        edit.type = item->type;
+        const BYTE* bytes = static_cast<const BYTE*>(item->value);
+        edit.value.assign(bytes, bytes + item->length);
+        image->edits.items.push_back(std::move(edit));
     } catch (const Exiv2::AnyError&) {
         return PropertyNotSupported;
     } catch (const std::bad_alloc&) {
@@ -757,7 +818,17 @@ GpStatus GdipRemovePropertyItem(GpImage* image, PROPID propId)
         image->wantExifIfd = false;
         return had ? Ok : PropertyNotFound;
     }
-    return EraseTag(image->exif, propId) ? Ok : PropertyNotFound;
+    if (!EraseTag(image->exif, propId))
+        return PropertyNotFound;
+    try {
+        qlexif::ItemEdit edit;
+        edit.tag = static_cast<std::uint16_t>(propId);
+        edit.remove = true;
+        image->edits.items.push_back(std::move(edit));
+    } catch (const std::bad_alloc&) {
+        return OutOfMemory;
+    }
+    return Ok;
 }
 
 GpStatus GdipGetImageEncodersSize(UINT* numEncoders, UINT* size)
@@ -895,12 +966,34 @@ bool HasMetadata(const GpImage* image)
         return false;
     if (!image->iptc.empty() || !image->xmpPacket.empty())
         return true;
+    // A JPEG's segments beyond the JFIF and Adobe ones that say how its pixels
+    // are coded: a maker's picture info, a JFIF thumbnail, a profile.
+    for (const qlexif::Bytes& s : image->segments) {
+        const bool jfif = s.size() >= 9 && s[1] == 0xE0 && std::memcmp(&s[4], "JFIF", 5) == 0;
+        const bool adobe = s.size() >= 9 && s[1] == 0xEE && std::memcmp(&s[4], "Adobe", 5) == 0;
+        if (!jfif && !adobe)
+            return true;
+    }
     // A TIFF writer also states that its pixels stand upright.
     const bool tiff = image->mime == "image/tiff";
     for (const Exiv2::Exifdatum& d : image->exif)
         if (!tiff || !(IsTiffLayoutItem(d) || (d.groupName() == "Image" && d.tag() == 274 && d.toLong() == 1)))
             return true;
     return false;
+}
+
+std::size_t CarriedSegmentBytes(const GpImage* image)
+{
+    std::size_t total = 0;
+    if (image)
+        for (const qlexif::Bytes& s : image->segments) {
+            const auto is = [&](BYTE marker, const char* id, std::size_t n) {
+                return s.size() >= 4 + n && s[1] == marker && std::memcmp(&s[4], id, n) == 0;
+            };
+            if (!is(0xE1, "Exif\0", 6) && !is(0xE0, "JFIF", 5) && !is(0xEE, "Adobe", 5) && !is(0xE2, "MPF", 4))
+                total += s.size();
+        }
+    return total;
 }
 
 bool IsUnchangedFile(const GpImage* image, const char* path)
@@ -931,6 +1024,9 @@ GpStatus CopyMetadata(const GpImage* from, GpImage* to)
         to->comment = from->comment;
         to->wantExifIfd = to->wantExifIfd || from->wantExifIfd;
         to->adopted = true;
+        to->segmentsRead = from->segmentsRead && from->mime == "image/jpeg";
+        to->segments = to->segmentsRead ? from->segments : std::vector<qlexif::Bytes>{};
+        to->edits = from->edits;
     } catch (const std::bad_alloc&) {
         return OutOfMemory;
     } catch (const std::exception&) {
@@ -975,6 +1071,14 @@ bool RestateJpegMetadata(std::vector<BYTE>& jpeg)
 {
     StartExiv2();
     try {
+        qlexif::BlockEdits edits;
+        edits.dropThumbnail = true;
+        std::vector<BYTE> patched;
+        if (qlexif::JpegFrameSize(jpeg.data(), jpeg.size(), edits.width, edits.height) &&
+            qlexif::PatchJpeg(jpeg.data(), jpeg.size(), nullptr, edits, patched)) {
+            jpeg.swap(patched);
+            return true;
+        }
         Exiv2::Image::AutoPtr photo = Exiv2::ImageFactory::open(jpeg.data(), static_cast<long>(jpeg.size()));
         if (!photo.get() || photo->mimeType() != "image/jpeg")
             return false;

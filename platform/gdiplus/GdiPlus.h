@@ -3,7 +3,9 @@
 //
 // An image here is a photo file's metadata, not its pixels: loading reads
 // the EXIF items, and saving writes the file's own pixel data unchanged with
-// the edited items (a JPEG keeps its quality). So an image can only be saved
+// the edited items (a JPEG keeps its quality). A JPEG's EXIF block is
+// patched where it lies (ExifBlock.h): only the items set or removed change,
+// every other byte of the file stays; Exiv2 writes the rest. So an image can only be saved
 // with the encoder of its own format (JPEG, PNG or TIFF). Saving writes a
 // temporary file beside the target and renames it, so a failure leaves the
 // target as it was.
@@ -149,9 +151,15 @@ bool HasMetadata(const GpImage* image);
 bool IsUnchangedFile(const GpImage* image, const char* path);
 // Gives `to` the whole metadata of `from`'s photo: every EXIF item with the
 // maker note and its directories, IPTC, XMP, the ICC profile and the
-// comment. The items that lay out a TIFF's pixels stay `to`'s own. The
-// thumbnail is left out: it shows the other file's pixels.
+// comment; of a JPEG, every APPn and comment segment, carried byte for byte
+// when `to` is saved as a JPEG or a TIFF. The items that lay out a TIFF's
+// pixels stay `to`'s own. The thumbnail is left out: it shows the other
+// file's pixels.
 GpStatus CopyMetadata(const GpImage* from, GpImage* to);
+// The bytes of a JPEG's segments that a save carries beside its EXIF block
+// (profile, XMP, IPTC, comments, makers' own); the JFIF and Adobe segments,
+// which say how the pixels are coded, and a multi-picture index do not count.
+std::size_t CarriedSegmentBytes(const GpImage* image);
 // An image of a photo file held in memory (JPEG, PNG or TIFF), such as one
 // just encoded: its items as GdipLoadImageFromFile reads them from a file.
 // It has no file, so it is saved with SaveImageToMemory, not to a file.

@@ -2,6 +2,7 @@
 // what exiv2 prints for the new file is the photo's own, less the thumbnail
 // of the old pixels and plus what the editor always writes.
 #include "editor/shell/EditorApp.h"
+#include "editor/shell/JpegOptimizeDlg.h"
 #include "editor/shell/JpegQualityDlg.h"
 #include "editor/shell/SaveModeDlg.h"
 #include "platform/afx/tests/Journey.h"
@@ -9,6 +10,7 @@
 #include "ExifTestSupport.h"
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -48,6 +50,55 @@ TEST(EditorJourneyExif, SaveAsJpegKeepsThePhotosExifAndMakerNote)
     const std::vector<std::string> changed =
         exiftest::ChangedKeys(before, after, [](const std::string& key) {
             return exiftest::MayChangeOnEveryWrite(key) || key.rfind("Exif.Thumbnail.", 0) == 0;
+        });
+    EXPECT_EQ(changed, std::vector<std::string>{});
+    j.Close();
+}
+
+// "Save for web" with "Include EXIF" ticked: the copy carries the photo's
+// metadata as every save does (GPS, the maker note, the flash as it was),
+// less what its new pixels make untrue, as exiftool reads it.
+TEST(EditorJourneyExif, SaveForWebCarriesThePhotosMetadata)
+{
+    const std::string photo = journey::CorpusFile("exif-samples/jpg/gps/DSCN0010.jpg");
+    if (photo.empty())
+        GTEST_SKIP() << "the corpus is absent";
+    if (!exiftest::HasExifTool())
+        GTEST_SKIP() << "exiftool is not installed";
+    journey::Journey j;
+    j.WriteProfile("[General]\nUserName=Tester\n");
+    j.MakeApp<CEditorApp>();
+    ASSERT_TRUE(j.Start({photo}));
+    ASSERT_TRUE(j.WaitIdle());
+
+    // File > Save, "Save for web", its preview made, "Save" with a new name.
+    const std::string copy = j.Home() + "web.jpg";
+    j.OnDialog("select save mode", [](journey::DialogDriver& d) { d.Click(ID_SAVE_WEB); });
+    j.OnDialog("Jpeg Slimming", [](journey::DialogDriver& d) {
+        ASSERT_TRUE(d.journey().WaitIdle());
+        ASSERT_EQ(d.Text(IDC_JPEG_INCLUDE_EXIF), "Include EXIF");
+        d.Check(IDC_JPEG_INCLUDE_EXIF, true);
+        ASSERT_TRUE(d.journey().WaitIdle());
+        d.Ok();
+    });
+    j.OnFileDialog({copy});
+    ASSERT_TRUE(j.Menu(kSaveCommand));
+    ASSERT_TRUE(j.WaitIdle());
+    j.ExpectAllAnswered();
+    ASSERT_TRUE(std::filesystem::exists(copy));
+
+    const std::vector<exiftest::ExifToolReport> reports = exiftest::ExifToolReports({photo, copy});
+    ASSERT_TRUE(reports[0].count("GPS:GPSLatitude"));
+    ASSERT_TRUE(reports[0].count("Nikon:ColorMode"));
+    const std::vector<std::string> changed =
+        exiftest::ExifToolDifferences(reports[0], reports[1], [](const std::string& key) {
+            static const std::set<std::string> mayChange = {
+                // What the record always writes.
+                "IFD0:Software", "ExifIFD:SensingMethod",
+                // The new pixels: their size, coding and no old thumbnail.
+                "ExifIFD:ExifImageWidth", "ExifIFD:ExifImageHeight", "File:ImageWidth", "File:ImageHeight",
+                "File:EncodingProcess", "File:YCbCrSubSampling"};
+            return mayChange.count(key) != 0 || key.rfind("IFD1:", 0) == 0;
         });
     EXPECT_EQ(changed, std::vector<std::string>{});
     j.Close();

@@ -165,14 +165,15 @@ std::vector<WritePath> WritePaths()
          },
          [](const std::string& key) {
              // The TIFF writer's own items that lay out its pixels and state
-             // their resolution; XMP, IPTC and ICC as TIFF items.
+             // their resolution; XMP, IPTC, ICC and Photoshop resources as
+             // TIFF items.
              static const std::set<std::string> tiff = {
                  "Exif.Image.BitsPerSample",    "Exif.Image.Compression",      "Exif.Image.PhotometricInterpretation",
                  "Exif.Image.StripOffsets",     "Exif.Image.SamplesPerPixel",  "Exif.Image.RowsPerStrip",
                  "Exif.Image.StripByteCounts",  "Exif.Image.PlanarConfiguration", "Exif.Image.Predictor",
                  "Exif.Image.XResolution",      "Exif.Image.YResolution",      "Exif.Image.ResolutionUnit",
                  "Exif.Image.YCbCrPositioning", "Exif.Image.XMLPacket",        "Exif.Image.IPTCNAA",
-                 "Exif.Image.InterColorProfile"};
+                 "Exif.Image.InterColorProfile", "Exif.Image.ImageResources"};
              return IsThumbnail(key) || IsSize(key) || tiff.count(key) != 0;
          }},
         {"batch resize keeping EXIF",

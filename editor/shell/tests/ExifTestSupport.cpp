@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -306,6 +309,159 @@ std::vector<BYTE> JpegPixelSegments(const std::string& path)
         at = end;
     }
     return kept;
+}
+
+bool HasExifTool()
+{
+    return std::system("exiftool -ver >/dev/null 2>&1") == 0;
+}
+
+// The files' reports from one run of exiftool, in the order given.
+std::vector<ExifToolReport> ExifToolReports(const std::vector<std::string>& paths)
+{
+    std::vector<ExifToolReport> reports(paths.size());
+    if (paths.empty())
+        return reports;
+    namespace fs = std::filesystem;
+    const fs::path list = fs::temp_directory_path() / ("exiftool-args-" + std::to_string(::getpid()));
+    {
+        std::FILE* f = std::fopen(list.c_str(), "w");
+        for (const std::string& p : paths)
+            std::fprintf(f, "%s\n", p.c_str());
+        std::fclose(f);
+    }
+    const std::string command = "exiftool -q -j -a -G1 -n -e -charset filename=utf8 -@ '" + list.string() + "'";
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    std::string text;
+    char buffer[65536];
+    for (std::size_t n; pipe && (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        text.append(buffer, n);
+    if (pipe)
+        ::pclose(pipe);
+    fs::remove(list);
+
+    // exiftool's JSON: an array of flat objects; a value is kept as its text.
+    std::size_t at = 0;
+    auto skipBlank = [&] {
+        while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at])))
+            ++at;
+    };
+    auto readString = [&] {
+        std::string s;
+        for (++at; at < text.size() && text[at] != '"'; ++at) {
+            if (text[at] == '\\')
+                s += text[at++];
+            s += text[at];
+        }
+        ++at;
+        return s;
+    };
+    auto readValue = [&] {
+        const std::size_t start = at;
+        int depth = 0;
+        for (; at < text.size(); ++at) {
+            const char c = text[at];
+            if (c == '"') {
+                readString();
+                --at;
+            } else if (c == '[' || c == '{') {
+                ++depth;
+            } else if (c == ']' || c == '}') {
+                if (depth == 0)
+                    break;
+                --depth;
+            } else if (c == ',' && depth == 0) {
+                break;
+            }
+        }
+        return text.substr(start, at - start);
+    };
+    std::map<std::string, std::size_t> index;
+    for (std::size_t i = 0; i < paths.size(); ++i)
+        index[paths[i]] = i;
+    skipBlank();
+    if (at < text.size() && text[at] == '[')
+        ++at;
+    for (;;) {
+        skipBlank();
+        if (at >= text.size() || text[at] != '{')
+            break;
+        ++at;
+        ExifToolReport report;
+        std::string source;
+        for (;;) {
+            skipBlank();
+            if (at >= text.size() || text[at] == '}')
+                break;
+            const std::string key = readString();
+            skipBlank();
+            ++at; // ':'
+            skipBlank();
+            std::string value = readValue();
+            while (!value.empty() && std::isspace(static_cast<unsigned char>(value.back())))
+                value.pop_back();
+            if (key == "SourceFile")
+                source = value.size() >= 2 ? value.substr(1, value.size() - 2) : value;
+            else
+                report[key].push_back(value);
+            skipBlank();
+            if (at < text.size() && text[at] == ',')
+                ++at;
+        }
+        ++at;
+        skipBlank();
+        if (at < text.size() && text[at] == ',')
+            ++at;
+        if (const auto it = index.find(source); it != index.end())
+            reports[it->second] = std::move(report);
+    }
+    return reports;
+}
+
+namespace {
+
+std::string GroupOf(const std::string& key)
+{
+    return key.substr(0, key.find(':'));
+}
+
+// What says where and when the file is, not what it holds.
+bool IsFileState(const std::string& key)
+{
+    return GroupOf(key) == "System" || key == "ExifTool:ExifToolVersion" || key == "ExifTool:Warning";
+}
+
+} // namespace
+
+std::vector<std::string> ExifToolDifferences(const ExifToolReport& before, const ExifToolReport& after,
+                                     const std::function<bool(const std::string&)>& mayChange)
+{
+    std::vector<std::string> changed;
+    std::set<std::string> keys;
+    for (const auto& [key, values] : before)
+        keys.insert(key);
+    for (const auto& [key, values] : after)
+        keys.insert(key);
+    for (const std::string& key : keys) {
+        if (IsFileState(key) || mayChange(key))
+            continue;
+        // A photo without an EXIF block that gets an item gets a block.
+        if (key == "File:ExifByteOrder" && !before.count(key))
+            continue;
+        const auto a = before.find(key);
+        const auto b = after.find(key);
+        if (a == before.end() || b == after.end() || a->second != b->second)
+            changed.push_back(key);
+    }
+    // No warning that the photo did not have: a damaged maker note, an offset
+    // that leads nowhere.
+    const auto warned = before.find("ExifTool:Warning");
+    if (const auto now = after.find("ExifTool:Warning"); now != after.end())
+        for (const std::string& w : now->second)
+            if (warned == before.end() ||
+                std::find(warned->second.begin(), warned->second.end(), w) == warned->second.end())
+                changed.push_back("warning " + w);
+    return changed;
 }
 
 } // namespace exiftest

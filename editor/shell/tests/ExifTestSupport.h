@@ -80,4 +80,19 @@ bool MayChangeOnEveryWrite(const std::string& key);
 // compressed pixels. Empty when it is not a JPEG.
 std::vector<BYTE> JpegPixelSegments(const std::string& path);
 
+// What exiftool (`exiftool -j -a -G1 -n -e`) reports for a file: each
+// "Group:Tag" with its values as printed, several where a group holds a tag
+// more than once. exiftool decodes every maker's notes and checks the offsets
+// inside them.
+using ExifToolReport = std::map<std::string, std::vector<std::string>>;
+bool HasExifTool();
+// The files' reports from one run of exiftool, in the order given; a file it
+// cannot read has an empty report.
+std::vector<ExifToolReport> ExifToolReports(const std::vector<std::string>& paths);
+// The items that differ, less the file's own state (its name, dates) and
+// those for which mayChange is true, and every warning after that was not
+// there before. An EXIF block may appear where there was none.
+std::vector<std::string> ExifToolDifferences(const ExifToolReport& before, const ExifToolReport& after,
+                                             const std::function<bool(const std::string&)>& mayChange);
+
 } // namespace exiftest

@@ -15,8 +15,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace fs = std::filesystem;
 using savetest::kCanon;
@@ -253,6 +256,29 @@ TEST_F(SaveActions, FastCopyMeetsTheSchemesBudgetLessTheExif)
     EXPECT_STREQ(exif.GetFields().make, "Canon");
     // A copy: the photo keeps its file and its state.
     EXPECT_STREQ(fs::path(thePhotoDocument.m_path).filename().c_str(), "fast.jpg");
+}
+
+// The copy carries the photo's profile, XMP packet and Photoshop resources
+// (some 29 KB here, and no EXIF item), and the budget leaves room for them.
+TEST_F(SaveActions, FastCopyLeavesRoomForEverySegmentItCarries)
+{
+    if (!OpenCorpusCopy("exif-samples/jpg/xmp/no_exif.jpg", "photo.jpg"))
+        GTEST_SKIP() << "corpus absent";
+    JpegSlimSettings scheme;
+    scheme.quality = 95;
+    scheme.resizeMode = 0;
+    scheme.sizeMode = 2; // quality search for the budget
+    scheme.targetKB = 60;
+    scheme.includeExif = 1;
+    m_savePath = m_folder.Path() + "photo.web.jpg";
+    EXPECT_TRUE(Actions().FastCopy(scheme, "web"));
+    EXPECT_TRUE(m_messages.empty());
+    ASSERT_TRUE(fs::exists(m_savePath));
+    EXPECT_LE(fs::file_size(m_savePath), 62u * 1024); // the quality search comes close
+    std::ifstream in(m_savePath, std::ios::binary);
+    const std::string copy((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const std::string id : {"ICC_PROFILE", "Photoshop 3.0", "http://ns.adobe.com/xap/1.0/"})
+        EXPECT_NE(std::search(copy.begin(), copy.end(), id.begin(), id.end()), copy.end()) << id;
 }
 
 TEST(SaveNames, ProposedNames)

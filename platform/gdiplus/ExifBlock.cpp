@@ -1,0 +1,894 @@
+#include "platform/gdiplus/ExifBlock.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+namespace qlexif {
+
+namespace {
+
+constexpr std::uint16_t kTagExifIfd = 34665;
+constexpr std::uint16_t kTagGpsIfd = 34853;
+constexpr std::uint16_t kTagInteropIfd = 40965;
+constexpr std::uint16_t kTagExifVersion = 36864;
+constexpr std::uint16_t kShort = 3, kLong = 4, kUndefined = 7, kIfdType = 13;
+constexpr std::size_t kMaxEntries = 1000;
+// The TIFF part of an APP1 segment: 65535 less the length, "Exif\0\0".
+constexpr std::size_t kMaxTiff = 65535 - 2 - 6;
+const std::uint8_t kExifId[6] = {'E', 'x', 'i', 'f', 0, 0};
+
+// Bytes of one value of a field type; 0 for a type no reader knows.
+std::size_t TypeSize(std::uint16_t type)
+{
+    switch (type) {
+    case 1: case 2: case 6: case 7: return 1;
+    case 3: case 8: return 2;
+    case 4: case 9: case 11: case 13: return 4;
+    case 5: case 10: case 12: return 8;
+    default: return 0;
+    }
+}
+
+// The unit whose bytes a byte order turns: a rational is two longs.
+std::size_t SwapUnit(std::uint16_t type)
+{
+    switch (type) {
+    case 3: case 8: return 2;
+    case 4: case 9: case 11: case 13: case 5: case 10: return 4;
+    case 12: return 8;
+    default: return 1;
+    }
+}
+
+struct Order {
+    bool be;
+    std::uint32_t Get16(const Bytes& t, std::size_t at) const
+    {
+        return be ? std::uint32_t(t[at]) << 8 | t[at + 1] : std::uint32_t(t[at + 1]) << 8 | t[at];
+    }
+    std::uint32_t Get32(const std::uint8_t* p) const
+    {
+        return be ? std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3]
+                  : std::uint32_t(p[3]) << 24 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0];
+    }
+    void Put16(std::uint8_t* p, std::uint32_t v) const
+    {
+        p[be ? 0 : 1] = std::uint8_t(v >> 8);
+        p[be ? 1 : 0] = std::uint8_t(v);
+    }
+    void Put32(std::uint8_t* p, std::uint32_t v) const
+    {
+        for (int i = 0; i < 4; ++i)
+            p[be ? 3 - i : i] = std::uint8_t(v >> (8 * i));
+    }
+    // A little-endian value in this order.
+    Bytes FromLittle(const Bytes& value, std::uint16_t type) const
+    {
+        Bytes out = value;
+        const std::size_t unit = SwapUnit(type);
+        if (be && unit > 1)
+            for (std::size_t i = 0; i + unit <= out.size(); i += unit)
+                std::reverse(out.begin() + long(i), out.begin() + long(i + unit));
+        return out;
+    }
+};
+
+struct Entry {
+    std::uint16_t tag = 0;
+    std::uint16_t type = 0;
+    std::uint32_t count = 0;
+    std::uint8_t field[4] = {};
+    bool fresh = false; // data is to be placed
+    Bytes data;         // in the block's order
+    std::uint32_t oldAt = 0, oldSize = 0; // the value read, when it stood outside the entry
+};
+
+struct Dir {
+    bool exists = false;
+    bool blocked = false;  // its pointer is no pointer: left as it is
+    bool made = false;     // not in the block yet
+    bool listChanged = false;
+    bool nextChanged = false;
+    std::uint32_t at = 0;
+    std::size_t oldCount = 0;
+    std::vector<Entry> entries;
+    std::uint32_t next = 0;
+};
+
+struct Range {
+    std::uint32_t at, end;
+};
+
+class Patcher {
+public:
+    Patcher(Bytes& t, bool be, std::size_t maxSize) : m_t(t), m_o{be}, m_maxSize(maxSize) {}
+
+    bool Read()
+    {
+        const std::uint32_t ifd0 = m_o.Get32(&m_t[4]);
+        if (!ReadDir(ifd0, m_dirs[kIfd0]))
+            return false;
+        if (!ReadChild(m_dirs[kIfd0], kTagExifIfd, m_dirs[kExifIfd]) ||
+            !ReadChild(m_dirs[kIfd0], kTagGpsIfd, m_dirs[kGpsIfd]))
+            return false;
+        // Directories that share bytes cannot each be written where they are.
+        for (int a = kIfd0; a <= kGpsIfd; ++a)
+            for (int b = a + 1; b <= kGpsIfd; ++b)
+                if (m_dirs[a].exists && m_dirs[b].exists && Overlap(TableOf(m_dirs[a]), TableOf(m_dirs[b])))
+                    return false;
+        // Values of the directories left as they are still hold their bytes.
+        Dir interop, ifd1;
+        if (m_dirs[kExifIfd].exists && ReadChild(m_dirs[kExifIfd], kTagInteropIfd, interop) && interop.exists)
+            NoteRanges(interop);
+        for (const Dir& d : m_dirs)
+            if (d.exists)
+                NoteRanges(d);
+        if (m_dirs[kIfd0].next && ReadDir(m_dirs[kIfd0].next, ifd1))
+            NoteThumbnail(ifd1);
+        return true;
+    }
+
+    bool Apply(const BlockEdits& edits)
+    {
+        for (const ItemEdit& edit : edits.items) {
+            const std::size_t unit = TypeSize(edit.type);
+            if (!edit.remove && (unit == 0 || edit.value.empty() || edit.value.size() % unit != 0))
+                continue; // no value a reader could take
+            if (edit.directory < kIfd0 || edit.directory > kGpsIfd)
+                continue;
+            for (int d = kIfd0; d <= kGpsIfd; ++d)
+                if (edit.remove || d != edit.directory)
+                    Remove(m_dirs[d], edit.tag);
+            if (edit.remove)
+                continue;
+            if (m_dirs[edit.directory].blocked)
+                return false;
+            Set(Make(edit.directory), edit.tag, edit.type, m_o.FromLittle(edit.value, edit.type));
+        }
+        if (edits.wantExifIfd && !m_dirs[kExifIfd].exists && !m_dirs[kExifIfd].blocked) {
+            static const Bytes version = {'0', '2', '3', '0'};
+            Set(Make(kExifIfd), kTagExifVersion, kUndefined, version);
+        }
+        if (edits.width > 0 && edits.height > 0) {
+            Restate(m_dirs[kIfd0], 256, edits.width);
+            Restate(m_dirs[kIfd0], 257, edits.height);
+            Restate(m_dirs[kExifIfd], 40962, edits.width);
+            Restate(m_dirs[kExifIfd], 40963, edits.height);
+        }
+        if (edits.dropThumbnail && m_dirs[kIfd0].next != 0) {
+            m_dirs[kIfd0].next = 0;
+            m_dirs[kIfd0].nextChanged = true;
+            if (m_thumbnailTail)
+                m_t.resize(m_thumbnailTail);
+        }
+        return true;
+    }
+
+    bool Write()
+    {
+        // Children first: a directory moved changes its pointer in IFD0.
+        for (int d : {kGpsIfd, kExifIfd}) {
+            Dir& dir = m_dirs[d];
+            if (!dir.exists || !WriteDir(dir))
+                continue;
+            const std::uint16_t pointer = d == kExifIfd ? kTagExifIfd : kTagGpsIfd;
+            std::uint8_t field[4];
+            m_o.Put32(field, dir.at);
+            Entry* e = Find(m_dirs[kIfd0], pointer);
+            if (!e) {
+                Set(m_dirs[kIfd0], pointer, kLong, Bytes(field, field + 4));
+            } else if (std::memcmp(e->field, field, 4) != 0) {
+                std::memcpy(e->field, field, 4);
+                m_dirs[kIfd0].listChanged = true; // its table is written again
+            }
+        }
+        const std::uint32_t was = m_dirs[kIfd0].at;
+        if (WriteDir(m_dirs[kIfd0]) && m_dirs[kIfd0].at != was)
+            m_o.Put32(&m_t[4], m_dirs[kIfd0].at);
+        return m_t.size() <= m_maxSize;
+    }
+
+private:
+    bool ReadDir(std::uint32_t at, Dir& dir)
+    {
+        if (at < 8 || std::size_t(at) + 2 > m_t.size())
+            return false;
+        const std::size_t count = m_o.Get16(m_t, at);
+        const std::size_t tableEnd = std::size_t(at) + 2 + 12 * count;
+        if (count > kMaxEntries || tableEnd > m_t.size())
+            return false;
+        dir.exists = true;
+        dir.at = at;
+        dir.oldCount = count;
+        dir.entries.resize(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::uint8_t* p = &m_t[at + 2 + 12 * i];
+            Entry& e = dir.entries[i];
+            e.tag = std::uint16_t(m_o.Get16(m_t, at + 2 + 12 * i));
+            e.type = std::uint16_t(m_o.Get16(m_t, at + 4 + 12 * i));
+            e.count = m_o.Get32(p + 4);
+            std::memcpy(e.field, p + 8, 4);
+            const unsigned long long size = (unsigned long long)TypeSize(e.type) * e.count;
+            if (size > 4) {
+                const std::uint32_t valueAt = m_o.Get32(e.field);
+                if (valueAt + size <= m_t.size()) {
+                    e.oldAt = valueAt;
+                    e.oldSize = std::uint32_t(size);
+                }
+            }
+        }
+        // A table cut short of its link has none.
+        dir.next = tableEnd + 4 <= m_t.size() ? m_o.Get32(&m_t[tableEnd]) : 0;
+        return true;
+    }
+
+    // The directory a pointer entry of parent leads to; false when the
+    // pointer leads nowhere a directory can be. A pointer of another type or
+    // count is left as it is, with what it holds.
+    bool ReadChild(const Dir& parent, std::uint16_t pointer, Dir& child)
+    {
+        for (const Entry& e : parent.entries) {
+            if (e.tag != pointer)
+                continue;
+            if ((e.type != kLong && e.type != kIfdType) || e.count != 1) {
+                child.blocked = true;
+                return true;
+            }
+            return ReadDir(m_o.Get32(e.field), child);
+        }
+        return true;
+    }
+
+    static Range TableOf(const Dir& dir)
+    {
+        return {dir.at, std::uint32_t(dir.at + 2 + 12 * dir.oldCount + 4)};
+    }
+
+    static bool Overlap(const Range& a, const Range& b)
+    {
+        return a.at < b.end && b.at < a.end;
+    }
+
+    // Where the thumbnail directory and its picture start, when they are all
+    // that lies past every other directory and value: the tail that goes
+    // with them.
+    void NoteThumbnail(const Dir& ifd1)
+    {
+        std::uint32_t used = 8, start = ifd1.at, end = std::uint32_t(ifd1.at + 2 + 12 * ifd1.oldCount + 4);
+        for (const Range& r : m_ranges)
+            used = std::max(used, r.end);
+        std::uint32_t picture = 0, length = 0;
+        for (const Entry& e : ifd1.entries) {
+            if (e.oldSize) {
+                start = std::min(start, e.oldAt);
+                end = std::max(end, e.oldAt + e.oldSize);
+            }
+            if ((e.tag == 513 || e.tag == 514) && e.type == kLong && e.count == 1)
+                (e.tag == 513 ? picture : length) = m_o.Get32(e.field);
+        }
+        if (picture && length && std::size_t(picture) + length <= m_t.size()) {
+            start = std::min(start, picture);
+            end = std::max(end, picture + length);
+        }
+        if (start >= used && end + 2 >= m_t.size())
+            m_thumbnailTail = start;
+        NoteRanges(ifd1);
+    }
+
+    void NoteRanges(const Dir& dir)
+    {
+        m_ranges.push_back(TableOf(dir));
+        for (const Entry& e : dir.entries)
+            if (e.oldSize)
+                m_ranges.push_back({e.oldAt, e.oldAt + e.oldSize});
+    }
+
+    // Whether a value's bytes are its own: no other value or table shares them.
+    bool OwnsBytes(const Entry& e) const
+    {
+        int overlaps = 0;
+        for (const Range& r : m_ranges)
+            overlaps += Overlap(r, {e.oldAt, e.oldAt + e.oldSize});
+        return overlaps == 1;
+    }
+
+    static Entry* Find(Dir& dir, std::uint16_t tag)
+    {
+        for (Entry& e : dir.entries)
+            if (e.tag == tag)
+                return &e;
+        return nullptr;
+    }
+
+    void Remove(Dir& dir, std::uint16_t tag)
+    {
+        const auto gone = std::remove_if(dir.entries.begin(), dir.entries.end(),
+                                         [tag](const Entry& e) { return e.tag == tag; });
+        if (gone != dir.entries.end()) {
+            dir.entries.erase(gone, dir.entries.end());
+            dir.listChanged = true;
+        }
+    }
+
+    Dir& Make(int d)
+    {
+        Dir& dir = m_dirs[d];
+        if (!dir.exists) {
+            dir.exists = true;
+            dir.made = true;
+            dir.listChanged = true;
+        }
+        return dir;
+    }
+
+    void Set(Dir& dir, std::uint16_t tag, std::uint16_t type, Bytes data)
+    {
+        Entry* e = Find(dir, tag);
+        if (!e) {
+            // In tag order, as readers expect.
+            const auto at = std::find_if(dir.entries.begin(), dir.entries.end(),
+                                         [tag](const Entry& x) { return x.tag > tag; });
+            e = &*dir.entries.insert(at, Entry{});
+            e->tag = tag;
+            dir.listChanged = true;
+        }
+        e->type = type;
+        e->count = std::uint32_t(data.size() / TypeSize(type));
+        e->fresh = true;
+        e->data = std::move(data);
+    }
+
+    void Restate(Dir& dir, std::uint16_t tag, long value)
+    {
+        Entry* e = dir.exists ? Find(dir, tag) : nullptr;
+        if (!e || (e->type != kShort && e->type != kLong) || e->fresh)
+            return;
+        const std::uint32_t now = e->type == kShort ? std::uint32_t(m_o.be ? e->field[0] << 8 | e->field[1]
+                                                                           : e->field[1] << 8 | e->field[0])
+                                                    : m_o.Get32(e->field);
+        if (e->count == 1 && now == std::uint32_t(value))
+            return;
+        const bool narrow = e->type == kShort && value <= 0xFFFF;
+        Bytes data(narrow ? 2 : 4);
+        if (narrow)
+            m_o.Put16(data.data(), std::uint32_t(value));
+        else
+            m_o.Put32(data.data(), std::uint32_t(value));
+        Set(dir, tag, narrow ? kShort : kLong, std::move(data));
+    }
+
+    std::uint32_t Append(const Bytes& data)
+    {
+        if (m_t.size() % 2)
+            m_t.push_back(0); // values start on a word
+        const std::uint32_t at = std::uint32_t(m_t.size());
+        m_t.insert(m_t.end(), data.begin(), data.end());
+        return at;
+    }
+
+    // Places the directory's new values and writes its table where it was,
+    // or after the data when it grew. False when nothing of it changed.
+    bool WriteDir(Dir& dir)
+    {
+        bool fresh = false;
+        for (Entry& e : dir.entries) {
+            if (!e.fresh)
+                continue;
+            fresh = true;
+            std::memset(e.field, 0, 4);
+            if (e.data.size() <= 4) {
+                std::memcpy(e.field, e.data.data(), e.data.size());
+            } else if (e.oldSize >= e.data.size() && OwnsBytes(e)) {
+                std::memcpy(&m_t[e.oldAt], e.data.data(), e.data.size());
+                std::fill(m_t.begin() + long(e.oldAt + e.data.size()), m_t.begin() + long(e.oldAt + e.oldSize), 0);
+                m_o.Put32(e.field, e.oldAt);
+            } else {
+                m_o.Put32(e.field, Append(e.data));
+            }
+        }
+        if (!fresh && !dir.listChanged && !dir.nextChanged)
+            return false;
+        Bytes table(2 + 12 * dir.entries.size() + 4);
+        m_o.Put16(table.data(), std::uint32_t(dir.entries.size()));
+        for (std::size_t i = 0; i < dir.entries.size(); ++i) {
+            const Entry& e = dir.entries[i];
+            std::uint8_t* p = &table[2 + 12 * i];
+            m_o.Put16(p, e.tag);
+            m_o.Put16(p + 2, e.type);
+            m_o.Put32(p + 4, e.count);
+            std::memcpy(p + 8, e.field, 4);
+        }
+        m_o.Put32(&table[table.size() - 4], dir.next);
+        const std::size_t room = 2 + 12 * dir.oldCount + 4;
+        if (!dir.made && table.size() <= room && std::size_t(dir.at) + room <= m_t.size()) {
+            std::memcpy(&m_t[dir.at], table.data(), table.size());
+            std::fill(m_t.begin() + long(dir.at + table.size()), m_t.begin() + long(dir.at + room), 0);
+        } else if (!dir.made && table.size() <= room) {
+            // A table read without its link: it keeps its place, cut as it was.
+            const std::size_t keep = std::min(table.size(), m_t.size() - dir.at);
+            std::memcpy(&m_t[dir.at], table.data(), keep);
+        } else {
+            dir.at = Append(table);
+            dir.made = false;
+        }
+        return true;
+    }
+
+    Bytes& m_t;
+    Order m_o;
+    std::size_t m_maxSize;
+    Dir m_dirs[3];
+    std::vector<Range> m_ranges;
+    std::uint32_t m_thumbnailTail = 0; // 0: the thumbnail is not the block's tail
+};
+
+struct Marker {
+    std::size_t at;   // its first FF
+    std::size_t data; // its length
+    std::size_t end;  // past its data
+    std::uint8_t code;
+};
+
+// The markers before the scan (the scan's own last); false when they cannot
+// be followed.
+bool ReadMarkers(const std::uint8_t* p, std::size_t size, std::vector<Marker>& markers)
+{
+    if (size < 4 || p[0] != 0xFF || p[1] != 0xD8)
+        return false;
+    std::size_t at = 2;
+    for (;;) {
+        if (at + 4 > size || p[at] != 0xFF)
+            return false;
+        std::size_t code = at + 1;
+        while (code < size && p[code] == 0xFF) // fill bytes
+            ++code;
+        if (code + 3 > size)
+            return false;
+        const std::uint8_t m = p[code];
+        const std::size_t length = std::size_t(p[code + 1]) << 8 | p[code + 2];
+        if (length < 2 || code + 1 + length > size || m == 0xD9 || m == 0x01 || (m >= 0xD0 && m <= 0xD8))
+            return false;
+        markers.push_back({at, code + 1, code + 1 + length, m});
+        if (m == 0xDA)
+            return true;
+        at = code + 1 + length;
+    }
+}
+
+bool IsMetadata(std::uint8_t code)
+{
+    return (code >= 0xE0 && code <= 0xEF) || code == 0xFE;
+}
+
+bool IsExif(const std::uint8_t* segment, std::size_t size)
+{
+    return size >= 4 + 6 + 8 && segment[1] == 0xE1 && std::memcmp(segment + 4, kExifId, 6) == 0;
+}
+
+// A segment (marker, length, data) whose data begins with id's n bytes.
+bool Begins(const std::uint8_t* segment, std::size_t size, std::uint8_t code, const char* id, std::size_t n)
+{
+    return size >= 4 + n && segment[1] == code && std::memcmp(segment + 4, id, n) == 0;
+}
+
+bool IsIndexOrCoding(const std::uint8_t* segment, std::size_t size)
+{
+    return Begins(segment, size, 0xE2, "MPF", 4) || Begins(segment, size, 0xEE, "Adobe", 5);
+}
+
+// The block of a segment patched into a whole segment again.
+bool PatchSegment(const std::uint8_t* segment, std::size_t size, const BlockEdits& edits, Bytes& out)
+{
+    Bytes tiff(segment + 10, segment + size);
+    if (!PatchTiff(tiff, edits, kMaxTiff))
+        return false;
+    const std::size_t length = 2 + 6 + tiff.size();
+    out = {0xFF, 0xE1, std::uint8_t(length >> 8), std::uint8_t(length)};
+    out.insert(out.end(), kExifId, kExifId + 6);
+    out.insert(out.end(), tiff.begin(), tiff.end());
+    return true;
+}
+
+// A block holding nothing, for a photo without one that gets an item.
+Bytes EmptyExifSegment()
+{
+    return {0xFF, 0xE1, 0, 2 + 6 + 14, 'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+}
+
+bool SetsItem(const BlockEdits& edits)
+{
+    return edits.wantExifIfd ||
+           std::any_of(edits.items.begin(), edits.items.end(), [](const ItemEdit& e) { return !e.remove; });
+}
+
+} // namespace
+
+bool PatchTiff(Bytes& tiff, const BlockEdits& edits, std::size_t maxSize)
+{
+    if (tiff.size() < 8)
+        return false;
+    bool be;
+    if (tiff[0] == 'M' && tiff[1] == 'M')
+        be = true;
+    else if (tiff[0] == 'I' && tiff[1] == 'I')
+        be = false;
+    else
+        return false;
+    Bytes patched = tiff;
+    Patcher patcher(patched, be, maxSize);
+    if (Order{be}.Get16(patched, 2) != 42 || !patcher.Read() || !patcher.Apply(edits) || !patcher.Write())
+        return false;
+    tiff.swap(patched);
+    return true;
+}
+
+bool MetadataSegments(const std::uint8_t* jpeg, std::size_t size, std::vector<Bytes>& segments)
+{
+    std::vector<Marker> markers;
+    if (!ReadMarkers(jpeg, size, markers))
+        return false;
+    segments.clear();
+    for (const Marker& m : markers)
+        if (IsMetadata(m.code))
+            segments.emplace_back(jpeg + m.at, jpeg + m.end);
+    return true;
+}
+
+bool JpegFrameSize(const std::uint8_t* jpeg, std::size_t size, long& width, long& height)
+{
+    std::vector<Marker> markers;
+    if (!ReadMarkers(jpeg, size, markers))
+        return false;
+    for (const Marker& m : markers) {
+        const bool frame = m.code >= 0xC0 && m.code <= 0xCF && m.code != 0xC4 && m.code != 0xC8 && m.code != 0xCC;
+        if (frame && m.end - m.data >= 7) {
+            const std::uint8_t* p = jpeg + m.data + 2; // precision, height, width
+            height = long(p[1]) << 8 | p[2];
+            width = long(p[3]) << 8 | p[4];
+            return width > 0 && height > 0;
+        }
+    }
+    return false;
+}
+
+bool PatchJpeg(const std::uint8_t* jpeg, std::size_t size, const std::vector<Bytes>* carried, BlockEdits edits,
+               Bytes& out)
+{
+    std::vector<Marker> markers;
+    if (!ReadMarkers(jpeg, size, markers))
+        return false;
+    // Fill bytes before a marker: left to a writer that reads such files.
+    for (const Marker& m : markers)
+        if (m.data != m.at + 2)
+            return false;
+    if (carried) {
+        if (!JpegFrameSize(jpeg, size, edits.width, edits.height))
+            return false;
+        edits.dropThumbnail = true;
+    }
+    // The metadata segments the file will have, in order.
+    std::vector<Bytes> segments;
+    if (carried) {
+        for (const Bytes& s : *carried)
+            if (!IsIndexOrCoding(s.data(), s.size()))
+                segments.push_back(s);
+        for (const Marker& m : markers)
+            if (Begins(jpeg + m.at, m.end - m.at, 0xEE, "Adobe", 5))
+                segments.emplace_back(jpeg + m.at, jpeg + m.end);
+    }
+    // Where the block is, or goes: after a JFIF segment that leads.
+    std::size_t block = SIZE_MAX;
+    const std::size_t count = carried ? segments.size() : markers.size();
+    auto segmentAt = [&](std::size_t i, const std::uint8_t*& p, std::size_t& n) {
+        if (carried) {
+            p = segments[i].data();
+            n = segments[i].size();
+        } else {
+            p = jpeg + markers[i].at;
+            n = markers[i].end - markers[i].at;
+        }
+    };
+    for (std::size_t i = 0; i < count && block == SIZE_MAX; ++i) {
+        const std::uint8_t* p;
+        std::size_t n;
+        segmentAt(i, p, n);
+        if (IsExif(p, n))
+            block = i;
+    }
+    Bytes patched;
+    bool insert = false;
+    if (block != SIZE_MAX) {
+        const std::uint8_t* p;
+        std::size_t n;
+        segmentAt(block, p, n);
+        if (!PatchSegment(p, n, edits, patched))
+            return false;
+    } else if (SetsItem(edits)) {
+        const Bytes empty = EmptyExifSegment();
+        if (!PatchSegment(empty.data(), empty.size(), edits, patched))
+            return false;
+        insert = true;
+        const std::uint8_t* p;
+        std::size_t n;
+        block = 0;
+        if (count > 0) {
+            segmentAt(0, p, n);
+            if (p[1] == 0xE0)
+                block = 1;
+        }
+    }
+
+    out.clear();
+    out.reserve(size + patched.size() + 1024);
+    if (!carried) {
+        // The file as it is, the block's segment alone changed.
+        if (block == SIZE_MAX) {
+            out.assign(jpeg, jpeg + size);
+            return true;
+        }
+        const std::size_t at = block < markers.size() ? markers[block].at : markers.back().at;
+        out.insert(out.end(), jpeg, jpeg + at);
+        out.insert(out.end(), patched.begin(), patched.end());
+        const std::size_t rest = insert ? at : markers[block].end;
+        out.insert(out.end(), jpeg + rest, jpeg + size);
+        return true;
+    }
+    out = {0xFF, 0xD8};
+    for (std::size_t i = 0; i <= segments.size(); ++i) {
+        if (i == block)
+            out.insert(out.end(), patched.begin(), patched.end());
+        if (i < segments.size() && !(i == block && !insert))
+            out.insert(out.end(), segments[i].begin(), segments[i].end());
+    }
+    // The new file's coding and pixels, its own metadata left out.
+    for (const Marker& m : markers)
+        if (!IsMetadata(m.code))
+            out.insert(out.end(), jpeg + m.at, jpeg + (m.code == 0xDA ? size : m.end));
+    return true;
+}
+
+namespace {
+
+// One directory as it stands: its entries with their values taken out.
+struct PlainEntry {
+    std::uint16_t tag, type;
+    std::uint32_t count;
+    Bytes value; // in the file's order
+    bool raw = false;        // the entry's last four bytes as they stand, value or offset
+    std::uint8_t field[4] = {};
+};
+
+// With raw, every entry is kept as it stands, its value where it is.
+bool ReadPlainDir(const std::uint8_t* t, std::size_t size, const Order& o, std::vector<PlainEntry>& entries,
+                  bool raw)
+{
+    if (size < 8)
+        return false;
+    const Bytes head(t, t + 8);
+    const std::uint32_t at = o.Get32(t + 4);
+    if (at < 8 || std::size_t(at) + 2 > size)
+        return false;
+    const std::size_t count = o.be ? std::size_t(t[at]) << 8 | t[at + 1] : std::size_t(t[at + 1]) << 8 | t[at];
+    if (count > kMaxEntries || std::size_t(at) + 2 + 12 * count > size)
+        return false;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint8_t* p = t + at + 2 + 12 * i;
+        PlainEntry e;
+        e.tag = std::uint16_t(o.be ? p[0] << 8 | p[1] : p[1] << 8 | p[0]);
+        e.type = std::uint16_t(o.be ? p[2] << 8 | p[3] : p[3] << 8 | p[2]);
+        e.count = o.Get32(p + 4);
+        const unsigned long long bytes = (unsigned long long)TypeSize(e.type) * e.count;
+        if (raw) {
+            e.raw = true;
+            std::memcpy(e.field, p + 8, 4);
+            entries.push_back(std::move(e));
+            continue;
+        }
+        if (TypeSize(e.type) == 0)
+            return false;
+        if (bytes <= 4) {
+            e.value.assign(p + 8, p + 8 + bytes);
+        } else {
+            const std::uint32_t from = o.Get32(p + 8);
+            if (from + bytes > size)
+                return false;
+            e.value.assign(t + from, t + from + bytes);
+        }
+        entries.push_back(std::move(e));
+    }
+    return true;
+}
+
+// A value from one byte order into the other.
+Bytes Reordered(const Bytes& value, std::uint16_t type, bool swap)
+{
+    Bytes out = value;
+    const std::size_t unit = SwapUnit(type);
+    if (swap && unit > 1)
+        for (std::size_t i = 0; i + unit <= out.size(); i += unit)
+            std::reverse(out.begin() + long(i), out.begin() + long(i + unit));
+    return out;
+}
+
+std::uint32_t Unsigned(const PlainEntry& e, std::size_t i, const Order& o)
+{
+    if (e.type == kShort)
+        return o.be ? std::uint32_t(e.value[2 * i]) << 8 | e.value[2 * i + 1]
+                    : std::uint32_t(e.value[2 * i + 1]) << 8 | e.value[2 * i];
+    return o.Get32(&e.value[4 * i]);
+}
+
+// Tags that lay out a TIFF's pixels: the new file's own.
+bool IsLayoutTag(std::uint16_t tag)
+{
+    static const std::uint16_t tags[] = {254, 255, 256, 257, 258, 259, 262, 263, 266, 273, 277, 278, 279, 284,
+                                         317, 320, 322, 323, 324, 325, 330, 338, 339, 513, 514, 529, 530, 531, 532};
+    return std::find(std::begin(tags), std::end(tags), tag) != std::end(tags);
+}
+
+// The profile, XMP packet and Photoshop resources of JPEG segments as the
+// TIFF items that hold them.
+void SegmentItems(const std::vector<Bytes>& segments, std::vector<PlainEntry>& items)
+{
+    Bytes icc, xmp, photoshop;
+    for (const Bytes& s : segments) {
+        if (Begins(s.data(), s.size(), 0xE2, "ICC_PROFILE", 12) && s.size() > 18)
+            icc.insert(icc.end(), s.begin() + 18, s.end()); // past the chunk's number and count
+        else if (xmp.empty() && Begins(s.data(), s.size(), 0xE1, "http://ns.adobe.com/xap/1.0/", 29))
+            xmp.assign(s.begin() + 33, s.end());
+        else if (Begins(s.data(), s.size(), 0xED, "Photoshop 3.0", 14))
+            photoshop.insert(photoshop.end(), s.begin() + 18, s.end());
+    }
+    if (!icc.empty())
+        items.push_back({34675, kUndefined, std::uint32_t(icc.size()), icc});
+    if (!xmp.empty())
+        items.push_back({700, 1, std::uint32_t(xmp.size()), xmp});
+    if (photoshop.empty())
+        return;
+    items.push_back({34377, kUndefined, std::uint32_t(photoshop.size()), photoshop});
+    // The IPTC record among the resources, where TIFF readers look for it.
+    for (std::size_t at = 0; at + 12 <= photoshop.size();) {
+        if (std::memcmp(&photoshop[at], "8BIM", 4) != 0)
+            break;
+        const unsigned id = unsigned(photoshop[at + 4]) << 8 | photoshop[at + 5];
+        const std::size_t name = (std::size_t(photoshop[at + 6]) + 2) & ~std::size_t{1};
+        const std::size_t sizeAt = at + 6 + name;
+        if (sizeAt + 4 > photoshop.size())
+            break;
+        const std::size_t length = std::size_t(photoshop[sizeAt]) << 24 | std::size_t(photoshop[sizeAt + 1]) << 16 |
+                                   std::size_t(photoshop[sizeAt + 2]) << 8 | photoshop[sizeAt + 3];
+        const std::size_t data = sizeAt + 4;
+        if (length > photoshop.size() - data)
+            break;
+        if (id == 0x0404 && length > 0) {
+            Bytes iptc(photoshop.begin() + long(data), photoshop.begin() + long(data + length));
+            items.push_back({33723, kUndefined, std::uint32_t(iptc.size()), std::move(iptc)});
+            break;
+        }
+        at = data + ((length + 1) & ~std::size_t{1});
+    }
+}
+
+} // namespace
+
+bool CarryIntoTiff(const std::uint8_t* tiff, std::size_t size, const std::vector<Bytes>& carried, BlockEdits edits,
+                   Bytes& out)
+{
+    if (size < 8 || (tiff[0] != 'I' && tiff[0] != 'M') || tiff[0] != tiff[1])
+        return false;
+    const Order from{tiff[0] == 'M'};
+    std::vector<PlainEntry> layout;
+    if (!ReadPlainDir(tiff, size, from, layout, false))
+        return false;
+    // The photo's block is the new file's start: every offset in it, its
+    // maker note's among them, stays true.
+    Bytes base;
+    for (const Bytes& s : carried)
+        if (base.empty() && IsExif(s.data(), s.size()))
+            base.assign(s.begin() + 10, s.end());
+    BlockEdits unlink;
+    unlink.dropThumbnail = true;
+    if (base.empty() || !PatchTiff(base, unlink, ~std::uint32_t(0))) {
+        const Bytes empty = EmptyExifSegment();
+        base.assign(empty.begin() + 10, empty.end());
+        if (from.be) {
+            base[0] = base[1] = 'M';
+            base[2] = 0, base[3] = 42, base[4] = base[5] = base[6] = 0, base[7] = 8;
+        }
+    }
+    const Order to{base[0] == 'M'};
+    const bool swap = to.be != from.be;
+    std::vector<PlainEntry> entries;
+    if (!ReadPlainDir(base.data(), base.size(), to, entries, true))
+        return false;
+
+    // The pixels' strips, after the block.
+    const auto find = [&](std::uint16_t tag) -> const PlainEntry* {
+        for (const PlainEntry& e : layout)
+            if (e.tag == tag)
+                return &e;
+        return nullptr;
+    };
+    const PlainEntry* offsets = find(273);
+    const PlainEntry* counts = find(279);
+    if (!offsets || !counts || offsets->count != counts->count || offsets->count == 0 || find(324) ||
+        (offsets->type != kShort && offsets->type != kLong) || (counts->type != kShort && counts->type != kLong))
+        return false;
+    out = std::move(base);
+    Bytes placed(4 * offsets->count);
+    for (std::uint32_t i = 0; i < offsets->count; ++i) {
+        const std::uint32_t at = Unsigned(*offsets, i, from), length = Unsigned(*counts, i, from);
+        if (std::size_t(at) + length > size)
+            return false;
+        if (out.size() % 2)
+            out.push_back(0);
+        to.Put32(&placed[4 * i], std::uint32_t(out.size()));
+        out.insert(out.end(), tiff + at, tiff + at + length);
+    }
+
+    // IFD0: the photo's items, the new file's layout, the segments' items.
+    std::vector<std::uint16_t> photoTags;
+    for (const PlainEntry& e : entries)
+        photoTags.push_back(e.tag);
+    const auto has = [&](std::uint16_t tag) {
+        return std::find(photoTags.begin(), photoTags.end(), tag) != photoTags.end();
+    };
+    std::vector<PlainEntry> merged;
+    for (PlainEntry& e : entries)
+        if (!IsLayoutTag(e.tag))
+            merged.push_back(std::move(e));
+    for (const PlainEntry& e : layout) {
+        // The photo's resolution stands where it has one; its orientation,
+        // or none (the pixels as they are), stands.
+        const bool stated = e.tag == 282 || e.tag == 283 || e.tag == 296;
+        if (e.tag == 273)
+            merged.push_back({273, kLong, offsets->count, placed});
+        else if (IsLayoutTag(e.tag) || (stated && !has(e.tag)))
+            merged.push_back({e.tag, e.type, e.count, Reordered(e.value, e.type, swap)});
+    }
+    std::vector<PlainEntry> items;
+    SegmentItems(carried, items);
+    for (PlainEntry& e : items)
+        if (!has(e.tag))
+            merged.push_back(std::move(e));
+    std::stable_sort(merged.begin(), merged.end(),
+                     [](const PlainEntry& a, const PlainEntry& b) { return a.tag < b.tag; });
+
+    Bytes table(2 + 12 * merged.size() + 4);
+    to.Put16(table.data(), std::uint32_t(merged.size()));
+    for (std::size_t i = 0; i < merged.size(); ++i) {
+        const PlainEntry& e = merged[i];
+        std::uint8_t* p = &table[2 + 12 * i];
+        to.Put16(p, e.tag);
+        to.Put16(p + 2, e.type);
+        to.Put32(p + 4, e.count);
+        if (e.raw) {
+            std::memcpy(p + 8, e.field, 4);
+        } else if (e.value.size() <= 4) {
+            std::memcpy(p + 8, e.value.data(), e.value.size());
+        } else {
+            if (out.size() % 2)
+                out.push_back(0);
+            to.Put32(p + 8, std::uint32_t(out.size()));
+            out.insert(out.end(), e.value.begin(), e.value.end());
+        }
+    }
+    if (out.size() % 2)
+        out.push_back(0);
+    to.Put32(&out[4], std::uint32_t(out.size()));
+    out.insert(out.end(), table.begin(), table.end());
+    if (out.size() > 0xFFFFFFF0u)
+        return false;
+
+    // The record's changes, and the size items the pixels make true.
+    const PlainEntry* width = find(256);
+    const PlainEntry* height = find(257);
+    if (width && height && width->count == 1 && height->count == 1) {
+        edits.width = long(Unsigned(*width, 0, from));
+        edits.height = long(Unsigned(*height, 0, from));
+    }
+    return PatchTiff(out, edits, 0xFFFFFFF0u);
+}
+
+} // namespace qlexif

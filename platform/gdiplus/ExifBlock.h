@@ -1,0 +1,65 @@
+// A JPEG's EXIF block changed where it lies. A value that fits is written
+// over the old one; a new or larger value goes after the block's data, and a
+// directory that gains an entry is written anew there. Every other byte stays
+// where it was, so maker notes, sub-directories and the offsets inside them
+// stay true. Every other segment of the photo is carried byte for byte.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace qlexif {
+
+enum Directory : int { kIfd0 = 0, kExifIfd = 1, kGpsIfd = 2 };
+
+struct ItemEdit {
+    std::uint16_t tag = 0;
+    bool remove = false;     // the item goes from IFD0 and the Exif and GPS IFDs
+    int directory = kIfd0;   // where a set item goes (it goes from the others)
+    std::uint16_t type = 0;  // TIFF field type
+    std::vector<std::uint8_t> value; // little-endian
+};
+
+struct BlockEdits {
+    std::vector<ItemEdit> items; // applied in order
+    bool wantExifIfd = false;    // an Exif IFD (with its version) where there is none
+    bool dropThumbnail = false;  // IFD1 unlinked
+    long width = 0, height = 0;  // above 0: the size items there are state these
+};
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Patches the TIFF part of an EXIF block (what follows "Exif\0\0"). False,
+// tiff as it was, when its directories cannot be followed.
+bool PatchTiff(Bytes& tiff, const BlockEdits& edits, std::size_t maxSize);
+
+// The APPn and comment segments of a JPEG before its scan, each whole
+// (marker, length, data). False when the file's markers cannot be followed.
+bool MetadataSegments(const std::uint8_t* jpeg, std::size_t size, std::vector<Bytes>& segments);
+
+// jpeg with its EXIF block patched, into out. With carried (the segments of
+// the photo whose pixels were encoded anew into jpeg), those segments take
+// the place of jpeg's own (less a multi-picture index, whose pictures are not
+// in the new file, and the Adobe segment, which tells how pixels are coded:
+// jpeg's own stays) and the block is made true for the new pixels: the size
+// items restated and the thumbnail dropped. Without an EXIF block one is made
+// when an item is set. False when the file or its block cannot be followed,
+// or the block would outgrow its segment.
+bool PatchJpeg(const std::uint8_t* jpeg, std::size_t size, const std::vector<Bytes>* carried, BlockEdits edits,
+               Bytes& out);
+
+// A TIFF just written from a JPEG photo's pixels (tiff) with that photo's
+// metadata: its EXIF block, whole, at the file's start (so that every offset
+// in it, its maker note's among them, stays true), its profile, XMP packet
+// and Photoshop resources as TIFF items, the TIFF's strips and layout items
+// after it (the photo's resolution and orientation standing), the size items
+// restated. False when the TIFF's first directory cannot be followed or its
+// pixels are in tiles.
+bool CarryIntoTiff(const std::uint8_t* tiff, std::size_t size, const std::vector<Bytes>& carried, BlockEdits edits,
+                   Bytes& out);
+
+// The frame's size of a JPEG; false when it has none.
+bool JpegFrameSize(const std::uint8_t* jpeg, std::size_t size, long& width, long& height);
+
+} // namespace qlexif
