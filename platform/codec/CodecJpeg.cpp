@@ -206,7 +206,7 @@ bool ShapeOrDecode(const BYTE* data, std::size_t size, CQLImage* image, int minS
     fullH = cinfo.image_height;
     // A thumbnail's reduced scale does not lift the limit: the coefficient
     // store and the decoding work follow the full size.
-    if (!SizeOk(fullW, fullH)
+    if (!ShapeOk(fullW, fullH)
         || (image && (!DecodeSizeOk(fullW, fullH) || !CoefficientStoreOk(&cinfo) || !FirstScanFits(&cinfo, size)))) {
         jpeg_destroy_decompress(&cinfo);
         return false;
