@@ -1,11 +1,15 @@
 // CQLImageCodec as a whole on one file: type by content, LoadFile (every
 // format), GetFileShape, a thumbnail, and a lossless turn of a copy when the
-// input is a JPEG. Every input also goes to the RAW library, since a DNG
-// without a RAW name is typed as a TIFF.
+// input is a JPEG. What the codec does not know by its own signature (TIFF,
+// since a DNG without a RAW name is typed as one, RAW, unknown) also goes to
+// the RAW library, through one LibRaw object for the whole run: making one
+// costs more than identifying most inputs.
 #include "fuzz/FuzzFile.h"
 #include "platform/codec/CodecInternal.h"
 #include "platform/codec/QLImageCodec.h"
 #include "platform/raw/RawDevelop.h"
+
+#include <libraw/libraw.h>
 
 #include <cstdlib>
 
@@ -40,11 +44,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::size_t outSize = 0;
         qlcodec::TransformJpeg(data, size, 1 + 2 * static_cast<int>(size & 1), out, outSize);
     }
+    if (type != QL_FILE_TIFF && type != QL_FILE_RAW && type != QL_FILE_UNKNOWN)
+        return 0;
+    static LibRaw* const library = new LibRaw;
     CQLImage raw;
-    if (LoadRawAs8Bit(path.c_str(), true, raw) && raw.GetAreaByteSize() == 0)
+    if (LoadRawAs8Bit(*library, path.c_str(), true, raw) && raw.GetAreaByteSize() == 0)
         std::abort();
-    if (RawFileShape(path.c_str(), w, h) && (w <= 0 || h <= 0))
+    if (RawFileShape(*library, path.c_str(), w, h) && (w <= 0 || h <= 0))
         std::abort();
-    LoadRawThumbnail(path.c_str(), raw);
+    LoadRawThumbnail(*library, path.c_str(), raw);
     return 0;
 }
