@@ -165,24 +165,34 @@ bool CopyDeveloped(LibRaw& raw, C16BitBitmap& out)
 
 namespace {
 
-// Runs work on raw and leaves raw empty for the next file, whatever happened.
-template <class Work>
-auto Recycled(LibRaw& raw, Work work)
+// Making a LibRaw object clears over a megabyte, more than identifying most
+// files costs: each thread keeps one, emptied after every file.
+LibRaw& ThreadRaw()
 {
+    thread_local const std::unique_ptr<LibRaw> raw = std::make_unique<LibRaw>();
+    return *raw;
+}
+
+// Runs work on the thread's LibRaw object and leaves it empty for the next
+// file, whatever happened.
+template <class Work>
+auto Recycled(Work work)
+{
+    LibRaw& raw = ThreadRaw();
     struct Recycle {
         LibRaw& raw;
         ~Recycle() { raw.recycle(); }
     } recycle{raw};
-    return work();
+    return work(raw);
 }
 
 } // namespace
 
-bool RawFileShape(LibRaw& raw, const char* path, int& width, int& height)
+bool RawFileShape(const char* path, int& width, int& height)
 {
     width = height = 0;
     try {
-        return Recycled(raw, [&] {
+        return Recycled([&](LibRaw& raw) {
             if (!rawlib::OpenChecked(raw, path))
                 return false;
             const libraw_image_sizes_t& s = raw.imgdata.sizes;
@@ -197,20 +207,10 @@ bool RawFileShape(LibRaw& raw, const char* path, int& width, int& height)
     }
 }
 
-bool RawFileShape(const char* path, int& width, int& height)
-{
-    width = height = 0;
-    try {
-        return RawFileShape(*std::make_unique<LibRaw>(), path, width, height);
-    } catch (...) {
-        return false;
-    }
-}
-
-bool DevelopRawFile(LibRaw& raw, const char* path, bool half, C16BitBitmap& out, bool* mosaic)
+bool DevelopRawFile(const char* path, bool half, C16BitBitmap& out, bool* mosaic)
 {
     try {
-        return Recycled(raw, [&] {
+        return Recycled([&](LibRaw& raw) {
             if (!rawlib::OpenChecked(raw, path) || raw.unpack() != LIBRAW_SUCCESS)
                 return false;
             const bool isMosaic = rawlib::IsMosaic(raw);
@@ -229,31 +229,11 @@ bool DevelopRawFile(LibRaw& raw, const char* path, bool half, C16BitBitmap& out,
     }
 }
 
-bool DevelopRawFile(const char* path, bool half, C16BitBitmap& out, bool* mosaic)
-{
-    try {
-        return DevelopRawFile(*std::make_unique<LibRaw>(), path, half, out, mosaic);
-    } catch (...) {
-        out.Free();
-        return false;
-    }
-}
-
-bool LoadRawAs8Bit(LibRaw& raw, const char* path, bool half, CQLImage& image)
+bool LoadRawAs8Bit(const char* path, bool half, CQLImage& image)
 {
     C16BitBitmap developed;
     bool mosaic = false;
-    return DevelopRawFile(raw, path, half, developed, &mosaic) &&
-           ConvertRawTo8Bit(developed, image, mosaic ? kRawOpenSharpening : 0);
-}
-
-bool LoadRawAs8Bit(const char* path, bool half, CQLImage& image)
-{
-    try {
-        return LoadRawAs8Bit(*std::make_unique<LibRaw>(), path, half, image);
-    } catch (...) {
-        return false;
-    }
+    return DevelopRawFile(path, half, developed, &mosaic) && ConvertRawTo8Bit(developed, image, mosaic ? kRawOpenSharpening : 0);
 }
 
 namespace {
@@ -305,10 +285,10 @@ bool CopyBitmapThumb(const libraw_thumbnail_t& t, CQLImage& image)
 
 } // namespace
 
-int LoadRawThumbnail(LibRaw& raw, const char* path, CQLImage& image)
+int LoadRawThumbnail(const char* path, CQLImage& image)
 {
     try {
-        return Recycled(raw, [&] {
+        return Recycled([&](LibRaw& raw) {
             if (!rawlib::OpenChecked(raw, path))
                 return 1;
             const int err = raw.unpack_thumb();
@@ -325,15 +305,6 @@ int LoadRawThumbnail(LibRaw& raw, const char* path, CQLImage& image)
                 return CopyBitmapThumb(t, image) ? 0 : 4;
             return 3;
         });
-    } catch (...) {
-        return 4;
-    }
-}
-
-int LoadRawThumbnail(const char* path, CQLImage& image)
-{
-    try {
-        return LoadRawThumbnail(*std::make_unique<LibRaw>(), path, image);
     } catch (...) {
         return 4;
     }

@@ -1,5 +1,5 @@
-// Stateless RAW development for any thread: each call has its own LibRaw
-// object. Files with a side over 65535 or over 500 megapixels are refused
+// Stateless RAW development for any thread: each call has its thread's own
+// LibRaw object, emptied after it. Files with a side over 65535 or over 500 megapixels are refused
 // before their data are unpacked; LibRaw's errors and exceptions become
 // failures.
 #pragma once
@@ -22,7 +22,6 @@ bool RawFileShape(const char* path, int& width, int& height);
 // half size (quick). *mosaic (when given) tells whether the data needed
 // interpolation; such results are brightened as CRawParser::UniformImage does.
 bool DevelopRawFile(const char* path, bool half, C16BitBitmap& out, bool* mosaic = nullptr);
-bool DevelopRawFile(LibRaw& raw, const char* path, bool half, C16BitBitmap& out, bool* mosaic = nullptr);
 
 // DevelopRawFile, then ConvertRawTo8Bit (sharpened for mosaic data).
 bool LoadRawAs8Bit(const char* path, bool half, CQLImage& image);
@@ -30,13 +29,6 @@ bool LoadRawAs8Bit(const char* path, bool half, CQLImage& image);
 // CRawParser::LoadThumbnail's results: 0 thumbnail in image, 1 not a RAW
 // format, 2 no thumbnail, 3 a thumbnail of an unsupported kind, 4 error.
 int LoadRawThumbnail(const char* path, CQLImage& image);
-
-// The same three with the caller's LibRaw object, recycled after each file,
-// for a caller that reads many files on one thread: making the object costs
-// more than identifying most files.
-bool RawFileShape(LibRaw& raw, const char* path, int& width, int& height);
-bool LoadRawAs8Bit(LibRaw& raw, const char* path, bool half, CQLImage& image);
-int LoadRawThumbnail(LibRaw& raw, const char* path, CQLImage& image);
 
 // Brightens so that 1 % of the pixels reach full scale in their brightest
 // channel; never darkens. On all cores.
