@@ -1,7 +1,8 @@
 // CQLImageCodec as a whole on one file: type by content, LoadFile (every
 // format), GetFileShape, a thumbnail, and a lossless turn of a copy when the
-// input is a JPEG. Every input also goes to the RAW library, since a DNG
-// without a RAW name is typed as a TIFF.
+// input is a JPEG. What the codec does not know by a signature of its own
+// (TIFF, since a DNG without a RAW name is typed as one, RAW, unknown) also
+// goes to the RAW library.
 #include "fuzz/FuzzFile.h"
 #include "platform/codec/CodecInternal.h"
 #include "platform/codec/QLImageCodec.h"
@@ -14,8 +15,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string path = WriteFuzzFile(data, size);
     CQLImageCodec codec;
     const DWORD type = CQLImageCodec::GetFileType(path.c_str());
+    // A few bytes may declare a picture of 500 megapixels, or of 65535
+    // columns: decoding it costs the sanitizers a shadow of the whole buffer,
+    // a thumbnail 16 bytes a column in fresh pages, many times a whole run of
+    // a small picture. Such sizes take the same paths as smaller ones (the
+    // codec's own tests decode and shrink huge pictures); sizes past the
+    // limits are still tried, as they are refused at the header.
+    int w = 0, h = 0;
+    CQLImageCodec::GetFileShape(path.c_str(), &w, &h);
+    const bool refused = w > 0 && h > 0 && !CQLImageCodec::LoadSizeAllowed(w, h);
+    const bool decode = refused || static_cast<ULONGLONG>(w) * static_cast<ULONGLONG>(h) <= 2'000'000;
+    const bool shrink = refused || (decode && w <= 4096);
     CQLImage image;
-    if (codec.LoadFile(path.c_str(), &image)) {
+    if (decode && codec.LoadFile(path.c_str(), &image)) {
         UINT width = 0, height = 0;
         image.GetSize(&width, &height);
         if (width == 0 || height == 0 || width > 65535 || height > 65535)
@@ -25,11 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else if (image.GetAreaByteSize() != 0) {
         std::abort(); // a failed load leaves the image empty
     }
-    int w = 0, h = 0;
-    CQLImageCodec::GetFileShape(path.c_str(), &w, &h);
     CQLImage thumb;
     int tw = 0, th = 0;
-    if (codec.CreateThumbnail(path.c_str(), &thumb, 64, &tw, &th, static_cast<int>(size & 1))) {
+    if (shrink && codec.CreateThumbnail(path.c_str(), &thumb, 64, &tw, &th, static_cast<int>(size & 1))) {
         UINT x = 0, y = 0;
         thumb.GetSize(&x, &y);
         if (x > 64 || y > 64 || x == 0 || y == 0)
@@ -40,6 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::size_t outSize = 0;
         qlcodec::TransformJpeg(data, size, 1 + 2 * static_cast<int>(size & 1), out, outSize);
     }
+    if (type != QL_FILE_TIFF && type != QL_FILE_RAW && type != QL_FILE_UNKNOWN)
+        return 0;
     CQLImage raw;
     if (LoadRawAs8Bit(path.c_str(), true, raw) && raw.GetAreaByteSize() == 0)
         std::abort();

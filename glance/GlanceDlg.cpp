@@ -148,18 +148,20 @@ LRESULT GlanceDlg::OnPhotoReady(WPARAM, LPARAM lParam)
     if (lParam != 1)
         return 0;
     if (m_loader)
-        m_loader->m_folder.CopyCurrent(&m_photo);
+        m_photo = m_loader->m_folder.Current();
+    else if (!m_photo)
+        m_photo = std::make_shared<const CQLImage>();
     // A photo that came out empty, or a file to open that is not there,
     // could not be read: say which.
     std::string name = m_loader ? m_loader->m_folder.CurrentName() : std::string();
     if (name.empty())
         name = m_openPath.substr(m_openPath.rfind('/') + 1);
-    m_view.SetMessage(WidthOf(m_photo) == 0 && !name.empty() ? std::string(kCanNotOpen) + " " + name : std::string());
+    m_view.SetMessage(WidthOf(*m_photo) == 0 && !name.empty() ? std::string(kCanNotOpen) + " " + name : std::string());
     if (!m_hasPhoto) {
         m_hasPhoto = true;
-        m_view.SetPhoto(&m_photo);
+        m_view.SetPhoto(m_photo.get());
     } else {
-        m_view.BestFit();
+        m_view.ChangePhoto(m_photo.get());
     }
     UpdateButtonsAndTitle();
     return 0;

@@ -4,6 +4,7 @@
 
 #include "glance/GlanceFrameDlg.h"
 #include "glance/GlanceView.h"
+#include "glance/PhotoFolder.h"
 
 #include <string>
 
@@ -37,7 +38,7 @@ public:
 
     GlanceView m_view;
     GlanceButton m_buttons[7];
-    CQLImage m_photo;
+    PhotoFolder::Photo m_photo; // shared with the loading thread's slot
 
 protected:
     void OnOK() override {}

@@ -34,6 +34,12 @@ void GlanceView::SetPhoto(const CQLImage* photo)
     BestFit();
 }
 
+void GlanceView::ChangePhoto(const CQLImage* photo)
+{
+    m_photo = photo;
+    BestFit();
+}
+
 void GlanceView::SetMessage(const std::string& text)
 {
     if (text == m_message)

@@ -17,6 +17,8 @@ public:
     BOOL Create(const RECT& rect, CWnd* parent);
 
     void SetPhoto(const CQLImage* photo);
+    // Another photo in the same mode, fitted.
+    void ChangePhoto(const CQLImage* photo);
     // Shown in the middle while there are no pixels to show ("" none).
     void SetMessage(const std::string& text);
     const std::string& Message() const { return m_message; }

@@ -18,7 +18,10 @@ bool DecodeWithCodec(const std::string& path, CQLImage* image)
 
 } // namespace
 
-PhotoFolder::PhotoFolder(Decoder decoder) : m_decoder(decoder ? std::move(decoder) : Decoder(DecodeWithCodec)) {}
+PhotoFolder::PhotoFolder(Decoder decoder, std::size_t neighbourBytes)
+    : m_decoder(decoder ? std::move(decoder) : Decoder(DecodeWithCodec)), m_neighbourBytes(neighbourBytes)
+{
+}
 
 int PhotoFolder::ListFolder(const std::string& path, std::string* folder, std::vector<PhotoRecord>* records)
 {
@@ -57,19 +60,59 @@ std::string PhotoFolder::PathOf(int index) const
     return m_folder + m_records[static_cast<size_t>(index)].name;
 }
 
-// Decodes outside the lock, then swaps the pixels into the slot under it; a
-// photo that fails leaves the slot empty. Once stopped, nothing is decoded.
-void PhotoFolder::LoadInto(int index, CQLImage* const* slot)
+// Empties the slot, decodes outside the lock, then puts the photo into the
+// slot under it; a photo that fails leaves an empty image. Once stopped,
+// nothing is decoded.
+void PhotoFolder::LoadInto(int index, Photo* slot)
 {
+    {
+        std::lock_guard lock(m_lock);
+        slot->reset(); // never two photos for one slot
+    }
     if (m_stopped)
         return;
-    CQLImage decoded;
+    auto decoded = std::make_shared<CQLImage>();
     m_decoding = true;
-    if (!m_decoder(PathOf(index), &decoded))
-        decoded.Free();
+    if (!m_decoder(PathOf(index), decoded.get()))
+        decoded->Free();
     m_decoding = false;
     std::lock_guard lock(m_lock);
-    **slot = std::move(decoded);
+    *slot = std::move(decoded);
+}
+
+namespace {
+
+std::size_t BytesOf(const PhotoFolder::Photo& photo) { return photo ? photo->GetAreaByteSize() : 0; }
+
+} // namespace
+
+// Whether held and the photo of record index, by its header, fit in the
+// neighbours' room together.
+bool PhotoFolder::Fit(const Photo& held, int index) const
+{
+    int w = 0, h = 0;
+    CQLImageCodec::GetFileShape(PathOf(index).c_str(), &w, &h);
+    const std::size_t bytes = std::size_t(w) * std::size_t(h) * 4;
+    return BytesOf(held) + bytes <= m_neighbourBytes && bytes <= m_neighbourBytes;
+}
+
+// Reads record index into ahead. With two photos behind is the same record
+// and is shared; else behind is given up first when both would not fit.
+void PhotoFolder::ReadAhead(int index, Photo* ahead, Photo* behind, int behindIndex)
+{
+    {
+        std::lock_guard lock(m_lock);
+        ahead->reset();
+        if (index == behindIndex && *behind) {
+            *ahead = *behind;
+            return;
+        }
+    }
+    if (*behind && !Fit(*behind, index)) {
+        std::lock_guard lock(m_lock);
+        behind->reset();
+    }
+    LoadInto(index, ahead);
 }
 
 void PhotoFolder::Open(const std::string& path, const Notify& notify)
@@ -84,15 +127,22 @@ void PhotoFolder::Open(const std::string& path, const Notify& notify)
         m_records = std::move(records);
         m_index = index;
         n = static_cast<int>(m_records.size());
-        if (n == 0)
-            m_cur->Free();
+        m_prev.reset();
+        m_cur.reset();
+        m_next.reset();
     }
     if (n > 0)
         LoadInto(index, &m_cur);
     notify();
     if (n > 1) {
-        LoadInto((index + 1) % n, &m_next);
-        LoadInto((index - 1 + n) % n, &m_prev);
+        const int next = (index + 1) % n, prev = (index - 1 + n) % n;
+        LoadInto(next, &m_next);
+        if (prev == next) {
+            std::lock_guard lock(m_lock);
+            m_prev = m_next;
+        } else if (Fit(m_next, prev)) {
+            LoadInto(prev, &m_prev);
+        }
     }
 }
 
@@ -106,13 +156,14 @@ void PhotoFolder::Next(const Notify& notify)
             return;
         m_index = (m_index + 1) % n;
         index = m_index;
-        CQLImage* oldPrev = m_prev;
-        m_prev = m_cur;
-        m_cur = m_next;
-        m_next = oldPrev;
+        std::swap(m_prev, m_cur); // previous := old current
+        std::swap(m_cur, m_next); // current := old next, next := old previous
+        m_next.reset();           // read again below
     }
+    if (!m_cur)
+        LoadInto(index, &m_cur); // given up for memory
     notify();
-    LoadInto((index + 1) % n, &m_next);
+    ReadAhead((index + 1) % n, &m_next, &m_prev, (index - 1 + n) % n);
 }
 
 void PhotoFolder::Previous(const Notify& notify)
@@ -125,20 +176,32 @@ void PhotoFolder::Previous(const Notify& notify)
             return;
         m_index = (m_index - 1 + n) % n;
         index = m_index;
-        CQLImage* oldNext = m_next;
-        m_next = m_cur;
-        m_cur = m_prev;
-        m_prev = oldNext;
+        std::swap(m_next, m_cur); // next := old current
+        std::swap(m_cur, m_prev); // current := old previous, previous := old next
+        m_prev.reset();           // read again below
     }
+    if (!m_cur)
+        LoadInto(index, &m_cur); // given up for memory
     notify();
-    LoadInto((index - 1 + n) % n, &m_prev);
+    ReadAhead((index - 1 + n) % n, &m_prev, &m_next, (index + 1) % n);
 }
 
-void PhotoFolder::CopyCurrent(CQLImage* out) const
+PhotoFolder::Photo PhotoFolder::Current() const
+{
+    static const Photo kNone = std::make_shared<const CQLImage>();
+    std::lock_guard lock(m_lock);
+    return m_cur ? m_cur : kNone;
+}
+
+std::size_t PhotoFolder::HeldBytes() const
 {
     std::lock_guard lock(m_lock);
-    if (!out->DuplicateFrom(m_cur))
-        out->Free();
+    std::size_t bytes = BytesOf(m_cur);
+    if (m_next != m_cur)
+        bytes += BytesOf(m_next);
+    if (m_prev != m_cur && m_prev != m_next)
+        bytes += BytesOf(m_prev);
+    return bytes;
 }
 
 std::string PhotoFolder::CurrentName() const

@@ -1,13 +1,19 @@
 // The loading thread's work without the thread: the folder's photo list, the
 // current index and three decoded slots (previous, current, next). Stepping
-// swaps slot pointers; rotating, filling a slot and copying the current one
-// out happen under one lock, so a step never tears the shown photo.
+// swaps the slots; rotating, filling a slot and handing the current one out
+// happen under one lock, so a step never tears the shown photo. The window
+// shares the shown photo rather than copying it, and the two neighbours are
+// both kept only while they fit in kNeighbourBytes together: else only the
+// one ahead (the way of the last step) is read, so a folder of huge photos
+// holds one beside the shown one.
 #pragma once
 
 #include "imagecore/QLImage.h"
 
 #include <atomic>
+#include <cstddef>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -25,8 +31,12 @@ public:
     using Decoder = std::function<bool(const std::string& path, CQLImage* image)>;
     // The current slot holds the photo to show.
     using Notify = std::function<void()>;
+    // A decoded photo, shared with the window while it shows it.
+    using Photo = std::shared_ptr<const CQLImage>;
+    // Both neighbours are kept while their pixels take no more than this.
+    static constexpr std::size_t kNeighbourBytes = std::size_t{256} << 20;
 
-    explicit PhotoFolder(Decoder decoder = {});
+    explicit PhotoFolder(Decoder decoder = {}, std::size_t neighbourBytes = kNeighbourBytes);
     // Before the first Open only: the program's one folder is made before
     // anyone can hand it a decoder.
     void SetDecoder(Decoder decoder) { m_decoder = std::move(decoder); }
@@ -40,8 +50,10 @@ public:
     void Stop() { m_stopped = true; }
     bool Decoding() const { return m_decoding; }
 
-    // Window side: a copy of the current slot (empty image when it is empty).
-    void CopyCurrent(CQLImage* out) const;
+    // Window side: the current photo (an empty image when there is none).
+    Photo Current() const;
+    // The bytes of pixels the three slots hold.
+    std::size_t HeldBytes() const;
     std::string CurrentName() const;
     std::string Folder() const;
     bool CanStep() const;
@@ -53,20 +65,21 @@ public:
     static int ListFolder(const std::string& path, std::string* folder, std::vector<PhotoRecord>* records);
 
 private:
-    void LoadInto(int index, CQLImage* const* slot);
+    void LoadInto(int index, Photo* slot);
+    void ReadAhead(int index, Photo* ahead, Photo* behind, int behindIndex);
+    bool Fit(const Photo& held, int index) const;
     std::string PathOf(int index) const;
 
     Decoder m_decoder;
+    std::size_t m_neighbourBytes;
     std::atomic<bool> m_stopped{false};
     std::atomic<bool> m_decoding{false};
     mutable std::mutex m_lock;
     std::vector<PhotoRecord> m_records;
     std::string m_folder;
     int m_index = 0;
-    CQLImage m_images[3];
-    CQLImage* m_prev = &m_images[0];
-    CQLImage* m_cur = &m_images[1];
-    CQLImage* m_next = &m_images[2];
+    // Null: not read (or given up for memory); an empty image: failed.
+    Photo m_prev, m_cur, m_next;
 };
 
 } // namespace glance

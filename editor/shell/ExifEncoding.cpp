@@ -130,9 +130,20 @@ std::vector<BYTE> LayoutIfd(std::vector<IfdEntry> entries, DWORD at, bool bigEnd
 
 bool ReadFile(const char* path, std::vector<BYTE>& bytes, std::size_t maxBytes)
 {
-    FILE* f = std::fopen(path, "rb");
-    if (!f)
+    // O_NONBLOCK and a regular file only: a FIFO in the photo's place must
+    // not wait for a writer.
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (fd >= 0)
+            ::close(fd);
         return false;
+    }
+    FILE* f = ::fdopen(fd, "rb");
+    if (!f) {
+        ::close(fd);
+        return false;
+    }
     bytes.clear();
     BYTE chunk[65536];
     std::size_t n;

@@ -9,7 +9,6 @@
 #include "editor/shell/UITextTable.h"
 #include "editor/ui/AlgorithmThread.h"
 #include "editor/ui/AppSettings.h"
-#include "imagecore/ImageLimits.h"
 #include "platform/afx/CommDlg.h"
 #include "platform/codec/QLImageCodec.h"
 
@@ -88,13 +87,11 @@ constexpr int kFirstLabelText = 248;
 
 int GetFileSize(const char* path)
 {
-    FILE* f = std::fopen(path, "rb");
-    if (!f)
+    // stat, not an open: a FIFO put in the photo's place must not block.
+    struct stat st {};
+    if (!path || ::stat(path, &st) != 0 || !S_ISREG(st.st_mode))
         return 0;
-    std::fseek(f, 0, SEEK_END);
-    const long size = std::ftell(f);
-    std::fclose(f);
-    return size < 0 ? 0 : (size > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(size));
+    return st.st_size > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(st.st_size);
 }
 
 BOOL CToolBarImages::LoadList(CImageList& list, UINT bitmapId)
@@ -325,16 +322,17 @@ std::string OpenFailureText(const char* path)
         return CanNotOpen(path, std::strerror(errno));
     if (S_ISDIR(st.st_mode))
         return CanNotOpen(path, std::strerror(EISDIR));
-    if (FILE* f = std::fopen(path, "rb"))
-        std::fclose(f);
-    else
+    // A FIFO or a device would block the open below, or never end a read.
+    if (!S_ISREG(st.st_mode))
+        return CanNotOpen(path, "it is not a regular file.");
+    if (::access(path, R_OK) != 0)
         return CanNotOpen(path, std::strerror(errno));
     if (st.st_size == 0)
         return CanNotOpen(path, "the file is empty.");
     if (CQLImageCodec::GetFileType(path) == QL_FILE_UNKNOWN)
         return theUITextTable.GetText(19);
     int w = 0, h = 0;
-    if (CQLImageCodec::GetFileShape(path, &w, &h) && !imagecore::DecodeSizeAllowed(w, h))
+    if (CQLImageCodec::GetFileShape(path, &w, &h) && !CQLImageCodec::LoadSizeAllowed(w, h))
         return theUITextTable.GetText(245);
     return CanNotOpen(path, "the file is damaged or incomplete.");
 }

@@ -17,6 +17,7 @@ struct FakeDecoder {
     std::map<std::string, int> counts;
     std::map<std::string, int> ids;
     std::mutex lock;
+    UINT side = 1; // of the square pictures it makes
 
     PhotoFolder::Decoder Make()
     {
@@ -26,7 +27,7 @@ struct FakeDecoder {
             ++counts[name];
             if (!ids.count(name))
                 ids[name] = static_cast<int>(ids.size()) + 1;
-            if (image->Create(1, 1) != 0)
+            if (image->Create(side, side) != 0)
                 return false;
             image->GetBuffer(0, 0)[0] = static_cast<BYTE>(ids[name]);
             return true;
@@ -43,15 +44,14 @@ protected:
     }
     std::string Shown(PhotoFolder& folder)
     {
-        CQLImage copy;
-        folder.CopyCurrent(&copy);
+        const PhotoFolder::Photo shown = folder.Current();
         UINT w, h;
-        copy.GetSize(&w, &h);
+        shown->GetSize(&w, &h);
         if (!w)
             return {};
         std::lock_guard guard(decoder.lock);
         for (const auto& [name, id] : decoder.ids)
-            if (id == copy.GetBuffer(0, 0)[0])
+            if (id == shown->GetBuffer(0, 0)[0])
                 return name;
         return "?";
     }
@@ -118,6 +118,41 @@ TEST_F(PhotoFolderTest, SteppingWrapsAndUsesTheDecodedNeighbours)
     folder.Previous(notify);
     EXPECT_EQ(Shown(folder), "a.jpg");
     EXPECT_EQ(decoder.counts["a.jpg"], before);
+}
+
+// Photos too large for both neighbours to be kept: one beside the shown
+// one, the one ahead; a step back decodes again. The window is handed the
+// slot's own photo, not a copy.
+TEST_F(PhotoFolderTest, LargePhotosKeepOneNeighbourAndTheShownPhotoIsShared)
+{
+    Make({"a.jpg", "b.jpg", "c.jpg", "d.jpg"});
+    decoder.side = 16; // 1024 bytes each
+    PhotoFolder folder(decoder.Make(), 1000);
+    folder.Open(dir.Path() + "a.jpg", notify);
+    EXPECT_EQ(folder.Current().get(), folder.Current().get());
+    EXPECT_EQ(folder.HeldBytes(), 2048u);
+    EXPECT_EQ(decoder.counts, (std::map<std::string, int>{{"a.jpg", 1}, {"b.jpg", 1}}));
+
+    folder.Next(notify);
+    EXPECT_EQ(Shown(folder), "b.jpg");
+    EXPECT_EQ(folder.HeldBytes(), 2048u);
+    EXPECT_EQ(decoder.counts["c.jpg"], 1);
+    folder.Previous(notify);
+    EXPECT_EQ(Shown(folder), "a.jpg");
+    EXPECT_EQ(folder.HeldBytes(), 2048u);
+    EXPECT_EQ(decoder.counts["a.jpg"], 2);
+    EXPECT_EQ(decoder.counts["d.jpg"], 1);
+
+    // Two photos: the one ahead is the one behind, held once.
+    GlanceTempDir two;
+    two.Write("x.jpg", "x");
+    two.Write("y.jpg", "x");
+    folder.Open(two.Path() + "x.jpg", notify);
+    folder.Next(notify);
+    EXPECT_EQ(Shown(folder), "y.jpg");
+    EXPECT_EQ(folder.HeldBytes(), 2048u);
+    EXPECT_EQ(decoder.counts["x.jpg"], 1);
+    EXPECT_EQ(decoder.counts["y.jpg"], 1);
 }
 
 TEST_F(PhotoFolderTest, OnePhotoCannotStep)

@@ -31,7 +31,7 @@ bool ShapeBmp(const BYTE* data, std::size_t size, UINT& width, UINT& height)
 {
     width = height = 0;
     imagecore::BmpLayout bmp;
-    if (!imagecore::ParseBmpHeaders(data, size, bmp) || !SizeOk(bmp.width, bmp.height))
+    if (!imagecore::ParseBmpHeaders(data, size, bmp) || !ShapeOk(bmp.width, bmp.height))
         return false;
     width = static_cast<UINT>(bmp.width);
     height = static_cast<UINT>(bmp.height);

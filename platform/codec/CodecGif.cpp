@@ -154,9 +154,9 @@ bool ReadGif(ByteReader& in, RowSink* sink, UINT& width, UINT& height)
     if (!Canvas(in, canvas))
         return false;
     const ULONGLONG canvasW = canvas.right - canvas.left, canvasH = canvas.bottom - canvas.top;
-    if (!SizeOk(canvasW, canvasH))
-        return false;
     if (!sink) {
+        if (!ShapeOk(canvasW, canvasH))
+            return false;
         width = static_cast<UINT>(canvasW);
         height = static_cast<UINT>(canvasH);
         return true;

@@ -25,6 +25,13 @@ inline bool SizeOk(ULONGLONG width, ULONGLONG height)
     return width > 0 && height > 0 && width <= kMaxSide && height <= kMaxSide && width * height <= kMaxPixels;
 }
 
+// A size probe reports what the header declares, however large, so that a
+// picture past the limits is called too big rather than damaged.
+inline bool ShapeOk(ULONGLONG width, ULONGLONG height)
+{
+    return width > 0 && height > 0 && width <= 0x7FFFFFFF && height <= 0x7FFFFFFF;
+}
+
 // The one limit of every decoder, checked before the picture is allocated:
 // the pixel cap and half of the physical memory (imagecore/ImageLimits.h).
 // The same in the fuzz build, so that fuzzing sees the product's behaviour.

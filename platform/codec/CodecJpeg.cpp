@@ -206,7 +206,7 @@ bool ShapeOrDecode(const BYTE* data, std::size_t size, CQLImage* image, int minS
     fullH = cinfo.image_height;
     // A thumbnail's reduced scale does not lift the limit: the coefficient
     // store and the decoding work follow the full size.
-    if (!SizeOk(fullW, fullH)
+    if (!ShapeOk(fullW, fullH)
         || (image && (!DecodeSizeOk(fullW, fullH) || !CoefficientStoreOk(&cinfo) || !FirstScanFits(&cinfo, size)))) {
         jpeg_destroy_decompress(&cinfo);
         return false;
@@ -482,8 +482,12 @@ bool TurnReencoded(const BYTE* data, std::size_t size, int op, std::unique_ptr<B
             continue;
         if (!c.quant_tbl_ptrs[t])
             c.quant_tbl_ptrs[t] = jpeg_alloc_quant_table(reinterpret_cast<j_common_ptr>(&c));
-        for (int k = 0; k < DCTSIZE2; ++k)
-            c.quant_tbl_ptrs[t]->quantval[k] = d.quant_tbl_ptrs[t]->quantval[(k % 8) * 8 + k / 8];
+        // A 0 entry decodes its coefficient as 0 but would divide by zero in
+        // the encoder: 1 keeps that 0 and the turn goes on.
+        for (int k = 0; k < DCTSIZE2; ++k) {
+            const UINT16 v = d.quant_tbl_ptrs[t]->quantval[(k % 8) * 8 + k / 8];
+            c.quant_tbl_ptrs[t]->quantval[k] = v ? v : 1;
+        }
         c.quant_tbl_ptrs[t]->sent_table = FALSE;
     }
     for (int i = 0; i < c.num_components && i < d.num_components; ++i) {

@@ -61,7 +61,7 @@ bool ReadPcxHeader(const BYTE* d, std::size_t size, PcxHeader& h)
     const UINT b = h.bits, p = h.planes;
     const bool known = (b == 1 && p >= 1 && p <= 4) || (b == 2 && p == 1) || (b == 4 && p == 1)
         || (b == 8 && (p == 1 || p == 3 || p == 4));
-    if (!known || !SizeOk(h.width, h.height))
+    if (!known || !ShapeOk(h.width, h.height))
         return false;
     if (ULONGLONG{h.bytesPerLine} * 8 < ULONGLONG{h.width} * b)
         return false;
@@ -152,7 +152,7 @@ bool ReadTgaHeader(const BYTE* d, std::size_t size, TgaHeader& h)
     if (h.mapType == 1 && h.mapEntryBits != 15 && h.mapEntryBits != 16 && h.mapEntryBits != 24
         && h.mapEntryBits != 32)
         return false;
-    return SizeOk(h.width, h.height);
+    return ShapeOk(h.width, h.height);
 }
 
 CPixel From16(UINT v, bool withAlpha)

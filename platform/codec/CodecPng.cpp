@@ -68,14 +68,15 @@ bool ReadPng(ByteReader& in, RowSink* sink, UINT& width, UINT& height, bool* int
         return false;
     }
     png_set_read_fn(png, &reader, ReadFromSource);
-    png_set_user_limits(png, static_cast<png_uint_32>(kMaxSide), static_cast<png_uint_32>(kMaxSide));
+    const png_uint_32 maxSide = sink ? static_cast<png_uint_32>(kMaxSide) : 0x7FFFFFFFu;
+    png_set_user_limits(png, maxSide, maxSide);
     png_set_chunk_malloc_max(png, 16 * 1024 * 1024);
     png_read_info(png, info);
 
     png_uint_32 w = 0, h = 0;
     int bitDepth = 0, colorType = 0, interlace = 0;
     png_get_IHDR(png, info, &w, &h, &bitDepth, &colorType, &interlace, nullptr, nullptr);
-    if (!SizeOk(w, h) || (sink && !DecodeSizeOk(w, h))) {
+    if (!ShapeOk(w, h) || (sink && !DecodeSizeOk(w, h))) {
         png_destroy_read_struct(&png, &info, nullptr);
         return false;
     }

@@ -285,7 +285,7 @@ int ReadTiff(ByteReader& in, RowSink* sink, UINT& width, UINT& height)
         return 0;
     uint32_t w = 0, h = 0;
     int result = TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w) == 1 && TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h) == 1
-        && SizeOk(w, h) && (!sink || (DecodeSizeOk(w, h) && DataCanHold(tif, in.Size(), w, h)));
+        && ShapeOk(w, h) && (!sink || (DecodeSizeOk(w, h) && DataCanHold(tif, in.Size(), w, h)));
     if (result == 1 && sink) {
         result = ReadScanlines(tif, *sink, w, h);
         if (result < 0)

@@ -330,6 +330,11 @@ int CQLImageCodec::GetFileShape(const char* path, int* width, int* height)
     return 1;
 }
 
+bool CQLImageCodec::LoadSizeAllowed(int width, int height)
+{
+    return width > 0 && height > 0 && DecodeSizeOk(ULONGLONG(width), ULONGLONG(height));
+}
+
 int CQLImageCodec::CreateThumbnail(const char* path, CQLImage* image, int maxSide, int* width, int* height, int flag)
 {
     if (width)

@@ -72,9 +72,12 @@ public:
     // folder part) is typed by its extension only. QL_FILE_* values.
     static DWORD GetFileType(const char* path);
 
-    // The picture's size from its header, without decoding. Non-zero on
-    // success; 0 (and 0 x 0) when the file is missing or not read.
+    // The picture's size from its header, without decoding, however large
+    // it is. Non-zero on success; 0 (and 0 x 0) when the file is missing or
+    // not read.
     static int GetFileShape(const char* path, int* width, int* height);
+    // Whether LoadFile takes a picture of this size (see there).
+    static bool LoadSizeAllowed(int width, int height);
 
     // The rows of a JPEG file into receiver as they are decoded, the picture
     // never held whole: 1 when every row was taken, 0 when LoadFile would

@@ -6,6 +6,7 @@
 #include "platform/raw/RawInternal.h"
 #include "platform/raw/RawTone.h"
 
+#include <sys/stat.h>
 #include <turbojpeg.h>
 #include <unistd.h>
 
@@ -76,6 +77,11 @@ constexpr unsigned long long kBytesPerPixel = 8 + 6 + 4;
 bool OpenChecked(LibRaw& raw, const char* path, int* flash)
 {
     if (!path || !*path)
+        return false;
+    // LibRaw's own open would wait for ever on a FIFO and read a device
+    // without end: only regular files go to it.
+    struct stat st {};
+    if (::stat(path, &st) != 0 || !S_ISREG(st.st_mode))
         return false;
     FlashReader reader;
     raw.imgdata.params.max_raw_memory_mb = MaxRawMemoryMb();
@@ -157,18 +163,44 @@ bool CopyDeveloped(LibRaw& raw, C16BitBitmap& out)
 
 } // namespace rawlib
 
+namespace {
+
+// Making a LibRaw object clears over a megabyte, more than identifying most
+// files costs: each thread keeps one, emptied after every file.
+LibRaw& ThreadRaw()
+{
+    thread_local const std::unique_ptr<LibRaw> raw = std::make_unique<LibRaw>();
+    return *raw;
+}
+
+// Runs work on the thread's LibRaw object and leaves it empty for the next
+// file, whatever happened.
+template <class Work>
+auto Recycled(Work work)
+{
+    LibRaw& raw = ThreadRaw();
+    struct Recycle {
+        LibRaw& raw;
+        ~Recycle() { raw.recycle(); }
+    } recycle{raw};
+    return work(raw);
+}
+
+} // namespace
+
 bool RawFileShape(const char* path, int& width, int& height)
 {
     width = height = 0;
     try {
-        auto raw = std::make_unique<LibRaw>();
-        if (!rawlib::OpenChecked(*raw, path))
-            return false;
-        const libraw_image_sizes_t& s = raw->imgdata.sizes;
-        const bool turned = (s.flip & 4) != 0;
-        width = turned ? s.height : s.width;
-        height = turned ? s.width : s.height;
-        return true;
+        return Recycled([&](LibRaw& raw) {
+            if (!rawlib::OpenChecked(raw, path))
+                return false;
+            const libraw_image_sizes_t& s = raw.imgdata.sizes;
+            const bool turned = (s.flip & 4) != 0;
+            width = turned ? s.height : s.width;
+            height = turned ? s.width : s.height;
+            return true;
+        });
     } catch (...) {
         width = height = 0;
         return false;
@@ -178,18 +210,19 @@ bool RawFileShape(const char* path, int& width, int& height)
 bool DevelopRawFile(const char* path, bool half, C16BitBitmap& out, bool* mosaic)
 {
     try {
-        auto raw = std::make_unique<LibRaw>();
-        if (!rawlib::OpenChecked(*raw, path) || raw->unpack() != LIBRAW_SUCCESS)
-            return false;
-        const bool isMosaic = rawlib::IsMosaic(*raw);
-        rawlib::SetDevelopParams(*raw, 3, false, half);
-        if (raw->dcraw_process() != LIBRAW_SUCCESS || !rawlib::CopyDeveloped(*raw, out))
-            return false;
-        if (isMosaic)
-            UniformRawImage(out);
-        if (mosaic)
-            *mosaic = isMosaic;
-        return true;
+        return Recycled([&](LibRaw& raw) {
+            if (!rawlib::OpenChecked(raw, path) || raw.unpack() != LIBRAW_SUCCESS)
+                return false;
+            const bool isMosaic = rawlib::IsMosaic(raw);
+            rawlib::SetDevelopParams(raw, 3, false, half);
+            if (raw.dcraw_process() != LIBRAW_SUCCESS || !rawlib::CopyDeveloped(raw, out))
+                return false;
+            if (isMosaic)
+                UniformRawImage(out);
+            if (mosaic)
+                *mosaic = isMosaic;
+            return true;
+        });
     } catch (...) {
         out.Free();
         return false;
@@ -255,22 +288,23 @@ bool CopyBitmapThumb(const libraw_thumbnail_t& t, CQLImage& image)
 int LoadRawThumbnail(const char* path, CQLImage& image)
 {
     try {
-        auto raw = std::make_unique<LibRaw>();
-        if (!rawlib::OpenChecked(*raw, path))
-            return 1;
-        const int err = raw->unpack_thumb();
-        if (err == LIBRAW_NO_THUMBNAIL || (err == LIBRAW_SUCCESS && !raw->imgdata.thumbnail.thumb))
-            return 2;
-        if (err == LIBRAW_UNSUPPORTED_THUMBNAIL)
+        return Recycled([&](LibRaw& raw) {
+            if (!rawlib::OpenChecked(raw, path))
+                return 1;
+            const int err = raw.unpack_thumb();
+            if (err == LIBRAW_NO_THUMBNAIL || (err == LIBRAW_SUCCESS && !raw.imgdata.thumbnail.thumb))
+                return 2;
+            if (err == LIBRAW_UNSUPPORTED_THUMBNAIL)
+                return 3;
+            if (err != LIBRAW_SUCCESS)
+                return 4;
+            const libraw_thumbnail_t& t = raw.imgdata.thumbnail;
+            if (t.tformat == LIBRAW_THUMBNAIL_JPEG)
+                return DecodeJpegThumb(reinterpret_cast<const unsigned char*>(t.thumb), t.tlength, image) ? 0 : 4;
+            if (t.tformat == LIBRAW_THUMBNAIL_BITMAP)
+                return CopyBitmapThumb(t, image) ? 0 : 4;
             return 3;
-        if (err != LIBRAW_SUCCESS)
-            return 4;
-        const libraw_thumbnail_t& t = raw->imgdata.thumbnail;
-        if (t.tformat == LIBRAW_THUMBNAIL_JPEG)
-            return DecodeJpegThumb(reinterpret_cast<const unsigned char*>(t.thumb), t.tlength, image) ? 0 : 4;
-        if (t.tformat == LIBRAW_THUMBNAIL_BITMAP)
-            return CopyBitmapThumb(t, image) ? 0 : 4;
-        return 3;
+        });
     } catch (...) {
         return 4;
     }

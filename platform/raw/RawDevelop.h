@@ -1,5 +1,5 @@
-// Stateless RAW development for any thread: each call has its own LibRaw
-// object. Files with a side over 65535 or over 500 megapixels are refused
+// Stateless RAW development for any thread: each call has its thread's own
+// LibRaw object, emptied after it. Files with a side over 65535 or over 500 megapixels are refused
 // before their data are unpacked; LibRaw's errors and exceptions become
 // failures.
 #pragma once

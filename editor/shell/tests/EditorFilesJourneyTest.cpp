@@ -190,6 +190,23 @@ TEST_F(EditorJourneyFiles, CommandLinePathPastTheLimitSaysSo)
     m_journey.Close();
 }
 
+// A FIFO named like a photo, given on the command line: nothing writes to
+// it, so opening it for reading would wait for ever. The editor says what it
+// is and stays open, empty.
+TEST_F(EditorJourneyFiles, CommandLineFifoNamedLikeAPhotoSaysSoWithoutWaiting)
+{
+    const std::string fifo = m_journey.Folder() + "photo.jpg";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0) << std::strerror(errno);
+    m_journey.OnMessage(IDOK, "photo.jpg");
+    ASSERT_TRUE(StartEditor({fifo}));
+    m_journey.ExpectAllAnswered();
+    ASSERT_EQ(m_journey.Messages().size(), 1u);
+    EXPECT_EQ(m_journey.Messages()[0].text, "Can not open file \"" + fifo + "\":\nit is not a regular file.");
+    EXPECT_FALSE(thePhotoDocument.IsLoaded());
+    EXPECT_TRUE(::IsWindowVisible(m_frame->m_hWnd)) << "the editor stays open, empty";
+    m_journey.Close();
+}
+
 // ---- frames ----
 
 // An image-based template whose landscape picture declares 32767 x 3051

@@ -600,6 +600,78 @@ TEST(CodecHostile, TableIsRefusedOrLoadedWithinBoundedMemory)
     EXPECT_LT(PeakKb(), 600 * 1024);
 }
 
+// Headers past the limits, of no more than a few bytes of data: the size
+// probe states what they declare (the editor then says "too big"), and
+// nothing loads.
+TEST(CodecHostile, HeadersPastTheLimitsStateTheirSize)
+{
+    // A PNG or TIFF header with a few bytes where its data would be.
+    auto pngHeader = [](uint32_t w, uint32_t h) {
+        Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+        Bytes ihdr;
+        Be32(ihdr, w);
+        Be32(ihdr, h);
+        ihdr.insert(ihdr.end(), {1, 0, 0, 0, 0});
+        PngChunk(png, "IHDR", ihdr);
+        PngChunk(png, "IDAT", {0x78, 0x9C, 0x63, 0, 0, 0, 1, 0, 1});
+        PngChunk(png, "IEND", {});
+        return png;
+    };
+    auto tiffHeader = [](uint32_t w, uint32_t h) {
+        Bytes t = {'I', 'I', 42, 0};
+        Le32(t, 16);
+        t.insert(t.end(), {0x78, 0x9C, 0x63, 0, 0, 0, 1, 0});
+        const uint32_t tags[][4] = {{256, 4, 1, w}, {257, 4, 1, h}, {258, 3, 1, 1}, {259, 3, 1, 8}, {262, 3, 1, 1},
+                                    {273, 4, 1, 8}, {277, 3, 1, 1}, {278, 4, 1, h}, {279, 4, 1, 8}};
+        Le16(t, 9);
+        for (const auto& g : tags) {
+            Le16(t, g[0]);
+            Le16(t, g[1]);
+            Le32(t, g[2]);
+            Le32(t, g[3]);
+        }
+        Le32(t, 0);
+        return t;
+    };
+    auto jpegHeader = [](uint16_t w, uint16_t h) {
+        Bytes j = ProgressiveJpeg(64, 48, false);
+        PatchJpegSize(j, w, h);
+        return j;
+    };
+    const struct {
+        const char* name;
+        Bytes bytes;
+        int w, h;
+    } cases[] = {
+        {"a.jpg", jpegHeader(40000, 40000), 40000, 40000},
+        {"b.jpg", jpegHeader(65500, 65500), 65500, 65500},
+        {"c.png", pngHeader(40000, 40000), 40000, 40000},
+        {"d.png", pngHeader(100000, 3), 100000, 3},
+        {"e.png", pngHeader(2000000, 2000000), 2000000, 2000000},
+        {"f.tif", tiffHeader(40000, 40000), 40000, 40000},
+        {"g.tif", tiffHeader(3, 70000), 3, 70000},
+        {"h.bmp", BmpHeaders(40000, 40000, 1, 0, 8), 40000, 40000},
+        {"i.tga", Tga(65535, 65535, true, {0x80, 1, 2, 3}), 65535, 65535},
+        {"j.pcx", Pcx(65535, 65535, true, {0xC1, 0}), 65535, 65535},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.File(c.name);
+        WriteAllBytes(path, c.bytes);
+        int w = 0, h = 0;
+        EXPECT_EQ(CQLImageCodec::GetFileShape(path.c_str(), &w, &h), 1);
+        EXPECT_EQ(w, c.w);
+        EXPECT_EQ(h, c.h);
+        EXPECT_FALSE(CQLImageCodec::LoadSizeAllowed(w, h));
+        CQLImage image;
+        EXPECT_EQ(CQLImageCodec().LoadFile(path.c_str(), &image), 0);
+        EXPECT_TRUE(Empty(image));
+    }
+    EXPECT_TRUE(CQLImageCodec::LoadSizeAllowed(20000, 20000));
+    EXPECT_FALSE(CQLImageCodec::LoadSizeAllowed(70000, 3));
+}
+
 TEST(CodecHostile, HugeThumbnailsKeepTheirPicture)
 {
     // Peak memory is the process's: it tells something only when no test

@@ -422,15 +422,17 @@ std::size_t OpenFiles()
         std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
 }
 
-// Files this process holds open whose names are gone: their space is not
-// given back until they are closed.
-std::size_t RemovedFilesHeldOpen()
+// Files under folder that this process holds open whose names are gone:
+// their space is not given back until they are closed. Only folder's: the
+// files other threads of the process may hold meanwhile are not the batch's.
+std::size_t RemovedFilesHeldOpen(const fs::path& folder)
 {
+    const std::string prefix = (fs::canonical(folder) / "").string();
     std::size_t held = 0;
     for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
         std::error_code error;
         const std::string target = fs::read_symlink(entry.path(), error).string();
-        held += !error && target.ends_with(" (deleted)");
+        held += !error && target.rfind(prefix, 0) == 0 && target.ends_with(" (deleted)");
     }
     return held;
 }
@@ -454,7 +456,7 @@ TEST_F(FileReplace, ABatchOfManyFilesKeepsFewOpen)
             most = std::max(most, OpenFiles());
         }
         EXPECT_EQ(batch.Commit(), std::vector<std::string>{});
-        EXPECT_EQ(RemovedFilesHeldOpen(), 0u);
+        EXPECT_EQ(RemovedFilesHeldOpen(dir.path()), 0u);
     }
     EXPECT_LE(most - before, 100u);
     EXPECT_EQ(OpenFiles(), before);
