@@ -36,14 +36,14 @@ void BM_NextToNotice(benchmark::State& state)
     CQLImageCodec::Start();
     glance::PhotoFolder folder;
     folder.Open(PhotoFolderPath() + "a.jpg", [] {});
-    CQLImage shown;
-    const bool withCopy = state.range(0) != 0;
+    glance::PhotoFolder::Photo shown;
+    const bool withTake = state.range(0) != 0; // as the window takes the photo it shows
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         auto noticed = start;
         folder.Next([&] {
-            if (withCopy)
-                folder.CopyCurrent(&shown);
+            if (withTake)
+                shown = folder.Current();
             noticed = std::chrono::steady_clock::now();
         });
         state.SetIterationTime(std::chrono::duration<double>(noticed - start).count());
