@@ -415,7 +415,7 @@ TEST_F(ShelfToolsJourney, ShelfJourneyExportExifFiltersNameTheirPatternsOnce)
         auto* files = widget->findChild<QFileDialog*>();
         ASSERT_NE(files, nullptr);
         filters = files->nameFilters();
-        d.Cancel();
+        files->reject(); // as Esc does
     });
     ASSERT_TRUE(m_journey.Menu(kExportExifCommand));
     m_journey.ExpectAllAnswered();
