@@ -177,14 +177,34 @@ void CExifBar::OnSize(UINT type, int cx, int cy)
     if (!m_list.m_hWnd)
         return;
     m_tabs.MoveWindow(1, 0, cx - 3, 24);
-    m_list.MoveWindow(1, 25, std::max(cx - 6, 0), std::max(cy - 100, 0));
+    m_list.MoveWindow(1, 25, std::max(cx - 6, 0), std::max(cy - kListMargin, 0));
 }
 
 CRect CExifBar::ListRect() const
 {
     CRect client;
     GetClientRect(&client);
-    return CRect(1, 25, 1 + std::max(client.Width() - 6, 0), 25 + std::max(client.Height() - 100, 0));
+    return CRect(1, 25, 1 + std::max(client.Width() - 6, 0), 25 + std::max(client.Height() - kListMargin, 0));
+}
+
+int CExifBar::HeightShowingAllLines()
+{
+    if (!m_list.m_hWnd)
+        return 0;
+    // A row is measured on a line of the list; an empty list gets one for the while.
+    const bool probe = m_list.GetItemCount() == 0;
+    if (probe)
+        m_list.InsertItem(0, "0", 0);
+    CRect row;
+    const BOOL measured = m_list.GetItemRect(0, &row, LVIR_BOUNDS);
+    if (probe)
+        m_list.DeleteItem(0);
+    if (!measured || row.Height() <= 0)
+        return 0;
+    CRect window, client;
+    m_list.GetWindowRect(&window);
+    m_list.GetClientRect(&client);
+    return kListMargin + kMaxLines * row.Height() + window.Height() - client.Height();
 }
 
 std::string CExifBar::EntryPath() const

@@ -23,7 +23,9 @@ class CSearchThread;
 class CExifBar : public CWnd {
 public:
     static constexpr int kList = 4101, kTabs = 4102, kIcons = 145;
-    static constexpr int kHistogramHeight = 72;
+    static constexpr int kHistogramHeight = 72, kMaxLines = 12;
+    // The list is this much lower than the bar: the tabs above, the histogram below.
+    static constexpr int kListMargin = 100;
 
     struct Line {
         std::string text;
@@ -42,6 +44,10 @@ public:
 
     explicit CExifBar(CSearchThread* thread = nullptr);
     ~CExifBar() override;
+
+    // The bar's height at which the list shows a photo's every line (all
+    // twelve) at the list's own row height.
+    int HeightShowingAllLines();
 
     // The list's selection changed; entry may be null. What is shown of it is
     // copied, so that the folder's entries may be freed at any time after.

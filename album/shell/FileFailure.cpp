@@ -13,7 +13,7 @@ std::string SystemReason(int error)
     return strerror_r(error, buffer, sizeof buffer);
 }
 
-std::string UnwritableReason(const std::string& path)
+std::string UnwritableReason(const std::string& path, int error)
 {
     const std::size_t slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
@@ -27,7 +27,7 @@ std::string UnwritableReason(const std::string& path)
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0 && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
         return "the file is read-only";
-    return "the file could not be written";
+    return error ? SystemReason(error) : "the file could not be written";
 }
 
 } // namespace shelf

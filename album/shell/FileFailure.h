@@ -9,7 +9,8 @@ namespace shelf {
 // The system's words for an errno value.
 std::string SystemReason(int error);
 // Why the file at path cannot be rewritten in place: the file and its folder
-// are asked again, so that a read-only file system says so.
-std::string UnwritableReason(const std::string& path);
+// are asked again, so that a read-only file system says so; when both may
+// be written, the write's own error (errno) when there was one.
+std::string UnwritableReason(const std::string& path, int error = 0);
 
 } // namespace shelf

@@ -60,7 +60,8 @@ BOOL CLayoutWnd::PreCreateWindow(CREATESTRUCT& cs)
                                        reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1), nullptr);
     CWinApp* app = AfxGetApp();
     m_leftWidth = static_cast<int>(app->GetProfileInt("Interface", "qlaHSep", kDefaultSize));
-    m_exifHeight = static_cast<int>(app->GetProfileInt("Interface", "qlaVSep", kDefaultSize));
+    // 0 until a separator was saved: the EXIF bar then gets the height its lines need.
+    m_exifHeight = static_cast<int>(app->GetProfileInt("Interface", "qlaVSep", 0));
     return TRUE;
 }
 
@@ -86,6 +87,8 @@ int CLayoutWnd::OnCreate(LPCREATESTRUCT cs)
     if (!m_exifBar.Create(nullptr, nullptr, WS_CHILD | (m_exifBarVisible ? WS_VISIBLE : 0), start, this, kExifBarId))
         return -1;
     m_commandBar.m_pExifBar = &m_exifBar;
+    if (m_exifHeight == 0)
+        m_exifHeight = std::max(kDefaultSize, m_exifBar.HeightShowingAllLines());
     m_created = 1;
     return 0;
 }

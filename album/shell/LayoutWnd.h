@@ -49,7 +49,7 @@ public:
     CCommandBar m_commandBar;
     CExifBar m_exifBar;
     int m_exifBarVisible = 1;
-    int m_exifHeight = kDefaultSize;
+    int m_exifHeight = kDefaultSize; // the saved height, else one that shows a photo's every line
     int m_leftWidth = kDefaultSize;
     int m_dragMode = kNoDrag;
 

@@ -2,7 +2,7 @@
 
 #include "album/shell/AlbumGlobals.h"
 #include "album/shell/AlbumTextTable.h"
-#include "album/tools/FailureText.h"
+#include "album/shell/FileFailure.h"
 #include "platform/afx/CommDlg.h"
 #include "platform/afx/DataExchange.h"
 #include "platform/afx/MessageBox.h"
@@ -12,7 +12,6 @@
 #include <cmath>
 #include <cstring>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace shelf {
 
@@ -21,17 +20,14 @@ constexpr int kTimeChars = 64, kAuthorChars = 32, kTextChars = 64;
 // The tag is an unsigned 16-bit value; the record keeps its bits.
 constexpr int kMaxIso = 65535;
 
-// Why the record could not be written into the photo at path.
+// Why the record could not be written into the photo at path: its own
+// read-only bits, else what the system says of the photo and its folder.
 std::string WriteRefusal(const std::string& path, int error)
 {
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0 && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
         return "the photo is read-only";
-    const std::size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    if (::access(folder.c_str(), W_OK) != 0)
-        return "the folder is read-only";
-    return WriteFailureText(error, "the photo could not be written");
+    return UnwritableReason(path, error);
 }
 } // namespace
 

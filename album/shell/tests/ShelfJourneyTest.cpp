@@ -7,20 +7,16 @@
 #include "album/shell/FolderNode.h"
 #include "album/shell/MainFrame.h"
 #include "album/shell/PhotoListView.h"
+#include "album/shell/tests/ReadOnlyMount.h"
 #include "platform/afx/tests/Journey.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
-
-#include <sched.h>
-#include <sys/mount.h>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -474,30 +470,29 @@ TEST_F(ShelfJourney, ShelfJourneyStartedInAlbumModeListsTheSelectedAlbum)
     m_journey.Close();
 }
 
-// Makes folder a file system of its own, filled by fill and then made
-// read-only, in a mount namespace of this process (the journey runs each
-// case in a process of its own); false when the system allows none.
-bool MountReadOnly(const std::string& folder, const std::function<void()>& fill)
+// A camera photo chosen on the album's first start: the Properties pane
+// shows its every line, the last (ISO) inside the list's visible area.
+TEST_F(ShelfJourney, ShelfJourneyThePropertiesPaneShowsEveryLineOfACameraPhoto)
 {
-    const uid_t uid = ::getuid();
-    const gid_t gid = ::getgid();
-    const auto write = [](const char* file, const std::string& text) {
-        std::ofstream out(file);
-        out << text;
-        return static_cast<bool>(out.flush());
-    };
-    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0) {
-        if (!write("/proc/self/setgroups", "deny") || !write("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
-            !write("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1"))
-            return false;
-    } else if (::unshare(CLONE_NEWNS) != 0) {
-        return false;
-    }
-    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        ::mount("quillo", folder.c_str(), "tmpfs", 0, "size=32m") != 0)
-        return false;
-    fill();
-    return ::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+    const std::string folder = m_journey.Home() + "trip/";
+    fs::create_directories(folder);
+    CopyPhoto(2, folder + "d70.jpg");
+    Start(folder + "/");
+    ASSERT_TRUE(m_journey.WaitUntil([&] { return Listed() == 1; }, "the photo"));
+    ASSERT_TRUE(m_journey.WaitIdle());
+    ChoosePhotos({"d70.jpg"});
+    CListCtrl& lines = m_frame->m_layout.m_exifBar.m_list;
+    ASSERT_TRUE(lines.IsWindowVisible());
+    int iso = lines.GetItemCount() - 1;
+    while (iso >= 0 && !std::string(lines.GetItemText(iso, 0).GetString()).starts_with("ISO "))
+        --iso;
+    ASSERT_GE(iso, 0) << "an ISO line";
+    CRect shown, line;
+    lines.GetClientRect(&shown);
+    ASSERT_TRUE(lines.GetItemRect(iso, &line, LVIR_BOUNDS));
+    EXPECT_GE(line.top, shown.top);
+    EXPECT_LE(line.bottom, shown.bottom) << "the ISO line is cut: the list is " << shown.Height() << " pixels high";
+    m_journey.Close();
 }
 
 // Tags written into photos on a read-only file system: the message names
@@ -507,7 +502,7 @@ TEST_F(ShelfJourney, ShelfJourneyATagRefusedByAReadOnlyFileSystemSaysSoAndKeepsT
 {
     const std::string folder = m_journey.Home() + "cd/";
     fs::create_directories(folder);
-    if (!MountReadOnly(folder, [&] {
+    if (!shelftest::MountReadOnly(folder, [&] {
             CopyPhoto(0, folder + "a.jpg");
             CopyPhoto(1, folder + "b.jpg");
         }))

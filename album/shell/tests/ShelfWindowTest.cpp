@@ -404,7 +404,7 @@ TEST_F(AlbumWindow, SeparatorDragWritesBothKeysOnEveryMove)
     EXPECT_TRUE(send(WM_MOUSEMOVE, 420, 100));
     EXPECT_EQ(layout.m_leftWidth, 420);
     EXPECT_EQ(AfxGetApp()->GetProfileInt("Interface", "qlaHSep", 0), 420u);
-    EXPECT_EQ(AfxGetApp()->GetProfileInt("Interface", "qlaVSep", 0), 250u);
+    EXPECT_EQ(AfxGetApp()->GetProfileInt("Interface", "qlaVSep", 0), static_cast<UINT>(layout.m_exifHeight));
     CRect pane;
     Pane().GetWindowRect(&pane);
     EXPECT_EQ(pane.Width(), 420);

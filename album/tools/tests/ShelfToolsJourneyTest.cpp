@@ -2,6 +2,7 @@
 // of photos, the photos selected in its list, the tool chosen from the menu,
 // its window worked, and what it then shows and writes looked at.
 #include "album/shell/PhotoListModel.h"
+#include "album/shell/tests/ReadOnlyMount.h"
 #include "album/tools/BatchEditDlg.h"
 #include "album/tools/BatchFile.h"
 #include "album/tools/CompactTypesetDlg.h"
@@ -157,6 +158,30 @@ TEST_F(ShelfToolsJourney, ShelfJourneyEditExifOfAReadOnlyPhotoSaysSo)
     m_journey.ExpectAllAnswered();
     EXPECT_NE(MessageText(0).find(m_album + "a.jpg: the photo is read-only"), std::string::npos) << MessageText(0);
     EXPECT_EQ(exiftest::FileBytes(m_album + "a.jpg"), before);
+    EXPECT_STREQ(EntryOf(List().GetItem(0))->m_info.szModel, "Cam");
+}
+
+// A photo on a read-only file system: the message gives the system's
+// reason, not a read-only folder, and the photo is left as it was.
+TEST_F(ShelfToolsJourney, ShelfJourneyEditExifOnAReadOnlyFileSystemSaysWhy)
+{
+    const std::string folder = Album();
+    if (!shelftest::MountReadOnly(folder, [&] {
+            exiftest::JpegWithExif(folder + "a.jpg", {exiftest::Text(272, "Cam"), exiftest::Rational(33434, 1, 125)});
+        }))
+        GTEST_SKIP() << "no read-only file system can be made here";
+    const std::vector<BYTE> before = exiftest::FileBytes(folder + "a.jpg");
+    Open("a.jpg", 1);
+    ClickPhoto(0);
+    m_journey.OnDialog("Edit EXIF data", [](journey::DialogDriver& d) {
+        d.Type(1028, "Model X");
+        d.Ok();
+    });
+    m_journey.OnMessage(IDOK, "a.jpg");
+    ASSERT_TRUE(m_journey.Menu(kEditExifCommand));
+    m_journey.ExpectAllAnswered();
+    EXPECT_NE(MessageText(0).find(folder + "a.jpg: Read-only file system"), std::string::npos) << MessageText(0);
+    EXPECT_EQ(exiftest::FileBytes(folder + "a.jpg"), before);
     EXPECT_STREQ(EntryOf(List().GetItem(0))->m_info.szModel, "Cam");
 }
 
