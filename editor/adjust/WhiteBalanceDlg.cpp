@@ -18,9 +18,6 @@ namespace {
 constexpr int kTextBefore = 28;
 constexpr int kTextAfter = 140;
 constexpr int kTextUnexpectedError = 137;
-// Posted by OnInitDialog: the modal loop shows the window in its normal
-// size first, so it is maximised once that is done.
-constexpr UINT kOpenedMessage = WM_APP + 17;
 
 }  // namespace
 
@@ -32,7 +29,6 @@ BEGIN_MESSAGE_MAP(CWhiteBalanceDlg, CSkinDialog)
     ON_BN_CLICKED(IDC_BALANCE_AUTO, OnTryAuto)
     ON_MESSAGE(WM_ZOOMVIEW_NOTIFY, OnViewNotify)
     ON_MESSAGE(WM_ALGORITHM_NOTIFY, OnJobNotify)
-    ON_MESSAGE(kOpenedMessage, OnOpened)
 END_MESSAGE_MAP()
 
 CWhiteBalanceDlg::CWhiteBalanceDlg(CWnd* parent) : CSkinDialog(IDD_WHITE_BALANCE, parent) {}
@@ -70,18 +66,10 @@ BOOL CWhiteBalanceDlg::OnInitDialog()
     if (!beforeCursor)
         beforeCursor = ::LoadCursor(nullptr, IDC_CROSS);
     ready = true;
-    RecalcLayout();
-    beforeView.ZoomToFit(TRUE);
-    PostMessage(kOpenedMessage);
-    return TRUE;
-}
-
-LRESULT CWhiteBalanceDlg::OnOpened(WPARAM, LPARAM)
-{
     ShowWindow(SW_MAXIMIZE);
     RecalcLayout();
     beforeView.ZoomToFit(TRUE);
-    return 0;
+    return TRUE;
 }
 
 void CWhiteBalanceDlg::RecalcLayout()

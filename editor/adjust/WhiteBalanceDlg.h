@@ -46,7 +46,6 @@ protected:
     afx_msg void OnTryAuto();
     afx_msg LRESULT OnViewNotify(WPARAM code, LPARAM lParam);
     afx_msg LRESULT OnJobNotify(WPARAM wParam, LPARAM lParam);
-    afx_msg LRESULT OnOpened(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 
     void WaitForJob();

@@ -634,16 +634,22 @@ BOOL CDialog::CreateFromTemplate(const qlafx::DialogTemplate& tmpl, HWND hWndOwn
         CenterWindow();
     RECT before{};
     GetWindowRect(&before);
+    // Modal before its set-up runs: a dialog that shows itself there (say
+    // maximised) keeps that state, and Qt ignores a change once it is shown.
+    if (m_bModal)
+        if (QWidget* w = GetWidget(); w && w->isWindow())
+            w->setWindowModality(Qt::ApplicationModal);
     HWND first = ::GetNextDlgTabItem(m_hWnd, nullptr, FALSE);
     const LRESULT setFocus = SendMessage(WM_INITDIALOG, reinterpret_cast<WPARAM>(first), 0);
     if (!m_hWnd || !::IsWindow(m_hWnd))
         return FALSE;
     if (setFocus && first && ::IsWindow(first))
         qlafx::MoveFocusTo(m_hWnd, first);
-    // A pop-up OnInitDialog did not place is centred on its owner.
+    // A pop-up OnInitDialog did not place (or maximise: a window manager
+    // may size it later) is centred on its owner.
     RECT after{};
     GetWindowRect(&after);
-    if (!child && !(tmpl.style & DS_CENTER) && EqualRect(&before, &after))
+    if (!child && !(tmpl.style & DS_CENTER) && EqualRect(&before, &after) && !IsZoomed())
         CenterWindow();
     return TRUE;
 }
@@ -669,9 +675,8 @@ int CDialog::DoModal()
     auto& stack = qlafx::ModalStack();
     stack.push_back(this);
     if (CreateFromTemplate(*tmpl, owner)) {
-        if (QWidget* w = GetWidget(); w && w->isWindow())
-            w->setWindowModality(Qt::ApplicationModal);
-        if (!m_bEnded)
+        // As on the desktop: shown normally only when its set-up did not show it.
+        if (!m_bEnded && !IsWindowVisible())
             ShowWindow(SW_SHOWNORMAL);
         if (!m_bEnded && !m_bSkipModalHook) {
             CString caption;

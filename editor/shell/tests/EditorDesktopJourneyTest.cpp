@@ -1,7 +1,8 @@
 // The editor on a real desktop, worked by the keyboard: file dialogs that
 // take a typed name where the photo lies, Enter on the overwrite warning,
-// White Balance over the whole screen, and a message box's whole caption.
+// White Balance and Free Rotate over the whole screen, and a message box's whole caption.
 #include "editor/adjust/WhiteBalanceDlg.h"
+#include "editor/retouch/FreeRotateDlg.h"
 #include "editor/retouch/MultiPhotoSelectDlg.h"
 #include "editor/retouch/MultiShootDlg.h"
 #include "editor/shell/EditExifDlg.h"
@@ -28,6 +29,7 @@ using editorjourney::kCameraPhoto;
 constexpr UINT kSaveCommand = 57603;
 constexpr UINT kMultiShootCommand = 32875;
 constexpr UINT kWhiteBalanceCommand = 32808;
+constexpr UINT kFreeRotateCommand = 32837;
 constexpr UINT kEditExifCommand = 32851;
 constexpr int kDialogWaitMs = 5000;
 
@@ -218,6 +220,33 @@ TEST_F(EditorJourneyDesktop, WhiteBalanceOpensMaximised)
     ASSERT_TRUE(m_journey.Menu(kWhiteBalanceCommand));
     m_journey.ExpectAllAnswered();
     m_journey.OnMessage(IDNO);  // the photo was turned upright
+    m_journey.Close();
+}
+
+// Free Rotate, maximised as it opens, lays its picture and buttons out over
+// the whole screen and keeps the editor behind it from taking clicks.
+TEST_F(EditorJourneyDesktop, FreeRotateOpensMaximisedAndModal)
+{
+    ASSERT_NE(editorjourney::StartEditor(m_journey, {m_camera}), nullptr);
+    const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
+    m_journey.OnDialog("Free Rotate", [&](journey::DialogDriver& d) {
+        WaitActive(d);
+        EXPECT_TRUE(::IsZoomed(d.Hwnd()));
+        EXPECT_EQ(QApplication::activeModalWidget(), qlafx::WidgetOf(d.Hwnd())) << "the dialog is modal";
+        RECT window{};
+        ::GetWindowRect(d.Hwnd(), &window);
+        EXPECT_GE(window.right - window.left, work.width() * 9 / 10)
+            << "window " << window.left << "," << window.top << "-" << window.right << "," << window.bottom;
+        EXPECT_GE(window.bottom - window.top, work.height() * 8 / 10);
+        RECT picture{}, ok{};
+        ::GetWindowRect(::GetDlgItem(d.Hwnd(), IDC_ROTATE_PICTURE), &picture);
+        ::GetWindowRect(::GetDlgItem(d.Hwnd(), IDOK), &ok);
+        EXPECT_GE(picture.right - picture.left, work.width() * 8 / 10) << "the picture fills the window";
+        EXPECT_GE(ok.right, window.right - 150) << "OK sits at the window's right edge";
+        d.Cancel();
+    });
+    ASSERT_TRUE(m_journey.Menu(kFreeRotateCommand));
+    m_journey.ExpectAllAnswered();
     m_journey.Close();
 }
 

@@ -229,6 +229,56 @@ TEST(DesktopWindows, ModalDialogIsApplicationModalAndEnablesItsOwnerBeforeHiding
     owner.DestroyWindow();
 }
 
+// Maximises itself in its set-up when asked to, as the editor's large dialogs do.
+class CMaximisingDialog : public CDialog {
+public:
+    CMaximisingDialog(bool maximise, CWnd* owner) : CDialog(kDlgSizable, owner), m_maximise(maximise) {}
+
+protected:
+    BOOL OnInitDialog() override
+    {
+        CDialog::OnInitDialog();
+        if (m_maximise)
+            ShowWindow(SW_MAXIMIZE);
+        return TRUE;
+    }
+    bool m_maximise;
+};
+
+// The modal loop shows a dialog normally only when its set-up did not show
+// it: one maximised there stays maximised, and both are application-modal.
+TEST(DesktopWindows, ModalLoopKeepsTheStateTheDialogsSetUpShowedItIn)
+{
+    CWnd owner;
+    ASSERT_TRUE(owner.CreateEx(0, TestClass(), "Owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 400, 300, nullptr,
+                               nullptr));
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    for (const bool maximise : {true, false}) {
+        SCOPED_TRACE(maximise ? "maximised in its set-up" : "left to the loop");
+        CMaximisingDialog dlg(maximise, &owner);
+        bool visible = false, zoomed = false, modal = false;
+        QSize size;
+        HookGuard guard([&](CWnd* d, const char*, const char*, UINT) {
+            QApplication::processEvents();  // the platform's answer to the show
+            QWidget* w = d->GetWidget();
+            visible = w->isVisible();
+            zoomed = ::IsZoomed(*d);
+            size = w->size();
+            modal = w->windowModality() == Qt::ApplicationModal && QApplication::activeModalWidget() == w;
+            return IDOK;
+        });
+        EXPECT_EQ(dlg.DoModal(), IDOK);
+        EXPECT_TRUE(visible);
+        EXPECT_TRUE(modal) << "the dialog blocks the rest of the program";
+        EXPECT_EQ(zoomed, maximise);
+        if (maximise)
+            EXPECT_GE(size.width(), screen.width() * 9 / 10);
+        else
+            EXPECT_LT(size.width(), screen.width() / 2);
+    }
+    owner.DestroyWindow();
+}
+
 TEST(DesktopWindows, DialogOpenedFromASheetPageIsOwnedByTheSheet)
 {
     CWnd frame;
