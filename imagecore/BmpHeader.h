@@ -45,7 +45,8 @@ inline constexpr std::size_t kBmpMaxHeaderBytes = 14 + 124 + 12 + 256 * 4;
 // `size` bytes. Accepted: 1, 4, 8, 24 bits uncompressed; 16 and 32 bits
 // uncompressed or with contiguous bit-field masks; RLE8 on 8 bits and RLE4
 // on 4 bits, bottom-up only. Sides 1..65535. Whether the pixel data is all
-// there is left to the reader. False when the file is not one of these.
+// there is left to the reader. False when the file is not one of these;
+// a side past 65535 is still left in width and height, for a size probe.
 bool ParseBmpHeaders(const BYTE* data, std::size_t size, BmpLayout& bmp);
 
 // Reads an uncompressed or bit-field BMP file top-down, a block of rows at a

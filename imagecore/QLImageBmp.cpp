@@ -206,11 +206,12 @@ bool imagecore::ParseBmpHeaders(const BYTE* data, std::size_t size, BmpLayout& b
     bmp.topDown = height < 0;
     if (height < 0)
         height = -height;
-    if (width <= 0 || height <= 0 || static_cast<ULONGLONG>(width) > kMaxSide
-        || static_cast<ULONGLONG>(height) > kMaxSide)
+    if (width <= 0 || height <= 0 || width > 0x7FFFFFFF || height > 0x7FFFFFFF)
         return false;
     bmp.width = static_cast<int>(width);
     bmp.height = static_cast<int>(height);
+    if (static_cast<ULONGLONG>(width) > kMaxSide || static_cast<ULONGLONG>(height) > kMaxSide)
+        return false;
 
     const int bits = bmp.bitCount;
     if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)

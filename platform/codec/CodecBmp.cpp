@@ -31,7 +31,11 @@ bool ShapeBmp(const BYTE* data, std::size_t size, UINT& width, UINT& height)
 {
     width = height = 0;
     imagecore::BmpLayout bmp;
-    if (!imagecore::ParseBmpHeaders(data, size, bmp) || !ShapeOk(bmp.width, bmp.height))
+    // A side past the decoder's limit is stated all the same: the picture is too big, not damaged.
+    const bool parsed = imagecore::ParseBmpHeaders(data, size, bmp);
+    if (!parsed && bmp.width <= 65535 && bmp.height <= 65535)
+        return false;
+    if (!ShapeOk(bmp.width, bmp.height))
         return false;
     width = static_cast<UINT>(bmp.width);
     height = static_cast<UINT>(bmp.height);

@@ -651,6 +651,8 @@ TEST(CodecHostile, HeadersPastTheLimitsStateTheirSize)
         {"f.tif", tiffHeader(40000, 40000), 40000, 40000},
         {"g.tif", tiffHeader(3, 70000), 3, 70000},
         {"h.bmp", BmpHeaders(40000, 40000, 1, 0, 8), 40000, 40000},
+        {"h2.bmp", BmpHeaders(70000, 70000, 1, 0, 8), 70000, 70000},
+        {"h3.bmp", BmpHeaders(3, 70000, 1, 0, 8), 3, 70000},
         {"i.tga", Tga(65535, 65535, true, {0x80, 1, 2, 3}), 65535, 65535},
         {"j.pcx", Pcx(65535, 65535, true, {0xC1, 0}), 65535, 65535},
     };
