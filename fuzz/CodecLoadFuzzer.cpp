@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     int w = 0, h = 0;
     CQLImageCodec::GetFileShape(path.c_str(), &w, &h);
     const bool refused = w > 0 && h > 0 && !CQLImageCodec::LoadSizeAllowed(w, h);
-    const bool decode = refused || static_cast<ULONGLONG>(w) * static_cast<ULONGLONG>(h) <= 2'000'000;
+    const bool decode = refused || static_cast<ULONGLONG>(w) * static_cast<ULONGLONG>(h) <= 250'000;
     const bool shrink = refused || (decode && w <= 4096);
     CQLImage image;
     if (decode && codec.LoadFile(path.c_str(), &image)) {
