@@ -1,17 +1,10 @@
 #include "album/shell/FileFailure.h"
 
 #include <cerrno>
-#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace shelf {
-
-std::string SystemReason(int error)
-{
-    char buffer[256];
-    return strerror_r(error, buffer, sizeof buffer);
-}
 
 std::string UnwritableReason(const std::string& path, int error)
 {
@@ -20,14 +13,14 @@ std::string UnwritableReason(const std::string& path, int error)
     if (::access(path.c_str(), F_OK) != 0)
         return "the file is no longer there";
     if (::access(path.c_str(), W_OK) != 0)
-        return SystemReason(errno);
+        return SystemErrorText(errno);
     if (::access(folder.c_str(), W_OK) != 0)
-        return "the folder " + folder + ": " + SystemReason(errno);
+        return "the folder " + folder + ": " + SystemErrorText(errno);
     // Checked by its bits too, which the system's owner is not held to.
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0 && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
         return "the file is read-only";
-    return error ? SystemReason(error) : "the file could not be written";
+    return error ? SystemErrorText(error) : "the file could not be written";
 }
 
 } // namespace shelf

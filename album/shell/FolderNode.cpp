@@ -129,7 +129,7 @@ std::string removalFailure(const std::string& path, int error)
     // Kept as on Windows, where a read-only file is not deleted.
     if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR))
         return path + ": the file is read-only";
-    return path + ": " + SystemReason(error);
+    return path + ": " + SystemErrorText(error);
 }
 
 } // namespace

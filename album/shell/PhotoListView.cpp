@@ -82,7 +82,7 @@ std::string UnreadableText(const std::string& path)
     if (::access(path.c_str(), F_OK) != 0)
         return name + ": the file is no longer there.";
     if (::access(path.c_str(), R_OK) != 0)
-        return name + ": " + SystemReason(errno) + ".";
+        return name + ": " + SystemErrorText(errno) + ".";
     return name + ": the file is damaged or is not a photo the album can read.";
 }
 
@@ -103,7 +103,7 @@ std::string FileFailureLine(const std::string& path, DWORD error, int systemErro
     default: break;
     }
     if (systemError != 0)
-        return name + ": " + SystemReason(systemError) + ".\n";
+        return name + ": " + SystemErrorText(systemError) + ".\n";
     if (error == ERROR_ACCESS_DENIED)
         return name + ": access is denied (the folder or the file is read-only).\n";
     return name + ": the operation failed (error " + std::to_string(error) + ").\n";

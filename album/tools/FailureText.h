@@ -2,19 +2,13 @@
 // tools' failure reports.
 #pragma once
 
+#include "album/shell/FileFailure.h"
+
 #include <cerrno>
-#include <cstring>
 #include <string>
 #include <unistd.h>
 
 namespace shelf {
-
-// The system's text for an errno value.
-inline std::string SystemErrorText(int error)
-{
-    char buffer[256];
-    return strerror_r(error, buffer, sizeof buffer);
-}
 
 // Why a photo the codec refused could not be read: the file's own error
 // when it cannot even be opened, else its content.
