@@ -2,6 +2,7 @@
 
 #include "platform/afx/Wnd.h"
 #include "platform/afx/WndRecord.h"
+#include "platform/afx/QtPoolThreads.h"
 #include "platform/afx/Resources.h"
 #include "platform/win/Folders.h"
 #include "platform/win/Profile.h"
@@ -339,7 +340,10 @@ void FinishApp()
             DestroyWindow(hwnd);
     CWnd::DeleteTempMap();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    delete std::exchange(g_ownQtApp, nullptr);
+    if (g_ownQtApp) {
+        delete std::exchange(g_ownQtApp, nullptr);
+        WaitForQtPoolThreadsToEnd();
+    }
 }
 
 int RunApp(int argc, char** argv)

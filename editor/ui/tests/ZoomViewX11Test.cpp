@@ -5,6 +5,7 @@
 
 #include "editor/ui/AppSettings.h"
 #include "editor/ui/demo/ZoomViewDemoFrame.h"
+#include "platform/afx/QtPoolThreads.h"
 #include "platform/afx/tests/X11TestSupport.h"
 #include "platform/codec/QLImageCodec.h"
 
@@ -77,6 +78,11 @@ int main(int argc, char** argv)
     if (!std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     testing::InitGoogleTest(&argc, argv);
-    QApplication app(argc, argv);
-    return RUN_ALL_TESTS();
+    int code;
+    {
+        QApplication app(argc, argv);
+        code = RUN_ALL_TESTS();
+    }
+    qlafx::WaitForQtPoolThreadsToEnd();
+    return code;
 }

@@ -2,6 +2,7 @@
 // during static initialisation, before the layer's own globals. Its own
 // main, since RunApp makes the QApplication.
 #include "platform/afx/Afx.h"
+#include "platform/afx/QtPoolThreads.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -43,6 +44,7 @@ public:
     bool m_exited = false;
     std::vector<QImage> m_icons;
     QImage m_appIcon;
+    int m_poolThreads = 0;
 
     BOOL InitInstance() override
     {
@@ -62,6 +64,11 @@ public:
             owned->DestroyWindow();
         }
         m_appIcon = QApplication::windowIcon().pixmap(32).toImage();
+        // A conversion this large runs on Qt's own pool threads.
+        QImage big(1024, 1024, QImage::Format_ARGB32);
+        big.fill(Qt::red);
+        big = big.convertToFormat(QImage::Format_RGB888);
+        m_poolThreads = qlafx::CountQtPoolThreads();
         switch (m_ending) {
         case Ending::CloseMainWindow:
             wnd->PostMessage(WM_CLOSE);
@@ -112,6 +119,10 @@ TEST_P(AppRun, RunsInitInstanceTheLoopAndReturnsExitInstancesCode)
     EXPECT_EQ(theApp.m_cmdLine, "first file.jpg -x");
     EXPECT_EQ(theApp.m_log, c.log);
     EXPECT_EQ(theApp.m_pMainWnd, nullptr) << "the main window is gone";
+    // Qt's pool threads have left, not only finished their work: one that
+    // leaves after the program has ended is a leak to LeakSanitizer.
+    EXPECT_GT(theApp.m_poolThreads, 0);
+    EXPECT_EQ(qlafx::CountQtPoolThreads(), 0);
     // The program's icon 128 is the application's icon and every top-level window's.
     ASSERT_FALSE(theApp.m_appIcon.isNull());
     ASSERT_EQ(theApp.m_icons.size(), 2u);

@@ -3,6 +3,7 @@
 // copy of the same program, as in a single-instance hand-over.
 #include "platform/afx/Afx.h"
 #include "platform/afx/IpcWire.h"
+#include "platform/afx/QtPoolThreads.h"
 #include "platform/afx/tests/WndTestSupport.h"
 
 #include <QApplication>
@@ -382,6 +383,11 @@ int main(int argc, char** argv)
     if (argc > 1 && std::strcmp(argv[1], "--ipc-child") == 0)
         return ChildMain(argc, argv);
     testing::InitGoogleTest(&argc, argv);
-    QApplication app(argc, argv);
-    return RUN_ALL_TESTS();
+    int code;
+    {
+        QApplication app(argc, argv);
+        code = RUN_ALL_TESTS();
+    }
+    qlafx::WaitForQtPoolThreadsToEnd();
+    return code;
 }

@@ -1,5 +1,7 @@
 // GoogleTest main for the window layer's tests: a QApplication on Qt's
 // offscreen platform, so no display is needed.
+#include "platform/afx/QtPoolThreads.h"
+
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -12,6 +14,11 @@ int main(int argc, char** argv)
     if (!std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     testing::InitGoogleTest(&argc, argv);
-    QApplication app(argc, argv);
-    return RUN_ALL_TESTS();
+    int code;
+    {
+        QApplication app(argc, argv);
+        code = RUN_ALL_TESTS();
+    }
+    qlafx::WaitForQtPoolThreadsToEnd();
+    return code;
 }
