@@ -148,8 +148,9 @@ public:
 
 class ShelfKeepsJourney : public ::testing::Test, public ShelfKeeps {};
 
-// A memory card linked into the album and deleted from the tree: one
-// question says it is a link and where it points; the link goes, the card's
+// A memory card linked into the album, a photo of it linked into a folder,
+// both deleted: the photo's link goes after the usual question; the folder's
+// after one question that says it is a link and where it points; the card's
 // photos stay.
 TEST_F(ShelfKeepsJourney, ShelfJourneyDeleteFolderOfALinkRemovesTheLinkOnly)
 {
@@ -160,8 +161,19 @@ TEST_F(ShelfKeepsJourney, ShelfJourneyDeleteFolderOfALinkRemovesTheLinkOnly)
     exiftest::SavePhoto(card + "DCIM/b.jpg");
     const std::string a = Bytes(card + "a.jpg"), b = Bytes(card + "DCIM/b.jpg");
     fs::create_directory_symlink(card, album + "Card");
+    fs::create_symlink(card + "a.jpg", album + "City/linked.jpg");
     ASSERT_TRUE(Start(album + "City//", album));
+    ASSERT_TRUE(m_journey.WaitUntil([&] { return Listed() == 1; }, "the linked photo"));
     ASSERT_TRUE(m_journey.WaitIdle());
+    ASSERT_TRUE(ChoosePhotos({"linked.jpg"}));
+    m_journey.OnMessage(IDYES);
+    m_journey.Key(Qt::Key_Delete);
+    ASSERT_TRUE(m_journey.WaitIdle());
+    m_journey.ExpectAllAnswered();
+    EXPECT_FALSE(fs::exists(fs::symlink_status(album + "City/linked.jpg")));
+    EXPECT_EQ(Bytes(card + "a.jpg"), a) << "the photo the link pointed to stays";
+    const std::size_t asked = m_journey.Messages().size();
+
     ASSERT_TRUE(ClickFolder("Card"));
     ASSERT_EQ(Captions(), (std::vector<std::string>{"DCIM", "a.jpg"}));
 
@@ -169,8 +181,8 @@ TEST_F(ShelfKeepsJourney, ShelfJourneyDeleteFolderOfALinkRemovesTheLinkOnly)
     ASSERT_TRUE(m_journey.Menu(32777));
     ASSERT_TRUE(m_journey.WaitIdle());
     m_journey.ExpectAllAnswered();
-    ASSERT_EQ(m_journey.Messages().size(), 1u) << "one question, no failure";
-    EXPECT_NE(m_journey.Messages()[0].text.find(card), std::string::npos) << "it says where the link points";
+    ASSERT_EQ(m_journey.Messages().size(), asked + 1) << "one question, no failure";
+    EXPECT_NE(m_journey.Messages().back().text.find(card), std::string::npos) << "it says where the link points";
     EXPECT_FALSE(fs::exists(fs::symlink_status(album + "Card"))) << "the link is gone";
     EXPECT_EQ(Bytes(card + "a.jpg"), a) << "the card's photos stay";
     EXPECT_EQ(Bytes(card + "DCIM/b.jpg"), b);
