@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -484,6 +485,12 @@ TEST(ShelfPasteJourney, ShelfJourneyAPasteCutShortLeavesNoPartOfAPhotoUnderItsNa
     struct stat homeStat {}, shmStat {};
     const bool otherDisk = ::mkdtemp(shm.data()) && ::stat(home.c_str(), &homeStat) == 0 &&
                            ::stat(shm.c_str(), &shmStat) == 0 && homeStat.st_dev != shmStat.st_dev;
+    // Removed however the case ends.
+    const std::unique_ptr<std::string, void (*)(std::string*)> removeShm(&shm, [](std::string* folder) {
+        std::error_code ec;
+        if (folder->back() != 'X')
+            fs::remove_all(*folder, ec);
+    });
     // Made once, compared with every pasted file.
     const std::string made = home + "made/";
     fs::create_directories(made);
@@ -550,8 +557,6 @@ TEST(ShelfPasteJourney, ShelfJourneyAPasteCutShortLeavesNoPartOfAPhotoUnderItsNa
                 << name << " is left in the destination, at " << m.limit;
         }
     }
-    std::error_code ec;
-    fs::remove_all(shm, ec);
 }
 
 } // namespace
