@@ -541,12 +541,14 @@ TEST(ShelfPasteJourney, ShelfJourneyAPasteCutShortLeavesNoPartOfAPhotoUnderItsNa
         for (std::size_t i = 0; i < kPasted.size(); ++i) {
             const std::string& name = kPasted[i].first;
             const bool pasted = fs::exists(to + name), left = fs::exists(from + name);
-            if (pasted)
+            if (pasted) {
                 EXPECT_TRUE(Bytes(to + name) == whole[i]) << name << " is cut short under its name: "
                                                           << fs::file_size(to + name) << " bytes of "
                                                           << whole[i].size() << ", stopped at " << m.limit;
-            if (left)
+            }
+            if (left) {
                 EXPECT_TRUE(Bytes(from + name) == whole[i]) << name << " in the source, stopped at " << m.limit;
+            }
             EXPECT_TRUE(pasted || left) << name << " is lost, at " << m.limit;
         }
         // Nothing else is left behind: no half-copy under another name.

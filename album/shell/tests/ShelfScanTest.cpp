@@ -744,8 +744,9 @@ TEST_F(Welcome, UnwritablePlacesAndTheUsersFiles)
         EXPECT_EQ(m_globals->m_projects.size(), c.made ? 1u : 0u) << c.name;
         // The message names the place and says why it cannot be made.
         ASSERT_EQ(m_said.size(), c.made ? 0u : 1u) << c.name;
-        if (!c.made)
+        if (!c.made) {
             EXPECT_EQ(m_said[0].rfind(std::string(theAlbumTexts.GetText(2)) + "\n\n" + c.location, 0), 0u) << m_said[0];
+        }
     }
     EXPECT_EQ(shelftest::ReadBytes(photos + "test.tmp"), "mine");
     std::vector<std::string> left;
