@@ -143,6 +143,14 @@ int FolderNode::DeleteFolder(std::string* failure)
             *failure = removalFailure(what, error);
         return 0;
     };
+    // A linked folder (a card or another disk) goes as rm takes it: the link
+    // alone, never what it points to.
+    if (isSymlink(path)) {
+        if (::unlink(withoutSlash(path).c_str()) != 0)
+            return fail(withoutSlash(path));
+        m_children.clear();
+        return 1;
+    }
     while (!m_children.empty()) {
         FolderNode* child = m_children.front().get();
         const std::string childPath = child->GetPath();
@@ -175,6 +183,16 @@ int FolderNode::DeleteFolder(std::string* failure)
     DeleteFile((path + kPropertyFileName).c_str());
     errno = 0;
     return RemoveDirectory(withoutSlash(path).c_str()) ? 1 : fail(path);
+}
+
+std::string FolderNode::LinkTarget() const
+{
+    if (!isSymlink(GetPath()))
+        return {};
+    std::string target(4096, '\0');
+    const ssize_t n = ::readlink(withoutSlash(GetPath()).c_str(), target.data(), target.size());
+    target.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    return target;
 }
 
 int FolderNode::IsAncestorOf(const std::string& path) const

@@ -33,9 +33,12 @@ public:
     // Makes the directory and appends its child (unsorted); null on failure.
     FolderNode* CreateSubfolder(const char* name);
     // Deletes the folder with everything in it; symbolic links are removed
-    // themselves, never followed. 1 on success; else failure, when given,
-    // names what stayed and the system's reason.
+    // themselves, never followed (a node that is a link: the link only).
+    // 1 on success; else failure, when given, names what stayed and the
+    // system's reason.
     int DeleteFolder(std::string* failure = nullptr);
+    // Where the node's folder points when it is a symbolic link; empty else.
+    std::string LinkTarget() const;
     // The node's path is shorter than path and a prefix of it (case counts:
     // these are file identities).
     int IsAncestorOf(const std::string& path) const;

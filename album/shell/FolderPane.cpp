@@ -4,6 +4,7 @@
 #include "album/shell/AlbumTextTable.h"
 #include "album/shell/CommandBar.h"
 #include "album/shell/LayoutWnd.h"
+#include "album/shell/RenameDlg.h"
 #include "album/shell/TimelineMonths.h"
 #include "editor/ui/BitmapMenu.h"
 #include "platform/afx/MessageBox.h"
@@ -559,8 +560,10 @@ bool CFolderPane::RenameFolder(HTREEITEM item, const char* text)
         return false;
     }
     const std::string name = text;
-    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
+    if (const std::string why = NameRefusal(name); !why.empty()) {
+        AfxMessageBox((node->GetPath() + "\n\n" + why).c_str(), MB_OK | MB_ICONEXCLAMATION);
         return false;
+    }
     std::string oldPath = node->GetPath();
     oldPath.pop_back();
     const std::string newPath = node->m_pParent->GetPath() + name;
@@ -602,10 +605,18 @@ void CFolderPane::DeleteSelectedFolder()
         return;
     // Both questions and the failure name the folder.
     const std::string folder = node->GetPath();
-    const std::string first = folder + "\n\n" + theAlbumTexts.GetText(0);
-    const std::string second = folder + "\n\n" + theAlbumTexts.GetText(9);
-    if (Ask(first.c_str(), "Warning!") != IDYES || Ask(second.c_str(), "Warning!") != IDYES)
-        return;
+    if (const std::string target = node->LinkTarget(); !target.empty()) {
+        // Only the link goes: one question, which says so.
+        const std::string question = folder + " is a link to " + target +
+                                     ".\n\nDelete the link? The folder it points to and its photos are kept.";
+        if (Ask(question.c_str(), "Warning!") != IDYES)
+            return;
+    } else {
+        const std::string first = folder + "\n\n" + theAlbumTexts.GetText(0);
+        const std::string second = folder + "\n\n" + theAlbumTexts.GetText(9);
+        if (Ask(first.c_str(), "Warning!") != IDYES || Ask(second.c_str(), "Warning!") != IDYES)
+            return;
+    }
     // The open folder goes first when it is inside.
     const bool heldOpen = CurrentFolder() && Holds(*node, CurrentFolder());
     if (heldOpen) {

@@ -51,21 +51,42 @@ struct RunnerEntry {
 
 // The photos that turns left unturned, and those they had to encode again.
 struct TurnReport {
-    std::string failed, reEncoded;
+    // Each reason once, with the photos it stopped, in the order met.
+    std::vector<std::pair<std::string, std::vector<std::string>>> failed;
+    std::string reEncoded;
 
-    void Add(const std::string& path, TurnResult result)
+    void Add(const std::string& path, TurnResult result, const std::string& why)
     {
-        if (result == kTurnFailed)
-            failed += UnwritableLine(path);
-        else if (result == kTurnReEncoded)
-            reEncoded += path.substr(path.find_last_of('/') + 1) + "\n";
+        const std::string name = path.substr(path.find_last_of('/') + 1);
+        if (!why.empty()) {
+            auto group = std::find_if(failed.begin(), failed.end(), [&](const auto& g) { return g.first == why; });
+            if (group == failed.end())
+                group = failed.insert(failed.end(), {why, {}});
+            group->second.push_back(name);
+        }
+        if (result == kTurnReEncoded)
+            reEncoded += name + "\n";
+    }
+    std::string FailedText() const
+    {
+        std::string text;
+        for (const auto& [why, names] : failed) {
+            if (names.size() == 1) {
+                text += names.front() + ": " + why + ".\n";
+                continue;
+            }
+            text += why + ":\n";
+            for (const std::string& name : names)
+                text += "    " + name + "\n";
+        }
+        return text;
     }
     // One box for the person who asked for the turns; none when all went as asked.
     void Show() const
     {
         std::string text;
         if (!failed.empty())
-            text = "These photos could not be turned:\n\n" + failed;
+            text = "These photos could not be turned:\n\n" + FailedText();
         if (!reEncoded.empty())
             text += std::string(text.empty() ? "" : "\n") +
                     "These photos could not be turned losslessly, as their width or height is not a whole "
@@ -493,10 +514,11 @@ void CMainFrame::TurnSelected(int transform)
     for (const auto& [path, entry] : work) {
         if (CQLImageCodec::GetFileType(path.c_str()) != QL_FILE_JPEG)
             continue;
-        const TurnResult result = TurnJpeg(path, transform);
+        std::string why;
+        const TurnResult result = TurnJpeg(path, transform, &why);
         if (result != kTurnFailed)
             TakeTurn(entry, path);
-        report.Add(path, result);
+        report.Add(path, result, why);
     }
     m_pList->Reload(selected);
     report.Show();
@@ -522,7 +544,7 @@ void CMainFrame::OnAutoRotate()
         const AutoTurn turn = AutoTurnJpeg(path, entry->m_info.nWidth, entry->m_info.nHeight);
         if (turn.transform == 0)
             continue;
-        report.Add(path, turn.result);
+        report.Add(path, turn.result, turn.why);
         if (turn.result == kTurnFailed)
             continue;
         TakeTurn(entry, path);

@@ -86,11 +86,6 @@ std::string UnreadableText(const std::string& path)
     return name + ": the file is damaged or is not a photo the album can read.";
 }
 
-std::string UnwritableLine(const std::string& path)
-{
-    return NameOf(path) + ": " + UnwritableReason(path) + ".\n";
-}
-
 std::string FileFailureLine(const std::string& path, DWORD error, int systemError)
 {
     const std::string name = NameOf(path);

@@ -26,8 +26,6 @@ inline constexpr UINT WM_LIST_REPAINT_ENTRY = WM_USER + 2463;
 std::string FileFailureLine(const std::string& path, DWORD error, int systemError = 0);
 // "<name>: why", for a photo that could not be read.
 std::string UnreadableText(const std::string& path);
-// The report line for a file that could not be rewritten in place.
-std::string UnwritableLine(const std::string& path);
 
 class CPhotoListView : public CThumbListCtrl, public IAnalyseNotify {
     DECLARE_DYNAMIC(CPhotoListView)

@@ -8,6 +8,11 @@
 
 namespace shelf {
 
+// Why a typed name cannot name a file or folder of its own in the same
+// folder (empty, only blanks or dots, or holding '/'); empty when it can.
+std::string NameRefusal(const std::string& name);
+
+// OK keeps the dialog open while the name is refused, and says why.
 class CRenameDlg : public CSkinDialog {
 public:
     static constexpr UINT kTemplate = 149;
@@ -18,6 +23,7 @@ public:
     }
     BOOL OnInitDialog() override;
     void DoDataExchange(CDataExchange* pDX) override;
+    void OnOK() override;
 
     std::string m_caption;
     CString m_name;

@@ -2,12 +2,17 @@
 
 #include "album/shell/AlbumGlobals.h"
 #include "album/shell/AlbumTextTable.h"
+#include "album/shell/FileFailure.h"
 #include "album/shell/FolderNode.h"
 #include "platform/afx/CommDlg.h"
 #include "platform/afx/WinApp.h"
+#include "platform/win/ShellFolders.h"
 
 #include <fcntl.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
 
 #include <atomic>
 #include <filesystem>
@@ -60,6 +65,30 @@ bool FolderWritable(const std::string& folder)
     ::close(fd);
     ::unlink(probe.c_str());
     return true;
+}
+
+std::string WithoutSlash(std::string path)
+{
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
+// Where a first album belongs: the user's pictures folder as the desktop
+// names it, else ~/Pictures (never the program folder, which an installed
+// suite cannot write and a build tree loses). With a trailing '/'.
+std::string PicturesFolder()
+{
+    const char* home = std::getenv("HOME");
+    const std::string homeFolder = home && home[0] == '/' ? WithoutSlash(home) : std::string();
+    char path[MAX_PATH] = {};
+    std::string pictures = SHGetSpecialFolderPath(nullptr, path, CSIDL_MYPICTURES, FALSE) ? WithoutSlash(path) : "";
+    // The home folder itself is what the desktop says when it names none.
+    if ((pictures.empty() || pictures == homeFolder) && !homeFolder.empty())
+        pictures = homeFolder + "/Pictures";
+    if (pictures.empty())
+        return theAlbum ? theAlbum->m_programFolder : std::string();
+    return pictures + "/";
 }
 
 int BrowseCallback(HWND hwnd, UINT msg, LPARAM, LPARAM data)
@@ -172,7 +201,7 @@ BOOL CWelComPage3::OnInitDialog()
     SendDlgItemMessage(kAlbumName, EM_LIMITTEXT, kMaxName);
     for (const Category& c : kCategories)
         CheckDlgButton(c.id, c.checked);
-    const std::string start = (theAlbum ? theAlbum->m_programFolder : std::string()) + "Photo";
+    const std::string start = PicturesFolder() + "Photo";
     SetDlgItemText(kLocation, start.c_str());
     return TRUE;
 }
@@ -242,17 +271,26 @@ void CWelComPage3::OnBrowse()
     ILFree(chosen);
 }
 
-bool CWelComPage3::CreateProject()
+bool CWelComPage3::CreateProject(std::string& why)
 {
     std::string location = ItemText(this, kLocation);
-    if (location.empty())
+    if (location.empty()) {
+        why = "No folder is given for the album.";
         return false;
-    std::error_code ec;
-    std::filesystem::create_directories(location, ec);
+    }
     if (location.back() != '/')
         location += '/';
-    if (!FolderWritable(location))
+    std::error_code ec;
+    std::filesystem::create_directories(location, ec);
+    if (ec) {
+        why = location + ": " + ec.message() + ".";
         return false;
+    }
+    errno = 0;
+    if (!FolderWritable(location)) {
+        why = location + ": " + SystemErrorText(errno) + ".";
+        return false;
+    }
     auto project = std::make_unique<Project>();
     project->m_root.m_name = location;
     project->m_root.m_label = ItemText(this, kAlbumName);
@@ -261,8 +299,10 @@ bool CWelComPage3::CreateProject()
         for (const Category& c : kCategories)
             if (IsDlgButtonChecked(c.id))
                 std::filesystem::create_directory(location + c.name, ec);
-    if (!theAlbum || !project->m_root.ScanSubfolders(location, 1))
+    if (!theAlbum || !project->m_root.ScanSubfolders(location, 1)) {
+        why = location + ": its folders could not be read.";
         return false;
+    }
     theAlbum->m_projects.push_back(std::move(project));
     const int count = SaveProjectList(theAlbum->m_folderSet, theAlbum->m_projects);
     AfxGetApp()->WriteProfileInt("Project", "Number", count);
@@ -272,9 +312,10 @@ bool CWelComPage3::CreateProject()
 
 LRESULT CWelComPage3::OnWizardNext()
 {
-    if (CreateProject())
+    std::string why;
+    if (CreateProject(why))
         return 0;
-    MessageBox(theAlbumTexts.GetText(2));
+    MessageBox((std::string(theAlbumTexts.GetText(2)) + "\n\n" + why).c_str());
     return -1;
 }
 

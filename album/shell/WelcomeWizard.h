@@ -70,7 +70,8 @@ private:
     int Choice() const { return m_pChoice ? *m_pChoice : 0; }
     void Follow();
     void OnBrowse();
-    bool CreateProject();
+    // The album at the location; why says which folder failed and why.
+    bool CreateProject(std::string& why);
     int m_following = 0;
 };
 

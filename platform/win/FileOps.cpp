@@ -64,27 +64,25 @@ bool writeAll(int fd, const char* data, size_t size)
     return true;
 }
 
-// Copies the bytes, permissions and modification time of from into a new
-// file (O_EXCL). On failure the new file is removed and errno tells why.
-bool copyData(const std::string& from, const std::string& to)
+// Opens from for a copy; fills st. -1 (errno set) unless a regular file.
+int openSource(const std::string& from, struct stat& st)
 {
     const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
-        return false;
-    struct stat st {};
+        return -1;
     if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
         const int err = S_ISDIR(st.st_mode) ? EISDIR : errno;
         ::close(in);
         errno = err;
-        return false;
+        return -1;
     }
-    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 07777);
-    if (out < 0) {
-        const int err = errno;
-        ::close(in);
-        errno = err;
-        return false;
-    }
+    return in;
+}
+
+// The bytes and modification time of in into out, on disk when it returns
+// true; else errno tells why.
+bool copyContent(int in, const struct stat& st, int out)
+{
     bool ok = true;
     char buf[65536];
     for (;;) {
@@ -97,7 +95,26 @@ bool copyData(const std::string& from, const std::string& to)
             break;
     }
     const timespec times[2] = {st.st_atim, st.st_mtim};
-    ok = ok && ::futimens(out, times) == 0;
+    return ok && ::futimens(out, times) == 0 && ::fsync(out) == 0;
+}
+
+// Copies the bytes, permissions and modification time of from into a new
+// file (O_EXCL). On failure the new file is removed and errno tells why.
+bool copyData(const std::string& from, const std::string& to)
+{
+    struct stat st {};
+    const int in = openSource(from, st);
+    if (in < 0)
+        return false;
+    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 07777);
+    if (out < 0) {
+        const int err = errno;
+        ::close(in);
+        errno = err;
+        return false;
+    }
+    errno = 0;
+    bool ok = copyContent(in, st, out);
     const int err = errno;
     ::close(in);
     ok = ::close(out) == 0 && ok;
@@ -122,13 +139,18 @@ std::string nameOf(std::string path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// A name beside path for a copy on its way there.
+std::string temporaryBeside(const std::string& path)
+{
+    static std::atomic<unsigned> counter{0};
+    return folderOf(path) + ".ql-copy-" + std::to_string(::getpid()) + '-' + std::to_string(counter++) + ".tmp";
+}
+
 // Copies from over to as one step: a temporary copy beside the target is
 // renamed over it, so the old target stays whole until the new one is.
 bool copyReplacing(const std::string& from, const std::string& to)
 {
-    static std::atomic<unsigned> counter{0};
-    const std::string tmp = folderOf(to) + ".ql-copy-" + std::to_string(::getpid()) + '-' +
-                            std::to_string(counter++) + ".tmp";
+    const std::string tmp = temporaryBeside(to);
     if (!copyData(from, tmp))
         return false;
     if (::rename(tmp.c_str(), to.c_str()) != 0) {
@@ -171,6 +193,8 @@ bool removeAt(int dirFd, const char* name)
 
 bool removeTree(const std::string& path) { return removeAt(AT_FDCWD, path.c_str()); }
 
+bool copyNew(const std::string& from, const std::string& to);
+
 // Copies a file, link or folder tree; links are copied as links. With
 // replace, existing files are replaced and existing folders merged into.
 bool copyTree(const std::string& from, const std::string& to, bool replace)
@@ -189,7 +213,7 @@ bool copyTree(const std::string& from, const std::string& to, bool replace)
         return ::symlink(target.c_str(), to.c_str()) == 0;
     }
     if (S_ISREG(st.st_mode))
-        return replace && exists(to) ? copyReplacing(from, to) : copyData(from, to);
+        return replace && exists(to) ? copyReplacing(from, to) : copyNew(from, to);
     if (!S_ISDIR(st.st_mode)) {
         errno = EPERM;
         return false;
@@ -225,6 +249,44 @@ bool renameNoReplace(const std::string& from, const std::string& to)
     return ::rename(from.c_str(), to.c_str()) == 0;
 }
 
+// Copies from to the new file to, which appears only whole: the copy is
+// written without a name (or under a temporary one where the file system
+// has no unnamed files) and given its name once it is on disk, so a copy cut
+// short (a crash, a kill, a logout) never leaves part of a file under the
+// name. An existing to is never replaced.
+bool copyNew(const std::string& from, const std::string& to)
+{
+    struct stat st {};
+    const int in = openSource(from, st);
+    if (in < 0)
+        return false;
+    const std::string folder = folderOf(to).empty() ? std::string(".") : folderOf(to);
+    const int out = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, st.st_mode & 07777);
+    if (out < 0) {
+        ::close(in);
+        const std::string tmp = temporaryBeside(to);
+        if (!copyData(from, tmp))
+            return false;
+        if (!renameNoReplace(tmp, to)) {
+            const int err = errno;
+            ::unlink(tmp.c_str());
+            errno = err;
+            return false;
+        }
+        return true;
+    }
+    errno = 0;
+    bool ok = copyContent(in, st, out);
+    // linkat refuses an existing name: nothing is replaced.
+    const std::string self = "/proc/self/fd/" + std::to_string(out);
+    ok = ok && ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    const int err = errno;
+    ::close(in);
+    ::close(out);
+    errno = ok ? 0 : (err ? err : EIO);
+    return ok;
+}
+
 } // namespace
 
 namespace qlwin {
@@ -244,7 +306,7 @@ BOOL MoveFileEx(LPCSTR from, LPCSTR to, DWORD flags)
     if (errno != EXDEV || S_ISDIR(st.st_mode))
         return fail(errno);
     // Across file systems a file is copied, then the original removed.
-    if (!(replace ? copyReplacing(from, to) : copyData(from, to)))
+    if (!(replace ? copyReplacing(from, to) : copyNew(from, to)))
         return fail(errno);
     if (::unlink(from) != 0)
         return fail(errno);
@@ -260,7 +322,7 @@ BOOL CopyFile(LPCSTR from, LPCSTR to, BOOL failIfExists)
 {
     if (!from || !to)
         return fail(EINVAL);
-    const bool ok = failIfExists || !exists(to) ? copyData(from, to) : copyReplacing(from, to);
+    const bool ok = failIfExists || !exists(to) ? copyNew(from, to) : copyReplacing(from, to);
     return ok ? TRUE : fail(errno);
 }
 

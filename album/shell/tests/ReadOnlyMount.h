@@ -1,4 +1,5 @@
-// A read-only file system for the journeys that meet one.
+// File systems of their own for the journeys that meet a read-only or a
+// full one.
 #pragma once
 
 #include <fstream>
@@ -11,10 +12,9 @@
 
 namespace shelftest {
 
-// Makes folder a file system of its own, filled by fill and then made
-// read-only, in a mount namespace of this process (the journey runs each
-// case in a process of its own); false when the system allows none.
-inline bool MountReadOnly(const std::string& folder, const std::function<void()>& fill)
+// Mounts of this process's own, in a mount namespace (the journey runs
+// each case in a process of its own); false when the system allows none.
+inline bool PrivateMounts()
 {
     const uid_t uid = ::getuid();
     const gid_t gid = ::getgid();
@@ -30,8 +30,27 @@ inline bool MountReadOnly(const std::string& folder, const std::function<void()>
     } else if (::unshare(CLONE_NEWNS) != 0) {
         return false;
     }
-    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        ::mount("quillo", folder.c_str(), "tmpfs", 0, "size=32m") != 0)
+    return ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+}
+
+// Makes folder a tmpfs of its own (options as mount takes them).
+inline bool MountTmpfs(const std::string& folder, const std::string& options)
+{
+    return PrivateMounts() && ::mount("quillo", folder.c_str(), "tmpfs", 0, options.c_str()) == 0;
+}
+
+// Makes folder read-only as it stands, with everything in it.
+inline bool MakeReadOnly(const std::string& folder)
+{
+    return PrivateMounts() && ::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND | MS_REC, nullptr) == 0 &&
+           ::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+}
+
+// Makes folder a file system of its own, filled by fill and then made
+// read-only; false when the system allows none.
+inline bool MountReadOnly(const std::string& folder, const std::function<void()>& fill)
+{
+    if (!MountTmpfs(folder, "size=32m"))
         return false;
     fill();
     return ::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;

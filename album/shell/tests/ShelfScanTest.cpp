@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -642,10 +643,16 @@ TEST(WelcomeLocation, FollowsTheName)
 
 TEST_F(Welcome, PagesNameAndDefaultAlbum)
 {
-    // The album's default place is in the program folder: a scratch one here.
-    const std::string program = m_scratch.Path();
-    const std::string realProgram = m_globals->m_programFolder;
-    m_globals->m_programFolder = program;
+    // The album's default place is in the user's pictures folder: a home
+    // of scratch here, whose desktop names none (so ~/Pictures).
+    const std::string home = m_scratch.Path() + "home";
+    const std::string program = home + "/Pictures/";
+    const char* realHome = std::getenv("HOME");
+    const std::string keptHome = realHome ? realHome : "";
+    const char* realConfig = std::getenv("XDG_CONFIG_HOME");
+    const std::string keptConfig = realConfig ? realConfig : "";
+    setenv("HOME", home.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
     std::vector<std::string> grabs;
     auto grab = [&](CWnd* dialog, const char* name) {
         QCoreApplication::processEvents();
@@ -680,7 +687,11 @@ TEST_F(Welcome, PagesNameAndDefaultAlbum)
         grab(dialog, "shelf_welcome_4");
         dialog->SendMessage(WM_COMMAND, ID_WIZFINISH);
     });
-    m_globals->m_programFolder = realProgram;
+    setenv("HOME", keptHome.c_str(), 1);
+    if (realConfig)
+        setenv("XDG_CONFIG_HOME", keptConfig.c_str(), 1);
+    else
+        unsetenv("XDG_CONFIG_HOME");
     EXPECT_EQ(result, static_cast<int>(ID_WIZFINISH));
     EXPECT_TRUE(m_said.empty());
     for (const std::string& g : grabs)
@@ -731,8 +742,11 @@ TEST_F(Welcome, UnwritablePlacesAndTheUsersFiles)
         EXPECT_EQ(stayed, !c.made) << c.name;
         EXPECT_EQ(result, c.made ? static_cast<int>(ID_WIZFINISH) : IDCANCEL) << c.name;
         EXPECT_EQ(m_globals->m_projects.size(), c.made ? 1u : 0u) << c.name;
-        EXPECT_EQ(m_said, c.made ? std::vector<std::string>{} : std::vector<std::string>{theAlbumTexts.GetText(2)})
-            << c.name;
+        // The message names the place and says why it cannot be made.
+        ASSERT_EQ(m_said.size(), c.made ? 0u : 1u) << c.name;
+        if (!c.made) {
+            EXPECT_EQ(m_said[0].rfind(std::string(theAlbumTexts.GetText(2)) + "\n\n" + c.location, 0), 0u) << m_said[0];
+        }
     }
     EXPECT_EQ(shelftest::ReadBytes(photos + "test.tmp"), "mine");
     std::vector<std::string> left;

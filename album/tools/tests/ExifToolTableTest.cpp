@@ -358,7 +358,15 @@ std::vector<Way> Ways()
                  return Written{shelf::TurnJpeg(path, shelf::kTurnRight) != shelf::kTurnFailed ? path : ""};
              });
          },
-         Turned, StatesNewPixels},
+         // The album shows stored pixels: once turned, a tag that would turn them again says 1.
+         [](const std::string& key) { return Turned(key) || key == "IFD0:Orientation"; },
+         [](const ExifToolReport& before, const ExifToolReport& after) {
+             std::vector<std::string> problems = StatesNewPixels(before, after);
+             const std::string was = First(before, "IFD0:Orientation");
+             if (!was.empty() && First(after, "IFD0:Orientation") != (was == "0" ? was : "1"))
+                 problems.push_back("orientation " + was + " became " + First(after, "IFD0:Orientation"));
+             return problems;
+         }},
         {"album turn upright by orientation",
          [](const std::vector<std::string>& photos, const std::string& folder) {
              return EachPhoto(photos, folder, [](const std::string& p, std::size_t i, const std::string& f) {
