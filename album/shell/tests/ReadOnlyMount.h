@@ -1,6 +1,7 @@
-// A read-only file system for the journeys that meet one.
+// Read-only and full file systems for the journeys that meet one.
 #pragma once
 
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -11,10 +12,10 @@
 
 namespace shelftest {
 
-// Makes folder a file system of its own, filled by fill and then made
-// read-only, in a mount namespace of this process (the journey runs each
-// case in a process of its own); false when the system allows none.
-inline bool MountReadOnly(const std::string& folder, const std::function<void()>& fill)
+// Makes folder a tmpfs of its own with the mount's options, in a mount
+// namespace of this process (the journey runs each case in a process of its
+// own); false when the system allows none.
+inline bool MountTmpfs(const std::string& folder, const char* options)
 {
     const uid_t uid = ::getuid();
     const gid_t gid = ::getgid();
@@ -30,11 +31,35 @@ inline bool MountReadOnly(const std::string& folder, const std::function<void()>
     } else if (::unshare(CLONE_NEWNS) != 0) {
         return false;
     }
-    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        ::mount("quillo", folder.c_str(), "tmpfs", 0, "size=32m") != 0)
+    return ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+           ::mount("quillo", folder.c_str(), "tmpfs", 0, options) == 0;
+}
+
+// Makes folder a file system of its own, filled by fill and then made
+// read-only; false when the system allows none.
+inline bool MountReadOnly(const std::string& folder, const std::function<void()>& fill)
+{
+    if (!MountTmpfs(folder, "size=32m"))
         return false;
     fill();
     return ::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+}
+
+// Makes folder a small file system, filled by fill and then to its last
+// block by a file "ballast"; false when the system allows none.
+inline bool MountFull(const std::string& folder, const std::function<void()>& fill)
+{
+    if (!MountTmpfs(folder, "size=256k"))
+        return false;
+    fill();
+    std::FILE* ballast = std::fopen((folder + "ballast").c_str(), "wb");
+    if (!ballast)
+        return false;
+    const std::string block(4096, '\0');
+    while (std::fwrite(block.data(), 1, block.size(), ballast) == block.size() && std::fflush(ballast) == 0) {
+    }
+    std::fclose(ballast);
+    return true;
 }
 
 } // namespace shelftest
