@@ -273,6 +273,31 @@ TEST_F(ShelfRoadsJourney, ShelfJourneyDateAlbumsKeepOneLinkForEachPhoto)
     EXPECT_EQ(List().GetItemCount(), 3);
 }
 
+// Tab walks the panes of the main window round and back to where it began,
+// passing the photo list; Shift+Tab walks them the other way.
+TEST_F(ShelfRoadsJourney, ShelfJourneyTabAndShiftTabWalkEveryPane)
+{
+    StartOnFolderWithANote();
+    m_frame->ShowWindow(SW_SHOW);
+    CTreeCtrl& tree = m_frame->m_layout.m_folderPane.m_tree;
+    tree.SetFocus();
+    ASSERT_EQ(::GetFocus(), tree.m_hWnd);
+    const auto walk = [&](Qt::KeyboardModifiers modifiers) {
+        std::vector<HWND> reached{::GetFocus()};
+        for (int i = 0; i < 30 && (reached.size() == 1 || reached.back() != tree.m_hWnd); ++i) {
+            m_journey.Key(modifiers ? Qt::Key_Backtab : Qt::Key_Tab, modifiers);
+            reached.push_back(::GetFocus());
+        }
+        return reached;
+    };
+    const std::vector<HWND> forward = walk(Qt::NoModifier);
+    EXPECT_EQ(forward.back(), tree.m_hWnd) << "Tab came back to the tree";
+    for (HWND pane : {List().m_hWnd, m_frame->m_layout.m_exifBar.m_list.m_hWnd})
+        EXPECT_NE(std::find(forward.begin(), forward.end(), pane), forward.end()) << "Tab passed every pane";
+    const std::vector<HWND> backward = walk(Qt::ShiftModifier);
+    EXPECT_EQ(std::vector<HWND>(backward.rbegin(), backward.rend()), forward) << "Shift+Tab walks the same way back";
+}
+
 // Set as wallpaper tells when the desktop did not take the picture, in the
 // desktop tool's words, and when the photo cannot be read; the setting is
 // read back, so a tool that ends well without storing it is found out.
