@@ -613,7 +613,7 @@ static std::string MakeWallpaper(const std::string& photo, const std::string& ta
     CQLImage image, scaled;
     if (!codec.LoadFile(photo.c_str(), &image)) {
         const std::string why = PhotoProbeFailure(photo);
-        return photo + ": " + (why.empty() ? "the photo is damaged or incomplete" : why);
+        return photo + ": " + (why.empty() ? ReadFailureText(photo) : why);
     }
     if (!codec.Resample(&image, &scaled, width, height, 1))
         return photo + ": the photo could not be scaled to the desktop";

@@ -24,13 +24,17 @@ bool FileExists(const std::string& path)
     return ::stat(path.c_str(), &info) == 0;
 }
 
+bool HasCopies(const PrintJob& job)
+{
+    for (const PrintJob::Size& size : job.copySizes)
+        if (size.width != 0)
+            return true;
+    return false;
+}
+
 bool CopiesLeft(const std::vector<PrintJob>& jobs)
 {
-    for (const PrintJob& job : jobs)
-        for (const PrintJob::Size& size : job.copySizes)
-            if (size.width != 0)
-                return true;
-    return false;
+    return std::any_of(jobs.begin(), jobs.end(), HasCopies);
 }
 
 std::string Format(const char* format, const char* text)
@@ -56,7 +60,7 @@ std::string PrintArrangement::DropUnreadablePhotos()
 {
     std::string text;
     for (PrintJob& job : m_printer->m_jobs) {
-        if (!CopiesLeft({job}))
+        if (!HasCopies(job))
             continue;
         const std::string reason = PhotoProbeFailure(job.path);
         if (reason.empty())

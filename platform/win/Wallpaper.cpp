@@ -1,6 +1,5 @@
 #include "platform/win/Wallpaper.h"
 
-#include "platform/win/Process.h"
 #include "platform/win/Threads.h"
 #include "platform/win/WinError.h"
 

@@ -24,7 +24,7 @@ constexpr UINT kSlideShowCommand = 32794, kWallpaperCommand = 32793, kImportComm
 // so and ends well all the same, as the real one does without a desktop.
 class FakeGsettings {
 public:
-    FakeGsettings(const std::string& folder) : m_folder(folder), m_path(std::getenv("PATH") ? std::getenv("PATH") : "")
+    explicit FakeGsettings(const std::string& folder) : m_folder(folder), m_path(std::getenv("PATH") ? std::getenv("PATH") : "")
     {
         fs::create_directories(folder);
         setenv("PATH", (folder + ":" + m_path).c_str(), 1);
