@@ -249,10 +249,13 @@ TEST_F(ShelfRoadsJourney, ShelfJourneyAnAlbumWhoseFolderIsGoneSaysSo)
 // is opened, and none left to a photo that is gone once the album saw it gone.
 TEST_F(ShelfRoadsJourney, ShelfJourneyDateAlbumsKeepOneLinkForEachPhoto)
 {
+    // A copy of the photos made outside, not yet seen by the album.
+    const std::string copy = m_journey.Folder() + "copy/";
+    fs::create_directories(copy);
+    for (const char* name : {"a.jpg", "b.jpg", "d.jpg"})
+        exiftest::JpegWithExif(copy + name, {exiftest::Text(306, "2021:05:06 07:08:09")});
     StartOnFolderWithANote();
     const std::string month = m_journey.ProgramFolder() + "FolderSet/Virtual/Time/Y2021-M05/";
-    const std::string copy = m_journey.Folder() + "copy/";
-    fs::copy(m_album, copy);
     const auto links = [&] {
         std::vector<std::string> names;
         for (const auto& item : fs::directory_iterator(month))
@@ -261,16 +264,21 @@ TEST_F(ShelfRoadsJourney, ShelfJourneyDateAlbumsKeepOneLinkForEachPhoto)
         std::sort(names.begin(), names.end());
         return names;
     };
-    const auto locate = [&](const std::string& folder) {
-        m_frame->m_layout.m_folderPane.m_locate(folder);
+    // The album goes to a photo as the timeline sends it there.
+    const auto locate = [&](const std::string& photo) {
+        m_frame->m_layout.m_folderPane.m_locate(photo);
         ASSERT_TRUE(m_journey.WaitIdle());
+        ASSERT_EQ(List().GetFolder(), fs::path(photo).parent_path().string() + "/");
     };
-    for (const std::string& folder : {copy, m_album, copy, m_album})
-        locate(folder);
-    EXPECT_EQ(links(), (std::vector<std::string>{"a.jpg (2).qlk", "a.jpg.qlk", "b.jpg (2).qlk", "b.jpg.qlk",
-                                                 "d.jpg (2).qlk", "d.jpg.qlk"}));
+    const std::vector<std::string> both{"a.jpg (2).qlk", "a.jpg.qlk", "b.jpg (2).qlk",
+                                        "b.jpg.qlk",     "d.jpg (2).qlk", "d.jpg.qlk"};
+    locate(copy + "a.jpg");
+    ASSERT_TRUE(m_journey.WaitUntil([&] { return links() == both; }, "the copy's photos filed"));
+    for (const std::string& folder : {m_album, copy, m_album})
+        locate(folder + "b.jpg");
+    EXPECT_EQ(links(), both);
     fs::remove_all(copy);
-    locate(month + "/");
+    locate(month + "a.jpg.qlk");
     EXPECT_EQ(links(), (std::vector<std::string>{"a.jpg.qlk", "b.jpg.qlk", "d.jpg.qlk"}));
     EXPECT_EQ(List().GetItemCount(), 3);
 }
