@@ -4,12 +4,14 @@
 
 #include "album/shell/AlbumGlobals.h"
 #include "album/shell/AlbumTextTable.h"
+#include "album/shell/FileFailure.h"
 #include "album/shell/FolderPane.h"
 #include "album/shell/ImportPhotosDlg.h"
 #include "album/shell/MainFrame.h"
 #include "album/shell/LayoutWnd.h"
 #include "album/shell/RenameDlg.h"
 #include "album/shell/SlideShowDlg.h"
+#include "album/tools/FailureText.h"
 #include "platform/afx/CommDlg.h"
 #include "platform/afx/MessageBox.h"
 #include "platform/afx/WinApp.h"
@@ -21,7 +23,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <thread>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace shelf {
@@ -498,15 +502,44 @@ void CCommandBar::Import()
     const FolderNode* current = theAlbum ? theAlbum->m_scanner.m_model.m_pCurrent : nullptr;
     if (paths.empty() || !current)
         return;
-    const std::string from = PathList(paths);
-    const std::string to = PathList({current->GetPath()});
-    SHFILEOPSTRUCT op{};
-    op.hwnd = m_hWnd;
-    op.wFunc = FO_COPY;
-    op.pFrom = from.c_str();
-    op.pTo = to.c_str();
-    SHFileOperation(&op);
+    const std::string folder = current->GetPath();
+    const std::string failures = ImportInto(folder, paths);
+    if (!failures.empty())
+        MessageBox(("These files were not imported into " + folder + ":\n" + failures).c_str(),
+                   theAlbumTexts.GetText(25), MB_OK | MB_ICONSTOP);
     Refresh();
+}
+
+std::string CCommandBar::ImportInto(const std::string& folder, const std::vector<std::string>& paths)
+{
+    std::string failures;
+    const auto fail = [&](const std::string& path, const std::string& why) {
+        failures += (failures.empty() ? "" : "\n") + path + ": " + why;
+    };
+    // A folder that is gone is not made again by the copy (a single file
+    // would even take its name).
+    struct stat info{};
+    const int gone = ::stat(folder.c_str(), &info) != 0 ? errno : S_ISDIR(info.st_mode) ? 0 : ENOTDIR;
+    // One file at a time, so that each failure is told with its own reason;
+    // a failed copy leaves no part of itself behind.
+    for (const std::string& path : paths) {
+        if (gone) {
+            fail(path, "the folder " + folder + ": " + SystemErrorText(gone));
+            continue;
+        }
+        const std::string from = PathList({path});
+        const std::string to = PathList({folder});
+        SHFILEOPSTRUCT op{};
+        op.hwnd = m_hWnd;
+        op.wFunc = FO_COPY;
+        op.pFrom = from.c_str();
+        op.pTo = to.c_str();
+        errno = 0;
+        const int result = SHFileOperation(&op);
+        if (result != 0 && !op.fAnyOperationsAborted)
+            fail(path, errno ? SystemErrorText(errno) : "the copy failed (error " + std::to_string(result) + ")");
+    }
+    return failures;
 }
 
 std::vector<std::string> CCommandBar::SlidePaths(int* start) const
@@ -545,13 +578,16 @@ void CCommandBar::SlideShow()
     dlg.m_paths = std::move(paths);
     dlg.m_index = start;
     dlg.DoModal();
+    if (dlg.m_nothingReadable)
+        MessageBox("None of the photos of this folder can be read: the slideshow has nothing to show.",
+                   theAlbumTexts.GetText(29), MB_OK | MB_ICONSTOP);
 }
 
 void CCommandBar::SetWallpaper() { SetPhotoAsWallpaper(SelectedPath(), this); }
 
-LRESULT CCommandBar::OnWallpaperRefused(WPARAM, LPARAM)
+LRESULT CCommandBar::OnWallpaperRefused(WPARAM, LPARAM reason)
 {
-    SayWallpaperRefused();
+    SayWallpaperRefused(reason);
     return 0;
 }
 
@@ -569,6 +605,30 @@ struct WallpaperWorker {
 
 } // namespace
 
+// The photo scaled to the desktop, written to target and handed to the
+// desktop; why not, when it was not.
+static std::string MakeWallpaper(const std::string& photo, const std::string& target, int width, int height)
+{
+    CQLImageCodec codec;
+    CQLImage image, scaled;
+    if (!codec.LoadFile(photo.c_str(), &image)) {
+        const std::string why = PhotoProbeFailure(photo);
+        return photo + ": " + (why.empty() ? ReadFailureText(photo) : why);
+    }
+    if (!codec.Resample(&image, &scaled, width, height, 1))
+        return photo + ": the photo could not be scaled to the desktop";
+    image.Free();
+    errno = 0;
+    if (!codec.SaveFile(target.c_str(), &scaled))
+        return target + ": " + WriteFailureText(errno, "the picture could not be written");
+    scaled.Free();
+    if (::SystemParametersInfo(SPI_SETDESKWALLPAPER, 0, const_cast<char*>(target.c_str()),
+                               SPIF_UPDATEINIFILE | SPIF_SENDCHANGE))
+        return {};
+    const std::string why = qlwin::WallpaperFailure();
+    return why.empty() ? "the desktop refused it" : why;
+}
+
 void SetPhotoAsWallpaper(const std::string& photo, CWnd* owner)
 {
     if (photo.empty())
@@ -583,21 +643,19 @@ void SetPhotoAsWallpaper(const std::string& photo, CWnd* owner)
     // Reading and scaling a whole photo, and the desktop's own tool, run off
     // the window's thread; a photo that cannot be read sets nothing.
     worker.thread = std::thread([photo, target, desktop, notify] {
-        CQLImageCodec codec;
-        CQLImage image, scaled;
-        if (!codec.LoadFile(photo.c_str(), &image) ||
-            !codec.Resample(&image, &scaled, desktop.Width(), desktop.Height(), 1) ||
-            !codec.SaveFile(target.c_str(), &scaled))
+        const std::string why = MakeWallpaper(photo, target, desktop.Width(), desktop.Height());
+        if (why.empty() || !notify)
             return;
-        image.Free();
-        scaled.Free();
-        if (!::SystemParametersInfo(SPI_SETDESKWALLPAPER, 0, const_cast<char*>(target.c_str()),
-                                    SPIF_UPDATEINIFILE | SPIF_SENDCHANGE) &&
-            notify)
-            ::PostMessage(notify, WM_WALLPAPER_REFUSED, 0, 0);
+        auto* reason = new std::string(why);
+        if (!::PostMessage(notify, WM_WALLPAPER_REFUSED, 0, reinterpret_cast<LPARAM>(reason)))
+            delete reason;
     });
 }
 
-void SayWallpaperRefused() { AfxMessageBox("Can not set desktop wallpaper!"); }
+void SayWallpaperRefused(LPARAM reason)
+{
+    const std::unique_ptr<std::string> why(reinterpret_cast<std::string*>(reason));
+    AfxMessageBox(("Can not set desktop wallpaper!\n" + (why ? *why : std::string())).c_str());
+}
 
 } // namespace shelf

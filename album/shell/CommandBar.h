@@ -71,6 +71,9 @@ public:
     void Rename();
     void DeleteSelected();
     void Import();
+    // Copies the files into folder one by one; each not copied, with the
+    // system's reason, one a line.
+    std::string ImportInto(const std::string& folder, const std::vector<std::string>& paths);
     void SetWallpaper();
     // Tools > Slideshow: the folder's photos from the first selected one.
     void SlideShow();

@@ -4,7 +4,11 @@
 #include "platform/win/Timing.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace shelf {
 namespace {
@@ -27,6 +31,15 @@ FolderNode* childFor(const FolderNode* node, const char* name)
         if (child->m_name == name)
             return child.get();
     return node->FindChild(name);
+}
+
+// A link of the album's own date albums whose photo is gone: the album drops
+// it when it sees it. Links the user keeps elsewhere are left alone.
+bool IsDateAlbumLinkToNothing(const std::string& folder, const CQLLinkFile& link)
+{
+    struct stat info{};
+    return folder.find("/FolderSet/Virtual/") != std::string::npos && ::lstat(link.GetOrgFile(), &info) != 0 &&
+           errno == ENOENT;
 }
 
 void pasteAt(CQLImage& target, const CQLImage& cell, int x0, int y0)
@@ -141,8 +154,13 @@ int FolderEntries::ScanFolder(std::vector<AnalyseJob>& jobs)
             continue;
         if (type == QL_FILE_LINK) {
             CQLLinkFile link;
-            if (!link.Read((folder + item.cFileName).c_str()) ||
-                CQLImageCodec::GetFileType(link.GetOrgFile()) == QL_FILE_UNKNOWN ||
+            if (!link.Read((folder + item.cFileName).c_str()))
+                continue;
+            if (IsDateAlbumLinkToNothing(folder, link)) {
+                ::unlink(link.GetLinkPath());
+                continue;
+            }
+            if (CQLImageCodec::GetFileType(link.GetOrgFile()) == QL_FILE_UNKNOWN ||
                 !link.GetFileTime(&item.ftCreationTime, &item.ftLastAccessTime, &item.ftLastWriteTime))
                 continue;
         }

@@ -3,6 +3,7 @@
 #include "album/shell/AlbumGlobals.h"
 #include "album/shell/AlbumTextTable.h"
 #include "album/shell/CommandBar.h"
+#include "album/shell/FileFailure.h"
 #include "album/shell/LayoutWnd.h"
 #include "album/shell/RenameDlg.h"
 #include "album/shell/TimelineMonths.h"
@@ -13,7 +14,9 @@
 #include "platform/win/FileOps.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <sys/stat.h>
 
 namespace shelf {
 
@@ -32,6 +35,8 @@ void CFolderTree::OnDropFiles(HDROP drop)
 // Posted to the pane itself: select the open folder's item once an
 // expansion that replaced it has finished.
 static constexpr UINT kReselectMessage = WM_USER + 2471;
+// Told after the tree's notification has ended, not inside it.
+static constexpr UINT kFolderGoneMessage = WM_USER + 2472;
 
 BEGIN_MESSAGE_MAP(CFolderPane, CWnd)
     ON_WM_CREATE()
@@ -40,6 +45,7 @@ BEGIN_MESSAGE_MAP(CFolderPane, CWnd)
     ON_WM_SETCURSOR()
     ON_MESSAGE(WM_TABSTRIP_CHANGED, OnTabChanged)
     ON_MESSAGE(kReselectMessage, OnReselect)
+    ON_MESSAGE(kFolderGoneMessage, OnFolderGone)
     ON_NOTIFY(TVN_SELCHANGED, kTree, OnSelChanged)
     ON_NOTIFY(TVN_ITEMEXPANDING, kTree, OnItemExpanding)
     ON_NOTIFY(TVN_ENDLABELEDIT, kTree, OnEndLabelEdit)
@@ -487,6 +493,27 @@ void CFolderPane::OpenSelected()
     if (CurrentFolder() == node)
         InsertItems(node, nullptr);
     ReloadList();
+    if (!FolderMissingReason(node->GetPath()).empty())
+        PostMessage(kFolderGoneMessage);
+}
+
+std::string CFolderPane::FolderMissingReason(const std::string& path)
+{
+    struct stat info{};
+    if (::stat(path.c_str(), &info) != 0)
+        return errno == ENOENT ? "the folder is no longer there." : SystemErrorText(errno) + ".";
+    return S_ISDIR(info.st_mode) ? std::string() : SystemErrorText(ENOTDIR) + ".";
+}
+
+// An album whose folder is gone lists nothing: the user is told why and
+// where it was, as for a photo found gone.
+LRESULT CFolderPane::OnFolderGone(WPARAM, LPARAM)
+{
+    const FolderNode* current = CurrentFolder();
+    const std::string why = current ? FolderMissingReason(current->GetPath()) : std::string();
+    if (!why.empty())
+        AfxMessageBox((current->GetPath() + ": " + why).c_str(), MB_OK | MB_ICONEXCLAMATION);
+    return 0;
 }
 
 void CFolderPane::OnItemExpanding(NMHDR* pNMHDR, LRESULT* pResult)

@@ -96,12 +96,15 @@ public:
     std::function<int(const char* text, const char* caption)> m_ask;
 
 protected:
+    // Why the folder at path cannot be listed ("" when it can).
+    static std::string FolderMissingReason(const std::string& path);
     afx_msg int OnCreate(LPCREATESTRUCT cs);
     afx_msg void OnSize(UINT nType, int cx, int cy);
     afx_msg BOOL OnEraseBkgnd(CDC* pDC);
     afx_msg BOOL OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message);
     afx_msg LRESULT OnTabChanged(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnReselect(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnFolderGone(WPARAM wParam, LPARAM lParam);
     afx_msg void OnSelChanged(NMHDR* pNMHDR, LRESULT* pResult);
     afx_msg void OnItemExpanding(NMHDR* pNMHDR, LRESULT* pResult);
     afx_msg void OnEndLabelEdit(NMHDR* pNMHDR, LRESULT* pResult);

@@ -87,6 +87,11 @@ int CLayoutWnd::OnCreate(LPCREATESTRUCT cs)
     if (!m_exifBar.Create(nullptr, nullptr, WS_CHILD | (m_exifBarVisible ? WS_VISIBLE : 0), start, this, kExifBarId))
         return -1;
     m_commandBar.m_pExifBar = &m_exifBar;
+    // Tab and Shift+Tab walk the panes shown: the folders (tree or months),
+    // the properties and the photos.
+    for (CWnd* pane : {static_cast<CWnd*>(&m_folderPane.m_tree), static_cast<CWnd*>(&m_folderPane.m_timeline),
+                       static_cast<CWnd*>(&m_exifBar.m_list)})
+        pane->ModifyStyle(0, WS_TABSTOP);
     if (m_exifHeight == 0)
         m_exifHeight = std::max(kDefaultSize, m_exifBar.HeightShowingAllLines());
     m_created = 1;

@@ -96,9 +96,14 @@ BOOL CSlideShowDlg::OnInitDialog()
     if (m_display.Create(static_cast<UINT>(m_screenWidth), static_cast<UINT>(m_screenHeight)) != 0 ||
         m_target.Create(static_cast<UINT>(m_screenWidth), static_cast<UINT>(m_screenHeight)) != 0)
         return TRUE;
-    if (m_paths.empty() || m_index < 0 || m_index >= static_cast<int>(m_paths.size()) ||
-        !TakeImage(m_index, &m_current))
+    if (m_paths.empty() || m_index < 0 || m_index >= static_cast<int>(m_paths.size()))
         return TRUE;
+    m_index = FirstReadable(m_index, &m_current);
+    if (m_index < 0) {
+        m_nothingReadable = TRUE;
+        EndDialog(IDCANCEL);
+        return TRUE;
+    }
     if (m_closeBitmap.LoadBitmap(162))
         m_closeButton.SetBitmap(static_cast<HBITMAP>(m_closeBitmap.GetSafeHandle()));
     for (int i = 0; i < 4; ++i)
@@ -118,6 +123,19 @@ BOOL CSlideShowDlg::TakeImage(int index, CQLImage* image)
         return TRUE;
     // A preload the worker has not begun yet is decoded here.
     return m_cache.GetState() == PhotoPreloadCache::kRequested && m_decode(path.c_str(), image) != 0;
+}
+
+// A photo that cannot be read is passed over: the show goes on with the
+// next in order, and only when none can be read is there nothing to show.
+int CSlideShowDlg::FirstReadable(int from, CQLImage* image)
+{
+    const int count = static_cast<int>(m_paths.size());
+    for (int i = 0; i < count; ++i) {
+        const int index = (from + i) % count;
+        if (TakeImage(index, image))
+            return index;
+    }
+    return -1;
 }
 
 // The next photo is chosen ahead and decoded in the background.
@@ -145,14 +163,10 @@ void CSlideShowDlg::AdvanceSlide()
     if (m_playMode == kPause || m_paths.empty() || m_transitionRunning)
         return;
     const int count = static_cast<int>(m_paths.size());
-    BOOL loaded = FALSE;
-    int index = m_nextIndex >= 0 ? m_nextIndex : (m_index + 1) % count;
-    for (int attempt = 0; attempt < 3 && !loaded; ++attempt) {
-        if (attempt > 0 && m_playMode != kPlay)
-            index = std::rand() % count;
-        loaded = TakeImage(index, &m_next);
-    }
-    if (!loaded) {
+    const int index = FirstReadable(m_nextIndex >= 0 ? m_nextIndex : (m_index + 1) % count, &m_next);
+    // Even the photo on screen is gone now.
+    if (index < 0) {
+        m_nothingReadable = TRUE;
         EndShow();
         return;
     }

@@ -28,6 +28,9 @@ public:
 
     void SetPlayMode(int mode);
     void AdvanceSlide();
+    // The index of the first photo from from on (wrapping) that loads into
+    // image; -1 when none does.
+    int FirstReadable(int from, CQLImage* image);
     // One 50 ms tick.
     void Tick();
     // The next mode of the play button: 1 -> 2 -> 0 -> 3 -> 1.
@@ -49,6 +52,8 @@ public:
     int m_ticks = 0;
     BOOL m_inTick = FALSE;
     BOOL m_started = FALSE;
+    // No photo of the list could be read: the show ended (or never began).
+    BOOL m_nothingReadable = FALSE;
     // Whole-window redraws of transition steps so far (tests count frames).
     int m_stepFrames = 0;
     POINT m_lastMouse{-1, -1};

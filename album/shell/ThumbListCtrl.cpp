@@ -477,6 +477,11 @@ void CThumbListCtrl::OnLButtonDblClk(UINT, CPoint) { Default(); }
 
 void CThumbListCtrl::OnKeyDown(UINT key, UINT, UINT flags)
 {
+    // Tab and Shift+Tab move on to the next pane, as in any window.
+    if (key == VK_TAB) {
+        Default();
+        return;
+    }
     const bool shift = ::GetAsyncKeyState(VK_SHIFT) != 0;
     const KeyAction action = KeyDownAction(m_items, m_geo.columns, key, flags, shift);
     switch (action.kind) {

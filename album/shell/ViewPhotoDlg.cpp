@@ -336,9 +336,9 @@ void CViewPhotoDlg::SetAsWallpaper()
         SetPhotoAsWallpaper(m_paths[static_cast<std::size_t>(m_index)], this);
 }
 
-LRESULT CViewPhotoDlg::OnWallpaperRefused(WPARAM, LPARAM)
+LRESULT CViewPhotoDlg::OnWallpaperRefused(WPARAM, LPARAM reason)
 {
-    SayWallpaperRefused();
+    SayWallpaperRefused(reason);
     return 0;
 }
 

@@ -154,11 +154,12 @@ private:
 };
 
 // Sets a photo as the desktop wallpaper (the command bar's routine). The
-// photo is read, scaled and handed to the desktop on a worker; when the
-// desktop refuses it, owner (if still there) gets WM_WALLPAPER_REFUSED and
-// says so.
+// photo is read, scaled and handed to the desktop on a worker; when that
+// fails, owner (if still there) gets WM_WALLPAPER_REFUSED with the reason
+// (a new std::string in lParam) and says so.
 inline constexpr UINT WM_WALLPAPER_REFUSED = WM_APP + 232;
 void SetPhotoAsWallpaper(const std::string& photo, CWnd* owner);
-void SayWallpaperRefused();
+// Tells the reason of a WM_WALLPAPER_REFUSED and frees it.
+void SayWallpaperRefused(LPARAM reason);
 
 } // namespace shelf

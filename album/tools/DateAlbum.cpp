@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 namespace shelf {
 namespace {
@@ -46,8 +47,11 @@ void AddToVirtualDateAlbum(const std::string& programFolder, const char* photoPa
     const std::string timeFolder = virtualRoot + "Time/";
     if (!ensureFolder(timeFolder) || !ensureFolder(timeFolder + month))
         return;
+    // One spelling of a path, so that a photo reached as "a//b.jpg" or
+    // "a/./b.jpg" keeps its one link in the month.
+    const std::string photo = std::filesystem::path(photoPath).lexically_normal().string();
     CQLLinkFile link;
-    link.Create(photoPath, (timeFolder + month).c_str());
+    link.Create(photo.c_str(), (timeFolder + month).c_str());
 }
 
 } // namespace shelf

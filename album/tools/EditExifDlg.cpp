@@ -3,6 +3,7 @@
 #include "album/shell/AlbumGlobals.h"
 #include "album/shell/AlbumTextTable.h"
 #include "album/shell/FileFailure.h"
+#include "album/tools/FailureText.h"
 #include "platform/afx/CommDlg.h"
 #include "platform/afx/DataExchange.h"
 #include "platform/afx/MessageBox.h"
@@ -195,10 +196,13 @@ void ExportExifToFile(const char* path, CWnd* parent)
     if (!exif.ReadFromFile(path) || !exif.GetFields().hasExif)
         return;
     const std::string target = dialog.GetPathName().GetString();
+    errno = 0;
     if (SaveExifRecord(target, exif.GetFields()) != ExifFileResult::Ok) {
+        const int error = errno;
         CString message;
         message.Format(theAlbumTexts.GetText(18), target.c_str());
-        AfxMessageBox(message, MB_OK | MB_ICONEXCLAMATION);
+        const std::string text = std::string(message.GetString()) + ": " + WriteFailureText(error, "the file could not be written");
+        AfxMessageBox(text.c_str(), MB_OK | MB_ICONEXCLAMATION);
     }
 }
 

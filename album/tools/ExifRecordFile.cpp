@@ -2,6 +2,7 @@
 
 #include "platform/codec/QLImageCodec.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <strings.h>
@@ -77,7 +78,10 @@ ExifFileResult SaveExifRecord(const std::string& path, const ExifFields& fields)
         return ExifFileResult::CannotOpen;
     const bool written = std::fwrite(bytes, 1, sizeof bytes, file) == sizeof bytes;
     if (std::fclose(file) != 0 || !written || std::rename(temporary.c_str(), path.c_str()) != 0) {
+        // The caller tells the write's own error, not the clean-up's.
+        const int error = errno;
         ::unlink(temporary.c_str());
+        errno = error;
         return ExifFileResult::CannotWrite;
     }
     return ExifFileResult::Ok;

@@ -1,5 +1,6 @@
 #include "album/tools/PrintArrangement.h"
 
+#include "album/tools/FailureText.h"
 #include "algorithms/ResampleAlgorithm.h"
 #include "editor/shell/ExifInfo.h"
 #include "platform/codec/QLImageCodec.h"
@@ -23,13 +24,17 @@ bool FileExists(const std::string& path)
     return ::stat(path.c_str(), &info) == 0;
 }
 
-bool AnyCopyLeft(const std::vector<PrintJob>& jobs)
+bool HasCopies(const PrintJob& job)
 {
-    for (const PrintJob& job : jobs)
-        for (const PrintJob::Size& size : job.copySizes)
-            if (size.width != 0)
-                return true;
+    for (const PrintJob::Size& size : job.copySizes)
+        if (size.width != 0)
+            return true;
     return false;
+}
+
+bool CopiesLeft(const std::vector<PrintJob>& jobs)
+{
+    return std::any_of(jobs.begin(), jobs.end(), HasCopies);
 }
 
 std::string Format(const char* format, const char* text)
@@ -47,6 +52,37 @@ std::string PrintArrangement::MakeStamp(const SYSTEMTIME& time)
     std::snprintf(buffer, sizeof buffer, "%d-%d-%d-%d-%d-", time.wYear, time.wMonth, time.wDay, time.wHour,
                   time.wMinute);
     return buffer;
+}
+
+bool PrintArrangement::AnyCopyLeft() const { return CopiesLeft(m_printer->m_jobs); }
+
+std::string PrintArrangement::DropUnreadablePhotos()
+{
+    std::string text;
+    for (PrintJob& job : m_printer->m_jobs) {
+        if (!HasCopies(job))
+            continue;
+        const std::string reason = PhotoProbeFailure(job.path);
+        if (reason.empty())
+            continue;
+        for (PrintJob::Size& size : job.copySizes)
+            size = {0, 0};
+        text += (text.empty() ? "" : "\n") + std::string(job.path) + ": " + reason;
+    }
+    return text;
+}
+
+void PrintArrangement::BeginPage(int i)
+{
+    if (m_pageBegun)
+        return;
+    m_pageBegun = true;
+    if (m_printToFile)
+        return;
+    if (onPageStart)
+        onPageStart(i);
+    else
+        m_printer->StartPage();
 }
 
 void PrintArrangement::ReportOutOfPaper(const PrintJob& job)
@@ -69,7 +105,7 @@ void PrintArrangement::Arrange()
                 size = {0, 0};
             }
         }
-    while (AnyCopyLeft(m_printer->m_jobs)) {
+    while (CopiesLeft(m_printer->m_jobs)) {
         const std::size_t before = m_pages.size();
         MakeNextPage();
         if (m_pages.size() > before)
@@ -221,29 +257,29 @@ void PrintArrangement::RenderPage(int i)
         const PagePlacement& p = page[static_cast<std::size_t>(k)];
         const PrintJob& job = m_printer->m_jobs[static_cast<std::size_t>(p.job)];
         char status[1200];
-        std::snprintf(status, sizeof status, "Page %d : %s - Copy %d", i + 1, job.path, k + 1);
+        std::snprintf(status, sizeof status, "Page %d : %s - Copy %d", i + 1, job.path, p.copy + 1);
         if (onStatus)
             onStatus(status);
         const RECT& crop = job.copyCrops[static_cast<std::size_t>(p.copy)];
-        BOOL printed = FALSE;
-        if (onCell && !m_printToFile) {
-            auto cell = std::make_unique<CQLImage>();
-            printed = m_printer->MakeCell(job.path, p.cell.left, p.cell.top, p.cell.right, p.cell.bottom, crop.left,
-                                          crop.top, crop.right, crop.bottom, cell.get());
-            if (printed)
+        auto cell = std::make_unique<CQLImage>();
+        BOOL printed = m_printer->MakeCell(job.path, p.cell.left, p.cell.top, p.cell.right, p.cell.bottom, crop.left,
+                                           crop.top, crop.right, crop.bottom, cell.get());
+        if (printed) {
+            BeginPage(i);
+            if (onCell && !m_printToFile)
                 onCell(p.cell, std::move(cell));
-        } else {
-            printed = m_printer->PrintCell(job.path, p.cell.left, p.cell.top, p.cell.right, p.cell.bottom, crop.left,
-                                           crop.top, crop.right, crop.bottom, m_printToFile ? &m_pageImage : nullptr);
+            else
+                printed = m_printer->PutCell(cell.get(), p.cell.left, p.cell.top, p.cell.right, p.cell.bottom,
+                                             m_printToFile ? &m_pageImage : nullptr);
         }
         if (!printed && onError)
             onError(Format("Error occurs when print file %s.", job.path));
         if (onProgress)
             onProgress(k * (100 / pages) / placements + i * 100 / pages);
     }
-    if (m_printToFile) {
+    if (m_printToFile && m_pageBegun) {
         char suffix[32];
-        std::snprintf(suffix, sizeof suffix, "Page%02d.jpg", i + 1);
+        std::snprintf(suffix, sizeof suffix, "Page%02d.jpg", ++m_pagesSaved);
         if (!SavePrintFile(m_pageImage, suffix) && onError)
             onError(Format("Error occurs when print file %s.", (FolderPrefix() + m_stamp + suffix).c_str()));
     }
@@ -355,11 +391,10 @@ void PrintArrangement::ReportNothingPrinted() const
 void PrintArrangement::RenderPages()
 {
     for (int i = 0; i < static_cast<int>(m_pages.size()); ++i) {
-        if (onPageStart)
-            onPageStart(i);
-        else
-            m_printer->StartPage();
+        m_pageBegun = false;
         RenderPage(i);
+        if (!m_pageBegun || m_printToFile)
+            continue;
         if (onPageEnd)
             onPageEnd(i);
         else

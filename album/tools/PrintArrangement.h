@@ -52,6 +52,12 @@ public:
     // in one report to onError.
     void ReportNothingPrinted() const;
 
+    // Drops every copy of the photos that cannot be read, found before
+    // anything is printed; returns one line per photo, "path: reason".
+    std::string DropUnreadablePhotos();
+    // Whether any copy of the job list is still to be placed.
+    bool AnyCopyLeft() const;
+
     // "%d-%d-%d-%d-%d-" of a local time: year, month, day, hour, minute.
     static std::string MakeStamp(const SYSTEMTIME& time);
 
@@ -80,10 +86,16 @@ private:
     // an existing file is never replaced.
     BOOL SavePrintFile(const CQLImage& image, const char* suffix);
     std::string FolderPrefix() const;
+    // A page is begun at its first cell that could be made, so that no
+    // blank page is printed or saved.
+    void BeginPage(int i);
+
 
     CImagePrinter* m_printer;
     std::vector<std::vector<PagePlacement>> m_pages;
     const PrintJob* m_lastPlaced = nullptr;
+    bool m_pageBegun = false;
+    int m_pagesSaved = 0;
 };
 
 } // namespace shelf

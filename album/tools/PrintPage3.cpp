@@ -145,10 +145,14 @@ BOOL CPrintPage3::OnWizardFinish()
         return FALSE;
     }
     OnModeChanged();
+    m_run = std::make_unique<PrintArrangement>(m_printer);
+    if (!LeaveOutUnreadablePhotos()) {
+        GetSheet()->EndDialog(IDCANCEL);
+        return FALSE;
+    }
     GetSheet()->SetWizardButtons(0);
     if (CWnd* cancel = GetSheet()->GetDlgItem(IDCANCEL))
         cancel->EnableWindow(FALSE);
-    m_run = std::make_unique<PrintArrangement>(m_printer);
     m_run->m_mode = m_mode;
     m_run->m_printToFile = m_printToFile;
     m_run->m_folder = m_folder.GetString();
@@ -161,6 +165,21 @@ BOOL CPrintPage3::OnWizardFinish()
     StartRun();
     // The sheet closes when the worker is done.
     return FALSE;
+}
+
+bool CPrintPage3::LeaveOutUnreadablePhotos()
+{
+    const std::string unreadable = m_run->DropUnreadablePhotos();
+    if (unreadable.empty())
+        return true;
+    if (!m_run->AnyCopyLeft()) {
+        MessageBox(("None of the photos can be read, nothing is printed:\n" + unreadable).c_str(), "Print",
+                   MB_OK | MB_ICONSTOP);
+        return false;
+    }
+    const std::string text =
+        "These photos can not be read and are left out:\n" + unreadable + "\n\nPrint the other photos?";
+    return MessageBox(text.c_str(), "Print", MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
 void CPrintPage3::Post(RunEvent kind, LPARAM data) { ::PostMessage(m_window, WM_PRINT_RUN, kind, data); }

@@ -53,6 +53,9 @@ protected:
 
 private:
     void StartRun();
+    // Tells of the photos that cannot be read and drops them; false when
+    // the user stops (or nothing is left to print).
+    bool LeaveOutUnreadablePhotos();
     void Post(RunEvent kind, LPARAM data = 0);
     void Finished();
 

@@ -599,6 +599,7 @@ LRESULT TreeMessage(HWND hwnd, TreeControl& t, UINT msg, WPARAM wParam, LPARAM l
         return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_STYLECHANGED:
         t.setRootIsDecorated((StyleOfWindow(hwnd) & TVS_LINESATROOT) != 0);
+        t.setFocusPolicy((StyleOfWindow(hwnd) & WS_TABSTOP) ? Qt::StrongFocus : Qt::ClickFocus);
         t.viewport()->setAcceptDrops((GetWindowLong(hwnd, GWL_EXSTYLE) & WS_EX_ACCEPTFILES) != 0);
         return DefWindowProc(hwnd, msg, wParam, lParam);
     case TVM_INSERTITEM: {

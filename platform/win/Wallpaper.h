@@ -19,6 +19,9 @@ std::string UserDataFolder();
 // Sets the picture as wallpaper; FALSE with the last error set when it
 // could not.
 BOOL SetDesktopWallpaper(const char* path);
+// Why the last SetDesktopWallpaper of this thread failed, in the desktop
+// tool's own words when it gave some; empty when unknown.
+std::string WallpaperFailure();
 // Tests replace the setter (an empty function restores it).
 using WallpaperHook = std::function<BOOL(const char* path)>;
 void SetWallpaperHook(WallpaperHook hook);

@@ -2,6 +2,7 @@
 // full one.
 #pragma once
 
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -54,6 +55,23 @@ inline bool MountReadOnly(const std::string& folder, const std::function<void()>
         return false;
     fill();
     return ::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+}
+
+// Makes folder a small file system, filled by fill and then to its last
+// block by a file "ballast"; false when the system allows none.
+inline bool MountFull(const std::string& folder, const std::function<void()>& fill)
+{
+    if (!MountTmpfs(folder, "size=256k"))
+        return false;
+    fill();
+    std::FILE* ballast = std::fopen((folder + "ballast").c_str(), "wb");
+    if (!ballast)
+        return false;
+    const std::string block(4096, '\0');
+    while (std::fwrite(block.data(), 1, block.size(), ballast) == block.size() && std::fflush(ballast) == 0) {
+    }
+    std::fclose(ballast);
+    return true;
 }
 
 } // namespace shelftest

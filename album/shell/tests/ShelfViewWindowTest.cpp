@@ -600,19 +600,24 @@ TEST_F(SlideShowTest, TheBarComesOnAMoveOfMoreThanThreePixels)
         m_photos.Decoder());
 }
 
-TEST_F(SlideShowTest, ThreeFailedLoadsClose)
+// A photo that cannot be decoded is passed over and the show goes on with
+// the next, round to the first.
+TEST_F(SlideShowTest, AnUnreadablePhotoIsPassedOver)
 {
     m_photos.sizes = {{"a", {40, 20}}};
-    bool closed = false;
+    bool shown = false;
     Run({"a", "bad"},
         [&](CSlideShowDlg& dlg) {
             const int before = m_photos.decodes;
             dlg.AdvanceSlide();
-            closed = !dlg.IsWindowVisible();
-            EXPECT_LE(m_photos.decodes - before, 3);
+            shown = dlg.IsWindowVisible() != FALSE;
+            EXPECT_TRUE(dlg.m_transitionRunning);
+            EXPECT_EQ(dlg.m_nextIndex, 0) << "past the bad one, round to a";
+            EXPECT_LE(m_photos.decodes - before, 2);
+            EXPECT_FALSE(dlg.m_nothingReadable);
         },
         m_photos.Decoder());
-    EXPECT_TRUE(closed);
+    EXPECT_TRUE(shown) << "the show goes on";
 }
 
 TEST_F(SlideShowTest, BlendGrab)

@@ -650,7 +650,7 @@ TEST_F(AlbumWindow, WallpaperGoesToTheUsersDataFolder)
         PumpUntil([&] { return !said.empty(); }, accept ? 200 : 5000);
         qlwin::SetWallpaperHook({});
         EXPECT_EQ(set, expected);
-        EXPECT_EQ(said, accept ? "" : "Can not set desktop wallpaper!");
+        EXPECT_EQ(said, accept ? "" : "Can not set desktop wallpaper!\nthe desktop refused it");
     }
     unsetenv("XDG_DATA_HOME");
     int w = 0, h = 0;

@@ -66,9 +66,11 @@ TEST(DateAlbum, PhotosAreFiledByMonth)
     shelf::AddToVirtualDateAlbum(program.Path(), photo.c_str(), &dated);
     EXPECT_FALSE(fs::exists(program.Path() + "FolderSet"));
     fs::create_directory(program.Path() + "FolderSet");
-    // Filed twice: the link of that name to the same photo is kept.
+    // Filed twice, also by other spellings of its path: the one link to the
+    // photo is kept.
     const ExifFields fields = withDate("2005:07:14 10:20:30");
-    shelf::AddToVirtualDateAlbum(program.Path(), photo.c_str(), &fields);
-    shelf::AddToVirtualDateAlbum(program.Path(), photo.c_str(), &fields);
+    const std::string folder = program.Path().substr(0, program.Path().size() - 1);
+    for (const std::string& spelling : {photo, photo, folder + "//photo.jpg", folder + "/./photo.jpg"})
+        shelf::AddToVirtualDateAlbum(program.Path(), spelling.c_str(), &fields);
     EXPECT_EQ(linksIn(time + "Y2005-M07"), 1);
 }

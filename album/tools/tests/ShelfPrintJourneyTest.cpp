@@ -1,6 +1,7 @@
 // Printing as the album's user meets it: photos selected, File > Print, a
 // PDF chosen as the printer, the wizard worked page by page, and the pages
 // looked at in the file it wrote.
+#include "album/tools/PrintPage3.h"
 #include "album/tools/tests/PrintTestPhotos.h"
 #include "album/tools/tests/ShelfToolsJourney.h"
 #include "editor/shell/tests/PrintTestSupport.h"
@@ -38,9 +39,11 @@ protected:
         ClickPhoto(0, true);
     }
     // File > Print into pdf: the same size for all, "1/8 A4" three times
-    // each, one photo a page ("Normal mode"), Finish. The progress shown
-    // when the run is over.
-    int Print(const std::string& pdf)
+    // each (or copies), one photo a page ("Normal mode", or the mode's
+    // button), Finish. The progress shown when the run is over; statuses
+    // gets the status line as each printed page ends.
+    int Print(const std::string& pdf, const char* copies = "3", UINT mode = 1029,
+              std::vector<std::string>* statuses = nullptr)
     {
         const qlafx::PrinterChoice choice = printtest::PdfPrinter(pdf, DMPAPER_A4, kPrintDpi);
         m_journey.OnDialog("Print Setup", [choice](journey::DialogDriver& d) {
@@ -66,11 +69,17 @@ protected:
             ASSERT_EQ(sheet->GetActivePage()->m_nIDTemplate, 185u);
             EXPECT_EQ(title(), "Set the print size and number of copies");
             page().Choose(1083, 4);
-            page().Type(1027, "3");
+            page().Type(1027, copies);
             d.Click(ID_WIZNEXT);
             ASSERT_EQ(sheet->GetActivePage()->m_nIDTemplate, 187u);
             EXPECT_EQ(title(), "How to arrange photos?");
-            page().Check(1029, true); // normal mode
+            page().Check(mode, true);
+            if (statuses)
+                dynamic_cast<shelf::CPrintPage3&>(*sheet->GetActivePage()).m_pageDone = [statuses, sheet](int) {
+                    CString status;
+                    sheet->GetActivePage()->GetDlgItemText(1011, status);
+                    statuses->push_back(status.GetString());
+                };
             d.Click(ID_WIZFINISH);
             progress = static_cast<int>(::SendMessage(page().Item(1086), PBM_GETPOS, 0, 0));
         });
@@ -137,6 +146,67 @@ TEST_F(ShelfPrintJourney, ShelfJourneyPrintIntoAnUnwritableFileSaysSo)
     EXPECT_EQ(MessageText(0), expected);
     EXPECT_EQ(m_journey.Messages()[0].caption, "Print");
     EXPECT_FALSE(fs::exists(blocked + "/pages.pdf"));
+}
+
+// Photos that cannot be read among those selected are told in one message
+// before anything is printed; printing the rest gives no blank page, and
+// the progress names each copy it prints.
+TEST_F(ShelfPrintJourney, ShelfJourneyPrintLeavesOutUnreadablePhotosAfterAsking)
+{
+    for (std::size_t i = 0; i < 2; ++i)
+        ASSERT_TRUE(printtest::WritePhoto(Album() + kPhotos[i].name, 140, 104, kPhotos[i].colour));
+    std::ofstream(Album() + "notes.jpg") << "a note, not a photo";
+    std::ofstream(Album() + "zero.jpg");
+    Open(kPhotos[0].name, 4);
+    ClickPhoto(0, true);
+    m_journey.OnMessage(IDYES, "can not be read");
+    const std::string pdf = m_journey.Folder() + "pages.pdf";
+    std::vector<std::string> statuses;
+    EXPECT_EQ(Print(pdf, "2", 1030, &statuses), 100);
+    ASSERT_EQ(m_journey.Messages().size(), 1u);
+    EXPECT_EQ(MessageText(0), "These photos can not be read and are left out:\n" + m_album +
+                                  "notes.jpg: not a photo this program can read, or damaged\n" + m_album +
+                                  "zero.jpg: the file is empty\n\nPrint the other photos?");
+    const printtest::PdfContents contents = printtest::ReadPdf(pdf);
+    ASSERT_EQ(contents.pages, 4) << "one page for each copy of a good photo";
+    ASSERT_EQ(contents.images.size(), 4u);
+    for (std::size_t page = 0; page < 4; ++page)
+        EXPECT_GT(PixelsOfPhotos(contents.images[page])[page / 2], 0) << "page " << page + 1;
+    ASSERT_EQ(statuses.size(), 4u);
+    for (std::size_t page = 0; page < 4; ++page)
+        EXPECT_EQ(statuses[page], "Page " + std::to_string(page + 1) + " : " + m_album + kPhotos[page / 2].name +
+                                      " - Copy " + std::to_string(page % 2 + 1));
+}
+
+// Stopping there prints nothing, and so does a selection of which nothing
+// can be read, which is told so.
+TEST_F(ShelfPrintJourney, ShelfJourneyPrintStopsWhenTheUserSaysNo)
+{
+    ASSERT_TRUE(printtest::WritePhoto(Album() + kPhotos[0].name, 140, 104, kPhotos[0].colour));
+    std::ofstream(Album() + "zero.jpg");
+    Open(kPhotos[0].name, 2);
+    ClickPhoto(0, true);
+    m_journey.OnMessage(IDNO, "can not be read");
+    const std::string pdf = m_journey.Folder() + "pages.pdf";
+    EXPECT_NE(Print(pdf, "1", 1030), 100);
+    ASSERT_EQ(m_journey.Messages().size(), 1u);
+    EXPECT_EQ(printtest::ReadPdf(pdf).images.size(), 0u);
+}
+
+TEST_F(ShelfPrintJourney, ShelfJourneyPrintOfNothingReadableSaysSo)
+{
+    std::ofstream(Album() + "zero.jpg");
+    std::ofstream(Album() + "notes.jpg") << "a note, not a photo";
+    Open("notes.jpg", 2);
+    ClickPhoto(0, true);
+    m_journey.OnMessage(IDOK, "None of the photos can be read");
+    const std::string pdf = m_journey.Folder() + "pages.pdf";
+    EXPECT_NE(Print(pdf, "1", 1030), 100);
+    ASSERT_EQ(m_journey.Messages().size(), 1u);
+    EXPECT_EQ(MessageText(0), "None of the photos can be read, nothing is printed:\n" + m_album +
+                                  "notes.jpg: not a photo this program can read, or damaged\n" + m_album +
+                                  "zero.jpg: the file is empty");
+    EXPECT_EQ(printtest::ReadPdf(pdf).images.size(), 0u);
 }
 
 } // namespace

@@ -448,6 +448,26 @@ TEST_F(ShelfToolsJourney, ShelfJourneyExportExifFiltersNameTheirPatternsOnce)
     EXPECT_FALSE(fs::exists(m_album + "a.exif")) << "cancelled";
 }
 
+// Export EXIF onto a full disk names the file and the system's reason, and
+// leaves nothing behind.
+TEST_F(ShelfToolsJourney, ShelfJourneyExportExifOntoAFullDiskSaysWhy)
+{
+    // Mounted while the test is still one thread.
+    const std::string full = m_journey.Folder() + "full/";
+    fs::create_directories(full);
+    if (!shelftest::MountFull(full, [] {}))
+        GTEST_SKIP() << "no small file system can be made here";
+    Start({"a.jpg"});
+    ClickPhoto(0);
+    m_journey.OnFileDialog({full + "a.exif"});
+    m_journey.OnMessage(IDOK, "a.exif");
+    ASSERT_TRUE(m_journey.Menu(kExportExifCommand));
+    m_journey.ExpectAllAnswered();
+    EXPECT_EQ(MessageText(0), "Can not open file " + full + "a.exif: No space left on device");
+    EXPECT_FALSE(fs::exists(full + "a.exif"));
+    EXPECT_FALSE(fs::exists(full + "a.exif.part"));
+}
+
 // Compact Typeset's preview shows the photo in its cells once it is read.
 TEST_F(ShelfToolsJourney, ShelfJourneyCompactTypesetPreviewShowsThePhoto)
 {

@@ -1,0 +1,342 @@
+// The album's less travelled roads as its user meets them: the slideshow
+// over a folder with a file that is no photo, importing, the wallpaper,
+// an album whose folder is gone, the date albums' links, and the keyboard
+// between the panes.
+#include "album/shell/FolderNode.h"
+#include "album/shell/ImportPhotosDlg.h"
+#include "album/shell/SlideShowDlg.h"
+#include "album/shell/tests/ReadOnlyMount.h"
+#include "album/tools/tests/ShelfToolsJourney.h"
+#include "platform/codec/QLImageCodec.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+using shelftools::ShelfToolsJourney;
+
+namespace {
+
+constexpr UINT kSlideShowCommand = 32794, kWallpaperCommand = 32793, kImportCommand = 32779;
+
+// A stand-in for the desktop's settings tool, first on PATH while it lives:
+// its "set" writes the value where its "get" reads it, or, refusing, says
+// so and ends well all the same, as the real one does without a desktop.
+class FakeGsettings {
+public:
+    explicit FakeGsettings(const std::string& folder)
+        : m_folder(folder), m_path(std::getenv("PATH") ? std::getenv("PATH") : "")
+    {
+        fs::create_directories(folder);
+        setenv("PATH", (folder + ":" + m_path).c_str(), 1);
+        Keep(true);
+    }
+    ~FakeGsettings() { setenv("PATH", m_path.c_str(), 1); }
+    void Keep(bool keeps)
+    {
+        const std::string store = m_folder + "setting";
+        std::ofstream(store) << "'file:///old.png'\n";
+        std::ofstream script(m_folder + "gsettings");
+        script << "#!/bin/sh\n"
+               << (keeps ? "if [ \"$1\" = set ]; then [ \"$3\" = picture-uri ] && printf \"'%s'\\n\" \"$4\" > '" + store +
+                               "'; exit 0; fi\n"
+                         : "if [ \"$1\" = set ]; then echo 'failed to commit changes to dconf: Could not connect: "
+                           "No such file or directory' >&2; exit 0; fi\n")
+               << "cat '" << store << "'\n";
+        script.close();
+        fs::permissions(m_folder + "gsettings", fs::perms::owner_all);
+    }
+    std::string Setting() const
+    {
+        std::ifstream in(m_folder + "setting");
+        std::string line;
+        std::getline(in, line);
+        return line;
+    }
+
+private:
+    std::string m_folder, m_path;
+};
+
+class ShelfRoadsJourney : public ShelfToolsJourney {
+protected:
+    // a, b, c (no photo) and d, the album on a.
+    void StartOnFolderWithANote()
+    {
+        for (const char* name : {"a.jpg", "b.jpg", "d.jpg"})
+            exiftest::JpegWithExif(Album() + name, {exiftest::Text(306, "2021:05:06 07:08:09")});
+        std::ofstream(Album() + "c.jpg") << "a note, not a photo";
+        Open("a.jpg", 4);
+    }
+    // A click on the photo of that name in the list.
+    void ClickName(const std::string& name)
+    {
+        for (int i = 0; i < List().GetItemCount(); ++i)
+            if (name == List().GetItem(i).text)
+                return ClickPhoto(i);
+        ADD_FAILURE() << name << " is not listed";
+    }
+    // Tools > Slideshow; work gets the show running on screen.
+    void SlideShow(const std::function<void(shelf::CSlideShowDlg&)>& work)
+    {
+        m_journey.OnDialog("", [&](journey::DialogDriver& d) {
+            auto* show = dynamic_cast<shelf::CSlideShowDlg*>(d.Dialog());
+            ASSERT_NE(show, nullptr);
+            work(*show);
+            show->EndDialog(IDCANCEL);
+        });
+        EXPECT_TRUE(m_journey.Menu(kSlideShowCommand));
+        m_journey.ExpectAllAnswered();
+    }
+    // The next photo of the show, its transition run to the end: the name
+    // of the photo then on screen.
+    static std::string Advance(shelf::CSlideShowDlg& show)
+    {
+        show.AdvanceSlide();
+        while (show.m_transitionRunning)
+            show.Tick();
+        return fs::path(show.m_paths[static_cast<std::size_t>(show.m_index)]).filename().string();
+    }
+    // File > Import photos, "From Disk/File", the files chosen; the message
+    // it gave, when one is expected.
+    std::string Import(const std::vector<std::string>& files, bool told)
+    {
+        m_journey.OnDialog("Import Photos", [](journey::DialogDriver& d) { d.Click(shelf::CImportPhotosDlg::kFromDisk); });
+        m_journey.OnFileDialog(files);
+        if (told)
+            m_journey.OnMessage(IDOK, "were not imported");
+        EXPECT_TRUE(m_journey.Menu(kImportCommand));
+        EXPECT_TRUE(m_journey.WaitIdle());
+        m_journey.ExpectAllAnswered();
+        return m_journey.Messages().empty() ? std::string() : m_journey.Messages().back().text;
+    }
+    // Photos to import, outside the album.
+    std::vector<std::string> Sources(const std::vector<std::pair<std::string, std::size_t>>& files)
+    {
+        std::vector<std::string> paths;
+        fs::create_directories(m_journey.Folder() + "card/");
+        for (const auto& [name, size] : files) {
+            paths.push_back(m_journey.Folder() + "card/" + name);
+            std::ofstream(paths.back()) << std::string(size, 'x');
+        }
+        return paths;
+    }
+    static std::string Shown(const shelf::CSlideShowDlg& show)
+    {
+        return show.m_started ? fs::path(show.m_paths[static_cast<std::size_t>(show.m_index)]).filename().string()
+                              : std::string("nothing");
+    }
+};
+
+// The show passes over the file it cannot read and goes on to d, then
+// round again.
+TEST_F(ShelfRoadsJourney, ShelfJourneySlideShowPassesOverWhatItCannotRead)
+{
+    StartOnFolderWithANote();
+    ClickName("a.jpg");
+    std::vector<std::string> shown;
+    SlideShow([&](shelf::CSlideShowDlg& show) {
+        shown.push_back(Shown(show));
+        for (int i = 0; i < 4; ++i)
+            shown.push_back(Advance(show));
+    });
+    EXPECT_EQ(shown, (std::vector<std::string>{"a.jpg", "b.jpg", "d.jpg", "a.jpg", "b.jpg"}));
+    EXPECT_TRUE(m_journey.Messages().empty()) << MessageText(0);
+}
+
+// Started on the file that is no photo, the show begins with the next photo.
+TEST_F(ShelfRoadsJourney, ShelfJourneySlideShowStartedOnANoteShowsTheNextPhoto)
+{
+    StartOnFolderWithANote();
+    ClickName("c.jpg");
+    std::string first;
+    SlideShow([&](shelf::CSlideShowDlg& show) { first = Shown(show); });
+    EXPECT_EQ(first, "d.jpg");
+}
+
+// A folder of which nothing can be read tells so.
+TEST_F(ShelfRoadsJourney, ShelfJourneySlideShowOfNothingReadableSaysSo)
+{
+    std::ofstream(Album() + "c.jpg") << "a note, not a photo";
+    std::ofstream(Album() + "e.jpg");
+    Open("c.jpg", 2);
+    ClickName("c.jpg");
+    m_journey.OnMessage(IDOK, "None of the photos of this folder can be read");
+    EXPECT_TRUE(m_journey.Menu(kSlideShowCommand));
+    m_journey.ExpectAllAnswered();
+    ASSERT_EQ(m_journey.Messages().size(), 1u);
+    EXPECT_EQ(m_journey.Messages()[0].caption, "Slideshow");
+}
+
+// Importing into a folder that is gone names every file and says why;
+// nothing takes the folder's place.
+TEST_F(ShelfRoadsJourney, ShelfJourneyImportIntoAGoneFolderSaysWhy)
+{
+    StartOnFolderWithANote();
+    const std::vector<std::string> files = Sources({{"x.jpg", 100}, {"y.jpg", 100}});
+    const std::string folder = m_album.substr(0, m_album.size() - 1);
+    fs::remove_all(folder);
+    const std::string told = Import({files[0]}, true);
+    EXPECT_EQ(told, "These files were not imported into " + m_album + ":\n" + files[0] + ": the folder " + m_album +
+                        ": No such file or directory");
+    EXPECT_FALSE(fs::exists(folder)) << "the copy made no file or folder in its place";
+}
+
+// Into a read-only file system and onto a full disk: each file not copied
+// is named with the system's reason, and no part of a file is left. The
+// mount is made while the test is still one thread.
+class ShelfImportJourney : public ShelfRoadsJourney {
+protected:
+    void ImportOnto(bool (*mount)(const std::string&, const std::function<void()>&), const std::string& reason)
+    {
+        const std::string folder = Album();
+        if (!mount(folder, [&] { exiftest::JpegWithExif(folder + "a.jpg", {exiftest::Text(306, "2021:05:06 07:08:09")}); }))
+            GTEST_SKIP() << "no file system of its own can be made here";
+        Open("a.jpg", 1);
+        const std::vector<std::string> files = Sources({{"big.jpg", 512 * 1024}, {"small.jpg", 8 * 1024}});
+        const std::string told = Import(files, true);
+        EXPECT_EQ(told, "These files were not imported into " + m_album + ":\n" + files[0] + ": " + reason + "\n" +
+                            files[1] + ": " + reason);
+        EXPECT_FALSE(fs::exists(m_album + "big.jpg"));
+        EXPECT_FALSE(fs::exists(m_album + "small.jpg"));
+        EXPECT_EQ(List().GetItemCount(), 1);
+    }
+};
+
+TEST_F(ShelfImportJourney, ShelfJourneyImportIntoAReadOnlyFolderSaysWhy)
+{
+    ImportOnto(shelftest::MountReadOnly, "Read-only file system");
+}
+
+TEST_F(ShelfImportJourney, ShelfJourneyImportOntoAFullDiskSaysWhy)
+{
+    ImportOnto(shelftest::MountFull, "No space left on device");
+}
+
+// An album whose folder is gone says so when it opens, and where the folder
+// was; importing into it names the file and the reason.
+TEST_F(ShelfRoadsJourney, ShelfJourneyAnAlbumWhoseFolderIsGoneSaysSo)
+{
+    const std::string album = m_journey.Home() + "Holidays/";
+    shelf::ProjectList projects;
+    projects.push_back(std::make_unique<shelf::Project>());
+    projects.back()->m_root.m_name = album;
+    projects.back()->m_root.m_label = "Holidays";
+    projects.back()->m_bLoaded = 1;
+    const std::string folderSet = m_journey.ProgramFolder() + "FolderSet/";
+    fs::create_directories(folderSet);
+    ASSERT_EQ(shelf::SaveProjectList(folderSet, projects), 1);
+    m_journey.WriteProfile("[General]\nUserName=Tester\n[Project]\nNumber=1\nShowAllFixedDisk=" +
+                           std::to_string(shelf::CMainFrame::kModeAlbum) + "\n");
+    m_journey.OnMessage(IDOK, "no longer there");
+    m_journey.Hold<shelf::AlbumStartup>();
+    m_journey.MakeApp<shelf::CAlbumApp>();
+    ASSERT_TRUE(m_journey.Start());
+    ASSERT_TRUE(m_journey.WaitIdle());
+    m_journey.ExpectAllAnswered();
+    m_frame = dynamic_cast<shelf::CMainFrame*>(m_journey.MainWnd());
+    ASSERT_NE(m_frame, nullptr);
+    ASSERT_EQ(m_journey.Messages().size(), 1u);
+    EXPECT_EQ(MessageText(0), album + ": the folder is no longer there.");
+    const std::vector<std::string> files = Sources({{"x.jpg", 100}});
+    EXPECT_EQ(Import(files, true), "These files were not imported into " + album + ":\n" + files[0] + ": the folder " +
+                                       album + ": No such file or directory");
+    EXPECT_FALSE(fs::exists(album));
+}
+
+// The links of a date album: one for each photo, however often its folder
+// is opened, and none left to a photo that is gone once the album saw it gone.
+TEST_F(ShelfRoadsJourney, ShelfJourneyDateAlbumsKeepOneLinkForEachPhoto)
+{
+    // A copy of the photos made outside, not yet seen by the album.
+    const std::string copy = m_journey.Folder() + "copy/";
+    fs::create_directories(copy);
+    for (const char* name : {"a.jpg", "b.jpg", "d.jpg"})
+        exiftest::JpegWithExif(copy + name, {exiftest::Text(306, "2021:05:06 07:08:09")});
+    StartOnFolderWithANote();
+    const std::string month = m_journey.ProgramFolder() + "FolderSet/Virtual/Time/Y2021-M05/";
+    const auto links = [&] {
+        std::vector<std::string> names;
+        for (const auto& item : fs::directory_iterator(month))
+            if (item.path().extension() == CQLLinkFile::kExtension)
+                names.push_back(item.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    // The album goes to a photo as the timeline sends it there.
+    const auto locate = [&](const std::string& photo) {
+        m_frame->m_layout.m_folderPane.m_locate(photo);
+        ASSERT_TRUE(m_journey.WaitIdle());
+        ASSERT_EQ(List().GetFolder(), fs::path(photo).parent_path().string() + "/");
+    };
+    const std::vector<std::string> both{"a.jpg (2).qlk", "a.jpg.qlk", "b.jpg (2).qlk",
+                                        "b.jpg.qlk",     "d.jpg (2).qlk", "d.jpg.qlk"};
+    locate(copy + "a.jpg");
+    ASSERT_TRUE(m_journey.WaitUntil([&] { return links() == both; }, "the copy's photos filed"));
+    for (const std::string& folder : {m_album, copy, m_album})
+        locate(folder + "b.jpg");
+    EXPECT_EQ(links(), both);
+    fs::remove_all(copy);
+    locate(month + "a.jpg.qlk");
+    EXPECT_EQ(links(), (std::vector<std::string>{"a.jpg.qlk", "b.jpg.qlk", "d.jpg.qlk"}));
+    EXPECT_EQ(List().GetItemCount(), 3);
+}
+
+// Tab walks the panes of the main window round and back to where it began,
+// passing the photo list; Shift+Tab walks them the other way.
+TEST_F(ShelfRoadsJourney, ShelfJourneyTabAndShiftTabWalkEveryPane)
+{
+    StartOnFolderWithANote();
+    m_frame->ShowWindow(SW_SHOW);
+    CTreeCtrl& tree = m_frame->m_layout.m_folderPane.m_tree;
+    tree.SetFocus();
+    ASSERT_EQ(::GetFocus(), tree.m_hWnd);
+    const auto walk = [&](Qt::KeyboardModifiers modifiers) {
+        std::vector<HWND> reached{::GetFocus()};
+        for (int i = 0; i < 30 && (reached.size() == 1 || reached.back() != tree.m_hWnd); ++i) {
+            m_journey.Key(modifiers ? Qt::Key_Backtab : Qt::Key_Tab, modifiers);
+            reached.push_back(::GetFocus());
+        }
+        return reached;
+    };
+    const std::vector<HWND> forward = walk(Qt::NoModifier);
+    EXPECT_EQ(forward.back(), tree.m_hWnd) << "Tab came back to the tree";
+    for (HWND pane : {List().m_hWnd, m_frame->m_layout.m_exifBar.m_list.m_hWnd})
+        EXPECT_NE(std::find(forward.begin(), forward.end(), pane), forward.end()) << "Tab passed every pane";
+    const std::vector<HWND> backward = walk(Qt::ShiftModifier);
+    EXPECT_EQ(std::vector<HWND>(backward.rbegin(), backward.rend()), forward) << "Shift+Tab walks the same way back";
+}
+
+// Set as wallpaper tells when the desktop did not take the picture, in the
+// desktop tool's words, and when the photo cannot be read; the setting is
+// read back, so a tool that ends well without storing it is found out.
+TEST_F(ShelfRoadsJourney, ShelfJourneyWallpaperTellsWhenItWasNotSet)
+{
+    FakeGsettings gsettings(m_journey.Folder() + "bin/");
+    StartOnFolderWithANote();
+    const std::string picture = "'file://" + m_journey.Folder() + "data/quillo/Quillo Wallpaper.bmp'";
+    const auto setAsWallpaper = [&](const char* photo) {
+        ClickName(photo);
+        ASSERT_TRUE(m_journey.Menu(kWallpaperCommand));
+        ASSERT_TRUE(m_journey.WaitIdle());
+    };
+    gsettings.Keep(false);
+    m_journey.OnMessage(IDOK, "Can not set desktop wallpaper!");
+    setAsWallpaper("a.jpg");
+    m_journey.OnMessage(IDOK, "Can not set desktop wallpaper!");
+    setAsWallpaper("c.jpg");
+    m_journey.ExpectAllAnswered();
+    ASSERT_EQ(m_journey.Messages().size(), 2u);
+    EXPECT_EQ(MessageText(0), "Can not set desktop wallpaper!\nfailed to commit changes to dconf: Could not connect: No "
+                              "such file or directory");
+    EXPECT_EQ(MessageText(1),
+              "Can not set desktop wallpaper!\n" + m_album + "c.jpg: not a photo this program can read, or damaged");
+    EXPECT_EQ(gsettings.Setting(), "'file:///old.png'");
+    gsettings.Keep(true);
+    setAsWallpaper("b.jpg");
+    EXPECT_EQ(m_journey.Messages().size(), 2u) << MessageText(2);
+    EXPECT_EQ(gsettings.Setting(), picture);
+}
+
+} // namespace
