@@ -161,15 +161,12 @@ BOOL CSaveActions::SaveForPrint()
         }
         if (!codec.SaveJpegFile(path.c_str(), image, kPrintQuality, dpi))
             return 0;
-        if (keep) {
-            WriteExif(path.c_str());
-            return 1;
-        }
-        // The copy states the resolution it was made for, not the photo's:
-        // the record lends it for this write only.
+        // A copy resampled for print states the resolution it was made for,
+        // not the photo's: the record lends it for this write only.
         ExifFields& fields = doc.m_exif.GetFields();
         const double was[2] = {fields.xResolution, fields.yResolution};
-        fields.xResolution = fields.yResolution = dpi;
+        if (!keep)
+            fields.xResolution = fields.yResolution = dpi;
         WriteExif(path.c_str());
         fields.xResolution = was[0];
         fields.yResolution = was[1];
