@@ -116,18 +116,27 @@ void FrameCategory::SortTemplates()
 
 int AddTemplate(FrameCategory& category, FrameTemplate* frame)
 {
+    // A template whose file was not written is not listed.
+    if (!category.Save(frame)) {
+        delete frame;
+        return 0;
+    }
     category.m_templates.push_back(frame);
-    return category.Save(frame);
+    return 1;
 }
 
 int ChangeTemplate(FrameCategory& category, FrameTemplate& frame, const FrameTemplate& edited)
 {
     // Editing never renames.
-    char name[sizeof frame.m_info.name];
-    std::memcpy(name, frame.m_info.name, sizeof name);
-    frame.CopyFrom(edited);
-    std::memcpy(frame.m_info.name, name, sizeof name);
-    return category.Save(&frame);
+    FrameTemplate changed;
+    changed.CopyFrom(edited);
+    std::memcpy(changed.m_info.name, frame.m_info.name, sizeof changed.m_info.name);
+    changed.m_path = frame.m_path;
+    // The listed template stays as its file is when the write fails.
+    if (!category.Save(&changed))
+        return 0;
+    frame.CopyFrom(changed);
+    return 1;
 }
 
 int DeleteTemplate(FrameCategory& category, FrameTemplate* frame)

@@ -7,6 +7,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -464,6 +465,18 @@ int FrameTemplate::ReadPicture(bool portrait, CQLImage* image) const
     return Inflate(data.data(), data.size(), p, image) ? 1 : 0;
 }
 
+namespace {
+
+// A write names the file and the system's reason (errno of the failed write).
+void ReportWriteFailure(const char* path)
+{
+    const int error = errno ? errno : EIO;
+    const std::string text = std::string("Can not write frame template file \"") + path + "\":\n" + std::strerror(error);
+    ReportFrameMessage(text.c_str());
+}
+
+} // namespace
+
 int FrameTemplate::Write(const char* path)
 {
     if (m_imageBased) {
@@ -489,7 +502,7 @@ int FrameTemplate::Write(const char* path)
         Store(o, m_rectangles[i]);
 
     if (!qlwin::ReplaceFileContents(path, {reinterpret_cast<const char*>(file.data()), file.size()})) {
-        ReportFrameMessage("Can not open frame template file");
+        ReportWriteFailure(path);
         return 0;
     }
     m_path = path;
@@ -531,7 +544,7 @@ int FrameTemplate::WriteImageBased(const char* path, const CQLImage& landscape, 
     file.insert(file.end(), portraitData.begin(), portraitData.end());
     if (file.size() > 0x7FFFFFFF ||
         !qlwin::ReplaceFileContents(path, {reinterpret_cast<const char*>(file.data()), file.size()})) {
-        ReportFrameMessage("Can not open frame template file");
+        ReportWriteFailure(path);
         return 0;
     }
     m_freeShape = shape;

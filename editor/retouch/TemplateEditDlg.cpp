@@ -321,6 +321,8 @@ void CTemplateEditDlg::OnOK()
         AfxMessageBox("Name can not be null!");
         return;
     }
+    if (m_store && !m_store(m_template))
+        return;
     KillTimer(kSwatchTimer);
     CFilterDlg::OnOK();
 }

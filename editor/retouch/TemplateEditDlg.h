@@ -5,6 +5,7 @@
 #include "editor/retouch/FramePreviewRenderer.h"
 #include "editor/ui/FilterDlg.h"
 
+#include <functional>
 #include <string>
 
 inline constexpr UINT IDD_TEMPLATE_EDIT = 183;
@@ -45,6 +46,9 @@ public:
     void ShowSizeTexts();
 
     FrameTemplate m_template;
+    // Stores the template at OK; when it answers false (a refused overwrite,
+    // a failed write) the dialog stays open with the design as it is.
+    std::function<bool(const FrameTemplate&)> m_store;
     CString m_name;
     int m_borderEnabled = 0;
     int m_borderType = 0;

@@ -10,6 +10,7 @@
 #include "platform/afx/MessageBox.h"
 #include "platform/afx/MsgMap.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -159,8 +160,8 @@ void CTemplatesEditDlg::EditTemplate(FrameTemplate* frame)
     }
     CTemplateEditDlg dialog(this);
     dialog.m_template.CopyFrom(*frame);
-    if (dialog.DoModal() == IDOK)
-        ChangeTemplate(Current(), *frame, dialog.m_template);
+    dialog.m_store = [&](const FrameTemplate& edited) { return ChangeTemplate(Current(), *frame, edited) != 0; };
+    dialog.DoModal();
 }
 
 void CTemplatesEditDlg::EditFreeShapeTemplate(FrameTemplate* frame)
@@ -186,20 +187,26 @@ void CTemplatesEditDlg::CreateSimple()
 {
     CTemplateEditDlg dialog(this);
     dialog.m_template.ResetToDefaults();
+    bool overwrote = false;
+    // The template is written while the window is open: a save that does
+    // not happen leaves the user in it, with the design.
+    dialog.m_store = [&](const FrameTemplate& made) {
+        const std::string path = Current().Folder() + made.m_info.name + ".frm";
+        overwrote = std::filesystem::exists(path);
+        if (overwrote &&
+            AfxMessageBox(theUITextTable.GetText(kTextTemplateExists), MB_YESNO | MB_ICONQUESTION) != IDYES)
+            return false;
+        auto* frame = new FrameTemplate;
+        frame->CopyFrom(made);
+        return AddTemplate(Current(), frame) != 0;
+    };
     if (dialog.DoModal() != IDOK)
         return;
-    const std::string path = Current().Folder() + dialog.m_template.m_info.name + ".frm";
-    const bool exists = std::filesystem::exists(path);
-    if (exists && AfxMessageBox(theUITextTable.GetText(kTextTemplateExists), MB_YESNO | MB_ICONQUESTION) != IDYES)
-        return;
-    auto* frame = new FrameTemplate;
-    frame->CopyFrom(dialog.m_template);
-    if (!AddTemplate(Current(), frame) || exists) {
-        // A failed write lists nothing new; an overwritten file is listed once.
+    // An overwritten file is listed once.
+    if (overwrote)
         Rescan();
-        return;
-    }
-    Refill();
+    else
+        Refill();
 }
 
 void CTemplatesEditDlg::CreateFreeShape()
@@ -214,7 +221,13 @@ void CTemplatesEditDlg::DeleteSelectedTemplate()
     const FrameListItem* item = Selected();
     if (!item || item->kind != FrameItemKind::Template)
         return;
-    DeleteTemplate(Current(), item->frame);
+    const std::string path = item->frame->m_path;
+    if (!DeleteTemplate(Current(), item->frame)) {
+        const int error = errno;
+        MessageBox(("Can not delete frame template file \"" + path + "\":\n" + std::strerror(error)).c_str(), nullptr,
+                   MB_OK | MB_ICONERROR);
+        return;
+    }
     Refill();
 }
 

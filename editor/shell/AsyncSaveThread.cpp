@@ -2,6 +2,7 @@
 
 #include "platform/win/Threads.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -78,16 +79,25 @@ void CAsyncSaveThread::WaitUntilIdle()
 void CAsyncSaveThread::OnWriteBlock()
 {
     bool ok = false;
+    int error = 0;
     FILE* file = std::fopen(m_path, "r+b");
     if (!file)
         file = std::fopen(m_path, "w+b");
     if (file) {
         ok = fseeko(file, m_offset, SEEK_SET) == 0 && std::fwrite(m_data.get(), 1, m_length, file) == m_length;
+        error = ok ? 0 : errno;
         // Closing flushes: a failure there is a failed write too.
-        ok = std::fclose(file) == 0 && ok;
+        if (std::fclose(file) != 0 && ok) {
+            ok = false;
+            error = errno;
+        }
+    } else {
+        error = errno;
     }
-    if (!ok)
+    if (!ok) {
+        m_error = error ? error : EIO;
         m_ok = FALSE;
+    }
     // Cleared on every path, so a failed write cannot leave undo waiting.
     m_busy = FALSE;
     SetEvent(m_idle);

@@ -34,6 +34,8 @@ public:
     BOOL IsStarted() const { return m_started; }
     // FALSE after a failed write, for good.
     BOOL IsOk() const { return m_ok; }
+    // errno of the write that failed; 0 while none has.
+    int GetError() const { return m_error; }
     BOOL IsBusy() const { return m_busy; }
 
 private:
@@ -48,6 +50,7 @@ private:
     std::atomic<BOOL> m_busy{FALSE};
     std::atomic<BOOL> m_started{FALSE};
     std::atomic<BOOL> m_ok{TRUE};
+    std::atomic<int> m_error{0};
 
     HANDLE m_thread = nullptr;
     HANDLE m_wake = nullptr; // auto-reset: a block is queued, or quit

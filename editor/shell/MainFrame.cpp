@@ -212,6 +212,10 @@ int CMainFrame::OnCreate(LPCREATESTRUCT cs)
         SendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
     ShowWindow(SW_RESTORE);
     ShowWindow(SW_MAXIMIZE);
+    // Damaged or foreign files in plugins/ are named once, so the user can
+    // mend or remove them; the editor works without them.
+    if (const std::string skipped = SkippedPluginsText(); !skipped.empty())
+        AfxMessageBox(skipped.c_str(), MB_OK | MB_ICONWARNING);
     thePhotoDocument.m_history.Reset();
     // A file dialog that names no folder opens where the open photo lies.
     qlafx::SetDocumentFolderSource([] {

@@ -2,15 +2,24 @@
 
 #include "kit/ComplexImageUtils.h"
 
+#include <cerrno>
 #include <cstring>
 #include <utility>
 
 int AsyncUndoHistory::WriteBlock(std::unique_ptr<BYTE[]> data, DWORD length, LONGLONG* offset)
 {
-    if (!m_writer.IsCreated() && !m_writer.CreateThread())
+    if (!m_writer.IsCreated() && !m_writer.CreateThread()) {
+        m_writeError = EAGAIN;
         return 0;
-    if (!m_writer.IsOk() || m_path[0] == '\0')
+    }
+    if (!m_writer.IsOk()) {
+        m_writeError = m_writer.GetError();
         return 0;
+    }
+    if (m_path[0] == '\0') {
+        m_writeError = ENAMETOOLONG;
+        return 0;
+    }
     // The offset is the history's own write position: the file itself may
     // still be waiting for earlier blocks.
     *offset = m_writePos;

@@ -41,6 +41,17 @@ struct FindHandle {
     }
 };
 
+// A file met twice (a top-level file is tried as a paint tool, then as an
+// effect) is named once.
+void NoteSkipped(const std::string& path, const std::string& reason)
+{
+    auto& skipped = thePluginTable.skipped;
+    for (const SkippedPlugin& s : skipped)
+        if (s.path == path)
+            return;
+    skipped.push_back({path, reason});
+}
+
 } // namespace
 
 PluginModule::~PluginModule()
@@ -86,22 +97,28 @@ void SetPluginRootPath(const std::string& path)
         g_pluginRoot += '/';
 }
 
-HRESULT LoadPlugin(PluginModule& holder, const char* path)
+HRESULT LoadPlugin(PluginModule& holder, const char* path, std::string* reason)
 {
     holder.module = LoadLibraryA(path);
-    if (!holder.module)
+    if (!holder.module) {
+        if (reason)
+            *reason = qlwin::LoadFailure();
         return E_FAIL;
+    }
     holder.entry = reinterpret_cast<PluginEntryFunction>(GetProcAddress(holder.module, "PluginEntry"));
-    if (!holder.entry)
+    if (!holder.entry) {
+        if (reason)
+            *reason = "it is no Quillo plug-in (it has no PluginEntry)";
         return E_FAIL;
+    }
     holder.entry(kPluginQueryKind, nullptr, &holder.kind);
     return 0;
 }
 
-std::unique_ptr<PluginModule> LoadEffectPlugin(const char* path)
+std::unique_ptr<PluginModule> LoadEffectPlugin(const char* path, std::string* reason)
 {
     auto plugin = std::make_unique<PluginModule>();
-    if (LoadPlugin(*plugin, path) != 0 || plugin->kind != kPluginKindEffect)
+    if (LoadPlugin(*plugin, path, reason) != 0 || plugin->kind != kPluginKindEffect)
         return nullptr;
     plugin->record = std::make_unique<EffectRecord>();
     EffectRecord& record = *plugin->record;
@@ -118,6 +135,7 @@ std::unique_ptr<PluginModule> LoadEffectPlugin(const char* path)
 int LoadAllPlugins(HWND splash)
 {
     ShowStatus(splash, "Loding plugins ...");
+    thePluginTable.skipped.clear();
     const std::string root = PluginRootPath();
     WIN32_FIND_DATA data;
     FindHandle find{FindFirstFile((root + "*.qli").c_str(), &data)};
@@ -126,7 +144,13 @@ int LoadAllPlugins(HWND splash)
         if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
             continue;
         auto plugin = std::make_unique<PluginModule>();
-        if (LoadPlugin(*plugin, (root + data.cFileName).c_str()) != 0 || plugin->kind != kPluginKindPaintTool)
+        const std::string path = root + data.cFileName;
+        std::string reason;
+        if (LoadPlugin(*plugin, path.c_str(), &reason) != 0) {
+            NoteSkipped(path, reason);
+            continue;
+        }
+        if (plugin->kind != kPluginKindPaintTool)
             continue;
         thePluginTable.paintTools.push_back(std::move(plugin));
         ShowStatus(splash, data.cFileName);
@@ -157,7 +181,10 @@ int ScanPluginFolder(PluginFolder& folder, const std::string& name, HWND splash,
                 nextKey = next;
             }
         } else if (IsPluginFileName(data.cFileName)) {
-            auto plugin = LoadEffectPlugin((path + data.cFileName).c_str());
+            std::string reason;
+            auto plugin = LoadEffectPlugin((path + data.cFileName).c_str(), &reason);
+            if (!reason.empty())
+                NoteSkipped(path + data.cFileName, reason);
             if (!plugin)
                 continue;
             folder.modules.push_back(std::move(plugin));
@@ -175,6 +202,18 @@ void UnloadAllPlugins()
 {
     thePluginTable.paintTools.clear();
     thePluginTable.root.Clear();
+}
+
+std::string SkippedPluginsText()
+{
+    const auto& skipped = thePluginTable.skipped;
+    if (skipped.empty())
+        return {};
+    std::string text = skipped.size() == 1 ? "This plug-in file could not be loaded and was skipped:\n"
+                                           : "These plug-in files could not be loaded and were skipped:\n";
+    for (const SkippedPlugin& s : skipped)
+        text += "\n" + s.path + ": " + s.reason + ".";
+    return text;
 }
 
 int CountPlugins(const PluginFolder& folder)

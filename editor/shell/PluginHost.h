@@ -36,9 +36,16 @@ public:
     std::string LastComponent() const;
 };
 
+// A plug-in file that could not be loaded, and why.
+struct SkippedPlugin {
+    std::string path;
+    std::string reason;
+};
+
 struct PluginTable {
     std::vector<std::unique_ptr<PluginModule>> paintTools;
     PluginFolder root;
+    std::vector<SkippedPlugin> skipped; // each file once, in the order met
 };
 
 extern PluginTable thePluginTable;
@@ -56,11 +63,12 @@ void SetPluginRootPath(const std::string& path);
 bool IsPluginFileName(const char* name);
 
 // 0, or E_FAIL when the file does not load or lacks PluginEntry (the module
-// stays in holder and is freed with it).
-HRESULT LoadPlugin(PluginModule& holder, const char* path);
+// stays in holder and is freed with it); reason, when given, then says why.
+HRESULT LoadPlugin(PluginModule& holder, const char* path, std::string* reason = nullptr);
 // Loads a module and, for an effect, fills its record; nullptr when the
-// file is no effect or refuses the record.
-std::unique_ptr<PluginModule> LoadEffectPlugin(const char* path);
+// file is no effect or refuses the record. reason, when given, is set only
+// when the file could not be loaded at all.
+std::unique_ptr<PluginModule> LoadEffectPlugin(const char* path, std::string* reason = nullptr);
 // Loads everything, sending progress texts (message 1034) to splash when
 // it is not NULL. Returns 0.
 int LoadAllPlugins(HWND splash);
@@ -68,5 +76,8 @@ int LoadAllPlugins(HWND splash);
 // cannot be searched.
 int ScanPluginFolder(PluginFolder& folder, const std::string& name, HWND splash, int nextKey);
 void UnloadAllPlugins();
+// The message that names the files LoadAllPlugins skipped, with the reasons;
+// empty when none was.
+std::string SkippedPluginsText();
 int CountPlugins(const PluginFolder& folder);
 PluginModule* FindPluginByKey(const PluginFolder& folder, int key);

@@ -6,6 +6,9 @@
 #include "platform/win/FileFind.h"
 #include "platform/win/FileOps.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
@@ -20,6 +23,15 @@ bool IsPlainFolderName(const char* name)
 {
     return name[0] != '\0' && std::strcmp(name, "..") != 0 && std::strcmp(name, ".") != 0 &&
            !std::strchr(name, '/') && !std::strchr(name, '\\');
+}
+
+// What failed, where, and the system's reason: a folder that cannot be
+// written (an installed suite's) is said to be one.
+std::string RefusalText(const char* what, const std::string& folder, int error)
+{
+    const bool unwritable = error == EACCES || error == EPERM || error == EROFS;
+    return std::string(what) + (unwritable ? "\nThe plug-in folder cannot be written:\n" : "\n") + folder + "\n" +
+           std::strerror(error);
 }
 
 } // namespace
@@ -156,13 +168,18 @@ void CPluginManagerDlg::MoveSelected(Pane& from, const Pane& to)
     const PluginListEntry* entry = SelectedPlugin(from);
     if (!entry)
         return;
-    m_changed = 1;
     const std::string source = FolderPath(from.folder) + entry->fileName;
     const std::string target = FolderPath(to.folder) + entry->fileName;
     if (!MoveFileA(source.c_str(), target.c_str())) {
-        MessageBox("Can not move this plugin file. Close and restart Quillo, then try anagin.");
+        // A folder the user may not write is not mended by a restart.
+        const int error = errno;
+        const std::string folder = ::access(FolderPath(from.folder).c_str(), W_OK) != 0 ? FolderPath(from.folder)
+                                                                                      : FolderPath(to.folder);
+        MessageBox(RefusalText("Can not move this plugin file.", folder, error).c_str(), nullptr,
+                   MB_OK | MB_ICONERROR);
         return;
     }
+    m_changed = 1;
     FillPanes();
 }
 
@@ -173,20 +190,31 @@ void CPluginManagerDlg::DeleteSelected()
         return;
     if (MessageBox("This plugin will be deleted, are you sure?", "Warning", MB_YESNO) != IDYES)
         return;
-    if (DeleteFileA((FolderPath(m_left.folder) + entry->fileName).c_str()))
-        FillPanes();
+    if (!DeleteFileA((FolderPath(m_left.folder) + entry->fileName).c_str())) {
+        const int error = errno;
+        MessageBox(RefusalText("Can not delete this plugin file.", FolderPath(m_left.folder), error).c_str(), nullptr,
+                   MB_OK | MB_ICONERROR);
+        return;
+    }
+    FillPanes();
 }
 
 void CPluginManagerDlg::CreateFolder()
 {
-    m_changed = 1;
     char name[kFolderNameMax + 1] = {};
     if (!PromptForText(name, kFolderNameMax, "Create Directory", "The name of directory", TRUE, FALSE))
         return;
     if (!IsPlainFolderName(name))
         return;
-    if (::mkdir((FolderPath(m_right.folder) + name).c_str(), 0755) == 0)
-        FillPanes();
+    if (::mkdir((FolderPath(m_right.folder) + name).c_str(), 0755) != 0) {
+        const int error = errno;
+        MessageBox(RefusalText("Can not create this directory.", FolderPath(m_right.folder), error).c_str(), nullptr,
+                   MB_OK | MB_ICONERROR);
+        return;
+    }
+    // Only a change asks for a restart.
+    m_changed = 1;
+    FillPanes();
 }
 
 int RunPluginManager(CWnd* parent)

@@ -161,7 +161,15 @@ BOOL CSaveActions::SaveForPrint()
         }
         if (!codec.SaveJpegFile(path.c_str(), image, kPrintQuality, dpi))
             return 0;
+        // A copy resampled for print states the resolution it was made for,
+        // not the photo's: the record lends it for this write only.
+        ExifFields& fields = doc.m_exif.GetFields();
+        const double was[2] = {fields.xResolution, fields.yResolution};
+        if (!keep)
+            fields.xResolution = fields.yResolution = dpi;
         WriteExif(path.c_str());
+        fields.xResolution = was[0];
+        fields.yResolution = was[1];
         return 1;
     });
     return Finish(saved, path);

@@ -124,13 +124,17 @@ void UndoHistory::Reset()
 
 int UndoHistory::WriteBlock(std::unique_ptr<BYTE[]> data, DWORD length, LONGLONG* offset)
 {
-    if (m_path[0] == '\0')
+    if (m_path[0] == '\0') {
+        m_writeError = ENAMETOOLONG;
         return 0;
+    }
     FILE* file = std::fopen(m_path, "r+b");
     if (!file)
         file = std::fopen(m_path, "w+b");
-    if (!file)
+    if (!file) {
+        m_writeError = errno;
         return 0;
+    }
     bool ok = fseeko(file, m_writePos, SEEK_SET) == 0;
     if (ok) {
         *offset = ftello(file);
@@ -138,11 +142,17 @@ int UndoHistory::WriteBlock(std::unique_ptr<BYTE[]> data, DWORD length, LONGLONG
     }
     if (ok)
         m_writePos = ftello(file);
-    ok = std::fclose(file) == 0 && ok;
+    int error = ok ? 0 : errno;
+    if (std::fclose(file) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    if (!ok)
+        m_writeError = error ? error : EIO;
     return ok ? 1 : 0;
 }
 
-int UndoHistory::Fail()
+int UndoHistory::Fail(int error)
 {
     Reset();
     // The image changed and what it was cannot be recovered from here.
@@ -150,8 +160,18 @@ int UndoHistory::Fail()
     m_baseModified = TRUE;
     if (!m_failureShown) {
         m_failureShown = TRUE;
+        // The folder and the system's reason, so a full disk or a folder
+        // taken away can be mended.
+        std::string folder = m_path;
+        if (folder.empty()) {
+            char temp[400] = {};
+            GetTempPath(sizeof temp, temp);
+            folder = temp;
+        }
+        folder.erase(folder.rfind('/') + 1);
+        const std::string text = std::string(kUndoOffText) + "\n" + folder + "\n" + std::strerror(error);
         if (g_windowCalls.messageBox)
-            g_windowCalls.messageBox(m_owner, kUndoOffText, kUndoOffCaption, kWarningBox);
+            g_windowCalls.messageBox(m_owner, text.c_str(), kUndoOffCaption, kWarningBox);
     }
     return 0;
 }
@@ -197,10 +217,11 @@ int UndoHistory::AddStep(std::unique_ptr<BYTE[]> block, DWORD length, const char
     }
 
     if (!block)
-        return Fail();
+        return Fail(ENOMEM);
     LONGLONG offset = 0;
+    m_writeError = 0;
     if (!WriteBlock(std::move(block), length, &offset))
-        return Fail();
+        return Fail(m_writeError ? m_writeError : EIO);
     m_failureShown = FALSE;
 
     UndoStep step{};

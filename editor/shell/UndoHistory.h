@@ -109,10 +109,12 @@ protected:
 
     LONGLONG m_writePos = 0;
     char m_path[512] = {};
+    // errno of the last write that failed, for the message that tells why.
+    int m_writeError = 0;
 
 private:
     void BuildFileName();
-    int Fail();
+    int Fail(int error);
     void CutFrom(int number);
     int AddStep(std::unique_ptr<BYTE[]> block, DWORD length, const char* actionName);
     void StepShown() const

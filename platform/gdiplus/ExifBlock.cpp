@@ -552,6 +552,46 @@ bool JpegFrameSize(const std::uint8_t* jpeg, std::size_t size, long& width, long
     return false;
 }
 
+namespace {
+
+// The resolution in dots that an edit sets for tag (a rational), 0 when none
+// does or it does not fit a JFIF density.
+unsigned EditedDensity(const BlockEdits& edits, std::uint16_t tag)
+{
+    unsigned dots = 0;
+    for (const ItemEdit& e : edits.items) {
+        if (e.tag != tag)
+            continue;
+        dots = 0;
+        if (e.remove || e.type != 5 || e.value.size() < 8)
+            continue;
+        const std::uint32_t num = e.value[0] | e.value[1] << 8 | e.value[2] << 16 | std::uint32_t(e.value[3]) << 24;
+        const std::uint32_t den = e.value[4] | e.value[5] << 8 | e.value[6] << 16 | std::uint32_t(e.value[7]) << 24;
+        const double value = den ? static_cast<double>(num) / den + 0.5 : 0;
+        dots = value >= 1 && value < 65536 ? static_cast<unsigned>(value) : 0;
+    }
+    return dots;
+}
+
+// A carried JFIF segment states the resolution the block is given, so that
+// the two never disagree (a copy resampled for print at its own dpi).
+void RestateJfifDensity(std::vector<Bytes>& segments, const BlockEdits& edits)
+{
+    const unsigned x = EditedDensity(edits, 282), y = EditedDensity(edits, 283);
+    if (!x || !y)
+        return;
+    for (Bytes& s : segments)
+        if (s.size() >= 16 && Begins(s.data(), s.size(), 0xE0, "JFIF", 5)) {
+            s[11] = 1; // dots per inch
+            s[12] = std::uint8_t(x >> 8);
+            s[13] = std::uint8_t(x);
+            s[14] = std::uint8_t(y >> 8);
+            s[15] = std::uint8_t(y);
+        }
+}
+
+} // namespace
+
 bool PatchJpeg(const std::uint8_t* jpeg, std::size_t size, const std::vector<Bytes>* carried, BlockEdits edits,
                Bytes& out)
 {
@@ -576,6 +616,7 @@ bool PatchJpeg(const std::uint8_t* jpeg, std::size_t size, const std::vector<Byt
         for (const Marker& m : markers)
             if (Begins(jpeg + m.at, m.end - m.at, 0xEE, "Adobe", 5))
                 segments.emplace_back(jpeg + m.at, jpeg + m.end);
+        RestateJfifDensity(segments, edits);
     }
     // Where the block is, or goes: after a JFIF segment that leads.
     std::size_t block = SIZE_MAX;

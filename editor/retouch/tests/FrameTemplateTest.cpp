@@ -2,6 +2,7 @@
 
 #include "editor/retouch/FrameTemplate.h"
 
+#include <cerrno>
 #include <cstring>
 #include <random>
 
@@ -214,7 +215,8 @@ TEST_F(FrameTemplateFile, WriteFailureIsReportedAndLeavesNothing)
     FrameTemplate frame;
     EXPECT_EQ(frame.Write(Path("missing/x.frm").c_str()), 0);
     ASSERT_EQ(g_messages.size(), 1u);
-    EXPECT_EQ(g_messages[0], "Can not open frame template file");
+    EXPECT_EQ(g_messages[0], "Can not write frame template file \"" + Path("missing/x.frm") + "\":\n" +
+                                 std::strerror(ENOENT));
     EXPECT_FALSE(std::filesystem::exists(Path("missing")));
 }
 

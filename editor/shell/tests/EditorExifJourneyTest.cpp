@@ -4,6 +4,8 @@
 #include "editor/shell/EditorApp.h"
 #include "editor/shell/JpegOptimizeDlg.h"
 #include "editor/shell/JpegQualityDlg.h"
+#include "editor/shell/PhotoDocument.h"
+#include "editor/shell/SaveForPrintDlg.h"
 #include "editor/shell/SaveModeDlg.h"
 #include "platform/afx/tests/Journey.h"
 
@@ -101,6 +103,52 @@ TEST(EditorJourneyExif, SaveForWebCarriesThePhotosMetadata)
             return mayChange.count(key) != 0 || key.rfind("IFD1:", 0) == 0;
         });
     EXPECT_EQ(changed, std::vector<std::string>{});
+    j.Close();
+}
+
+// "Save for print" as "6 inches photo" at 300 dpi of a 72 dpi photo: the
+// copy is 1800 x 1200 pixels and states 300 dpi in JFIF and in EXIF, so
+// that every program prints it at 6 x 4 inches; the photo's other
+// metadata is carried, and the open photo's record keeps its own 72 dpi.
+TEST(EditorJourneyExif, SaveForPrintStatesTheChosenResolution)
+{
+    if (!exiftest::HasExifTool())
+        GTEST_SKIP() << "exiftool is not installed";
+    journey::Journey j;
+    const std::string photo = exiftest::JpegWithExif(
+        j.Home() + "photo.jpg", {exiftest::Text(271, "Maker"), exiftest::Rational(282, 72, 1),
+                                 exiftest::Rational(283, 72, 1), exiftest::Short(296, 2)});
+    j.WriteProfile("[General]\nUserName=Tester\n");
+    j.MakeApp<CEditorApp>();
+    ASSERT_TRUE(j.Start({photo}));
+    ASSERT_TRUE(j.WaitIdle());
+
+    const std::string copy = j.Home() + "print.jpg";
+    j.OnDialog("select save mode", [](journey::DialogDriver& d) { d.Click(ID_SAVE_PRINT); });
+    j.OnDialog("Save for print", [](journey::DialogDriver& d) {
+        d.Choose(IDC_PRINT_SIZE, 7); // "6 inches photo"
+        d.Type(IDC_PRINT_DPI, "300");
+        d.Ok();
+    });
+    j.OnFileDialog({copy});
+    ASSERT_TRUE(j.Menu(kSaveCommand));
+    ASSERT_TRUE(j.WaitIdle());
+    j.ExpectAllAnswered();
+    ASSERT_TRUE(std::filesystem::exists(copy));
+
+    const exiftest::ExifToolReport before = exiftest::ExifToolReports({photo})[0];
+    ASSERT_EQ(before.at("JFIF:XResolution"), std::vector<std::string>{"72"}) << "the photo states 72 dpi";
+    const exiftest::ExifToolReport report = exiftest::ExifToolReports({copy})[0];
+    const std::pair<const char*, const char*> expected[] = {
+        {"File:ImageWidth", "1800"},    {"File:ImageHeight", "1200"},  {"JFIF:ResolutionUnit", "1"},
+        {"JFIF:XResolution", "300"},    {"JFIF:YResolution", "300"},   {"IFD0:XResolution", "300"},
+        {"IFD0:YResolution", "300"},    {"IFD0:ResolutionUnit", "2"},  {"IFD0:Make", "\"Maker\""}};
+    for (const auto& [key, value] : expected) {
+        ASSERT_TRUE(report.count(key)) << key;
+        EXPECT_EQ(report.at(key), std::vector<std::string>{value}) << key;
+    }
+    EXPECT_EQ(thePhotoDocument.m_exif.GetFields().xResolution, 72.0);
+    EXPECT_EQ(thePhotoDocument.m_exif.GetFields().yResolution, 72.0);
     j.Close();
 }
 

@@ -4,6 +4,7 @@
 #include "editor/retouch/AddFrameDlg.h"
 #include "editor/retouch/FreeFrameTemplateDlg.h"
 #include "editor/retouch/InsTextPage.h"
+#include "editor/retouch/TemplateEditDlg.h"
 #include "editor/retouch/TemplatesEditDlg.h"
 #include "editor/retouch/TextSettings.h"
 #include "editor/shell/PhotoDocument.h"
@@ -35,6 +36,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using editorjourney::ReadOnlyFolder;
 
 constexpr UINT kSaveCommand = 57603;
 constexpr UINT kAddFrameCommand = 32805;
@@ -94,31 +96,6 @@ bool ResetPeakResident()
     refs.flush();
     return refs.good();
 }
-
-// The program folder made read-only for the rest of the case, as an
-// installed program's folder is: root loses its right to write past the
-// permission bits too, on this thread and the threads it starts.
-class ReadOnlyFolder {
-public:
-    explicit ReadOnlyFolder(std::string folder) : m_folder(std::move(folder))
-    {
-        ::chmod(m_folder.c_str(), 0555);
-        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-        __user_cap_data_struct caps[2]{};
-        if (::syscall(SYS_capget, &header, caps) == 0) {
-            caps[0].effective &= ~(1u << CAP_DAC_OVERRIDE);
-            caps[0].permitted &= ~(1u << CAP_DAC_OVERRIDE);
-            ::syscall(SYS_capset, &header, caps);
-        }
-    }
-    ~ReadOnlyFolder() { ::chmod(m_folder.c_str(), 0755); }
-    ReadOnlyFolder(const ReadOnlyFolder&) = delete;
-    ReadOnlyFolder& operator=(const ReadOnlyFolder&) = delete;
-    bool Holds() const { return ::access(m_folder.c_str(), W_OK) != 0; }
-
-private:
-    std::string m_folder;
-};
 
 class EditorJourneyFiles : public ::testing::Test {
 protected:
@@ -383,6 +360,98 @@ TEST_F(EditorJourneyFiles, ASubFolderNameTooLongIsRefusedNotCut)
     EXPECT_TRUE(fs::is_directory(FrameFolder() + fits));
     EXPECT_FALSE(fs::exists(FrameFolder() + tooLong.substr(0, 31))) << "no folder of a cut name";
     EXPECT_FALSE(fs::exists(FrameFolder() + tooLong));
+    j.Close();
+}
+
+// A new drawn template where the frame library cannot be written (an
+// installed suite): OK says which file failed and why, and the Template
+// Editing window stays with the design; answering No to an overwrite keeps
+// it too. A delete there says why it did not happen.
+TEST_F(EditorJourneyFiles, AFailedTemplateSaveKeepsTheWindowAndTheDesign)
+{
+    ASSERT_NO_FATAL_FAILURE(WritePlainTemplate(FrameFolder() + "Plain.frm"));
+    const ReadOnlyFolder library(FrameFolder());
+    ASSERT_TRUE(library.Holds());
+    ASSERT_TRUE(StartEditor({m_photo}));
+    journey::Journey& j = m_journey;
+    const std::string denied = std::string(":\n") + std::strerror(EACCES);
+    j.OnDialog("Templates Edit", [&](journey::DialogDriver& edit) {
+        j.OnDialog("Template Editing", [&](journey::DialogDriver& d) {
+            d.Type(IDC_TEMPLATE_NAME, "Mine");
+            j.OnMessage(IDOK, "Can not write frame template file");
+            d.Ok();
+            j.ExpectAllAnswered();
+            EXPECT_TRUE(::IsWindow(d.Hwnd()) && ::IsWindowVisible(d.Hwnd())) << "the design is still open";
+            EXPECT_EQ(d.Text(IDC_TEMPLATE_NAME), "Mine");
+            // The name of a template there: No keeps the window, Yes fails.
+            d.Type(IDC_TEMPLATE_NAME, "Plain");
+            j.OnMessage(IDNO, "Template exist");
+            d.Ok();
+            j.ExpectAllAnswered();
+            EXPECT_TRUE(::IsWindow(d.Hwnd()) && ::IsWindowVisible(d.Hwnd())) << "No keeps the design";
+            j.OnMessage(IDYES, "Template exist");
+            j.OnMessage(IDOK, "Can not write frame template file");
+            d.Ok();
+            j.ExpectAllAnswered();
+            EXPECT_TRUE(::IsWindow(d.Hwnd()) && ::IsWindowVisible(d.Hwnd()));
+            d.Cancel();
+        });
+        edit.Click(IDC_TEMPLATES_NEW_SIMPLE);
+        j.ExpectAllAnswered();
+
+        const HWND list = edit.Item(IDC_TEMPLATES_LIST);
+        const auto line = ::SendMessage(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                        reinterpret_cast<LPARAM>("Plain"));
+        ASSERT_GE(line, 0);
+        RECT r{};
+        ::SendMessage(list, LB_GETITEMRECT, line, reinterpret_cast<LPARAM>(&r));
+        j.Click(list, {(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+        j.OnMessage(IDOK, "Can not delete frame template file");
+        edit.Click(IDC_TEMPLATES_DELETE);
+        j.ExpectAllAnswered();
+        EXPECT_GE(::SendMessage(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>("Plain")),
+                  0) << "still listed";
+        edit.Ok();
+    });
+    ASSERT_TRUE(j.Menu(kEditTemplatesCommand));
+    j.ExpectAllAnswered();
+    const auto& shown = j.Messages();
+    ASSERT_EQ(shown.size(), 5u);
+    EXPECT_EQ(shown[0].text, "Can not write frame template file \"" + FrameFolder() + "Mine.frm\"" + denied);
+    EXPECT_EQ(shown[3].text, "Can not write frame template file \"" + FrameFolder() + "Plain.frm\"" + denied);
+    EXPECT_EQ(shown[4].text, "Can not delete frame template file \"" + FrameFolder() + "Plain.frm\"" + denied);
+    EXPECT_TRUE(fs::exists(FrameFolder() + "Plain.frm"));
+    EXPECT_FALSE(fs::exists(FrameFolder() + "Mine.frm"));
+    j.Close();
+}
+
+// ---- the undo history on a full disk ----
+
+// The history's file lands on a full disk: the editor says undo is off,
+// in which folder, and the system's reason; the edits stand.
+TEST_F(EditorJourneyFiles, UndoHistoryOnAFullDiskNamesTheFolderAndTheReason)
+{
+    constexpr UINT kRotateRight = 32785;
+    ASSERT_TRUE(StartEditor({m_photo}));
+    journey::Journey& j = m_journey;
+    const std::string history = thePhotoDocument.m_history.GetFilePath();
+    ASSERT_FALSE(history.empty());
+    // Every later write to the file meets a disk with no room left.
+    fs::remove(history);
+    fs::create_symlink("/dev/full", history);
+    j.OnMessage(IDOK, "could not be written to the temporary folder");
+    ASSERT_TRUE(j.Menu(kRotateRight));
+    ASSERT_TRUE(j.Menu(kRotateRight));
+    j.ExpectAllAnswered();
+    ASSERT_EQ(j.Messages().size(), 1u);
+    const std::string folder = history.substr(0, history.rfind('/') + 1);
+    EXPECT_EQ(j.Messages()[0].text,
+              "The undo history could not be written to the temporary folder, so undo is off: the changes made so "
+              "far cannot be undone.\n" +
+                  folder + "\n" + std::strerror(ENOSPC));
+    EXPECT_EQ(PhotoSize(), QSize(kPhotoWidth, kPhotoHeight)) << "both turns stand";
+    fs::remove(history);
+    j.OnMessage(IDNO);
     j.Close();
 }
 

@@ -7,6 +7,11 @@
 #include "editor/shell/PhotoDocument.h"
 #include "platform/afx/tests/Journey.h"
 
+#include <linux/capability.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -34,6 +39,31 @@ inline std::string StepNames()
         names.pop_back();
     return names;
 }
+
+// A folder made read-only for the rest of the case, as an installed
+// program's folder is: root loses its right to write past the permission
+// bits too, on this thread and the threads it starts.
+class ReadOnlyFolder {
+public:
+    explicit ReadOnlyFolder(std::string folder) : m_folder(std::move(folder))
+    {
+        ::chmod(m_folder.c_str(), 0555);
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        __user_cap_data_struct caps[2]{};
+        if (::syscall(SYS_capget, &header, caps) == 0) {
+            caps[0].effective &= ~(1u << CAP_DAC_OVERRIDE);
+            caps[0].permitted &= ~(1u << CAP_DAC_OVERRIDE);
+            ::syscall(SYS_capset, &header, caps);
+        }
+    }
+    ~ReadOnlyFolder() { ::chmod(m_folder.c_str(), 0755); }
+    ReadOnlyFolder(const ReadOnlyFolder&) = delete;
+    ReadOnlyFolder& operator=(const ReadOnlyFolder&) = delete;
+    bool Holds() const { return ::access(m_folder.c_str(), W_OK) != 0; }
+
+private:
+    std::string m_folder;
+};
 
 // A point on row k of the history bar's list.
 inline POINT HistoryRow(const CMainFrame& frame, int k)

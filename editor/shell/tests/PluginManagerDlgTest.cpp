@@ -6,6 +6,8 @@
 #include "editor/ui/PromptForText.h"
 #include "platform/afx/MessageBox.h"
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 
@@ -131,8 +133,9 @@ TEST_F(PluginManagerDlgTest, FailedMoveSaysSoAndKeepsTheFile)
         d.SendMessage(WM_COMMAND, CPluginManagerDlg::kMoveRight, 0);
     });
     EXPECT_TRUE(fs::exists(m_root + "a.qli"));
-    EXPECT_EQ(m_boxes, (std::vector<std::string>{
-                           "Can not move this plugin file. Close and restart Quillo, then try anagin.", kRestart}));
+    // The reason is said; nothing changed, so no restart is asked for.
+    EXPECT_EQ(m_boxes, (std::vector<std::string>{"Can not move this plugin file.\n" + m_root + "Tone/\n" +
+                                                 std::strerror(EEXIST)}));
 }
 
 TEST_F(PluginManagerDlgTest, DeleteAsksAndNeedsNoRestart)
@@ -160,8 +163,8 @@ TEST_F(PluginManagerDlgTest, CreateFolderAndItsRefusals)
         m_boxes.clear();
         m_promptText = c.name;
         Run([&](CPluginManagerDlg& d) { d.SendMessage(WM_COMMAND, CPluginManagerDlg::kCreateFolder, 0); });
-        // Even a cancelled prompt asks for the restart.
-        EXPECT_EQ(m_boxes, std::vector<std::string>{kRestart}) << c.name;
+        // Only a folder made asks for the restart.
+        EXPECT_EQ(m_boxes, c.made ? std::vector<std::string>{kRestart} : std::vector<std::string>{}) << c.name;
         if (!c.name.empty() && c.name != "..") {
             EXPECT_EQ(fs::is_directory(m_root + c.name), c.made) << c.name;
         }

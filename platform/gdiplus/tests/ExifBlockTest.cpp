@@ -323,4 +323,38 @@ TEST(ExifBlock, APhotoWithoutABlockGetsOneAfterItsJfifOnlyWhenAnItemIsSet)
     EXPECT_EQ(std::memcmp(&segments[1][4], "Exif\0\0II", 8), 0);
 }
 
+// A copy made at a resolution of its own (for print) states it in the
+// photo's carried JFIF segment too; a copy that keeps the photo's
+// resolution carries the segment byte for byte.
+TEST(ExifBlock, ACarriedJfifStatesTheResolutionTheBlockIsGiven)
+{
+    Block b(false);
+    const Bytes tiff = b.Make();
+    Bytes exif = {'E', 'x', 'i', 'f', 0, 0};
+    exif.insert(exif.end(), tiff.begin(), tiff.end());
+    // Version 1.1, dots per inch, 72 x 72, no thumbnail.
+    const Bytes jfif72 = Segment(0xE0, std::string("JFIF\0", 5), Bytes{1, 1, 1, 0, 72, 0, 72, 0, 0});
+    const std::vector<Bytes> photo = {jfif72, Segment(0xE1, "", exif)};
+    const Bytes encoded = NewJpeg();
+    auto resolution = [](std::uint16_t tag, std::uint32_t dots) {
+        qlexif::ItemEdit e;
+        e.tag = tag;
+        e.type = 5;
+        e.value = {std::uint8_t(dots), std::uint8_t(dots >> 8), 0, 0, 1, 0, 0, 0};
+        return e;
+    };
+    qlexif::BlockEdits print;
+    print.items = {resolution(282, 300), resolution(283, 600)};
+    Bytes out;
+    ASSERT_TRUE(qlexif::PatchJpeg(encoded.data(), encoded.size(), &photo, print, out));
+    std::vector<Bytes> segments;
+    ASSERT_TRUE(qlexif::MetadataSegments(out.data(), out.size(), segments));
+    ASSERT_GE(segments.size(), 2u);
+    EXPECT_EQ(segments[0], Segment(0xE0, std::string("JFIF\0", 5), Bytes{1, 1, 1, 300 >> 8, 300 & 255, 600 >> 8,
+                                                                         600 & 255, 0, 0}));
+    ASSERT_TRUE(qlexif::PatchJpeg(encoded.data(), encoded.size(), &photo, {}, out));
+    ASSERT_TRUE(qlexif::MetadataSegments(out.data(), out.size(), segments));
+    EXPECT_EQ(segments[0], jfif72);
+}
+
 } // namespace
