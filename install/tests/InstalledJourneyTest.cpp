@@ -276,8 +276,11 @@ TEST_F(Installation, QuilloEditorSavesAPhotoAndKeepsItsProfileInTheConfigFolder)
 }
 
 // The installed editor's windows and its photo's context menu show none of
-// the markers its menu tables name their context menus by.
-TEST_F(Installation, QuilloEditorShowsNoMarkerOfItsTextTables)
+// the markers its menu tables name their context menus by; Help > About
+// shows the installed start-up picture with the suite's name and this
+// build's version written where a person reads them, and a click closes it.
+// One start for both: each start of the editor is the costly part.
+TEST_F(Installation, QuilloEditorShowsItsNameAndVersionAndNoTableMarker)
 {
     WriteReturningUser();
     std::vector<std::string> context;
@@ -300,27 +303,16 @@ TEST_F(Installation, QuilloEditorShowsNoMarkerOfItsTextTables)
     shown.insert(shown.end(), context.begin(), context.end());
     for (const std::string& text : shown)
         EXPECT_FALSE(HasMarker(text)) << text;
-    j.Close();
-}
 
-// Help > About shows the installed start-up picture with the suite's name and
-// this build's version written where a person reads them; a click closes it.
-TEST_F(Installation, QuilloEditorAboutShowsTheNameAndVersion)
-{
-    WriteReturningUser();
-    journey::Journey j;
-    j.MakeApp<CEditorApp>();
-    ASSERT_TRUE(j.Start({UserPhoto()}));
-    ASSERT_TRUE(j.WaitIdle());
     const QImage lettered = SplashPicture("Quillo", QUILLO_VERSION);
     ASSERT_GT(Differing(lettered, SplashPicture("", QUILLO_VERSION)), 100) << "the name is written";
     ASSERT_GT(Differing(lettered, SplashPicture("Quillo", "9.9")), 20) << "the version is written";
     ASSERT_FALSE(::IsWindowVisible(theSplashDlg.m_hWnd)) << "a start with a photo shows no splash";
     ASSERT_TRUE(j.Menu(kAbout));
     ASSERT_TRUE(::IsWindowVisible(theSplashDlg.m_hWnd));
-    const QImage shown = j.Pixels(theSplashDlg.m_hWnd).convertToFormat(QImage::Format_RGB32);
-    ASSERT_EQ(shown.size(), lettered.size());
-    EXPECT_EQ(Differing(shown, lettered), 0);
+    const QImage about = j.Pixels(theSplashDlg.m_hWnd).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(about.size(), lettered.size());
+    EXPECT_EQ(Differing(about, lettered), 0);
     j.Click(theSplashDlg.m_hWnd);
     EXPECT_FALSE(::IsWindowVisible(theSplashDlg.m_hWnd)) << "a click closed the About box";
     j.Close();
