@@ -51,8 +51,8 @@ install(FILES ${CMAKE_BINARY_DIR}/bin/QuilloEditor.html ${CMAKE_BINARY_DIR}/bin/
     DESTINATION ${QUILLO_PROGRAM_FOLDER})
 
 # The entries name their program by its launcher's full path under the
-# prefix given to cmake --install, so they are written there at install time
-# (never into the build tree, which installs to other prefixes share).
+# prefix given to cmake --install, so they are written there at install time,
+# not into the build tree, which the installs to every prefix share.
 foreach(entry ${QUILLO_DESKTOP_ENTRIES})
     install(CODE "quillo_install_entry(\"${CMAKE_SOURCE_DIR}/assets/desktop/${entry}.desktop.in\")")
     foreach(size ${QUILLO_ICON_SIZES})
