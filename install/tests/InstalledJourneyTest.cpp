@@ -3,9 +3,9 @@
 // <prefix>/bin/. run-installed-test.sh installs the build into a temporary
 // DESTDIR (QUILLO_INSTALLED_TREE is <DESTDIR><prefix>), runs each case alone
 // in a fresh private tree, and afterwards finds nothing written into the
-// installed tree. The editor's case runs the installed editor's folder in
-// this process (QUILLO_JOURNEY_EXE names its executable) to drive it; the
-// others start the installed programs through their launchers.
+// installed tree. The editor's first two cases run the installed editor's
+// folder in this process (QUILLO_JOURNEY_EXE names its executable) to drive
+// it; the others start the installed programs through their launchers.
 #include "assets/EditorFramePictures.h"
 #include "editor/shell/EditorApp.h"
 #include "editor/shell/MainFrame.h"
