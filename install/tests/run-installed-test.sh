@@ -35,11 +35,12 @@ ls_tree() {
 }
 ls_tree >"$root/before-install.txt"
 
-# The build tree but for what tests write there while this runs.
+# The build tree but for what tests write there while this runs and the
+# install's records; folders by name only, as writing a record touches theirs.
 build_tree() {
     find "$build" \( -path "$build/bin" -o -path "$build/tests" -o -path "$build/Testing" \
         -o -path "$build/install_manifests" -o -name 'install_manifest*.txt' \) -prune \
-        -o -printf '%P %s %T@\n' | sort
+        -o -type d -printf '%P/\n' -o -printf '%P %s %T@\n' | sort
 }
 build_tree >"$root/build-before.txt"
 if ! DESTDIR=$dest cmake --install "$build" --prefix "$prefix" >"$root/install.log" 2>&1; then
