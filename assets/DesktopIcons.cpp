@@ -1,12 +1,10 @@
 #include "DesktopIcons.h"
 
-#include "CollagePictures.h"
 #include "DevelopPictures.h"
 #include "EditorFramePictures.h"
 #include "GlancePictures.h"
 #include "PictureFiles.h"
 #include "ShelfPictures.h"
-#include "SnapPictures.h"
 
 #include <QImage>
 
@@ -15,8 +13,8 @@
 int WriteDesktopIcons(const std::string& theme)
 {
     // Drawn at each size rather than scaled: lines stay sharp.
-    QImage (*const draw[])(int) = {EditorProgramIcon,  ShelfProgramIcon,   GlanceProgramIcon,
-                                   DevelopProgramIcon, CollageProgramIcon, SnapProgramIcon};
+    // QuilloCollage and QuilloSnap have no entry: the editor starts them and waits for their result.
+    QImage (*const draw[])(int) = {EditorProgramIcon, ShelfProgramIcon, GlanceProgramIcon, DevelopProgramIcon};
     static_assert(std::size(draw) == std::size(kDesktopIconNames));
     int failed = 0;
     for (int size : kDesktopIconSizes) {

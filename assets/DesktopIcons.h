@@ -6,8 +6,8 @@
 
 // The programs' icon names ("quillo-editor"...), the same names the desktop
 // entries give.
-inline constexpr const char* kDesktopIconNames[] = {"quillo-editor",  "quillo-shelf",   "quillo-glance",
-                                                    "quillo-develop", "quillo-collage", "quillo-snap"};
+inline constexpr const char* kDesktopIconNames[] = {"quillo-editor", "quillo-shelf", "quillo-glance",
+                                                    "quillo-develop"};
 inline constexpr int kDesktopIconSizes[] = {32, 48, 64, 128, 256};
 
 // Writes <theme>/<n>x<n>/apps/<name>.png for every name and size; the number

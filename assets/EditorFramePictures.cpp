@@ -3,6 +3,7 @@
 
 #include "imagecore/QLImage.h"
 
+#include <QFont>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -211,7 +212,7 @@ QImage ToolbarStrip(int bitmapId)
     }
 }
 
-QImage SplashPicture()
+QImage SplashPicture(const QString& name, const QString& version)
 {
     QImage img(420, 310, QImage::Format_RGB32);
     QPainter p(&img);
@@ -227,11 +228,19 @@ QImage SplashPicture()
     p.setBrush(QColor(50, 130, 90));
     p.drawPolygon(QPolygonF{{0, 250}, {110, 160}, {190, 220}, {270, 150}, {420, 250}, {420, 270}, {0, 270}});
     p.drawImage(QRectF(24, 24, 64, 64), Icon());
-    // A lettering-free title bar: the generator runs without fonts.
-    p.setBrush(QColor(255, 255, 255, 210));
-    p.drawRoundedRect(QRectF(100, 40, 170, 14), 7, 7);
-    p.setBrush(QColor(255, 255, 255, 140));
-    p.drawRoundedRect(QRectF(100, 64, 110, 10), 5, 5);
+    // The About box's only words: the suite's name and the build's version.
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.setPen(Qt::white);
+    QFont font("Liberation Sans");
+    font.setPixelSize(30);
+    font.setBold(true);
+    p.setFont(font);
+    p.drawText(QRect(100, 24, 200, 36), Qt::AlignLeft | Qt::AlignVCenter, name);
+    font.setPixelSize(14);
+    font.setBold(false);
+    p.setFont(font);
+    p.drawText(QRect(100, 60, 200, 20), Qt::AlignLeft | Qt::AlignVCenter, "Version " + version);
+    p.setPen(Qt::NoPen);
     // The band the status texts are written into.
     p.fillRect(QRect(20, 285, 300, 20), Qt::white);
     return img;
@@ -242,7 +251,7 @@ QImage EditorProgramIcon(int size)
     return Icon(size);
 }
 
-int WriteEditorFramePictures(const std::string& res, const std::string& skin)
+int WriteEditorFramePictures(const std::string& res, const std::string& skin, const std::string& version)
 {
     std::error_code ec;
     std::filesystem::create_directories(res + "bitmap", ec);
@@ -252,6 +261,6 @@ int WriteEditorFramePictures(const std::string& res, const std::string& skin)
     for (int id : {140, 143, 144, 145})
         failed += !ToolbarStrip(id).save(QString::fromStdString(res + "bitmap/" + std::to_string(id) + ".png"), "PNG");
     failed += !Icon().convertToFormat(QImage::Format_ARGB32).save(QString::fromStdString(res + "icon/128.png"), "PNG");
-    failed += !SaveBmp(SplashPicture(), skin + "start.lgb");
+    failed += !SaveBmp(SplashPicture("Quillo", QString::fromStdString(version)), skin + "start.lgb");
     return failed;
 }

@@ -9,8 +9,10 @@
 
 // The strip of one bitmap id (140, 143, 144 or 145); a null image otherwise.
 QImage ToolbarStrip(int bitmapId);
-QImage SplashPicture();
+// The splash picture, also the editor's and the album's About box, with the
+// name and version written on it.
+QImage SplashPicture(const QString& name, const QString& version);
 // The program icon at size x size pixels (the resource is 64 x 64).
 QImage EditorProgramIcon(int size);
 // Writes them under res (bitmap/, icon/) and skin; the number that failed.
-int WriteEditorFramePictures(const std::string& res, const std::string& skin);
+int WriteEditorFramePictures(const std::string& res, const std::string& skin, const std::string& version);

@@ -45,6 +45,7 @@
 #include "imagecore/QLImage.h"
 
 #include <QColor>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
@@ -303,6 +304,8 @@ int main(int argc, char** argv)
     const std::string skin = std::string(argv[1]) + "/";
     const std::string res = std::string(argv[2]) + "/";
     const std::string icons = std::string(argv[3]) + "/";
+    // The splash picture's lettering needs the font database.
+    QGuiApplication app(argc, argv);
     std::error_code ec;
     for (const std::string& dir : {skin, res + "bitmap", res + "cursor"})
         std::filesystem::create_directories(dir, ec);
@@ -374,7 +377,7 @@ int main(int argc, char** argv)
     failed += WriteSaveModePictures(skin);
     failed += WriteMultiShotPictures(skin);
     failed += WriteWizardPictures(skin);
-    failed += WriteEditorFramePictures(res, skin);
+    failed += WriteEditorFramePictures(res, skin, QUILLO_VERSION);
     failed += WriteDemoIcon(res);
     failed += WriteShellDialogPictures(res, skin);
     failed += WriteFunctionBarPictures(skin);

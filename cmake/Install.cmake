@@ -7,9 +7,22 @@
 
 set(QUILLO_PROGRAM_FOLDER lib/quillo)
 set(QUILLO_PROGRAMS QuilloEditor QuilloShelf QuilloGlance QuilloDevelop QuilloCollage QuilloSnap QuilloBeacon)
-# Entries of the programs a person starts: all but the update program, which
-# the editor and the album start.
-set(QUILLO_DESKTOP_ENTRIES quillo-editor quillo-shelf quillo-glance quillo-develop quillo-collage quillo-snap)
+# Entries of the programs a person starts. The update program, QuilloCollage
+# and QuilloSnap have none: the editor starts them and waits for their result.
+set(QUILLO_DESKTOP_ENTRIES quillo-editor quillo-shelf quillo-glance quillo-develop)
+set(QUILLO_ICON_SIZES 32 48 64 128 256)
+
+# Each install keeps a record of what it laid out, one per <DESTDIR><prefix>,
+# which the uninstall reads. The first rule notes which of the folders the
+# install may make are there already, so that the uninstall leaves those.
+set(QUILLO_INSTALL_FOLDERS lib ${QUILLO_PROGRAM_FOLDER} bin share share/applications share/icons share/icons/hicolor)
+foreach(size ${QUILLO_ICON_SIZES})
+    list(APPEND QUILLO_INSTALL_FOLDERS share/icons/hicolor/${size}x${size} share/icons/hicolor/${size}x${size}/apps)
+endforeach()
+set(QUILLO_INSTALL_RECORDS ${CMAKE_BINARY_DIR}/install_manifests)
+install(CODE "
+    include(\"${CMAKE_SOURCE_DIR}/cmake/InstallRecord.cmake\")
+    quillo_note_folders(\"${QUILLO_INSTALL_FOLDERS}\")")
 
 foreach(program ${QUILLO_PROGRAMS})
     install(TARGETS ${program} RUNTIME DESTINATION ${QUILLO_PROGRAM_FOLDER})
@@ -38,15 +51,25 @@ install(FILES ${CMAKE_BINARY_DIR}/bin/QuilloEditor.html ${CMAKE_BINARY_DIR}/bin/
     DESTINATION ${QUILLO_PROGRAM_FOLDER})
 
 # The entries name their program by its launcher's full path under the
-# prefix given to cmake --install.
+# prefix given to cmake --install, so they are written there at install time,
+# not into the build tree, which the installs to every prefix share.
 foreach(entry ${QUILLO_DESKTOP_ENTRIES})
-    install(CODE "
-        set(QUILLO_BIN \"\${CMAKE_INSTALL_PREFIX}/bin\")
-        configure_file(\"${CMAKE_SOURCE_DIR}/assets/desktop/${entry}.desktop.in\"
-                       \"${CMAKE_BINARY_DIR}/desktop/${entry}.desktop\" @ONLY)")
-    install(FILES ${CMAKE_BINARY_DIR}/desktop/${entry}.desktop DESTINATION share/applications)
+    install(CODE "quillo_install_entry(\"${CMAKE_SOURCE_DIR}/assets/desktop/${entry}.desktop.in\")")
+    foreach(size ${QUILLO_ICON_SIZES})
+        install(FILES ${CMAKE_BINARY_DIR}/share/icons/hicolor/${size}x${size}/apps/${entry}.png
+            DESTINATION share/icons/hicolor/${size}x${size}/apps)
+    endforeach()
 endforeach()
-install(DIRECTORY ${CMAKE_BINARY_DIR}/share/icons/hicolor DESTINATION share/icons)
+
+# The last rule: the record of this install, with what earlier installs
+# under the same prefix laid out.
+install(CODE "quillo_write_record(\"${QUILLO_INSTALL_RECORDS}\")")
+
+# cmake --build build --target uninstall removes what was installed under the
+# configured prefix; cmake -D PREFIX=<prefix> -P build/uninstall.cmake under
+# another. Both honour DESTDIR as the install does.
+configure_file(${CMAKE_SOURCE_DIR}/cmake/uninstall.cmake.in ${CMAKE_BINARY_DIR}/uninstall.cmake @ONLY)
+add_custom_target(uninstall COMMAND ${CMAKE_COMMAND} -P ${CMAKE_BINARY_DIR}/uninstall.cmake VERBATIM)
 
 # What an installation copies: the targets that make it.
 set(QUILLO_INSTALLED_TARGETS ${QUILLO_PROGRAMS} QuilloKit QuilloFx QuilloDroplet QuilloTint QuilloStamp QuilloSketch

@@ -41,6 +41,14 @@ void WriteItems(std::ofstream& out, const std::vector<qlafx::MenuItem>& items)
     out << "</ul>\n";
 }
 
+// A context menu's one pop-up is named by a marker of the table ("_IMAGE_")
+// that no window shows: the page's heading names that menu instead.
+bool IsMarker(const char* text)
+{
+    const std::string t = text ? text : "";
+    return t.size() > 1 && t.front() == '_' && t.back() == '_';
+}
+
 void WriteMenu(std::ofstream& out, UINT id, const char* heading)
 {
     const qlafx::MenuTable* menu = qlafx::FindMenu(id);
@@ -48,7 +56,8 @@ void WriteMenu(std::ofstream& out, UINT id, const char* heading)
         return;
     out << "<h2>" << heading << "</h2>\n";
     for (const qlafx::MenuItem& popup : menu->items) {
-        out << "<h3>" << Escaped(popup.text ? popup.text : "") << "</h3>\n";
+        if (!IsMarker(popup.text))
+            out << "<h3>" << Escaped(popup.text ? popup.text : "") << "</h3>\n";
         WriteItems(out, popup.items);
     }
 }

@@ -3,19 +3,28 @@
 // <prefix>/bin/. run-installed-test.sh installs the build into a temporary
 // DESTDIR (QUILLO_INSTALLED_TREE is <DESTDIR><prefix>), runs each case alone
 // in a fresh private tree, and afterwards finds nothing written into the
-// installed tree. The editor's case runs the installed editor's folder in
-// this process (QUILLO_JOURNEY_EXE names its executable) to drive it; the
-// others start the installed programs through their launchers.
+// installed tree. The editor's first two cases run the installed editor's
+// folder in this process (QUILLO_JOURNEY_EXE names its executable) to drive
+// it; the others start the installed programs through their launchers.
+#include "assets/EditorFramePictures.h"
 #include "editor/shell/EditorApp.h"
 #include "editor/shell/MainFrame.h"
 #include "editor/shell/PhotoDocument.h"
 #include "editor/shell/SaveModeDlg.h"
+#include "editor/shell/SplashDlg.h"
 #include "editor/ui/PromptForText.h"
 #include "platform/afx/Ipc.h"
+#include "platform/afx/Menu.h"
 #include "platform/afx/tests/Journey.h"
 #include "platform/win/Profile.h"
 
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
 #include <QImage>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 
 #include <gtest/gtest.h>
 
@@ -24,6 +33,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -40,6 +50,7 @@ namespace {
 
 constexpr UINT kRotateRight = 32785;
 constexpr UINT kSaveCommand = 57603;
+constexpr UINT kAbout = 57664;
 constexpr char kAskName[] = "Input User Name";
 
 std::string Env(const char* name)
@@ -157,6 +168,62 @@ private:
     int m_code = -1;
 };
 
+// What a menu shows: its items and their pop-ups' items (its own title
+// shows only where a menu bar holds it).
+void AddMenuTexts(const QMenu* menu, std::vector<std::string>& texts)
+{
+    for (const QAction* action : menu->actions()) {
+        texts.push_back(action->text().toStdString());
+        if (action->menu())
+            AddMenuTexts(action->menu(), texts);
+    }
+}
+
+// The texts of the visible windows: titles, labels, buttons, tips and the
+// menu bars with their menus.
+std::vector<std::string> ShownTexts()
+{
+    std::vector<std::string> texts;
+    for (const QWidget* w : QApplication::allWidgets()) {
+        if (!w->isVisible())
+            continue;
+        texts.push_back(w->windowTitle().toStdString());
+        texts.push_back(w->toolTip().toStdString());
+        if (const auto* label = qobject_cast<const QLabel*>(w))
+            texts.push_back(label->text().toStdString());
+        if (const auto* button = qobject_cast<const QAbstractButton*>(w))
+            texts.push_back(button->text().toStdString());
+        if (const auto* bar = qobject_cast<const QMenuBar*>(w)) {
+            for (const QAction* action : bar->actions()) {
+                texts.push_back(action->text().toStdString());
+                if (action->menu())
+                    AddMenuTexts(action->menu(), texts);
+            }
+        }
+    }
+    return texts;
+}
+
+// A marker of the text tables, such as "_IMAGE_" or "_LIST_ITEM_".
+bool HasMarker(const std::string& text)
+{
+    static const std::regex marker("_[A-Z]+(_[A-Z]+)*_");
+    return std::regex_search(text, marker);
+}
+
+// Pixels that differ by more than rounding.
+int Differing(const QImage& a, const QImage& b)
+{
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            n += std::abs(qRed(p) - qRed(q)) > 2 || std::abs(qGreen(p) - qGreen(q)) > 2 ||
+                 std::abs(qBlue(p) - qBlue(q)) > 2;
+        }
+    return n;
+}
+
 class Installation : public ::testing::Test {
 protected:
     void SetUp() override
@@ -206,6 +273,49 @@ TEST_F(Installation, QuilloEditorSavesAPhotoAndKeepsItsProfileInTheConfigFolder)
 
     EXPECT_EQ(ProfileText(ConfigProfile(), "General", "UserName"), "Cleo");
     EXPECT_FALSE(fs::exists(Installed() + "lib/quillo/Quillo.ini"));
+}
+
+// The installed editor's windows and its photo's context menu show none of
+// the markers its menu tables name their context menus by; Help > About
+// shows the installed start-up picture with the suite's name and this
+// build's version written where a person reads them, and a click closes it.
+// One start for both: each start of the editor is the costly part.
+TEST_F(Installation, QuilloEditorShowsItsNameAndVersionAndNoTableMarker)
+{
+    WriteReturningUser();
+    std::vector<std::string> context;
+    journey::Journey j;
+    j.MakeApp<CEditorApp>();
+    ASSERT_TRUE(j.Start({UserPhoto()}));
+    ASSERT_TRUE(j.WaitIdle());
+    std::vector<std::string> shown = ShownTexts();
+    ASSERT_FALSE(shown.empty());
+
+    // The context menu as it comes up under the mouse, read and dismissed.
+    qlafx::SetPopupMenuHook([&context](HMENU, QMenu* menu) -> UINT {
+        AddMenuTexts(menu, context);
+        return 0;
+    });
+    auto* frame = static_cast<CMainFrame*>(j.MainWnd());
+    frame->m_view.m_imageView.SendMessage(WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(100, 100));
+    ASSERT_TRUE(j.WaitIdle());
+    ASSERT_FALSE(context.empty()) << "the photo's context menu came up";
+    shown.insert(shown.end(), context.begin(), context.end());
+    for (const std::string& text : shown)
+        EXPECT_FALSE(HasMarker(text)) << text;
+
+    const QImage lettered = SplashPicture("Quillo", QUILLO_VERSION);
+    ASSERT_GT(Differing(lettered, SplashPicture("", QUILLO_VERSION)), 100) << "the name is written";
+    ASSERT_GT(Differing(lettered, SplashPicture("Quillo", "9.9")), 20) << "the version is written";
+    ASSERT_FALSE(::IsWindowVisible(theSplashDlg.m_hWnd)) << "a start with a photo shows no splash";
+    ASSERT_TRUE(j.Menu(kAbout));
+    ASSERT_TRUE(::IsWindowVisible(theSplashDlg.m_hWnd));
+    const QImage about = j.Pixels(theSplashDlg.m_hWnd).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(about.size(), lettered.size());
+    EXPECT_EQ(Differing(about, lettered), 0);
+    j.Click(theSplashDlg.m_hWnd);
+    EXPECT_FALSE(::IsWindowVisible(theSplashDlg.m_hWnd)) << "a click closed the About box";
+    j.Close();
 }
 
 // The launcher runs the editor in its folder: it finds its skin, opens the

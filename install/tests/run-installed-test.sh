@@ -1,9 +1,11 @@
 #!/bin/sh
 # The suite as installed: installs the build into a temporary DESTDIR under
-# the prefix /usr, makes the tree read-only, checks what was laid out and the
-# desktop entries, runs each case of the test program alone in a private tree
-# of its own (HOME, XDG folders, TMPDIR), and fails when anything was written
-# into the installed tree. The files stay behind when something failed.
+# a prefix of its own, makes the tree read-only, checks what was laid out, the
+# desktop entries and the help pages, runs each case of the test program alone
+# in a private tree of its own (HOME, XDG folders, TMPDIR), fails when anything
+# was written into the installed tree or, by the install, into the build tree,
+# and finally uninstalls, which leaves only what was there before. The files
+# stay behind when something failed.
 #   run-installed-test.sh <build folder> <test program>
 set -u
 build=$1
@@ -16,17 +18,40 @@ fi
 
 root=$(mktemp -d "${TMPDIR:-/tmp}/quillo-installed-XXXXXX") || exit 1
 dest=$root/dest
-tree=$dest/usr
+# A prefix no other install used: what the build tree kept of a prefix differs.
+prefix=/opt/$(basename "$root")
+tree=$dest$prefix
 failed=0
 fail() {
     echo "FAILED: $*"
     failed=1
 }
 
-if ! DESTDIR=$dest cmake --install "$build" --prefix /usr >"$root/install.log" 2>&1; then
+# Folders of the prefix that are there before: the uninstall leaves them.
+mkdir -p "$tree/bin" "$tree/share/applications"
+echo "[Desktop Entry]" >"$tree/share/applications/other.desktop"
+ls_tree() {
+    find "$dest" -printf '%P\n' | sort
+}
+ls_tree >"$root/before-install.txt"
+
+# The build tree but for what tests write there while this runs and the
+# install's records; folders by name only, as writing a record touches theirs.
+build_tree() {
+    find "$build" \( -path "$build/bin" -o -path "$build/tests" -o -path "$build/Testing" \
+        -o -path "$build/install_manifests" -o -name 'install_manifest*.txt' \) -prune \
+        -o -type d -printf '%P/\n' -o -printf '%P %s %T@\n' | sort
+}
+build_tree >"$root/build-before.txt"
+if ! DESTDIR=$dest cmake --install "$build" --prefix "$prefix" >"$root/install.log" 2>&1; then
     cat "$root/install.log"
     echo "FAILED: cmake --install; the files are kept in $root"
     exit 1
+fi
+build_tree >"$root/build-after.txt"
+if ! cmp -s "$root/build-before.txt" "$root/build-after.txt"; then
+    diff "$root/build-before.txt" "$root/build-after.txt"
+    fail "the install wrote into the build tree"
 fi
 chmod -R a-w "$dest"
 
@@ -55,20 +80,30 @@ for launcher in QuilloEditor QuilloShelf QuilloGlance QuilloDevelop QuilloCollag
 done
 
 # A desktop entry for each program a person starts, valid, naming its
-# launcher by its installed path and an icon that is there.
-for name in editor shelf glance develop collage snap; do
+# launcher by its installed path and an icon that is there; none for the
+# helpers the editor starts and waits for.
+entries=$(ls "$tree/share/applications" | tr '\n' ' ')
+[ "$entries" = "other.desktop quillo-develop.desktop quillo-editor.desktop quillo-glance.desktop quillo-shelf.desktop " ] ||
+    fail "the desktop entries are $entries"
+for name in editor shelf glance develop; do
     entry=$tree/share/applications/quillo-$name.desktop
     if [ ! -f "$entry" ]; then
         fail "share/applications/quillo-$name.desktop is missing"
         continue
     fi
     desktop-file-validate "$entry" || fail "quillo-$name.desktop is not valid"
-    grep -q "^Exec=/usr/bin/Quillo" "$entry" || fail "quillo-$name.desktop does not start its launcher"
+    grep -q "^Exec=$prefix/bin/Quillo" "$entry" || fail "quillo-$name.desktop does not start its launcher"
     grep -q "^Icon=quillo-$name\$" "$entry" || fail "quillo-$name.desktop names another icon"
     for size in 32 48 64 128 256; do
         [ -f "$tree/share/icons/hicolor/${size}x$size/apps/quillo-$name.png" ] ||
             fail "the ${size}px icon of quillo-$name is missing"
     done
+done
+
+# The help pages name menus and commands as the menus show them: no marker
+# of the menus' text tables (_IMAGE_, _LIST_ITEM_...).
+for page in "$folder"/*.html "$folder"/Tips/*.htm; do
+    grep -HnoE '_[A-Z]+(_[A-Z]+)*_' "$page" && fail "${page#$tree/} shows a marker of the text tables"
 done
 
 snapshot() {
@@ -95,6 +130,18 @@ snapshot >"$root/after.txt"
 if ! cmp -s "$root/before.txt" "$root/after.txt"; then
     diff "$root/before.txt" "$root/after.txt"
     fail "the programs wrote into the installed tree"
+fi
+
+# The uninstall removes all the install laid out and the folders it made.
+chmod -R u+w "$dest"
+if ! DESTDIR=$dest cmake -D PREFIX="$prefix" -P "$build/uninstall.cmake" >"$root/uninstall.log" 2>&1; then
+    cat "$root/uninstall.log"
+    fail "the uninstall failed"
+fi
+ls_tree >"$root/after-uninstall.txt"
+if ! cmp -s "$root/before-install.txt" "$root/after-uninstall.txt"; then
+    diff "$root/before-install.txt" "$root/after-uninstall.txt"
+    fail "the uninstall did not leave the prefix as it was"
 fi
 
 if [ $failed -ne 0 ]; then
