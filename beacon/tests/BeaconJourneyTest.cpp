@@ -183,4 +183,36 @@ TEST(BeaconJourney, StalledCheckCancelsOrTimesOutAndTheNextCheckRuns)
     EXPECT_GE(beacon::ReadProfileTime(profile, "LastRun"), now);
 }
 
+// A reply of unannounced length whose connection closes inside a line: the
+// whole lines are listed, the cut one is not, the user is told the list is
+// incomplete, and neither time moves, so the next check asks again.
+TEST(BeaconJourney, CutReplyIsToldIncompleteAndAskedAgainNextTime)
+{
+    inettest::LoopbackServer server([](const std::string&, inettest::Connection& c) {
+        c.Send("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n"
+               "Quillo news,http://www.quillo.invalid/news,0,2026-3-1,1,1,What is new\r\n"
+               "Autumn frame,files/Autumn.frm,12,2026-3-2,2,2,A frame of fall");
+    });
+    journey::Journey j;
+    const std::string profile = j.ProgramFolder() + "Quillo.ini";
+    WriteSteadyProfile(profile, std::time(nullptr), server.Base());
+    const std::time_t lastRun = beacon::ReadProfileTime(profile, "LastRun");
+    const std::time_t lastClose = beacon::ReadProfileTime(profile, "SucRun");
+
+    j.MakeApp<beacon::CUpdateApp>();
+    j.OnDialog("Check for new updates of Quillo", [&](journey::DialogDriver& list) {
+        auto* dlg = dynamic_cast<beacon::CUpdateListDlg*>(list.Dialog());
+        ASSERT_NE(dlg, nullptr);
+        j.OnPopupMenu(kAllUpdates);
+        list.Click(kCheckButton);
+        EXPECT_EQ(::SendMessage(list.Item(kListId), LVM_GETITEMCOUNT, 0, 0), 1) << "the cut line is not an item";
+        EXPECT_NE(dlg->StatusText().find("incomplete"), std::string::npos) << dlg->StatusText();
+        EXPECT_TRUE(::IsWindowEnabled(list.Item(kCheckButton))) << "the check may be tried again";
+        list.Cancel();
+    });
+    EXPECT_FALSE(j.Start());
+    EXPECT_EQ(beacon::ReadProfileTime(profile, "LastRun"), lastRun);
+    EXPECT_EQ(beacon::ReadProfileTime(profile, "SucRun"), lastClose);
+}
+
 }  // namespace
