@@ -47,8 +47,9 @@ BOOL CDownloadDlg::OnInitDialog()
     m_startTime = m_clock();
     SetHelpText();
     const std::string folder = MakeDownloadFolder(m_tempFolder);
+    const int error = errno;
     if (folder.empty()) {
-        const std::string text = "Can not write the downloaded file:\r\n" + m_tempFolder + "\r\n" + SystemReason(errno);
+        const std::string text = "Can not write the downloaded file:\r\n" + m_tempFolder + "\r\n" + SystemReason(error);
         SetStatus(text);
         AfxMessageBox(text.c_str(), MB_OK | MB_ICONEXCLAMATION);
         return TRUE;
