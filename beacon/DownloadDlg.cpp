@@ -5,6 +5,7 @@
 #include "platform/afx/MsgMap.h"
 #include "platform/win/Process.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <strings.h>
 
@@ -43,14 +44,22 @@ BOOL CDownloadDlg::OnInitDialog()
     CDialog::OnInitDialog();
     m_progress.SubclassDlgItem(1015, this);
     m_progress.SetRange(0, 100);
-    m_tempPath = DownloadTempPath(m_tempFolder, DownloadName{m_fileName, m_fileExt});
+    m_startTime = m_clock();
+    SetHelpText();
+    const std::string folder = MakeDownloadFolder(m_tempFolder);
+    const int error = errno;
+    if (folder.empty()) {
+        const std::string text = "Can not write the downloaded file:\r\n" + m_tempFolder + "\r\n" + SystemReason(error);
+        SetStatus(text);
+        AfxMessageBox(text.c_str(), MB_OK | MB_ICONEXCLAMATION);
+        return TRUE;
+    }
+    m_tempPath = DownloadTempPath(folder, DownloadName{m_fileName, m_fileExt});
     if (CDownloadThread* thread = DownloadThread()) {
         thread->m_notifyWindow = m_hWnd;
         thread->StartDownload(m_pageUrl, m_tempPath);
     }
-    m_startTime = m_clock();
     SetStatus("Connecting...");
-    SetHelpText();
     return TRUE;
 }
 
@@ -81,7 +90,7 @@ bool CDownloadDlg::InstallDownload()
 {
     const std::string problem = CheckDownload(m_tempPath, m_sizeKB, m_sha256);
     if (!problem.empty()) {
-        std::remove(m_tempPath.c_str());
+        RemoveDownload(m_tempPath);
         SetStatus(problem);
         AfxMessageBox((problem + "\r\nNothing was installed.").c_str(), MB_OK | MB_ICONEXCLAMATION);
         return false;
@@ -109,6 +118,7 @@ bool CDownloadDlg::InstallDownload()
         const std::string text = "Can not copy the download into:\r\n" + folder + m_fileName + m_fileExt;
         AfxMessageBox(text.c_str(), MB_OK | MB_ICONEXCLAMATION);
     }
+    RemoveDownload(m_tempPath);
     return true;
 }
 
@@ -139,8 +149,7 @@ void CDownloadDlg::CancelAndClose()
         thread->CancelAndWait();
         thread->m_notifyWindow = nullptr;
     }
-    if (!m_tempPath.empty())
-        std::remove(m_tempPath.c_str());
+    RemoveDownload(m_tempPath);
     EndDialog(IDCANCEL);
 }
 

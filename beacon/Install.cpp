@@ -2,11 +2,15 @@
 
 #include "platform/inet/Internet.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <strings.h>
@@ -75,6 +79,30 @@ std::string DownloadTempPath(const std::string& tempFolder, const DownloadName& 
     return tempFolder + (IsPackageName(name) ? name.name + name.ext : std::string("qlupdate.dat"));
 }
 
+std::string MakeDownloadFolder(const std::string& tempFolder)
+{
+    std::string tmpl = tempFolder + "qlupdate-XXXXXX";
+    if (!::mkdtemp(tmpl.data()))
+        return {};
+    return tmpl + "/";
+}
+
+void RemoveDownload(const std::string& path)
+{
+    if (path.empty())
+        return;
+    std::remove(path.c_str());
+    const std::size_t cut = path.rfind('/');
+    if (cut != std::string::npos)
+        ::rmdir(path.substr(0, cut).c_str());
+}
+
+std::string SystemReason(int error)
+{
+    char buffer[256];
+    return strerror_r(error, buffer, sizeof buffer);
+}
+
 DownloadProgress ComputeProgress(std::int64_t bytes, double sizeKB, std::int64_t elapsedSeconds)
 {
     DownloadProgress p;
@@ -120,48 +148,99 @@ bool InstallFile(const std::string& from, const std::string& folder, const std::
     std::error_code ec;
     fs::create_directories(folder, ec);
     const std::string target = folder + fileName;
-    const std::string part = target + ".part";
-    std::FILE* in = std::fopen(from.c_str(), "rb");
-    if (!in)
+    std::string part = target + ".XXXXXX.part";
+    const int fd = ::mkstemps(part.data(), 5);
+    if (fd < 0)
         return false;
-    std::FILE* out = std::fopen(part.c_str(), "wb");
-    if (!out) {
-        std::fclose(in);
-        return false;
-    }
-    bool ok = true;
+    // Held until the rename, so that a starting program leaves it alone.
+    ::flock(fd, LOCK_EX);
+    std::FILE* out = ::fdopen(fd, "wb");
+    std::FILE* in = out ? std::fopen(from.c_str(), "rb") : nullptr;
+    bool ok = in != nullptr;
     char buf[65536];
-    while (std::size_t n = std::fread(buf, 1, sizeof buf, in))
-        if (std::fwrite(buf, 1, n, out) != n) {
-            ok = false;
+    while (ok) {
+        const std::size_t n = std::fread(buf, 1, sizeof buf, in);
+        if (!n)
             break;
-        }
+        ok = std::fwrite(buf, 1, n, out) == n;
+    }
     ok = ok && !std::ferror(in);
-    std::fclose(in);
-    ok = std::fflush(out) == 0 && ok;
-    ok = ::fsync(fileno(out)) == 0 && ok;
-    ok = std::fclose(out) == 0 && ok;
+    if (in)
+        std::fclose(in);
+    ok = out && std::fflush(out) == 0 && ok;
+    ok = ok && ::fsync(fd) == 0;
     // Plain data, never marked executable, whatever the item says.
-    ok = ok && ::chmod(part.c_str(), 0644) == 0;
+    ok = ok && ::fchmod(fd, 0644) == 0;
     ok = ok && std::rename(part.c_str(), target.c_str()) == 0;
     if (!ok)
         std::remove(part.c_str());
+    if (out)
+        std::fclose(out);
+    else
+        ::close(fd);
     return ok;
+}
+
+namespace {
+
+// "name.ext.part" (of older installs) or "name.ext.XXXXXX.part" with ext the
+// folder's own extension.
+bool IsInstallPart(std::string name, const char* ext)
+{
+    const std::size_t extLen = std::strlen(ext);
+    if (name.size() < 5 || name.compare(name.size() - 5, 5, ".part") != 0)
+        return false;
+    name.resize(name.size() - 5);
+    auto endsWithExt = [&](const std::string& n) {
+        return n.size() > extLen && !strcasecmp(n.c_str() + n.size() - extLen, ext);
+    };
+    if (endsWithExt(name))
+        return true;
+    return name.size() > 7 && name[name.size() - 7] == '.' && endsWithExt(name.substr(0, name.size() - 7));
+}
+
+} // namespace
+
+void RemoveStaleParts(const std::string& programFolder)
+{
+    for (int type = 2; type <= 5; ++type) {
+        std::error_code ec;
+        for (fs::directory_iterator it(DestinationFolder(programFolder, type), ec), end; !ec && it != end;
+             it.increment(ec)) {
+            if (!it->is_regular_file(ec) || it->is_symlink(ec) ||
+                !IsInstallPart(it->path().filename().string(), ExpectedExtension(type)))
+                continue;
+            const std::string path = it->path().string();
+            const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            if (fd < 0)
+                continue;
+            // An install that still runs holds its lock.
+            if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+                ::unlink(path.c_str());
+            ::close(fd);
+        }
+    }
 }
 
 DownloadOutcome RunDownload(const std::string& url, const std::string& path, const std::atomic<int>& cancel,
                             const std::function<void(std::int64_t)>& progress)
 {
     DownloadOutcome out;
+    auto cannotWrite = [&path](int error) {
+        return "Can not write the downloaded file:\r\n" + path + "\r\n" + SystemReason(error);
+    };
     std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
+    if (!f) {
+        out.message = cannotWrite(errno);
         return out;
+    }
     CInternetSession session("QuilloBeacon");
     session.SetOption(INTERNET_OPTION_CONNECT_TIMEOUT, 5000);
     session.SetCancelCheck([&cancel] { return cancel.load() != 0; });
     std::int64_t total = 0;
     bool first = true;
     bool writeFailed = false;
+    int writeError = 0;
     try {
         std::unique_ptr<CHttpFile> file(session.OpenURL(url.c_str(), 1, INTERNET_FLAG_TRANSFER_BINARY));
         if (!file) {
@@ -193,6 +272,7 @@ DownloadOutcome RunDownload(const std::string& url, const std::string& path, con
                     }
                     if (std::fwrite(buf, 1, n, f) != n) {
                         writeFailed = true;
+                        writeError = errno;
                         break;
                     }
                     total += n;
@@ -205,10 +285,16 @@ DownloadOutcome RunDownload(const std::string& url, const std::string& path, con
     } catch (const CInternetException& e) {
         out.message = e.Message();
     }
-    if (std::fclose(f) != 0 || writeFailed) {
+    if (std::fclose(f) != 0 && !writeFailed) {
+        writeFailed = true;
+        writeError = errno;
+    }
+    if (writeFailed) {
+        // What was written is of no use and may be what fills the folder.
+        std::remove(path.c_str());
         out.succeeded = false;
         if (out.message.empty() && !out.cancelled)
-            out.message = "Can not write the downloaded file.";
+            out.message = cannotWrite(writeError);
     }
     if (out.cancelled)
         out.succeeded = false;

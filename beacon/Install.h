@@ -25,6 +25,13 @@ bool SplitDownloadName(const std::string& url, DownloadName* out);
 // Where the download is written: its own name for ".zip" and ".rar", else
 // "qlupdate.dat". tempFolder ends in '/'.
 std::string DownloadTempPath(const std::string& tempFolder, const DownloadName& name);
+// A folder of one download's own in tempFolder, ending in '/', so that two
+// windows never write one file; "" with errno set when it can't be made.
+std::string MakeDownloadFolder(const std::string& tempFolder);
+// Removes a download and the folder made for it.
+void RemoveDownload(const std::string& path);
+// The system's words for an errno value.
+std::string SystemReason(int error);
 bool IsPackageName(const DownloadName& name);
 
 // The bar, speed and remaining time after bytes of sizeKB in elapsed seconds.
@@ -43,7 +50,11 @@ std::string CheckDownload(const std::string& path, double sizeKB, const std::str
 
 // Copies from to folder + fileName through a temporary file there and a
 // rename; the folder is made when missing. False (nothing replaced) on failure.
+// The temporary file ("name.ext.XXXXXX.part") is locked while it is written.
 bool InstallFile(const std::string& from, const std::string& folder, const std::string& fileName);
+// Removes the temporary files of installs that no running install holds:
+// those of a program killed half-way.
+void RemoveStaleParts(const std::string& programFolder);
 
 // The transfer of one download into path.
 struct DownloadOutcome {

@@ -1,5 +1,6 @@
 #include "beacon/UpdateApp.h"
 
+#include "beacon/Install.h"
 #include "beacon/UpdateListDlg.h"
 #include "platform/win/Folders.h"
 #include "platform/win/Profile.h"
@@ -16,6 +17,7 @@ BOOL CUpdateApp::InitInstance()
 {
     std::free(const_cast<char*>(m_pszProfileName));
     m_pszProfileName = strdup(qlafx::DefaultProfilePath(qlwin::ProgramFolder().c_str()).GetString());
+    RemoveStaleParts(qlwin::ProgramFolder());
     CUpdateListDlg dlg;
     dlg.m_automatic = m_automatic;
     dlg.m_profile = m_pszProfileName;

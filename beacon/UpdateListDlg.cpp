@@ -192,10 +192,17 @@ int CUpdateListDlg::QueryUpdates(std::time_t since)
         ShowSelection();
         return 1;
     }
-    char text[160];
+    char text[200];
     std::snprintf(text, sizeof text, "Found %d update(s) since %s", m_list.GetItemCount(), last.c_str());
-    SetStatus(text);
-    WriteLastRun(m_profile, m_clock());
+    // A cut list may lack items: the times stay, so the next check asks again.
+    m_incomplete = fetch.cut;
+    if (fetch.cut) {
+        m_answered = false;
+        SetStatus(std::string(text) + ". The list is incomplete: the reply was cut off.");
+    } else {
+        SetStatus(text);
+        WriteLastRun(m_profile, m_clock());
+    }
     ShowSelection();
     return 1;
 }
@@ -328,7 +335,8 @@ void CUpdateListDlg::OnSettings()
 void CUpdateListDlg::WriteLastSuccess()
 {
     m_reply.reset();
-    beacon::WriteLastSuccess(m_profile, m_clock());
+    if (!m_incomplete)
+        beacon::WriteLastSuccess(m_profile, m_clock());
 }
 
 void CUpdateListDlg::OnCancel()

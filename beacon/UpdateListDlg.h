@@ -65,6 +65,7 @@ private:
     std::unique_ptr<char[]> m_reply;
     bool m_querying = false;
     bool m_answered = false; // the last query's reply was read
+    bool m_incomplete = false; // the last reply read was cut off
     std::atomic<bool> m_cancelQuery{false};
     CImageList m_images;
     CListCtrl m_list;

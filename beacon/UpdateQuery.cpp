@@ -115,6 +115,10 @@ ReplyFetch FetchReply(const ServerAddress& server, const std::string& path, cons
             return out;
         }
         out.result = ReplyFetch::kReply;
+        if (!file->LengthAnnounced() && !out.body.empty() && out.body.back() != '\n' && out.body.back() != '\r') {
+            out.body.resize(out.body.find_last_of("\r\n") + 1);  // npos + 1: nothing was whole
+            out.cut = true;
+        }
     } catch (const CInternetException& e) {
         out.body.clear();
         out.failureText = e.Message();

@@ -1,7 +1,9 @@
 // The quick viewer on a 24-megapixel JPEG: a "next" step to its notice (the
 // neighbour decoded ahead) and the window's copy of it, against djpeg
 // decoding that photo; a best-fit repaint into 1920 x 1080; one drag step at
-// 100 %.
+// 100 %. And the viewer's peak memory opening a 16000 x 16000 picture of each
+// kind (JPEG, PNG, TIFF in 128-row strips and in tiles, BMP), each in a
+// child process of its own: the bar is one decoded picture and a little.
 #include "bench/BenchSupport.h"
 #include "glance/GlanceView.h"
 #include "glance/PhotoFolder.h"
@@ -11,7 +13,16 @@
 #include <QApplication>
 
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <vector>
+
+#include <png.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <tiffio.h>
+#include <unistd.h>
 
 namespace {
 
@@ -94,5 +105,194 @@ void BM_DragStepAt100(benchmark::State& state)
     }
 }
 BENCHMARK(BM_DragStepAt100)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// ---- peak memory of one huge picture ----
+
+constexpr unsigned kHuge = 16000;
+
+// A photo-like row: gradients with a little texture, R, G, B.
+void HugeRow(unsigned y, std::vector<unsigned char>& row)
+{
+    for (unsigned x = 0; x < kHuge; ++x) {
+        const unsigned t = ((x * 7u + y * 13u) ^ (x >> 3)) & 15u;
+        row[x * 3] = static_cast<unsigned char>((x * 255u / kHuge + t) & 255u);
+        row[x * 3 + 1] = static_cast<unsigned char>((y * 255u / kHuge + t) & 255u);
+        row[x * 3 + 2] = static_cast<unsigned char>(((x + y) * 127u / kHuge + 2 * t) & 255u);
+    }
+}
+
+void WriteHugePng(const std::string& path)
+{
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (!f || !png || !info || setjmp(png_jmpbuf(png)))
+        std::abort();
+    png_init_io(png, f);
+    png_set_compression_level(png, 1);
+    png_set_IHDR(png, info, kHuge, kHuge, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    std::vector<unsigned char> row(kHuge * 3);
+    for (unsigned y = 0; y < kHuge; ++y) {
+        HugeRow(y, row);
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(f);
+}
+
+// RGB, LZW; strips of 128 rows, or tiles of 256 x 256.
+void WriteHugeTiff(const std::string& path, bool tiled)
+{
+    TIFF* tif = TIFFOpen(path.c_str(), "w8");
+    if (!tif)
+        std::abort();
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, kHuge);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, kHuge);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+    std::vector<unsigned char> row(kHuge * 3);
+    if (!tiled) {
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 128);
+        for (unsigned y = 0; y < kHuge; ++y) {
+            HugeRow(y, row);
+            if (TIFFWriteScanline(tif, row.data(), y, 0) != 1)
+                std::abort();
+        }
+    } else {
+        constexpr unsigned kTile = 256;
+        TIFFSetField(tif, TIFFTAG_TILEWIDTH, kTile);
+        TIFFSetField(tif, TIFFTAG_TILELENGTH, kTile);
+        std::vector<unsigned char> band(std::size_t(kHuge) * 3 * kTile), tile(kTile * kTile * 3);
+        for (unsigned ty = 0; ty < kHuge; ty += kTile) {
+            const unsigned rows = std::min(kTile, kHuge - ty);
+            for (unsigned y = 0; y < rows; ++y) {
+                HugeRow(ty + y, row);
+                std::memcpy(&band[std::size_t(y) * kHuge * 3], row.data(), row.size());
+            }
+            for (unsigned tx = 0; tx < kHuge; tx += kTile) {
+                std::fill(tile.begin(), tile.end(), 0);
+                for (unsigned y = 0; y < rows; ++y)
+                    std::memcpy(&tile[y * kTile * 3], &band[std::size_t(y) * kHuge * 3 + tx * 3],
+                                std::min(kTile, kHuge - tx) * 3);
+                if (TIFFWriteTile(tif, tile.data(), tx, ty, 0, 0) < 0)
+                    std::abort();
+            }
+        }
+    }
+    TIFFClose(tif);
+}
+
+void WriteHugeBmp(const std::string& path)
+{
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        std::abort();
+    const unsigned rowBytes = kHuge * 3; // a multiple of 4
+    unsigned char head[54] = {'B', 'M'};
+    const auto put = [&](int at, unsigned v) { std::memcpy(head + at, &v, 4); };
+    put(2, 54 + rowBytes * kHuge);
+    put(10, 54);
+    put(14, 40);
+    put(18, kHuge);
+    put(22, kHuge);
+    head[26] = 1;
+    head[28] = 24;
+    put(34, rowBytes * kHuge);
+    std::fwrite(head, 1, sizeof head, f);
+    std::vector<unsigned char> row(rowBytes), bgr(rowBytes);
+    for (unsigned y = 0; y < kHuge; ++y) {
+        HugeRow(kHuge - 1 - y, row);
+        for (unsigned x = 0; x < kHuge; ++x) {
+            bgr[x * 3] = row[x * 3 + 2];
+            bgr[x * 3 + 1] = row[x * 3 + 1];
+            bgr[x * 3 + 2] = row[x * 3];
+        }
+        std::fwrite(bgr.data(), 1, rowBytes, f);
+    }
+    std::fclose(f);
+}
+
+void WriteHugeJpeg(const std::string& path)
+{
+    CQLImage image;
+    if (image.Create(kHuge, kHuge) != 0)
+        std::abort();
+    std::vector<unsigned char> row(kHuge * 3);
+    for (unsigned y = 0; y < kHuge; ++y) {
+        HugeRow(y, row);
+        for (unsigned x = 0; x < kHuge; ++x) {
+            CPixel p = image.GetPixel2(static_cast<int>(x), static_cast<int>(y));
+            p.r = row[x * 3];
+            p.g = row[x * 3 + 1];
+            p.b = row[x * 3 + 2];
+            image.PutPixel(static_cast<int>(x), static_cast<int>(y), p);
+        }
+    }
+    CQLImageCodec codec;
+    if (!codec.SaveJpegFile(path.c_str(), &image, 85, 72))
+        std::abort();
+}
+
+// The huge picture of a kind, alone in its folder (so no neighbour is read
+// ahead), written once.
+std::string HugePicture(int kind)
+{
+    static const char* const kNames[] = {"h.jpg", "h.png", "h.strips.tif", "h.tiles.tif", "h.bmp"};
+    const std::string folder = BenchFolder() + "/glance-huge-" + std::to_string(kind) + "/";
+    const std::string path = folder + kNames[kind];
+    if (std::filesystem::exists(path))
+        return path;
+    std::filesystem::create_directories(folder);
+    CQLImageCodec::Start();
+    switch (kind) {
+    case 0: WriteHugeJpeg(path); break;
+    case 1: WriteHugePng(path); break;
+    case 2: WriteHugeTiff(path, false); break;
+    case 3: WriteHugeTiff(path, true); break;
+    default: WriteHugeBmp(path); break;
+    }
+    return path;
+}
+
+// The viewer's loading code opens the picture in a child; its peak resident
+// memory in MB, and in decoded pictures (16000 x 16000 x 4 bytes).
+void BM_HugePicturePeak(benchmark::State& state)
+{
+    const std::string path = HugePicture(static_cast<int>(state.range(0)));
+    double peakMb = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const pid_t pid = fork();
+        if (pid == 0) {
+            CQLImageCodec::Start();
+            glance::PhotoFolder folder;
+            folder.Open(path, [] {});
+            const bool shown = folder.Current() && folder.Current()->GetAreaByteSize() > 0;
+            _exit(shown ? 0 : 3);
+        }
+        int status = 0;
+        rusage usage{};
+        if (pid < 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            state.SkipWithError("the picture did not open");
+            return;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        peakMb = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    }
+    state.counters["peak_MB"] = peakMb;
+    state.counters["pictures"] = peakMb * 1024.0 * 1024.0 / (double(kHuge) * kHuge * 4);
+}
+BENCHMARK(BM_HugePicturePeak)
+    ->ArgName("jpg0_png1_strips2_tiles3_bmp4")
+    ->DenseRange(0, 4)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 } // namespace

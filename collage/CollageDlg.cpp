@@ -15,6 +15,7 @@
 #include <future>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace collage {
 
@@ -101,6 +102,23 @@ CCollageDlg::CCollageDlg(const CollageStart& start, CWnd* parent)
 
 CCollageDlg::~CCollageDlg() { StopCompose(); }
 
+namespace {
+
+// Why a regular, readable file gave no photo, in the editor's words.
+std::string UnreadablePhotoReason(const std::string& path, const struct stat& st)
+{
+    if (st.st_size == 0)
+        return "the file is empty.";
+    if (CQLImageCodec::GetFileType(path.c_str()) == QL_FILE_UNKNOWN)
+        return "this file format is not supported.";
+    int w = 0, h = 0;
+    if (CQLImageCodec::GetFileShape(path.c_str(), &w, &h) && !CQLImageCodec::LoadSizeAllowed(w, h))
+        return "the picture is too big to open.";
+    return "the file is damaged or incomplete.";
+}
+
+} // namespace
+
 int CCollageDlg::Message(const char* key, UINT type) { return AfxMessageBox(Texts().GetText(key), type); }
 
 void CCollageDlg::CannotOpen(const std::string& path)
@@ -113,6 +131,10 @@ void CCollageDlg::CannotOpen(const std::string& path)
         text += std::string(": ") + std::strerror(EISDIR);
     else if (!S_ISREG(st.st_mode))
         text += ": not a regular file";
+    else if (::access(path.c_str(), R_OK) != 0)
+        text += std::string(": ") + std::strerror(errno);
+    else
+        text += ": " + UnreadablePhotoReason(path, st);
     AfxMessageBox(text.c_str(), MB_OK);
 }
 

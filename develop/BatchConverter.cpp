@@ -268,7 +268,10 @@ BatchConverter::RowResult BatchConverter::Name(const BatchEntry& entry, const st
         if (::MoveFile(temp.c_str(), out.c_str())) {
             // Another file had the plain name: the row says where this one went.
             const std::string name = out.substr(m_settings.folder.size());
-            return Result(true, "ok", name == stem + ext ? std::string() : "written as " + name);
+            if (name == stem + ext)
+                return Result(true, "ok");
+            ++m_renamed;
+            return Result(true, "ok", "written as " + name);
         }
         if (!Exists(out))
             break;

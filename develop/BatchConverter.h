@@ -78,6 +78,8 @@ public:
 
     // The files of the last run that were not converted, in row order.
     const std::vector<BatchFailure>& Failures() const { return m_failures; }
+    // The files of the last run written under another name than their own.
+    int Renamed() const { return m_renamed.load(); }
 
 private:
     // The row's result text; empty when cancelled before it had one.
@@ -106,6 +108,7 @@ private:
     std::atomic<int> m_front{0}; // the first row not yet done
     int m_selected = -1;         // the row last selected, under m_reportLock
     std::vector<BatchFailure> m_failures;
+    std::atomic<int> m_renamed{0};
     // Each row's developed size, 0 x 0 when unknown.
     struct Shape {
         int width = 0;

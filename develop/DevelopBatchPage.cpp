@@ -357,6 +357,8 @@ int DevelopBatchPage::OnJobMessage(WPARAM type, LPARAM value)
                value == reinterpret_cast<LPARAM>(&DevelopBatchPage::ConvertFiles)) {
         TakeReports();
         const std::vector<BatchFailure> failures = m_converter->Failures();
+        const bool renamed = m_converter->Renamed() > 0;
+        const bool cancelled = m_cancel != 0;
         m_converter.reset();
         AfxEndWaitCursor();
         // Every row has its last word: the bars say the run is over.
@@ -365,15 +367,18 @@ int DevelopBatchPage::OnJobMessage(WPARAM type, LPARAM value)
             m_fileBar.SetPercent(100);
             m_batchBar.SetPercent(100);
         }
-        if (failures.empty()) {
+        if (failures.empty() && !renamed && !cancelled) {
             if (m_parent && m_parent->m_hWnd)
                 m_parent->PostMessage(WM_DEVELOP_JOB, kGoToNextStep, 0);
             return 0;
         }
-        // The page stays with its rows saying what failed, ready for another go.
+        // The page stays with its rows saying what failed, what went under
+        // another name, or which were done before the cancel, ready for
+        // another go; the next Cancel leaves it.
         for (const BatchFailure& f : failures)
             std::fprintf(stderr, "QuilloDevelop: %s: %s\n", f.path.c_str(), f.reason.c_str());
         m_failedFiles += static_cast<int>(failures.size());
+        m_cancel = 0;
         SetNextCaption("go");
         EnableButtons(true);
         Refresh(true);

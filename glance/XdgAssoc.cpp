@@ -4,7 +4,9 @@
 #include "platform/win/Profile.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -37,9 +39,16 @@ std::string ReadFile(const std::string& path)
 
 std::string MimeAppsPath() { return XdgConfigHome() + "/mimeapps.list"; }
 
-// Desktop entry Exec argument: quoted, with the escapes both levels need.
+// Desktop entry Exec argument. A plain path stays unquoted: xdg-mime takes
+// the first word of Exec as the program and passes over an entry whose
+// program it can not find. Else quoted, with the escapes both levels need.
 std::string ExecArgument(const std::string& path)
 {
+    const bool plain = !path.empty() && std::all_of(path.begin(), path.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || std::strchr("/._-+,@:=", c);
+    });
+    if (plain)
+        return path;
     std::string quoted = "\"";
     for (char c : path) {
         if (c == '"' || c == '`' || c == '$' || c == '\\')
@@ -299,6 +308,7 @@ bool RegisterAssociations(const AssocSetup& setup)
 
 void RestoreAssociations(const AssocSetup& setup)
 {
+    std::error_code ec;
     MimeAppsList list;
     list.Parse(ReadFile(MimeAppsPath()));
     bool changed = false;
@@ -321,6 +331,11 @@ void RestoreAssociations(const AssocSetup& setup)
     }
     if (changed)
         qlwin::ReplaceFileContents(MimeAppsPath(), list.Text(), 0644);
+    // The entry "/r" wrote for this viewer goes too: left, it would stay the
+    // choice for types without a default and hide an installed entry of its name.
+    const std::string entry = XdgDataHome() + "/applications/" + kDesktopEntry;
+    if (ReadFile(entry).find("\nExec=" + ExecArgument(setup.programPath) + " %f\n") != std::string::npos)
+        std::filesystem::remove(entry, ec);
 }
 
 } // namespace glance

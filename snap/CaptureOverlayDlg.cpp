@@ -8,6 +8,7 @@
 #include "snap/SnapFrames.h"
 #include "snap/SnapTexts.h"
 
+#include <QGuiApplication>
 #include <QWidget>
 
 #include <algorithm>
@@ -172,8 +173,18 @@ void CCaptureOverlayDlg::OnTimer(UINT_PTR id)
             SetFocus();
             break;
         }
+        m_promptOpen = true;
         AfxMessageBox(Texts().GetText("mode4tip"), MB_OK);
+        m_promptOpen = false;
         ShowWindow(SW_HIDE);
+        if (m_f10DuringPrompt) {
+            m_f10DuringPrompt = false;
+            // The prompt and the overlay leave the screen first, and what
+            // they covered is drawn again, as before the countdown's grab.
+            QGuiApplication::sync();
+            ::Sleep(300);
+            OnHotKey(kF10HotKey, 0, VK_F10);
+        }
         break;
     default:
         break;
@@ -182,6 +193,14 @@ void CCaptureOverlayDlg::OnTimer(UINT_PTR id)
 
 void CCaptureOverlayDlg::OnHotKey(UINT, UINT, UINT)
 {
+    if (m_promptOpen) {
+        // F10 answers the prompt too; the grab waits until it has gone.
+        m_f10DuringPrompt = true;
+        CWnd* box = qlafx::ActiveModalDialog();
+        if (auto* dialog = dynamic_cast<CDialog*>(box); dialog && dialog != this)
+            dialog->EndDialog(IDOK);
+        return;
+    }
     ReleaseHotKey();
     m_ownF10 = false;
     TakeSnapshot();

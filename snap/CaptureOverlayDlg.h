@@ -53,6 +53,8 @@ public:
     int m_countdown = 50;
     bool m_hotKeyHeld = false;  // F10 grabbed on the screen
     bool m_ownF10 = false;      // F10 could not be grabbed: the prompt window takes it
+    bool m_promptOpen = false;      // the F10 prompt is on the screen
+    bool m_f10DuringPrompt = false; // F10 came while it was
 
 protected:
     // The desktop's rectangle: the X screen.

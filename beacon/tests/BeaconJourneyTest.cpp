@@ -7,11 +7,23 @@
 #include "beacon/UpdateListDlg.h"
 #include "platform/afx/tests/Journey.h"
 #include "platform/inet/Internet.h"
+#include "platform/win/Folders.h"
 #include "platform/win/Profile.h"
 
 #include <QTimer>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <ctime>
 
 namespace {
@@ -181,6 +193,147 @@ TEST(BeaconJourney, StalledCheckCancelsOrTimesOutAndTheNextCheckRuns)
     });
     EXPECT_FALSE(j.Start());
     EXPECT_GE(beacon::ReadProfileTime(profile, "LastRun"), now);
+}
+
+// A reply of unannounced length whose connection closes inside a line: the
+// whole lines are listed, the cut one is not, the user is told the list is
+// incomplete, and neither time moves, so the next check asks again.
+TEST(BeaconJourney, CutReplyIsToldIncompleteAndAskedAgainNextTime)
+{
+    inettest::LoopbackServer server([](const std::string&, inettest::Connection& c) {
+        c.Send("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n"
+               "Quillo news,http://www.quillo.invalid/news,0,2026-3-1,1,1,What is new\r\n"
+               "Autumn frame,files/Autumn.frm,12,2026-3-2,2,2,A frame of fall");
+    });
+    journey::Journey j;
+    const std::string profile = j.ProgramFolder() + "Quillo.ini";
+    WriteSteadyProfile(profile, std::time(nullptr), server.Base());
+    const std::time_t lastRun = beacon::ReadProfileTime(profile, "LastRun");
+    const std::time_t lastClose = beacon::ReadProfileTime(profile, "SucRun");
+
+    j.MakeApp<beacon::CUpdateApp>();
+    j.OnDialog("Check for new updates of Quillo", [&](journey::DialogDriver& list) {
+        auto* dlg = dynamic_cast<beacon::CUpdateListDlg*>(list.Dialog());
+        ASSERT_NE(dlg, nullptr);
+        j.OnPopupMenu(kAllUpdates);
+        list.Click(kCheckButton);
+        EXPECT_EQ(::SendMessage(list.Item(kListId), LVM_GETITEMCOUNT, 0, 0), 1) << "the cut line is not an item";
+        EXPECT_NE(dlg->StatusText().find("incomplete"), std::string::npos) << dlg->StatusText();
+        EXPECT_TRUE(::IsWindowEnabled(list.Item(kCheckButton))) << "the check may be tried again";
+        list.Cancel();
+    });
+    EXPECT_FALSE(j.Start());
+    EXPECT_EQ(beacon::ReadProfileTime(profile, "LastRun"), lastRun);
+    EXPECT_EQ(beacon::ReadProfileTime(profile, "SucRun"), lastClose);
+}
+
+// The temporary folder the program writes its downloads into.
+std::string TempFolder()
+{
+    char temp[4096];
+    return ::GetTempPath(sizeof temp, temp) ? temp : "";
+}
+
+// Runs the list, checks all updates and installs the one listed item.
+void InstallTheListedItem(journey::Journey& j)
+{
+    j.MakeApp<beacon::CUpdateApp>();
+    j.OnDialog("Check for new updates of Quillo", [&](journey::DialogDriver& list) {
+        const HWND rows = list.Item(kListId);
+        j.OnPopupMenu(kAllUpdates);
+        list.Click(kCheckButton);
+        ASSERT_TRUE(j.WaitUntil([&] { return ::SendMessage(rows, LVM_GETITEMCOUNT, 0, 0) == 1; }, "the update listed"));
+        RECT row{LVIR_BOUNDS, 0, 0, 0};
+        ::SendMessage(rows, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&row));
+        j.Click(rows, {(row.left + row.right) / 2, (row.top + row.bottom) / 2});
+        j.OnDialog("Download And Install", [&](journey::DialogDriver& download) {
+            ASSERT_TRUE(j.WaitIdle());
+            if (::IsWindowVisible(download.Hwnd()))
+                download.Cancel();
+        });
+        list.Click(kActionButton);
+        list.Cancel();
+    });
+    EXPECT_FALSE(j.Start());
+}
+
+std::vector<std::string> FilesIn(const std::string& dir)
+{
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (std::filesystem::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+        if (it->is_regular_file())
+            names.push_back(std::filesystem::relative(it->path(), dir).string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Another window's download in the temporary folder is left alone, this
+// one's is removed once installed, and the part file of an install killed
+// half-way is removed at the start, while that of one still running stays.
+TEST(BeaconJourney, DownloadsKeepToTheirOwnFilesAndLeaveNothingBehind)
+{
+    inettest::LoopbackServer server([](const std::string& line, inettest::Connection& c) {
+        if (line.find("/engupdate.aspx") != std::string::npos)
+            c.Answer(200, "OK",
+                     "Big theme,files/big.cth,0.0098,2026-3-2,7,4,Warm colours," +
+                         qlinet::Sha256Hex(kPayload.data(), kPayload.size()) + "\r\n");
+        else
+            c.Answer(200, "OK", kPayload);
+    });
+    journey::Journey j;
+    WriteSteadyProfile(j.ProgramFolder() + "Quillo.ini", std::time(nullptr), server.Base());
+    const std::string themes = j.ProgramFolder() + "ColorTheme/";
+    std::filesystem::create_directories(themes);
+    std::ofstream(themes + "big.cth.part") << "killed half-way";
+    std::ofstream(themes + "old.cth.a1b2c3.part") << "killed half-way";
+    std::ofstream(themes + "live.cth.d4e5f6.part") << "still being written";
+    const int held = ::open((themes + "live.cth.d4e5f6.part").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    const std::string temp = TempFolder();
+    std::ofstream(temp + "qlupdate.dat") << "another window's download";
+
+    InstallTheListedItem(j);
+    ::close(held);
+    EXPECT_EQ(ReadAll(themes + "big.cth"), kPayload);
+    EXPECT_EQ(FilesIn(themes), (std::vector<std::string>{"big.cth", "live.cth.d4e5f6.part"}));
+    EXPECT_EQ(FilesIn(temp), std::vector<std::string>{"qlupdate.dat"});
+    EXPECT_EQ(ReadAll(temp + "qlupdate.dat"), "another window's download");
+    EXPECT_TRUE(j.Messages().empty());
+}
+
+// A temporary folder that fills up: the box names the file and the
+// system's reason, and the partial download does not stay to keep it full.
+TEST(BeaconJourney, FullTemporaryFolderIsToldAndTheDownloadRemoved)
+{
+    const std::string payload(256 * 1024, 'p');
+    inettest::LoopbackServer server([&](const std::string& line, inettest::Connection& c) {
+        if (line.find("/engupdate.aspx") != std::string::npos)
+            c.Answer(200, "OK", "Autumn frame,files/Autumn.frm,256,2026-3-2,2,2,Leaves," +
+                                    qlinet::Sha256Hex(payload.data(), payload.size()) + "\r\n");
+        else
+            c.Answer(200, "OK", payload);
+    });
+    journey::Journey j;
+    WriteSteadyProfile(j.ProgramFolder() + "Quillo.ini", std::time(nullptr), server.Base());
+    // No file of this process may grow past 64 KiB: the download meets a full disk.
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit before{};
+    ::getrlimit(RLIMIT_FSIZE, &before);
+    rlimit small = before;
+    small.rlim_cur = 64 * 1024;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    j.OnMessage(IDOK, "Can not write the downloaded file");
+    InstallTheListedItem(j);
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    j.ExpectAllAnswered();
+    ASSERT_EQ(j.Messages().size(), 1u);
+    const std::string& text = j.Messages()[0].text;
+    EXPECT_NE(text.find(TempFolder()), std::string::npos) << text;
+    EXPECT_NE(text.find(std::strerror(EFBIG)), std::string::npos) << text;
+    EXPECT_TRUE(FilesIn(TempFolder()).empty());
+    EXPECT_FALSE(std::filesystem::exists(j.ProgramFolder() + "Frame/Autumn.frm"));
 }
 
 }  // namespace

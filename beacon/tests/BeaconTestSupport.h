@@ -57,6 +57,17 @@ inline void SaveGrab(CWnd* wnd, const char* name)
     EXPECT_TRUE(w->grab().toImage().save(QString::fromStdString(std::string(QUILLO_TEST_OUT) + "/" + name + ".png")));
 }
 
+// The files under dir, at any depth.
+inline std::vector<std::string> FilesUnder(const std::string& dir)
+{
+    std::vector<std::string> files;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+        if (it->is_regular_file())
+            files.push_back(it->path().string());
+    return files;
+}
+
 struct Box {
     std::string caption, text;
 };

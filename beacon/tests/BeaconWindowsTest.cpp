@@ -342,7 +342,7 @@ TEST_F(Downloads, UnsoundDownloadsInstallNothing)
          false},
         {"SizeOff60", ReplyLine("a/name.frm", 3060 / 1024.0, 2, good), payload, "were announced", false},
         {"ShortTransfer", ReplyLine("a/name.frm", 3000 / 1024.0, 2, good), "cut", "", false},
-        {"NoDigest", ReplyLine("a/name.frm", 3000 / 1024.0, 2, ""), payload, "qlupdate.dat", true},
+        {"NoDigest", ReplyLine("a/name.frm", 3000 / 1024.0, 2, ""), payload, "/qlupdate.dat", true},
         {"Refused", ReplyLine("a/name.frm", 3000 / 1024.0, 2, good), "Error: please log in",
          "Error: please log in\r\nNot a registered user? Sign up ", false},
     };
@@ -362,7 +362,15 @@ TEST_F(Downloads, UnsoundDownloadsInstallNothing)
             all += b.text + "|";
         EXPECT_NE(all.find(c.boxPiece), std::string::npos) << c.name << ": " << all;
         EXPECT_FALSE(all.empty()) << c.name;
-        EXPECT_EQ(fs::exists(m_dir + "tmp/qlupdate.dat"), c.keptInTemp) << c.name;
+        // Kept only where a box says so; nothing else is left behind.
+        const std::vector<std::string> left = FilesUnder(m_dir + "tmp");
+        if (c.keptInTemp) {
+            ASSERT_EQ(left.size(), 1u) << c.name;
+            EXPECT_NE(all.find(left[0]), std::string::npos) << c.name << ": " << all;
+            EXPECT_EQ(ReadAll(left[0]), payload) << c.name;
+        } else {
+            EXPECT_TRUE(fs::is_empty(m_dir + "tmp")) << c.name;
+        }
     }
 }
 
@@ -376,21 +384,31 @@ TEST_F(Downloads, PackagesAndOthers)
     EXPECT_EQ(r.boxes[0].caption, "Compressed Packet");
     EXPECT_EQ(r.boxes[0].text, "This is a compressed file. To make it work in Quillo, you need to uncompress it "
                                "into:\r\n" + m_dir + "plugins/\r\nMannually, Do it now?");
-    EXPECT_EQ(r.shell, std::vector<std::string>{"open " + m_dir + "tmp/Tools.zip"});
-    EXPECT_EQ(ReadAll(m_dir + "tmp/Tools.zip"), payload);
+    // Kept for the archive program under its own name.
+    std::vector<std::string> left = FilesUnder(m_dir + "tmp");
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(fs::path(left[0]).filename(), "Tools.zip");
+    EXPECT_EQ(r.shell, std::vector<std::string>{"open " + left[0]});
+    EXPECT_EQ(ReadAll(left[0]), payload);
     EXPECT_FALSE(fs::exists(m_dir + "plugins/Tools.zip"));
     // Type 6: downloaded, nothing installed, closed with OK.
     fs::remove_all(m_dir + "tmp");
     fs::create_directories(m_dir + "tmp");
     r = Download(ReplyLine("files/other.bin", 2.0, 6, good), 0, payload);
     EXPECT_TRUE(r.boxes.empty());
-    EXPECT_EQ(ReadAll(m_dir + "tmp/qlupdate.dat"), payload);
-    // A program: told first, copied plain.
+    left = FilesUnder(m_dir + "tmp");
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(fs::path(left[0]).filename(), "qlupdate.dat");
+    EXPECT_EQ(ReadAll(left[0]), payload);
+    // A program: told first, copied plain, and its download removed.
+    fs::remove_all(m_dir + "tmp");
+    fs::create_directories(m_dir + "tmp");
     r = Download(ReplyLine("files/Tool.exe", 2.0, 5, good), 0, payload);
     ASSERT_EQ(r.boxes.size(), 1u);
     EXPECT_EQ(r.boxes[0].caption, "Exe File");
     EXPECT_EQ(ReadAll(m_dir + "Tool.exe"), payload);
     EXPECT_EQ(fs::status(m_dir + "Tool.exe").permissions() & fs::perms::owner_exec, fs::perms::none);
+    EXPECT_TRUE(fs::is_empty(m_dir + "tmp"));
 }
 
 TEST_F(Downloads, CancelDuringTheDripAndTheHalfwayGrab)
@@ -440,7 +458,7 @@ TEST_F(Downloads, CancelDuringTheDripAndTheHalfwayGrab)
     server.Release();
     EXPECT_EQ(bar, 50);
     EXPECT_EQ(status.rfind("Receiveing data. Speed:", 0), 0u) << status;
-    EXPECT_FALSE(fs::exists(m_dir + "tmp/qlupdate.dat")) << "Cancel deletes the partial file";
+    EXPECT_TRUE(fs::is_empty(m_dir + "tmp")) << "Cancel deletes the partial file";
     EXPECT_TRUE(hooks.boxes.empty());
 }
 
@@ -465,7 +483,10 @@ TEST_F(Downloads, DownloadDirectlyOpensThePageAndStopsTheTransfer)
     Fill(list, server.Base());
     bool busyAfter = true;
     hooks.scripts["Download And Install"] = [&](CWnd* d) {
-        beacon::PumpUntil([&] { return fs::exists(m_dir + "tmp/qlupdate.dat") && fs::file_size(m_dir + "tmp/qlupdate.dat") > 0; });
+        beacon::PumpUntil([&] {
+            const std::vector<std::string> files = FilesUnder(m_dir + "tmp");
+            return !files.empty() && fs::file_size(files[0]) > 0;
+        });
         d->SendDlgItemMessage(1017, BM_CLICK);
         busyAfter = beacon::DownloadThread()->m_busy.load() != 0;
         return qlafx::kModalRun;
@@ -484,7 +505,7 @@ TEST_F(Downloads, DownloadDirectlyOpensThePageAndStopsTheTransfer)
               "To make it work, You need to copy/uncompress the file into:\r\n" + m_dir + "Frame/\r\nContinue?");
     EXPECT_EQ(hooks.shell, std::vector<std::string>{"open http://" + server.Base() + "/EngDL.aspx?ID=42&Serial="});
     EXPECT_FALSE(busyAfter);
-    EXPECT_FALSE(fs::exists(m_dir + "tmp/qlupdate.dat"));
+    EXPECT_TRUE(fs::is_empty(m_dir + "tmp"));
     EXPECT_FALSE(fs::exists(m_dir + "Frame/Leaves.frm"));
 }
 

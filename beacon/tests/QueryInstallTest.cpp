@@ -201,7 +201,7 @@ TEST_F(DownloadTest, InstallCopiesThroughATemporaryFileAndNeverMarksExecutable)
     ::chmod(from.c_str(), 0755);
     ASSERT_TRUE(beacon::InstallFile(from, m_dir + "Frame/", "name.FRM"));
     EXPECT_EQ(ReadAll(m_dir + "Frame/name.FRM"), "payload");
-    EXPECT_FALSE(fs::exists(m_dir + "Frame/name.FRM.part"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_dir + "Frame"), fs::directory_iterator()), 1) << "no part left";
     EXPECT_EQ(fs::status(m_dir + "Frame/name.FRM").permissions() & fs::perms::owner_exec, fs::perms::none);
     // A failed copy leaves the old file as it was and says so.
     EXPECT_FALSE(beacon::InstallFile(m_dir + "missing", m_dir + "Frame/", "name.FRM"));

@@ -83,6 +83,36 @@ TEST(CollageJourney, FileThatCannotOpenIsNamedInACaptionedBox)
     }
 }
 
+// A photo that is empty, damaged or of no known kind: the box says which,
+// as the editor's does.
+TEST(CollageJourney, FileThatCannotOpenSaysWhy)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* reason;
+    } cases[] = {
+        {"empty.jpg", "", "the file is empty."},
+        {"cut.jpg", std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00", 11), "the file is damaged or incomplete."},
+        {"notes.png", "shopping list", "this file format is not supported."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        journey::Journey j;
+        collage::FillCollageTexts();
+        const std::string photo = j.Home() + c.name;
+        std::ofstream(photo, std::ios::binary) << c.bytes;
+        const std::vector<std::string> args{photo};
+        j.MakeApp<collage::CollageApp>(collage::ParseCollageArgs(args));
+        j.OnMessage(IDOK, "Can not open file");
+        j.OnDialog("QuilloCollage", [&](journey::DialogDriver& window) { window.Cancel(); });
+        EXPECT_FALSE(j.Start(args));
+        j.ExpectAllAnswered();
+        ASSERT_EQ(j.Messages().size(), 1u);
+        EXPECT_NE(j.Messages()[0].text.find(photo + ": " + c.reason), std::string::npos) << j.Messages()[0].text;
+    }
+}
+
 // The colour question for an opaque reference: its caption is shown whole in
 // a title bar, which also holds the window's icon and its buttons.
 TEST(CollageJourney, MattingQuestionShowsItsWholeCaption)

@@ -350,8 +350,14 @@ TEST_F(BatchPageTest, CancelWhileBusyOnlyAsksTheRunToStop)
     EXPECT_EQ(dlg.CurrentPage(), &page) << "only the flag while the worker is busy";
     EXPECT_EQ(page.m_cancel.load(), 1);
     g_release = true;
-    ASSERT_TRUE(PumpUntil([&] { return dlg.CurrentPage() == &dlg.m_openPage && !ProcessThread().IsBusy(); }));
+    // The run stops before its first file; the page stays with its rows so
+    // the user sees what was done, and the next Cancel leaves it.
+    ASSERT_TRUE(PumpUntil([&] { return !ProcessThread().IsBusy() && NextEnabled(); }));
+    EXPECT_EQ(dlg.CurrentPage(), &page);
+    EXPECT_EQ(Rows(page.m_list), files);
     EXPECT_TRUE(Outputs().empty());
+    Click(kCancelButton);
+    EXPECT_EQ(dlg.CurrentPage(), &dlg.m_openPage);
     EXPECT_EQ(NextCaption(), Texts().GetText("next"));
 }
 

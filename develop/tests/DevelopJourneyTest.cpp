@@ -7,10 +7,12 @@
 #include "develop/DevelopPage.h"
 #include "develop/DevelopTexts.h"
 #include "develop/DevelopWizardDlg.h"
+#include "develop/ProcessThread.h"
 #include "platform/afx/tests/Journey.h"
 #include "platform/codec/QLImageCodec.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -406,6 +408,79 @@ TEST_F(DevelopFailureJourney, CommandLineOntoAnotherFileSaysItIsInTheWayAndKeptI
     ASSERT_TRUE(picture.save(QString::fromStdString(output), "PNG"));
     RunOne(raw, output, output + " was not written: another file of that name, not a JPEG, is in the way and was kept",
            true);
+}
+
+// Rows that went under another name, or a batch cancelled before its end:
+// the page stays with its rows so the user sees them, and Cancel then ends
+// a -f start. cancel: Cancel is clicked while the batch waits to run, so it
+// stops before its first file.
+class DevelopToldJourney : public DevelopJourney {
+protected:
+    std::vector<std::string> Run(bool cancel, std::vector<std::string>* written)
+    {
+        const std::string in = m_journey.Home() + "in/";
+        fs::create_directories(in);
+        for (const char* name : {"lake.dng", "sea.dng"})
+            EXPECT_TRUE(WriteRawTestDng(in + name, RawTestDng{}));
+        std::ofstream(m_out + "lake.jpg") << "mine";
+        const std::vector<std::string> args = {"-f", m_out};
+        Arguments(args);
+        m_journey.OnFileDialog({in + "lake.dng", in + "sea.dng"});
+        std::vector<std::string> rows;
+        m_journey.OnDialog("", [&](journey::DialogDriver& wizard) {
+            auto* dlg = dynamic_cast<develop::DevelopWizardDlg*>(wizard.Dialog());
+            ASSERT_NE(dlg, nullptr);
+            ASSERT_TRUE(m_journey.WaitIdle());
+            // The worker busy with another job until the Cancel is in.
+            static std::atomic<bool> hold;
+            hold = cancel;
+            if (cancel) {
+                develop::ProcessThread().PostJob(
+                    [](LPVOID) -> UINT {
+                        while (hold)
+                            ::Sleep(5);
+                        return 0;
+                    },
+                    nullptr, nullptr);
+                // What clicks on Go and Cancel run (a click waits for the worker).
+                dlg->RunCommand(develop::kNextButton);
+                dlg->RunCommand(develop::kCancelButton);
+                hold = false;
+            } else {
+                m_journey.Click(dlg->m_buttons[3].m_hWnd); // Go
+            }
+            ASSERT_TRUE(m_journey.WaitIdle());
+            EXPECT_TRUE(::IsWindowVisible(wizard.Hwnd())) << "the rows stay to be seen";
+            const develop::DevelopFileList& list = dlg->m_batchPage.m_list;
+            for (int row = 0; row < list.GetCount(); ++row)
+                rows.push_back(list.GetItemText(row));
+            m_journey.Click(dlg->m_buttons[4].m_hWnd); // Cancel ends it
+        });
+        EXPECT_FALSE(m_journey.Start(args));
+        EXPECT_EQ(m_app->m_exitCode, 0);
+        for (const std::string& path : FilesIn(m_out))
+            written->push_back(fs::path(path).filename().string());
+        std::sort(written->begin(), written->end());
+        return rows;
+    }
+};
+
+TEST_F(DevelopToldJourney, FolderBatchShowsTheRenamedOutputBeforeItEnds)
+{
+    std::vector<std::string> written;
+    const std::vector<std::string> rows = Run(false, &written);
+    EXPECT_EQ(rows, (std::vector<std::string>{"lake.dng - OK: written as lake_2.jpg", "sea.dng - OK"}));
+    EXPECT_EQ(written, (std::vector<std::string>{"lake.jpg", "lake_2.jpg", "sea.jpg"}));
+    EXPECT_EQ(Content(m_out + "lake.jpg"), "mine");
+}
+
+TEST_F(DevelopToldJourney, FolderBatchCancelledShowsItsRowsBeforeItEnds)
+{
+    std::vector<std::string> written;
+    const std::vector<std::string> rows = Run(true, &written);
+    const std::string in = m_journey.Home() + "in/";
+    EXPECT_EQ(rows, (std::vector<std::string>{in + "lake.dng", in + "sea.dng"})) << "nothing was done";
+    EXPECT_EQ(written, std::vector<std::string>{"lake.jpg"});
 }
 
 }  // namespace

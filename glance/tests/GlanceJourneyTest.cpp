@@ -5,6 +5,7 @@
 #include "glance/GlanceDlg.h"
 #include "glance/GlanceTexts.h"
 #include "glance/LoadingThread.h"
+#include "glance/XdgAssoc.h"
 #include "platform/afx/tests/Journey.h"
 #include "platform/codec/QLImageCodec.h"
 
@@ -202,6 +203,60 @@ TEST(GlanceJourney, ClosingWhileAPhotoDecodesEndsAtOnce)
             std::exit(1);
         },
         testing::ExitedWithCode(0), "");
+}
+
+// What Debian's xdg-mime answers for a type, as a desktop without its own
+// tools asks it.
+std::string DefaultFor(const std::string& type)
+{
+    const std::string command = "env -u XDG_CURRENT_DESKTOP -u DESKTOP_SESSION -u KDE_FULL_SESSION "
+                                "-u GNOME_DESKTOP_SESSION_ID xdg-mime query default " + type + " 2>/dev/null";
+    std::string answer;
+    if (std::FILE* out = ::popen(command.c_str(), "r")) {
+        char buffer[512];
+        while (std::fgets(buffer, sizeof buffer, out))
+            answer += buffer;
+        ::pclose(out);
+    }
+    return answer;
+}
+
+// "/r" from a program folder that is not installed: xdg-mime names the
+// viewer for the photo types; "/u" then gives back exactly what it answered
+// before, for a type with another viewer and for one without a default.
+TEST(GlanceJourney, RegisterAndUnregisterAsDebiansXdgMimeSeesThem)
+{
+    if (std::system("command -v xdg-mime >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "xdg-utils is not installed";
+    journey::Journey j;
+    // The system's entries: another viewer is the default for JPEG only.
+    const std::string system = j.Folder() + "system/";
+    std::filesystem::create_directories(system + "applications");
+    std::filesystem::create_directories(system + "mime");
+    std::filesystem::copy_file("/usr/share/mime/globs2", system + "mime/globs2");
+    std::ofstream(system + "applications/other-viewer.desktop")
+        << "[Desktop Entry]\nType=Application\nName=Other\nExec=true %f\nMimeType=image/jpeg;\n";
+    std::ofstream(system + "applications/defaults.list") << "[Default Applications]\nimage/jpeg=other-viewer.desktop\n";
+    ::setenv("XDG_DATA_DIRS", system.c_str(), 1);
+    // xdg-mime takes only an entry whose program is there.
+    const std::string program = j.ProgramFolder() + "QuilloGlance";
+    if (!std::filesystem::exists(program))
+        std::filesystem::create_symlink("/bin/true", program);
+    const std::string jpegBefore = DefaultFor("image/jpeg"), bmpBefore = DefaultFor("image/bmp");
+    ASSERT_EQ(jpegBefore, "other-viewer.desktop\n");
+
+    glance::FillGlanceTexts();
+    j.MakeApp<glance::GlanceApp>();
+    EXPECT_FALSE(j.Start({"/r"}));
+    EXPECT_EQ(j.ExitCode(), 0);
+    EXPECT_EQ(DefaultFor("image/jpeg"), "quillo-glance.desktop\n");
+    EXPECT_EQ(DefaultFor("image/bmp"), "quillo-glance.desktop\n");
+
+    j.MakeApp<glance::GlanceApp>();
+    EXPECT_FALSE(j.Start({"/u"}));
+    EXPECT_EQ(DefaultFor("image/jpeg"), jpegBefore);
+    EXPECT_EQ(DefaultFor("image/bmp"), bmpBefore);
+    EXPECT_FALSE(std::filesystem::exists(glance::XdgDataHome() + "/applications/quillo-glance.desktop"));
 }
 
 }  // namespace

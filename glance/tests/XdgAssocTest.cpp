@@ -83,7 +83,7 @@ TEST_F(XdgAssocTest, RegisterTakesKnownExtensionsOverAndSavesTheOldDefaultOnce)
     dir.Write("config/mimeapps.list", "[Default Applications]\nimage/jpeg=other.desktop\n");
     ASSERT_TRUE(RegisterAssociations(setup));
     const std::string entry = dir.Read("data/applications/quillo-glance.desktop");
-    EXPECT_NE(entry.find("Exec=\"/opt/quillo/QuilloGlance\" %f"), std::string::npos);
+    EXPECT_NE(entry.find("\nExec=/opt/quillo/QuilloGlance %f\n"), std::string::npos) << "plain, as xdg-mime reads it";
     EXPECT_NE(entry.find("MimeType=image/jpeg;image/bmp;image/tiff;image/png;"), std::string::npos);
     EXPECT_NE(entry.find("Name=Edit by Quillo"), std::string::npos);
     MimeAppsList apps = Apps();
@@ -118,6 +118,13 @@ TEST_F(XdgAssocTest, RestoreGivesBackOnlyOurDefaults)
     EXPECT_EQ(apps.Get("Default Applications", "image/bmp"), "paint.desktop");
     EXPECT_EQ(apps.Get("Default Applications", "image/tiff"), "");
     EXPECT_EQ(apps.Get("Added Associations", "image/jpeg"), "");
+    EXPECT_EQ(dir.Read("data/applications/quillo-glance.desktop"), "") << "the entry of /r goes with /u";
+}
+
+TEST_F(XdgAssocTest, AProgramPathWithBlanksIsQuoted)
+{
+    setup.programPath = "/opt/my photos/QuilloGlance";
+    EXPECT_NE(DesktopEntryText(setup).find("\nExec=\"/opt/my photos/QuilloGlance\" %f\n"), std::string::npos);
 }
 
 TEST_F(XdgAssocTest, DesktopToolsAcceptTheEntry)

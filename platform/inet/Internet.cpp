@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <strings.h>
 
 namespace qlinet {
 
@@ -44,6 +45,7 @@ struct Transfer {
     bool answered = false;  // the answer's head arrived
     bool finished = false;
     bool cancelled = false;
+    bool lengthAnnounced = false;  // the answer's head gave its length or chunks
     CURLcode result = CURLE_OK;
     std::string statusLine;
     long status = 0;
@@ -87,6 +89,10 @@ struct Transfer {
             line.pop_back();
         if (line.rfind("HTTP/", 0) == 0) {
             t->statusLine = line;
+            t->lengthAnnounced = false;
+        } else if (!strncasecmp(line.c_str(), "content-length:", 15) ||
+                   (!strncasecmp(line.c_str(), "transfer-encoding:", 18) && strcasestr(line.c_str(), "chunked"))) {
+            t->lengthAnnounced = true;
         } else if (line.empty()) {
             long code = 0;
             curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &code);
@@ -303,6 +309,8 @@ bool CHttpFile::IsComplete() const
     return m_transfer && m_transfer->finished && !m_transfer->cancelled && m_transfer->result == CURLE_OK &&
            m_transfer->pendingPos == m_transfer->pending.size();
 }
+
+bool CHttpFile::LengthAnnounced() const { return m_transfer && m_transfer->lengthAnnounced; }
 
 void CHttpFile::SetCancelCheck(std::function<bool()> check)
 {

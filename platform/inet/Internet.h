@@ -71,6 +71,9 @@ public:
     std::string StatusLine() const;
     // True once the body ended as the server announced it (not cut, not cancelled).
     bool IsComplete() const;
+    // True when the answer's head said where its body ends (a length or
+    // chunks); false for a body that runs until the connection closes.
+    bool LengthAnnounced() const;
     // Asked every few milliseconds while waiting; true stops the transfer.
     void SetCancelCheck(std::function<bool()> check);
     bool WasCancelled() const;
