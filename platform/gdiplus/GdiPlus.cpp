@@ -285,6 +285,10 @@ constexpr std::size_t kFirstRead = 65536;
 // file whose head or trailers claim more is damaged.
 constexpr std::size_t kMaxHead = std::size_t{256} << 20;
 
+// Trailers are read from the file's end as far as they state; one that
+// claims more (or whose start must be looked for further) is not carried.
+constexpr std::size_t kMaxTrailer = std::size_t{64} << 20;
+
 // The trailers after a JPEG's picture, from the end of the file, into head.
 void ReadTrailer(int fd, std::uint64_t fileSize, JpegHead& head)
 {
@@ -301,7 +305,7 @@ void ReadTrailer(int fd, std::uint64_t fileSize, JpegHead& head)
             head.trailerAt = fileSize - size;
             return;
         }
-        if (need <= n || need > fileSize || need > kMaxHead)
+        if (need <= n || need > fileSize || need > kMaxTrailer)
             return;
         n = need;
     }
