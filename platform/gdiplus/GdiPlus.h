@@ -155,9 +155,9 @@ bool IsUnchangedFile(const GpImage* image, const char* path);
 // comment; of a JPEG, every APPn and comment segment, however many and large,
 // carried byte for byte when `to` is saved as a JPEG or a TIFF, and the
 // trailers after its picture (AFCP, FotoStation, PhotoMechanic, CanonVRD,
-// MIE, Samsung), carried after a JPEG's with their offsets made true. The items that lay out a TIFF's
-// pixels stay `to`'s own. The thumbnail is left out: it shows the other
-// file's pixels.
+// MIE, Samsung), carried after a JPEG's with their offsets made true. The
+// items that lay out a TIFF's pixels stay `to`'s own. The thumbnail is left
+// out: it shows the other file's pixels.
 GpStatus CopyMetadata(const GpImage* from, GpImage* to);
 // The bytes of a JPEG's segments and trailers that a save carries beside its
 // EXIF block (profile, XMP, IPTC, comments, makers' own); the JFIF and Adobe

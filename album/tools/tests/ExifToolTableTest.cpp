@@ -1,4 +1,6 @@
-// Every camera JPEG of the corpus through every way the suite writes a
+// Every camera JPEG of the corpus, and photos as other sources write them
+// (made here: a large printer profile, XMP the usual toolkit cannot parse,
+// trailers after the picture), through every way the suite writes a
 // photo's metadata, read before and after by exiftool (which decodes every
 // maker's notes and checks their inner offsets): each write changes only the
 // items its own list names, and brings no new warning.
