@@ -1,7 +1,8 @@
 // EXIF reading: a photo file through ExifInfo (the GDI+ layer on Exiv2), the
 // same bytes as a stored ExifFields record, and through the patcher that
 // writes EXIF blocks where they lie: an item changed and one added, the
-// photo's segments carried into a new JPEG and into a new TIFF.
+// photo's segments carried into a new JPEG and into a new TIFF, its trailers
+// found and moved.
 #include "editor/shell/ExifInfo.h"
 #include "fuzz/FuzzFile.h"
 #include "platform/gdiplus/ExifBlock.h"
@@ -57,5 +58,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                             0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
         qlexif::CarryIntoTiff(tiff, sizeof tiff, segments, edits, out);
     }
+    // The trailers after a picture, found in the whole file and from its
+    // tail as a photo is opened, and moved as a save moves them.
+    std::size_t need = 0;
+    const std::size_t trailer = qlexif::TrailerSize(data, size, 0, need);
+    if (trailer > size)
+        std::abort();
+    if (trailer) {
+        qlexif::Bytes moved(data + size - trailer, data + size);
+        qlexif::MoveTrailer(moved.data(), trailer, size - trailer, 12345);
+    }
+    if (size > 64)
+        qlexif::TrailerSize(data + 64, size - 64, 64, need);
     return 0;
 }

@@ -492,7 +492,7 @@ int CQLImageCodec::LosslessJPGTransform(const char* path, int operation)
     std::vector<BYTE> jpeg(out.get(), out.get() + outSize);
     out.reset();
     // EXIF that cannot be read is not shown by anyone: it goes along as it is.
-    qlgdiplus::RestateJpegMetadata(jpeg);
+    qlgdiplus::RestateJpegMetadata(jpeg, f.data.get(), f.size);
     return WriteReplacing(path, [&](int fd, const std::string&) { return WriteAll(fd, jpeg.data(), jpeg.size()); })
                ? turned
                : 0;

@@ -1,6 +1,7 @@
 #include "platform/gdiplus/ExifBlock.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -930,6 +931,214 @@ bool CarryIntoTiff(const std::uint8_t* tiff, std::size_t size, const std::vector
         edits.height = long(Unsigned(*height, 0, from));
     }
     return PatchTiff(out, edits, 0xFFFFFFF0u);
+}
+
+namespace {
+
+// One trailer found from a file's end.
+struct TrailerPart {
+    enum Kind { kAfcp, kFotoStation, kPhotoMechanic, kCanonVrd, kMie, kSamsung } kind;
+    std::size_t at = 0, size = 0;    // within the bytes searched
+    bool be = false;                 // AFCP: its byte order
+    std::uint32_t stated = 0;        // AFCP: the start its footer states
+    std::size_t qdio = SIZE_MAX;     // Samsung: the block stating the audio's file offsets
+};
+
+bool Ends(const std::uint8_t* p, std::size_t end, const char* text, std::size_t n)
+{
+    return end >= n && std::memcmp(p + end - n, text, n) == 0;
+}
+
+// Whether an AFCP header at h, with the footer's stated start, has a
+// directory whose values lie between it and the footer at footer.
+bool AfcpHeaderAt(const std::uint8_t* p, std::size_t h, std::size_t footer, const TrailerPart& part)
+{
+    const Order o{part.be};
+    if (h + 12 > footer || std::memcmp(p + h, p + footer, 4) != 0)
+        return false;
+    const std::size_t count = part.be ? std::size_t(p[h + 6]) << 8 | p[h + 7] : std::size_t(p[h + 7]) << 8 | p[h + 6];
+    if (12 + 12 * count > footer - h)
+        return false;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint8_t* e = p + h + 12 + 12 * i;
+        const std::uint64_t size = o.Get32(e + 4);
+        const std::int64_t value = std::int64_t(h) + std::int64_t(o.Get32(e + 8)) - std::int64_t(part.stated);
+        if (value < std::int64_t(h + 12 + 12 * count) || std::uint64_t(value) + size > footer)
+            return false;
+    }
+    return true;
+}
+
+// The trailer that ends at end, p starting at file offset base: 1 found, 0
+// none known there, -1 when it starts before p and more of the file can be
+// had there (before then says by how many bytes).
+int TrailerEndingAt(const std::uint8_t* p, std::size_t end, std::uint64_t base, bool more, TrailerPart& part,
+                    std::size_t& before)
+{
+    const Order be{true}, le{false};
+    const auto need = [&](std::uint64_t size) {
+        before = more ? std::size_t(std::min<std::uint64_t>(size - end, base)) : 0;
+        return before > 0 ? -1 : 0;
+    };
+    // Every footer is within the last 64 bytes of its trailer.
+    if (end < 64 && more && base > 0)
+        return need(64);
+    const auto found = [&](TrailerPart::Kind kind, std::uint64_t size) {
+        if (size > end)
+            return need(size);
+        part.kind = kind;
+        part.at = end - std::size_t(size);
+        part.size = std::size_t(size);
+        return size > 0 ? 1 : 0;
+    };
+    if (end >= 12 && std::memcmp(p + end - 12, "AXS", 3) == 0 && (p[end - 9] == '!' || p[end - 9] == '*')) {
+        part.be = p[end - 9] == '!';
+        part.stated = Order{part.be}.Get32(p + end - 8);
+        const std::size_t footer = end - 12;
+        // Offsets go stale where a writer moved the trailer without making
+        // them true: the header is then looked for before the footer.
+        if (part.stated >= base && part.stated - base < footer && AfcpHeaderAt(p, part.stated - base, footer, part))
+            return found(TrailerPart::kAfcp, end - (part.stated - base));
+        for (std::size_t h = footer; h-- > 0;)
+            if (p[h] == 'A' && AfcpHeaderAt(p, h, footer, part))
+                return found(TrailerPart::kAfcp, end - h);
+        return need(std::uint64_t(end) * 2);
+    }
+    if (end >= 10 && be.Get32(p + end - 4) == 0xA1B2C3D4u) {
+        // Records, each with its footer: tag, size, signature.
+        std::size_t at = end;
+        for (;;) {
+            if (at < 10 && more && base > 0)
+                return need(end - at + std::uint64_t(10));
+            if (at < 10 || be.Get32(p + at - 4) != 0xA1B2C3D4u)
+                break;
+            const std::uint32_t size = be.Get32(p + at - 8);
+            if (size < 10)
+                break;
+            if (size > at)
+                return need(end - at + std::uint64_t(size));
+            at -= size;
+        }
+        return found(TrailerPart::kFotoStation, end - at);
+    }
+    if (Ends(p, end, "cbipcbbl", 8) && end >= 12)
+        return found(TrailerPart::kPhotoMechanic, std::uint64_t(be.Get32(p + end - 12)) + 12);
+    static const char kVrd[] = "CANON OPTIONAL DATA"; // and its NUL
+    if (end >= 0x40 && std::memcmp(p + end - 0x40, kVrd, 20) == 0) {
+        const std::uint64_t size = std::uint64_t(be.Get32(p + end - 0x40 + 0x14)) + 0x5C;
+        const int r = found(TrailerPart::kCanonVrd, size);
+        return r == 1 && std::memcmp(p + part.at, kVrd, 20) != 0 ? 0 : r;
+    }
+    // MIE: its group's length before its last two bytes, after the signature.
+    static const std::uint8_t kMie[] = {0x7E, 0, 4, 0, 'z', 'm', 'i', 'e', 0x7E, 0, 0};
+    if (end >= 22 && (p[end - 1] == 4 || p[end - 1] == 8) && (p[end - 2] == 0x10 || p[end - 2] == 0x18)) {
+        const std::size_t width = p[end - 1];
+        const std::uint8_t* length = p + end - 2 - width;
+        const bool mie = std::memcmp(length - 12, kMie, 11) == 0 && length[-1] == 2 + width;
+        const Order o{p[end - 2] == 0x10};
+        const std::uint64_t size = width == 4 ? o.Get32(length)
+                                   : o.be     ? std::uint64_t(o.Get32(length)) << 32 | o.Get32(length + 4)
+                                              : std::uint64_t(o.Get32(length + 4)) << 32 | o.Get32(length);
+        if (mie)
+            return found(TrailerPart::kMie, size);
+    }
+    const bool qdioLast = Ends(p, end, "QDIOBS", 6);
+    if (qdioLast || Ends(p, end, "\0\0SEFT", 6)) {
+        // Blocks from the end, each with its length and type after it, to
+        // the directory (SEFH ... SEFT) that says where the first begins.
+        std::size_t blockEnd = qdioLast ? end - 2 : end;
+        for (;;) {
+            if (blockEnd < 8)
+                return need(end - blockEnd + std::uint64_t(8));
+            const std::uint32_t length = le.Get32(p + blockEnd - 8);
+            if (length < 4 || length >= 0x10000)
+                return 0;
+            if (length + 8 > blockEnd)
+                return need(end - blockEnd + std::uint64_t(length) + 8);
+            const std::size_t start = blockEnd - 8 - length;
+            if (std::memcmp(p + blockEnd - 4, "SEFT", 4) != 0) {
+                if (std::memcmp(p + blockEnd - 4, "QDIO", 4) == 0 && length == 20)
+                    part.qdio = start;
+                blockEnd = start;
+                continue;
+            }
+            if (length < 12 || std::memcmp(p + start, "SEFH", 4) != 0)
+                return 0;
+            const std::uint32_t count = le.Get32(p + start + 8);
+            if (count > (length - 12) / 12)
+                return 0;
+            std::uint64_t first = 0;
+            for (std::uint32_t i = 0; i < count; ++i)
+                first = std::max<std::uint64_t>(first, le.Get32(p + start + 12 + 12 * i + 4));
+            return found(TrailerPart::kSamsung, end - start + first);
+        }
+    }
+    return 0;
+}
+
+// The trailers one before another from the end of p; false when one starts
+// before p (before then says by how many bytes).
+bool WalkTrailers(const std::uint8_t* p, std::size_t n, std::uint64_t base, bool more,
+                  std::vector<TrailerPart>& parts, std::size_t& before)
+{
+    before = 0;
+    for (std::size_t end = n;;) {
+        TrailerPart part{};
+        const int r = TrailerEndingAt(p, end, base, more, part, before);
+        if (r < 0)
+            return false;
+        if (r == 0)
+            return true;
+        parts.push_back(part);
+        end = part.at;
+    }
+}
+
+} // namespace
+
+std::size_t TrailerSize(const std::uint8_t* tail, std::size_t n, std::uint64_t at, std::size_t& need)
+{
+    need = 0;
+    std::vector<TrailerPart> parts;
+    std::size_t before = 0;
+    if (!WalkTrailers(tail, n, at, at > 0, parts, before)) {
+        need = n + before;
+        return 0;
+    }
+    if (parts.empty())
+        return 0;
+    // Only what follows the end of the picture: a stray match is no trailer.
+    const std::size_t start = parts.back().at;
+    if (start < 2) {
+        need = at > 0 ? n - start + 2 : 0;
+        return 0;
+    }
+    return tail[start - 2] == 0xFF && tail[start - 1] == 0xD9 ? n - start : 0;
+}
+
+void MoveTrailer(std::uint8_t* trailer, std::size_t n, std::uint64_t from, std::uint64_t to)
+{
+    std::vector<TrailerPart> parts;
+    std::size_t before = 0;
+    WalkTrailers(trailer, n, from, false, parts, before);
+    for (const TrailerPart& part : parts) {
+        if (part.kind == TrailerPart::kAfcp) {
+            const Order o{part.be};
+            std::uint8_t* h = trailer + part.at;
+            const std::uint32_t start = std::uint32_t(to + part.at);
+            const std::size_t count = part.be ? std::size_t(h[6]) << 8 | h[7] : std::size_t(h[7]) << 8 | h[6];
+            for (std::size_t i = 0; i < count; ++i) {
+                std::uint8_t* e = h + 12 + 12 * i;
+                o.Put32(e + 8, start + (o.Get32(e + 8) - part.stated));
+            }
+            o.Put32(h + part.size - 8, start);
+        } else if (part.kind == TrailerPart::kSamsung && part.qdio != SIZE_MAX) {
+            // The audio's start and end, as offsets in the file.
+            const Order o{false};
+            for (std::size_t at : {part.qdio + 12, part.qdio + 16})
+                o.Put32(trailer + at, std::uint32_t(o.Get32(trailer + at) + (to - from)));
+        }
+    }
 }
 
 } // namespace qlexif

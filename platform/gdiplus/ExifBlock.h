@@ -59,6 +59,19 @@ bool PatchJpeg(const std::uint8_t* jpeg, std::size_t size, const std::vector<Byt
 bool CarryIntoTiff(const std::uint8_t* tiff, std::size_t size, const std::vector<Bytes>& carried, BlockEdits edits,
                    Bytes& out);
 
+// The trailers that follow a JPEG's end-of-image marker and hold metadata in
+// their own formats (AFCP, FotoStation, PhotoMechanic, CanonVRD, MIE,
+// Samsung), each found from the end of the file back to that marker. tail
+// holds the file's last n bytes, which start at file offset at. Gives the
+// bytes the trailers take at the end; 0 when there are none, or when they
+// reach before tail: need then says how many last bytes would hold them.
+std::size_t TrailerSize(const std::uint8_t* tail, std::size_t n, std::uint64_t at, std::size_t& need);
+
+// Trailers (all of trailer, as TrailerSize found them) moved in a file from
+// offset from to offset to: the file offsets they state (AFCP's, Samsung's
+// audio) made true there, also those that were stale where they stood.
+void MoveTrailer(std::uint8_t* trailer, std::size_t n, std::uint64_t from, std::uint64_t to);
+
 // The frame's size of a JPEG; false when it has none.
 bool JpegFrameSize(const std::uint8_t* jpeg, std::size_t size, long& width, long& height);
 

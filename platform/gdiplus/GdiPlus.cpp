@@ -42,6 +42,10 @@ struct GpImage {
     std::vector<qlexif::Bytes> segments;
     bool segmentsRead = false;
     qlexif::BlockEdits edits;
+    // A JPEG's trailers after its picture (metadata in their own formats),
+    // and where they stood in its file.
+    std::vector<BYTE> trailer;
+    std::uint64_t trailerAt = 0;
 };
 
 struct GpBitmap : GpImage {};
@@ -270,17 +274,47 @@ struct JpegHead {
     std::string xmpPacket; // when cut
     std::vector<qlexif::Bytes> segments; // the APPn and comment segments, whole
     bool segmentsRead = false;
+    std::vector<BYTE> trailer; // the trailers after the picture
+    std::uint64_t trailerAt = 0;
 };
 
 const char kXmpId[] = "http://ns.adobe.com/xap/1.0/"; // and its NUL: 29 bytes
 constexpr char kXmpStandIn = ' ';
 constexpr std::size_t kFirstRead = 65536;
-constexpr std::size_t kMaxHead = 1 << 20;
+// Far beyond any photo's metadata (a printer profile is a few megabytes); a
+// file whose head or trailers claim more is damaged.
+constexpr std::size_t kMaxHead = std::size_t{256} << 20;
+
+// Trailers are read from the file's end as far as they state; one that
+// claims more (or whose start must be looked for further) is not carried.
+constexpr std::size_t kMaxTrailer = std::size_t{64} << 20;
+
+// The trailers after a JPEG's picture, from the end of the file, into head.
+void ReadTrailer(int fd, std::uint64_t fileSize, JpegHead& head)
+{
+    std::vector<BYTE> tail;
+    for (std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(fileSize, 64));;) {
+        tail.resize(n);
+        const std::uint64_t at = fileSize - n;
+        if (::pread(fd, tail.data(), n, static_cast<off_t>(at)) != static_cast<ssize_t>(n))
+            return;
+        std::size_t need = 0;
+        const std::size_t size = qlexif::TrailerSize(tail.data(), n, at, need);
+        if (size) {
+            head.trailer.assign(tail.end() - static_cast<std::ptrdiff_t>(size), tail.end());
+            head.trailerAt = fileSize - size;
+            return;
+        }
+        if (need <= n || need > fileSize || need > kMaxTrailer)
+            return;
+        n = need;
+    }
+}
 
 // False where the file is no JPEG, or is larger than kFirstRead and has no
 // XMP packet, or its segments are not all plain (a marker without a length, a
 // segment past the end) or run past kMaxHead: such files are read as Exiv2
-// reads them.
+// reads them. The segments and trailers are read whenever they can be.
 bool ReadJpegHead(const std::string& path, JpegHead& head)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -341,6 +375,14 @@ bool ReadJpegHead(const std::string& path, JpegHead& head)
             head.segments.push_back(std::move(segment));
         }
         at += size;
+    }
+    if (whole) {
+        std::size_t need = 0;
+        const std::size_t size = qlexif::TrailerSize(bytes.data(), bytes.size(), 0, need);
+        head.trailer.assign(bytes.end() - static_cast<std::ptrdiff_t>(size), bytes.end());
+        head.trailerAt = bytes.size() - size;
+    } else if (bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8 && st.st_size > 0) {
+        ReadTrailer(fd, static_cast<std::uint64_t>(st.st_size), head);
     }
     ::close(fd);
     head.segmentsRead = ok;
@@ -451,6 +493,10 @@ GpStatus OpenImage(const WCHAR* filename, GpImage* image)
     if (status == Ok && image->mime == "image/jpeg" && head.segmentsRead) {
         image->segments = std::move(head.segments);
         image->segmentsRead = true;
+    }
+    if (status == Ok && image->mime == "image/jpeg") {
+        image->trailer = std::move(head.trailer);
+        image->trailerAt = head.trailerAt;
     }
     return status;
 }
@@ -569,6 +615,38 @@ bool CarriedTiff(const GpImage& image, const BYTE* file, std::size_t size, std::
     return qlexif::CarryIntoTiff(file, size, image.segments, std::move(edits), out);
 }
 
+// The trailers that follow the picture in a JPEG's new bytes, out: the
+// adopted photo's after new pixels, or the file's own (which a write keeps,
+// or may drop) after the file's new head, moved so that the offsets they
+// state are true where they now stand.
+void PlaceTrailer(const GpImage& image, const BYTE* file, std::size_t fileSize, std::vector<BYTE>& out)
+{
+    std::size_t need = 0;
+    const std::size_t own = qlexif::TrailerSize(file, fileSize, 0, need);
+    const BYTE* trailer = file + fileSize - own;
+    std::size_t size = own;
+    std::uint64_t from = fileSize - own;
+    if (image.adopted && own == 0) {
+        trailer = image.trailer.data();
+        size = image.trailer.size();
+        from = image.trailerAt;
+    }
+    if (size == 0)
+        return;
+    if (out.size() >= size && std::memcmp(out.data() + out.size() - size, trailer, size) == 0)
+        out.resize(out.size() - size);
+    const std::size_t at = out.size();
+    out.insert(out.end(), trailer, trailer + size);
+    qlexif::MoveTrailer(out.data() + at, size, from, at);
+}
+
+// Whether a JPEG's new bytes need PlaceTrailer.
+bool HasTrailer(const GpImage& image, const BYTE* file, std::size_t fileSize)
+{
+    std::size_t need = 0;
+    return (image.adopted && !image.trailer.empty()) || qlexif::TrailerSize(file, fileSize, 0, need) != 0;
+}
+
 // The file's bytes with the image's items written into them, handed to save
 // (Win32Error when it fails); the file's other metadata (XMP, IPTC, comment)
 // stays, or is the adopted photo's. Done in memory: Exiv2 writes files
@@ -579,8 +657,11 @@ GpStatus WithExif(const BYTE* file, std::size_t fileSize, GpImage& image, const 
 {
     try {
         std::vector<BYTE> patched;
-        if (std::strcmp(mime, "image/jpeg") == 0 && PatchedJpeg(image, file, fileSize, patched))
+        const bool jpeg = std::strcmp(mime, "image/jpeg") == 0;
+        if (jpeg && PatchedJpeg(image, file, fileSize, patched)) {
+            PlaceTrailer(image, file, fileSize, patched);
             return save(patched.data(), patched.size()) ? Ok : Win32Error;
+        }
         if (std::strcmp(mime, "image/tiff") == 0 && CarriedTiff(image, file, fileSize, patched))
             return save(patched.data(), patched.size()) ? Ok : Win32Error;
         Exiv2::Image::AutoPtr photo = Exiv2::ImageFactory::open(file, static_cast<long>(fileSize));
@@ -631,10 +712,10 @@ GpStatus WithExif(const BYTE* file, std::size_t fileSize, GpImage& image, const 
             auto holds = [&](Exiv2::MetadataId what) { return (photo->checkMode(what) & Exiv2::amWrite) != 0; };
             if (holds(Exiv2::mdIptc))
                 photo->setIptcData(image.iptc);
-            if (!image.xmpPacket.empty() && holds(Exiv2::mdXmp)) {
-                const std::lock_guard<std::recursive_mutex> hold(XmpToolkit()); // the packet is decoded
-                photo->setXmpPacket(image.xmpPacket);
-            }
+            // The packet as it stands: carrying it needs no parse, and one
+            // the toolkit cannot parse (a property stated twice) goes too.
+            if (!image.xmpPacket.empty() && holds(Exiv2::mdXmp))
+                photo->xmpPacket() = image.xmpPacket;
             if (!image.icc.empty() && holds(Exiv2::mdIccProfile)) {
                 Exiv2::DataBuf icc(image.icc.data(), static_cast<long>(image.icc.size()));
                 photo->setIccProfile(icc, false);
@@ -650,6 +731,12 @@ GpStatus WithExif(const BYTE* file, std::size_t fileSize, GpImage& image, const 
         const long size = io.size();
         if (size <= 0)
             return GenericError;
+        if (jpeg && HasTrailer(image, file, fileSize)) {
+            if (!ReadBack(*photo, patched))
+                return GenericError;
+            PlaceTrailer(image, file, fileSize, patched);
+            return save(patched.data(), patched.size()) ? Ok : Win32Error;
+        }
         return save(io.mmap(false), static_cast<std::size_t>(size)) ? Ok : Win32Error;
     } catch (const Exiv2::AnyError&) {
         return GenericError;
@@ -714,6 +801,8 @@ GpStatus GdipCloneImage(GpImage* image, GpImage** cloneImage)
         copy->segments = image->segments;
         copy->segmentsRead = image->segmentsRead;
         copy->edits = image->edits;
+        copy->trailer = image->trailer;
+        copy->trailerAt = image->trailerAt;
         *cloneImage = copy;
     } catch (const std::bad_alloc&) {
         return OutOfMemory;
@@ -964,7 +1053,7 @@ bool HasMetadata(const GpImage* image)
 {
     if (!image)
         return false;
-    if (!image->iptc.empty() || !image->xmpPacket.empty())
+    if (!image->iptc.empty() || !image->xmpPacket.empty() || !image->trailer.empty())
         return true;
     // A JPEG's segments beyond the JFIF and Adobe ones that say how its pixels
     // are coded: a maker's picture info, a JFIF thumbnail, a profile.
@@ -984,7 +1073,7 @@ bool HasMetadata(const GpImage* image)
 
 std::size_t CarriedSegmentBytes(const GpImage* image)
 {
-    std::size_t total = 0;
+    std::size_t total = image ? image->trailer.size() : 0;
     if (image)
         for (const qlexif::Bytes& s : image->segments) {
             const auto is = [&](BYTE marker, const char* id, std::size_t n) {
@@ -1027,6 +1116,8 @@ GpStatus CopyMetadata(const GpImage* from, GpImage* to)
         to->segmentsRead = from->segmentsRead && from->mime == "image/jpeg";
         to->segments = to->segmentsRead ? from->segments : std::vector<qlexif::Bytes>{};
         to->edits = from->edits;
+        to->trailer = from->mime == "image/jpeg" ? from->trailer : std::vector<BYTE>{};
+        to->trailerAt = from->trailerAt;
     } catch (const std::bad_alloc&) {
         return OutOfMemory;
     } catch (const std::exception&) {
@@ -1065,6 +1156,19 @@ GpStatus SaveImageToMemory(GpImage* image, const BYTE* data, std::size_t size, s
         out.assign(saved, saved + length);
         return true;
     });
+}
+
+bool RestateJpegMetadata(std::vector<BYTE>& jpeg, const BYTE* from, std::size_t fromSize)
+{
+    const bool restated = RestateJpegMetadata(jpeg);
+    std::size_t need = 0;
+    if (from && qlexif::TrailerSize(jpeg.data(), jpeg.size(), 0, need) == 0) {
+        const std::size_t size = qlexif::TrailerSize(from, fromSize, 0, need);
+        const std::size_t at = jpeg.size();
+        jpeg.insert(jpeg.end(), from + fromSize - size, from + fromSize);
+        qlexif::MoveTrailer(jpeg.data() + at, size, fromSize - size, at);
+    }
+    return restated;
 }
 
 bool RestateJpegMetadata(std::vector<BYTE>& jpeg)

@@ -144,21 +144,25 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, const char* multiByte, int c
 namespace qlgdiplus {
 
 // Whether the image's file carries metadata of its own: any EXIF item (for a
-// TIFF, beyond the tags that lay out its pixels), IPTC or XMP.
+// TIFF, beyond the tags that lay out its pixels), IPTC, XMP, a JPEG's
+// segments beyond those that say how its pixels are coded, or its trailers.
 bool HasMetadata(const GpImage* image);
 // Whether the file at path is the very file the image was read from, not
 // written since: its items are then the image's.
 bool IsUnchangedFile(const GpImage* image, const char* path);
 // Gives `to` the whole metadata of `from`'s photo: every EXIF item with the
 // maker note and its directories, IPTC, XMP, the ICC profile and the
-// comment; of a JPEG, every APPn and comment segment, carried byte for byte
-// when `to` is saved as a JPEG or a TIFF. The items that lay out a TIFF's
-// pixels stay `to`'s own. The thumbnail is left out: it shows the other
-// file's pixels.
+// comment; of a JPEG, every APPn and comment segment, however many and large,
+// carried byte for byte when `to` is saved as a JPEG or a TIFF, and the
+// trailers after its picture (AFCP, FotoStation, PhotoMechanic, CanonVRD,
+// MIE, Samsung), carried after a JPEG's with their offsets made true. The
+// items that lay out a TIFF's pixels stay `to`'s own. The thumbnail is left
+// out: it shows the other file's pixels.
 GpStatus CopyMetadata(const GpImage* from, GpImage* to);
-// The bytes of a JPEG's segments that a save carries beside its EXIF block
-// (profile, XMP, IPTC, comments, makers' own); the JFIF and Adobe segments,
-// which say how the pixels are coded, and a multi-picture index do not count.
+// The bytes of a JPEG's segments and trailers that a save carries beside its
+// EXIF block (profile, XMP, IPTC, comments, makers' own); the JFIF and Adobe
+// segments, which say how the pixels are coded, and a multi-picture index do
+// not count.
 std::size_t CarriedSegmentBytes(const GpImage* image);
 // An image of a photo file held in memory (JPEG, PNG or TIFF), such as one
 // just encoded: its items as GdipLoadImageFromFile reads them from a file.
@@ -171,5 +175,9 @@ GpStatus SaveImageToMemory(GpImage* image, const BYTE* data, std::size_t size, s
 // restated, the thumbnail dropped. False when its metadata cannot be read
 // or written; the bytes are then as they were.
 bool RestateJpegMetadata(std::vector<BYTE>& jpeg);
+// The same for a JPEG made from the photo file at from (a turn): the
+// trailers after from's picture (metadata in their own formats) follow
+// jpeg's, their stated offsets made true there.
+bool RestateJpegMetadata(std::vector<BYTE>& jpeg, const BYTE* from, std::size_t fromSize);
 
 } // namespace qlgdiplus

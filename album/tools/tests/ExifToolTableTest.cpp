@@ -1,4 +1,6 @@
-// Every camera JPEG of the corpus through every way the suite writes a
+// Every camera JPEG of the corpus, and photos as other sources write them
+// (made here: a large printer profile, XMP the usual toolkit cannot parse,
+// trailers after the picture), through every way the suite writes a
 // photo's metadata, read before and after by exiftool (which decodes every
 // maker's notes and checks their inner offsets): each write changes only the
 // items its own list names, and brings no new warning.
@@ -7,6 +9,7 @@
 #include "album/tools/BatchAction.h"
 #include "album/tools/BatchRunner.h"
 #include "album/tools/TagEditing.h"
+#include "album/tools/tests/OtherSourcePhotos.h"
 #include "algorithms/JpegSlimSettings.h"
 #include "algorithms/JpegSlimmingAlgorithm.h"
 #include "editor/shell/ExifInfo.h"
@@ -300,7 +303,9 @@ bool TiffLayout(const std::string& key)
     const bool offset = key.size() > 17 && key.compare(key.size() - 17, 17, "PreviewImageStart") == 0;
     // IPTC2: exiftool reads a TIFF's IPTC record a second time among its
     // Photoshop resources. MetaIFD and its Kodak directories: a JPEG segment.
-    static const std::set<std::string> groups = {"IPTC2", "MetaIFD", "KodakEffectsIFD", "KodakBordersIFD"};
+    // PhotoMechanic, Samsung: trailers after a JPEG's end, which a TIFF has not.
+    static const std::set<std::string> groups = {"IPTC2", "MetaIFD", "KodakEffectsIFD", "KodakBordersIFD",
+                                                 "PhotoMechanic", "Samsung"};
     return offset || groups.count(group) != 0 || keys.count(key) != 0 || group == "JFIF" || group == "JFXX" || group == "APP12" || group == "CIFF" ||
            group == "PictureInfo" || group == "Ducky" || group == "File";
 }
@@ -438,9 +443,6 @@ class ExifToolTable : public ::testing::TestWithParam<int> {};
 
 TEST_P(ExifToolTable, KeepsEverythingItWasNotAskedToChange)
 {
-    const std::vector<std::string> photos = CorpusJpegs();
-    if (photos.empty())
-        GTEST_SKIP() << "no corpus";
     if (!exiftest::HasExifTool())
         GTEST_SKIP() << "exiftool is not installed";
     const Way way = Ways()[static_cast<std::size_t>(GetParam())];
@@ -448,7 +450,10 @@ TEST_P(ExifToolTable, KeepsEverythingItWasNotAskedToChange)
     const fs::path folder = fs::temp_directory_path() / ("exiftool-table-" + std::to_string(::getpid()) + "-" +
                                                          std::to_string(GetParam()));
     fs::remove_all(folder);
-    fs::create_directories(folder);
+    fs::create_directories(folder / "made");
+    std::vector<std::string> photos = CorpusJpegs();
+    for (const std::string& made : othersource::MadePhotos((folder / "made").string()))
+        photos.push_back(made);
     const std::vector<exiftest::ExifToolReport> before = exiftest::ExifToolReports(photos);
     const std::vector<Written> written = way.write(photos, folder.string());
     std::vector<std::string> paths;

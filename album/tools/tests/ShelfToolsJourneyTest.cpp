@@ -7,10 +7,12 @@
 #include "album/tools/BatchFile.h"
 #include "album/tools/CompactTypesetDlg.h"
 #include "album/tools/ExifStatsDlg.h"
+#include "album/tools/tests/OtherSourcePhotos.h"
 #include "album/tools/tests/PrintTestPhotos.h"
 #include "album/tools/tests/ShelfToolsJourney.h"
 #include "platform/afx/PropertySheet.h"
 #include "platform/afx/QtBridge.h"
+#include "platform/gdiplus/ExifBlock.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -75,6 +77,56 @@ TEST_F(ShelfToolsJourney, ShelfJourneyBatchNamesFailedPhotosAndStaysOpen)
     EXPECT_TRUE(fs::is_regular_file(out + "a.jpg"));
     EXPECT_FALSE(fs::exists(out + "b.jpg"));
     EXPECT_TRUE(fs::is_regular_file(out + "d.jpg")) << "the picture is still saved to a new file";
+}
+
+// A press photo through the batch's Save keeping its EXIF: its printer
+// profile of 25 segments and its trailers (a photo browser's, an agency's
+// IPTC with offsets counted from the file's start) come along, the offsets
+// made true in the new file.
+TEST_F(ShelfToolsJourney, ShelfJourneyBatchKeepsAPressPhotosProfileAndTrailers)
+{
+    othersource::AgencyPhoto(Album() + "press.jpg");
+    Open("press.jpg", 1);
+    ClickPhoto(0, true);
+    const std::string out = m_journey.Folder() + "out/";
+    m_journey.OnDialog("Select Files for Batch Processing", [](journey::DialogDriver& d) { d.Ok(); });
+    std::string status;
+    m_journey.OnDialog("Batch Edit", [&](journey::DialogDriver& d) {
+        d.Type(1022, out);
+        d.Click(IDOK);
+        // A clean run closes the window; one with failures keeps its report.
+        const auto closed = [&] { return !::IsWindow(d.Hwnd()) || !::IsWindowVisible(d.Hwnd()); };
+        ASSERT_TRUE(m_journey.WaitUntil([&] { return closed() || d.Text(1011).find(" photos done") != std::string::npos; },
+                                        "the run's end"));
+        ASSERT_TRUE(m_journey.WaitIdle());
+        if (!closed()) {
+            status = d.Text(1011);
+            d.Cancel();
+        }
+    });
+    ASSERT_TRUE(m_journey.Menu(kBatchCommand));
+    m_journey.ExpectAllAnswered();
+    EXPECT_EQ(status, "");
+    EXPECT_TRUE(m_journey.Messages().empty()) << MessageText(0);
+
+    const std::vector<BYTE> source = exiftest::FileBytes(m_album + "press.jpg");
+    const std::vector<BYTE> saved = exiftest::FileBytes(out + "press.jpg");
+    ASSERT_FALSE(saved.empty());
+    for (const othersource::Bytes& segment : othersource::ProfileSegments())
+        EXPECT_TRUE(std::search(saved.begin(), saved.end(), segment.begin(), segment.end()) != saved.end())
+            << "profile segment " << int(segment[16]) << " is gone";
+    std::size_t need = 0;
+    const std::size_t trailer = qlexif::TrailerSize(source.data(), source.size(), 0, need);
+    ASSERT_GT(trailer, 0u);
+    ASSERT_EQ(qlexif::TrailerSize(saved.data(), saved.size(), 0, need), trailer);
+    std::vector<BYTE> moved(source.end() - long(trailer), source.end());
+    qlexif::MoveTrailer(moved.data(), trailer, source.size() - trailer, saved.size() - trailer);
+    EXPECT_TRUE(std::equal(moved.begin(), moved.end(), saved.end() - long(trailer)));
+    // The AFCP footer states where its header now stands.
+    const std::size_t start = std::size_t(saved[saved.size() - 8]) << 24 | std::size_t(saved[saved.size() - 7]) << 16 |
+                              std::size_t(saved[saved.size() - 6]) << 8 | saved[saved.size() - 5];
+    ASSERT_LT(start + 4, saved.size());
+    EXPECT_EQ(std::string(saved.begin() + long(start), saved.begin() + long(start) + 4), "AXS!");
 }
 
 // A hand-made batch file whose width is out of range is refused, naming the

@@ -1,0 +1,23 @@
+// Photos as other makers, agencies and programs write them, made in code:
+// a large printer profile, XMP that the usual toolkit will not parse, and the
+// trailers that hold metadata after a JPEG's end.
+#pragma once
+
+#include "platform/win/WinTypes.h"
+
+#include <string>
+#include <vector>
+
+namespace othersource {
+
+using Bytes = std::vector<BYTE>;
+
+// One photo of each kind, made in folder.
+std::vector<std::string> MadePhotos(const std::string& folder);
+// A press photo: a printer profile of 1.6 MB in 25 segments, then after its
+// end a PhotoMechanic trailer and an AFCP one holding IPTC.
+std::string AgencyPhoto(const std::string& path);
+// The profile's segments that AgencyPhoto holds.
+std::vector<Bytes> ProfileSegments();
+
+} // namespace othersource
