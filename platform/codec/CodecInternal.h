@@ -61,6 +61,12 @@ inline BYTE* Row(const CQLImage& image, UINT y)
     return image.GetBuffer(0, static_cast<int>(y));
 }
 bool AnyAlphaBelow255(const CQLImage& image);
+// Whether a writer stores alpha: only a picture's own transparency, never the
+// scratch or zeros an effect left in the fourth byte.
+inline bool WritesAlpha(const CQLImage& image)
+{
+    return image.HasOwnAlpha() && AnyAlphaBelow255(image);
+}
 
 // Bytes by offset, from memory or from a file read as it is consumed (a
 // mapping would keep every page read in the process's memory).

@@ -173,7 +173,7 @@ bool EncodePng(const CQLImage& image, int fd)
     if (!image.GetAreaByteSize())
         return false;
     const UINT w = Width(image), h = Height(image);
-    const bool alpha = AnyAlphaBelow255(image);
+    const bool alpha = WritesAlpha(image);
     FdWriter writer{fd, true};
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, QuietError, QuietWarning);
     if (!png)

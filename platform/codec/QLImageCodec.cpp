@@ -273,6 +273,8 @@ int CQLImageCodec::LoadFile(const char* path, CQLImage* image)
         image->Free();
         return 0;
     }
+    // Decoders give 255 where the file has no alpha.
+    image->SetOwnAlpha(AnyAlphaBelow255(*image));
     return 1;
 }
 
