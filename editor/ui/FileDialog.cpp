@@ -36,6 +36,13 @@ int RunFileDialog(CFileDialog& dialog)
     return answer;
 }
 
+std::string SaveFailureText(const std::string& path, const std::string& reason)
+{
+    if (reason.empty())
+        return SaveFailureText(path);
+    return std::string(theUITextTable.GetText(18)) + "\n" + path + "\n" + reason;
+}
+
 std::string SaveFailureText(const std::string& path)
 {
     std::string text = std::string(theUITextTable.GetText(18)) + "\n" + path;

@@ -233,6 +233,11 @@ bool DecodePng(ByteReader& in, CQLImage& image);
 bool StreamPng(ByteReader& in, RowSink& sink);
 bool ShapePng(const BYTE* data, std::size_t size, UINT& width, UINT& height);
 bool EncodePng(const CQLImage& image, int fd);
+// The chunks of the PNG from that describe its picture (profile, colour,
+// physical size, texts, EXIF) into png, one EncodePng wrote, byte for byte,
+// before its pixels or after them as they stood; false (png as it was) when
+// either is not a PNG that can be followed.
+bool CarryPngChunks(ByteReader& from, std::string& png);
 
 bool DecodeTiff(const BYTE* data, std::size_t size, CQLImage& image);
 bool DecodeTiff(ByteReader& in, CQLImage& image);

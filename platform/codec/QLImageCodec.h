@@ -155,6 +155,17 @@ public:
     // The TIFF that SaveFile writes, into bytes instead of a file. Non-zero
     // on success; bytes is emptied on failure.
     int SaveToTiffMem(std::string& bytes, const CQLImage* image);
+    // The file that SaveFile would write in that format (QL_FILE_*; a JPEG
+    // as SaveJpegFile with quality and dpi), into bytes: a caller that adds
+    // to it replaces the file once. Non-zero on success; bytes is emptied on
+    // failure (and for a format the codec does not write).
+    int SaveToMem(std::string& bytes, const CQLImage* image, DWORD type, int quality = 95, int dpi = 72);
+    // What the PNG file at from says about its picture besides its pixels
+    // (ICC profile, sRGB, gAMA, cHRM, pHYs, tEXt, zTXt, iTXt, eXIf) carried
+    // byte for byte into png, a PNG that SaveToMem just made, so that a PNG
+    // saved again keeps its own. Non-zero when carried; 0, png as it was,
+    // when from is no PNG that can be read.
+    static int CarryPngChunks(const char* from, std::string& png);
 
     // Lossless quarter turn of a JPEG file: 1 clockwise, 3 anticlockwise.
     // Markers (EXIF, XMP, ICC...) are kept; the EXIF size items state the
