@@ -38,9 +38,10 @@ int RunFileDialog(CFileDialog& dialog)
 
 std::string SaveFailureText(const std::string& path, const std::string& reason)
 {
-    if (reason.empty())
-        return SaveFailureText(path);
-    return std::string(theUITextTable.GetText(18)) + "\n" + path + "\n" + reason;
+    // What stands in the way on the file system is what the user can mend.
+    const std::string told = SaveFailureText(path);
+    const std::string plain = std::string(theUITextTable.GetText(18)) + "\n" + path;
+    return told != plain || reason.empty() ? told : plain + "\n" + reason;
 }
 
 std::string SaveFailureText(const std::string& path)
