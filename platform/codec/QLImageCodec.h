@@ -129,9 +129,12 @@ public:
     // Format from the extension: .jpg/.jpeg/.jpe/.jfif (quality 95, 72 dpi),
     // .bmp/.dib (24-bit), .png, .tif/.tiff (LZW), .gif (first frame, exact
     // palette up to 256 colours, else quantised; alpha below 128 becomes the
-    // transparent index), .pcx (24-bit RLE), .tga (RLE, 32-bit when any alpha
-    // is not 255). Formats without alpha drop it. Temporary file and rename,
-    // as SaveJpegFile. Non-zero on success.
+    // transparent index), .pcx (24-bit RLE), .tga (RLE). PNG, TIFF and TGA
+    // store alpha (GIF a transparent index) only for an image with alpha of
+    // its own (HasOwnAlpha) where some alpha is not 255; the fourth byte of
+    // any other image is not the picture's and is dropped, as by the formats
+    // without alpha. Temporary file and rename, as SaveJpegFile. Non-zero on
+    // success.
     int SaveFile(const char* path, const CQLImage* image) override;
 
     // Any supported format by content, at full size, B, G, R, A with alpha
