@@ -138,7 +138,8 @@ public:
     int SaveFile(const char* path, const CQLImage* image) override;
 
     // Any supported format by content, at full size, B, G, R, A with alpha
-    // 255 where the format has none. EXIF orientation is not applied. BMP
+    // 255 where the format has none; an image with some alpha below 255 is
+    // marked as having alpha of its own. EXIF orientation is not applied. BMP
     // includes RLE8 and RLE4; pixels their runs skip are palette entry 0.
     // A GIF's picture is the union of its frames' rectangles inside its
     // logical screen, with the first frame drawn on it. A picture over 500
