@@ -41,6 +41,7 @@ HRESULT AntiPurpleFringeAlgorithm::Apply(const void* params)
 {
     if (EffectAlgorithm::Apply(params) != 0 || !params)
         return E_FAIL;
+    const KeptAlpha alpha(source);
     // The mask is smoothed into the target, so a caller that hands one image
     // for both keeps its colours through a private copy.
     CQLImage own;
@@ -63,6 +64,7 @@ HRESULT AntiPurpleFringeAlgorithm::Apply(const void* params)
                                                  [&](int y) { CorrectRow(*marked, y); });
     if (!finished)
         return E_FAIL;
+    alpha.Restore(target);
     Progress(100);
     return 0;
 }

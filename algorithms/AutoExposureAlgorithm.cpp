@@ -91,6 +91,7 @@ HRESULT AutoExposureAlgorithm::Apply(const void* params)
 {
     if (EffectAlgorithm::Apply(params) != 0 || !params)
         return E_FAIL;
+    const KeptAlpha alpha(source);
     lumaOnly = *static_cast<const INT*>(params);
     const CQLImage* photo = source;
     if (lumaOnly) {
@@ -172,6 +173,7 @@ HRESULT AutoExposureAlgorithm::Apply(const void* params)
                 qlcodec::YuvToRgb(target->GetBuffer(0, y), w);
         });
     }
+    alpha.Restore(target);
     Progress(100);
     return 0;
 }

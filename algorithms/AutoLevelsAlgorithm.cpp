@@ -30,6 +30,7 @@ HRESULT AutoLevelsAlgorithm::Apply(const void* params)
 {
     if (EffectAlgorithm::Apply(params) != 0 || !params)
         return E_FAIL;
+    const KeptAlpha alpha(source);
     linked = *static_cast<const INT*>(params);
     UINT w = 0, h = 0;
     source->GetSize(&w, &h);
@@ -75,6 +76,7 @@ HRESULT AutoLevelsAlgorithm::Apply(const void* params)
         return E_FAIL;
     if (!work.ConvertThroughTables(source, tables.c, target))
         return E_FAIL;
+    alpha.Restore(target);
     Progress(100);
     return 0;
 }

@@ -60,6 +60,7 @@ HRESULT DynamicRangeAlgorithm::Apply(const void* params)
 {
     if (EffectAlgorithm::Apply(params) != 0 || !params)
         return E_FAIL;
+    const KeptAlpha alpha(source);
     std::memcpy(&param, params, sizeof param);
     UINT uw = 0, uh = 0;
     source->GetSize(&uw, &uh);
@@ -153,6 +154,7 @@ HRESULT DynamicRangeAlgorithm::Apply(const void* params)
     });
     if (progress.Cancelled())
         return E_FAIL;
+    alpha.Restore(target);
     Progress(100);
     return 0;
 }

@@ -83,3 +83,41 @@ HRESULT FilterHost::Apply(const void* params)
         return E_FAIL;
     return fn(param, this);
 }
+
+KeptAlpha::KeptAlpha(CQLImage* source) : m_source(source)
+{
+    if (!source || !source->GetAreaByteSize() || !source->HasOwnAlpha())
+        return;
+    source->GetSize(&m_width, &m_height);
+    m_own = true;
+    const BYTE* p = source->GetBuffer(0, 0) + 3;
+    m_alpha.resize(std::size_t{m_width} * m_height);
+    for (BYTE& a : m_alpha) {
+        a = *p;
+        p += 4;
+    }
+}
+
+void KeptAlpha::Restore(CQLImage* target) const
+{
+    Into(m_source);
+    if (target != m_source) {
+        Into(target);
+        if (target)
+            target->SetOwnAlpha(m_own);
+    }
+}
+
+void KeptAlpha::Into(CQLImage* image) const
+{
+    UINT w = 0, h = 0;
+    if (image)
+        image->GetSize(&w, &h);
+    if (m_alpha.empty() || w != m_width || h != m_height)
+        return;
+    BYTE* p = image->GetBuffer(0, 0) + 3;
+    for (const BYTE a : m_alpha) {
+        *p = a;
+        p += 4;
+    }
+}

@@ -65,6 +65,26 @@ protected:
     static thread_local int lastReportedProgress;
 };
 
+// The source's alpha, taken before an effect that uses the fourth byte as
+// scratch and given back at the end, to the source and to the target, when it
+// is the picture's own transparency: such an effect never changes it. Other
+// pictures keep the scratch, which no writer stores.
+class KeptAlpha {
+public:
+    explicit KeptAlpha(CQLImage* source);
+    // Into the source and into target, where they have the source's size;
+    // the target's own-alpha mark too.
+    void Restore(CQLImage* target) const;
+
+private:
+    void Into(CQLImage* image) const;
+
+    CQLImage* m_source;
+    std::vector<BYTE> m_alpha;
+    UINT m_width = 0, m_height = 0;
+    bool m_own = false;
+};
+
 // Runs a function given to Apply: effect plug-ins and dialogs whose
 // processing lives in a function of its own.
 class FilterHost : public EffectAlgorithm {

@@ -33,6 +33,9 @@ struct AlignedBuffer {
     UINT width = 0;
     UINT height = 0;
     UINT size = 0; // width * height * bytes per pixel
+    // The image's own: its alpha is the picture's transparency rather than
+    // scratch. Sits in the tail padding, so the layout stays as it was.
+    bool ownAlpha = false;
 
     AlignedBuffer() = default;
     ~AlignedBuffer() { Free(); }
@@ -95,6 +98,7 @@ private:
         width = std::exchange(other.width, 0);
         height = std::exchange(other.height, 0);
         size = std::exchange(other.size, 0);
+        ownAlpha = std::exchange(other.ownAlpha, false);
     }
 };
 

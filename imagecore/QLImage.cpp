@@ -28,6 +28,7 @@ LONG CQLImage::Create(UINT width, UINT height)
 void CQLImage::Free()
 {
     m_buf.Free();
+    m_buf.ownAlpha = false;
 }
 
 int CQLImage::DuplicateFrom(const CQLImage* source)
@@ -45,7 +46,20 @@ int CQLImage::DuplicateFrom(const CQLImage* source)
         return 0;
     }
     std::memcpy(m_buf.bits, source->m_buf.bits, source->m_buf.size);
+    m_buf.ownAlpha = source->m_buf.ownAlpha;
     return 1;
+}
+
+bool CQLImage::CopyAlphaFrom(const CQLImage& source)
+{
+    if (!m_buf.bits || !source.m_buf.bits || source.m_buf.width != m_buf.width ||
+        source.m_buf.height != m_buf.height)
+        return false;
+    const BYTE* src = source.m_buf.bits + 3;
+    BYTE* dst = m_buf.bits + 3;
+    for (UINT i = 0; i < m_buf.size; i += 4)
+        dst[i] = src[i];
+    return true;
 }
 
 CPixel CQLImage::GetSafePixel(int x, int y) const

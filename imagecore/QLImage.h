@@ -28,11 +28,21 @@ public:
 
     // 0 or E_FAIL (image left empty). Keeps buffer and contents when width and
     // height are unchanged. A zero width or height gives an image without pixels.
+    // Create leaves the own-alpha mark as it is; Free clears it.
     LONG Create(UINT width, UINT height);
     void Free();
-    // 1 when the pixels were copied, 0 when the source is NULL or empty or
-    // Create failed. Reuses this buffer when it is large enough.
+    // 1 when the pixels (and the own-alpha mark) were copied, 0 when the
+    // source is NULL or empty or Create failed. Reuses this buffer when it is
+    // large enough.
     int DuplicateFrom(const CQLImage* source);
+
+    // Whether byte 3 is the picture's own transparency (a file with alpha
+    // was loaded) rather than 255 or an effect's scratch: writers store an
+    // alpha channel only for such an image.
+    bool HasOwnAlpha() const { return m_buf.ownAlpha; }
+    void SetOwnAlpha(bool own) { m_buf.ownAlpha = own; }
+    // Byte 3 of every pixel from source, of the same size; false otherwise.
+    bool CopyAlphaFrom(const CQLImage& source);
 
     // Unchecked access.
     DWORD GetPixel(int x, int y) const

@@ -56,6 +56,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -392,5 +393,36 @@ TEST_P(EffectContract, CancelAfterTheLastCheckDoesNotStopTheNextRun)
 
 INSTANTIATE_TEST_SUITE_P(Effects, EffectContract, ::testing::ValuesIn(Rows()),
                          [](const ::testing::TestParamInfo<EffectRow>& info) { return info.param.name; });
+
+// A photo with transparency of its own (a PNG with alpha) through the effects
+// that use the fourth byte as scratch: the result, and the photo itself, keep
+// every pixel's alpha.
+TEST(EffectOwnAlpha, ScratchEffectsGiveThePicturesAlphaBack)
+{
+    const std::vector<std::string> names = {"AutoLevels",   "AutoLevelsLinked", "AutoExposure",
+                                            "AutoExposureLuma", "DynamicRange", "AntiPurpleFringe"};
+    for (const EffectRow& row : Rows()) {
+        if (std::find(names.begin(), names.end(), row.name) == names.end())
+            continue;
+        SCOPED_TRACE(row.name);
+        CQLImage source, target;
+        effecttest::MakePattern(source, row.width, row.height);
+        source.SetOwnAlpha(true);
+        const std::vector<BYTE> before = Bytes(source);
+        auto fx = row.make();
+        fx->SetImages(&source, &target);
+        ASSERT_EQ(fx->Apply(row.params.data()), 0);
+        const std::vector<BYTE> after = Bytes(target), sourceAfter = Bytes(source);
+        ASSERT_EQ(after.size(), before.size());
+        int changed = 0, sourceChanged = 0;
+        for (std::size_t i = 3; i < before.size(); i += 4) {
+            changed += after[i] != before[i];
+            sourceChanged += sourceAfter[i] != before[i];
+        }
+        EXPECT_EQ(changed, 0);
+        EXPECT_EQ(sourceChanged, 0) << "the photo itself lost its alpha";
+        EXPECT_TRUE(target.HasOwnAlpha());
+    }
+}
 
 } // namespace

@@ -557,10 +557,14 @@ int FrameTemplate::ExtractImages(const char* landscapePath, const char* portrait
 {
     CQLImageCodec codec;
     CQLImage image;
-    if (!ReadPicture(false, &image) || !codec.SaveFile(landscapePath, &image))
-        return 0;
-    if (!ReadPicture(true, &image) || !codec.SaveFile(portraitPath, &image))
-        return 0;
+    for (const bool portrait : {false, true}) {
+        if (!ReadPicture(portrait, &image))
+            return 0;
+        // A frame's alpha is its transparency: the files keep it.
+        image.SetOwnAlpha(true);
+        if (!codec.SaveFile(portrait ? portraitPath : landscapePath, &image))
+            return 0;
+    }
     return 1;
 }
 

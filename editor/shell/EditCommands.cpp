@@ -41,6 +41,7 @@ BOOL CMainFrame::StartEdit(UINT command)
         return FALSE;
     auto job = std::make_unique<CPhotoEditJob>(kind);
     job->SetImages(&thePhotoDocument.m_image, nullptr);
+    job->m_keepAlpha = thePhotoDocument.m_ownAlpha;
     theAlgorithmThread.SetNotifyWnd(m_hWnd);
     if (!theAlgorithmThread.RunAlgorithm(job.get(), nullptr, kEditJobTag, 0, 100))
         return FALSE;

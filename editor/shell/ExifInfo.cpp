@@ -550,19 +550,26 @@ int ExifInfo::WriteToFile(BOOL keepMakerNote, const char* path, BOOL always)
     return saved ? 1 : 0;
 }
 
-int ExifInfo::WriteToMemory(BOOL keepMakerNote, const BYTE* file, std::size_t size, std::vector<BYTE>& out)
+int ExifInfo::WriteToMemory(BOOL keepMakerNote, const BYTE* file, std::size_t size, std::vector<BYTE>& out,
+                            BOOL always, GpStatus* status)
 {
     out.clear();
-    if (!StartWrite(FALSE))
+    GpStatus result = Ok;
+    if (status)
+        *status = Ok;
+    if (!StartWrite(always))
         return 1;
     GpImage* image = nullptr;
-    if (qlgdiplus::LoadImageFromMemory(file, size, &image) != Ok)
-        return 0;
-    const bool saved = PutItems(image, keepMakerNote) && qlgdiplus::SaveImageToMemory(image, file, size, out) == Ok;
-    GdipDisposeImage(image);
-    if (!saved)
+    result = qlgdiplus::LoadImageFromMemory(file, size, &image);
+    if (result == Ok) {
+        result = PutItems(image, keepMakerNote) ? qlgdiplus::SaveImageToMemory(image, file, size, out) : GenericError;
+        GdipDisposeImage(image);
+    }
+    if (result != Ok)
         out.clear();
-    return saved ? 1 : 0;
+    if (status)
+        *status = result;
+    return result == Ok ? 1 : 0;
 }
 
 // The record's values that differ from those read, each in its own item;

@@ -88,11 +88,12 @@ public:
     // value. A file without metadata of its own (one the codec just wrote)
     // gets all of the photo's that was read, less its thumbnail.
     int WriteToFile(BOOL keepMakerNote, const char* path, BOOL always);
-    // The same, as without always, for a photo file held in memory (one the
-    // codec just encoded), for a caller that writes it out in one go: out gets
-    // the file with the metadata; it is left empty when there is nothing to
-    // write (the file stands as it is) and on failure.
-    int WriteToMemory(BOOL keepMakerNote, const BYTE* file, std::size_t size, std::vector<BYTE>& out);
+    // The same for a photo file held in memory (one the codec just encoded),
+    // for a caller that writes it out in one go: out gets the file with the
+    // metadata; it is left empty when there is nothing to write (the file
+    // stands as it is) and on failure, whose status goes into *status.
+    int WriteToMemory(BOOL keepMakerNote, const BYTE* file, std::size_t size, std::vector<BYTE>& out,
+                      BOOL always = FALSE, GpStatus* status = nullptr);
 
 private:
     void ReadItem(const PropertyItem& item);

@@ -95,26 +95,21 @@ std::vector<BYTE> BuildTiff(const ExifFields& f)
     return tiff;
 }
 
-} // namespace
-
-int ExifJpegWriter::Apply(const char* path, const ExifFields& fields)
+// The record's APP1 in place of the JPEG's own; false, file as it was, when
+// the file is not laid out as the writer needs.
+bool PutApp1(std::vector<BYTE>& file, const ExifFields& fields)
 {
-    if (!fields.hasExif)
-        return 1;
-    std::vector<BYTE> file;
-    if (!exifenc::ReadFile(path, file, kMaxJpeg))
-        return 0;
     if (file.size() < 6 || file[0] != 0xFF || file[1] != 0xD8 || file[2] != 0xFF || (file[3] != 0xE0 && file[3] != 0xE1))
-        return 0;
+        return false;
     const std::size_t segment = std::size_t(file[4]) << 8 | file[5];
     const std::size_t next = 4 + segment;
     if (segment < 2 || next + 2 > file.size() || file[next] != 0xFF || file[next + 1] != 0xDB)
-        return 0;
+        return false;
 
     const std::vector<BYTE> tiff = BuildTiff(fields);
     const std::size_t app1 = 2 + 6 + tiff.size();
     if (app1 > 0xFFFF)
-        return 0;
+        return false;
     std::vector<BYTE> out = {0xFF, 0xD8};
     if (file[3] == 0xE0)
         out.insert(out.end(), file.begin() + 2, file.begin() + long(next));
@@ -122,7 +117,20 @@ int ExifJpegWriter::Apply(const char* path, const ExifFields& fields)
     out.insert(out.end(), head, head + sizeof head);
     out.insert(out.end(), tiff.begin(), tiff.end());
     out.insert(out.end(), file.begin() + long(next), file.end());
-    return exifenc::ReplaceFile(path, out) ? 1 : 0;
+    file.swap(out);
+    return true;
+}
+
+} // namespace
+
+int ExifJpegWriter::Apply(const char* path, const ExifFields& fields)
+{
+    if (!fields.hasExif)
+        return 1;
+    std::vector<BYTE> file;
+    if (!exifenc::ReadFile(path, file, kMaxJpeg) || !PutApp1(file, fields))
+        return 0;
+    return exifenc::ReplaceFile(path, file) ? 1 : 0;
 }
 
 int ExifJpegWriter::Apply(const char* path, ExifInfo& exif)
@@ -130,4 +138,25 @@ int ExifJpegWriter::Apply(const char* path, ExifInfo& exif)
     if (!exif.HasSource())
         return Apply(path, exif.GetFields());
     return exif.WriteToFile(TRUE, path, FALSE);
+}
+
+int ExifJpegWriter::Apply(std::vector<BYTE>& file, ExifInfo& exif, GpStatus* status)
+{
+    if (status)
+        *status = Ok;
+    if (!exif.HasSource()) {
+        const ExifFields& fields = exif.GetFields();
+        if (fields.hasExif && !PutApp1(file, fields)) {
+            if (status)
+                *status = NotImplemented;
+            return 0;
+        }
+        return 1;
+    }
+    std::vector<BYTE> out;
+    if (!exif.WriteToMemory(TRUE, file.data(), file.size(), out, FALSE, status))
+        return 0;
+    if (!out.empty())
+        file.swap(out);
+    return 1;
 }

@@ -14,4 +14,8 @@ public:
     // whole metadata when it was read from a file, as every save carries it,
     // less what the new pixels make untrue; else the record as above.
     static int Apply(const char* path, ExifInfo& exif);
+    // The same for a JPEG held in memory, for a caller that writes it out in
+    // one go: 1 with file rewritten (as it is when there is nothing to add),
+    // 0 with file as it was and the writer's status in *status.
+    static int Apply(std::vector<BYTE>& file, ExifInfo& exif, GpStatus* status = nullptr);
 };

@@ -2,9 +2,9 @@
 
 #include "algorithms/ResampleAlgorithm.h"
 #include "algorithms/SeparableResizeAlgorithm.h"
-#include "editor/shell/ExifJpegWriter.h"
 #include "editor/shell/MainFrame.h"
 #include "editor/shell/PhotoDocument.h"
+#include "editor/shell/SaveActions.h"
 #include "editor/shell/UITextTable.h"
 #include "editor/ui/AlgorithmThread.h"
 #include "editor/ui/FileDialog.h"
@@ -718,7 +718,9 @@ void CJpegOptimizeDlg::SaveJpeg(int tag)
         return;
     const CString path = dialog.GetPathName();
     JpegSlimSettings settings = CollectSettings(JpegSlimSettings::kMeasure, "");
-    if (!settings.SetPath(path)) {
+    // Written aside first, so that the copy with its metadata is put in place at once.
+    const std::string scratch = SlimmedJpegScratch();
+    if (scratch.empty() || !settings.SetPath(scratch.c_str())) {
         AfxMessageBox(SaveFailureText(static_cast<const char*>(path)).c_str());
         return;
     }
@@ -740,14 +742,17 @@ void CJpegOptimizeDlg::FinishSave(int tag, int jobResult)
 {
     m_saveTag = 0;
     EnableSaveButtons(TRUE);
+    const std::string scratch = SlimmedJpegScratch();
     if (jobResult != 0) {
-        // The file was written through a temporary one: nothing is left half done.
+        std::remove(scratch.c_str());
         AfxMessageBox(SaveFailureText(m_savePath).c_str());
         return;
     }
-    // A failed EXIF write leaves the JPEG as the codec wrote it.
-    if (ExifBytesIncluded() > 0)
-        ExifJpegWriter::Apply(m_savePath.c_str(), thePhotoDocument.m_exif);
+    const PhotoWrite written = PlaceSlimmedJpeg(scratch, m_savePath, ExifBytesIncluded() > 0);
+    if (!written.saved) {
+        AfxMessageBox(SaveFailureText(m_savePath, written.failure).c_str());
+        return;
+    }
     if (tag == kTagSave) {
         BecomeSavedFile();
         CFilterDlg::OnOK();

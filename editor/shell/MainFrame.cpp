@@ -373,6 +373,7 @@ BOOL CMainFrame::OpenImageFile(const char* path, int setTitle)
     thePhotoDocument.m_fileSize = GetFileSize(file.c_str());
     m_view.m_paintContainer.m_canvas.SetImage(&thePhotoDocument.m_image, TRUE);
     thePhotoDocument.m_history.Reset();
+    thePhotoDocument.TakeOwnAlpha();
     thePhotoDocument.m_history.Push(&thePhotoDocument.m_image, theUITextTable.GetText(21));
     SwitchMenu();
     if (setTitle)

@@ -172,6 +172,8 @@ void CMainView::ShowCurrentStep()
 {
     if (!m_hWnd)
         return;
+    // Every step's image is the photo's: its transparency stays its own.
+    thePhotoDocument.m_image.SetOwnAlpha(thePhotoDocument.m_ownAlpha != FALSE);
     m_imageView.SetImage(&thePhotoDocument.m_image, FALSE);
     RefreshFunctionBar();
     // The panes are children: a redraw of the frame alone leaves them as they were.

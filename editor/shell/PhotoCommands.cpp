@@ -6,6 +6,7 @@
 #include "editor/shell/OverwriteDlg.h"
 #include "editor/shell/PhotoDocument.h"
 #include "editor/shell/OpenFileDialog.h"
+#include "editor/shell/SaveActions.h"
 #include "editor/shell/UITextTable.h"
 #include "editor/ui/AppSettings.h"
 #include "editor/ui/FileDialog.h"
@@ -46,6 +47,7 @@ void CMainFrame::ShowPhoto(const char* stepName)
 {
     m_view.m_paintContainer.m_canvas.SetImage(&thePhotoDocument.m_image, TRUE);
     thePhotoDocument.m_history.Reset();
+    thePhotoDocument.TakeOwnAlpha();
     // The pushed step shows itself in the view (CMainView::ShowCurrentStep).
     thePhotoDocument.m_history.Push(&thePhotoDocument.m_image, stepName);
     SwitchMenu();
@@ -72,19 +74,14 @@ BOOL CMainFrame::SavePhotoBack(int quality)
     const DWORD type = CQLImageCodec::GetFileType(path.c_str());
     if (type == QL_FILE_JPEG)
         doc.m_history.GetActionText(256, doc.m_exif.GetProcessingText());
-    const int saved = RunInBackground(this, [&] {
-        CQLImageCodec codec;
-        if (type == QL_FILE_JPEG) {
-            if (!codec.SaveJpegFile(path.c_str(), &doc.m_image, quality, kFileDpi))
-                return 0;
-            return doc.m_exif.WriteToFile(TRUE, path.c_str(), TRUE);
-        }
-        if (!codec.SaveFile(path.c_str(), &doc.m_image))
-            return 0;
-        return type == QL_FILE_TIFF ? doc.m_exif.WriteToFile(TRUE, path.c_str(), TRUE) : 1;
+    PhotoWrite written;
+    const CQLImage& image = doc.ImageToSave();
+    RunInBackground(this, [&] {
+        written = WritePhoto(path, image, doc.m_exif, path, type, quality, kFileDpi);
+        return 1;
     });
-    if (!saved) {
-        AfxMessageBox(SaveFailureText(path).c_str(), MB_OK | MB_ICONERROR);
+    if (!written.saved) {
+        AfxMessageBox(SaveFailureText(path, written.failure).c_str(), MB_OK | MB_ICONERROR);
         return FALSE;
     }
     doc.m_history.SetModified(FALSE);

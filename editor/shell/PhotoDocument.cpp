@@ -43,8 +43,24 @@ void CPhotoDocument::Clear()
     m_state = 0;
     m_history.Reset();
     m_image.Free();
+    m_ownAlpha = FALSE;
+    m_history.m_keepAlpha = FALSE;
     m_path[0] = '\0';
     m_fileSize = 0;
+}
+
+void CPhotoDocument::TakeOwnAlpha()
+{
+    m_ownAlpha = m_image.HasOwnAlpha() ? TRUE : FALSE;
+    m_history.m_keepAlpha = m_ownAlpha;
+}
+
+const CQLImage& CPhotoDocument::ImageToSave()
+{
+    // Edits replace the image with results of their own: the photo's mark
+    // is the document's.
+    m_image.SetOwnAlpha(m_ownAlpha != FALSE);
+    return m_image;
 }
 
 const char* CPhotoDocument::GetFileTitle(char* out) const

@@ -62,8 +62,15 @@ public:
     BOOL IsLoaded() const { return m_image.GetAreaByteSize() != 0; }
     // Differs from the photo's file, or has no file at all.
     BOOL IsModified() const { return m_history.IsModified() || (IsLoaded() && m_path[0] == '\0'); }
+    // A new photo in m_image: whether its alpha is its own transparency (a
+    // file with alpha was opened) holds for the rest of its editing, through
+    // every edit and undo step.
+    void TakeOwnAlpha();
+    // m_image as the saves write it: with alpha only when the photo's own.
+    const CQLImage& ImageToSave();
 
     CQLImage m_image;
+    BOOL m_ownAlpha = FALSE;
     int m_state = 0;
     ExifInfo m_exif;
     char m_path[512] = {};

@@ -96,8 +96,13 @@ HRESULT CPhotoEditJob::Apply(const void*)
 {
     if (!source || source->GetAreaByteSize() == 0 || !Run() || m_result.GetAreaByteSize() == 0)
         return E_FAIL;
+    // Turns and flips move alpha with their pixels; the rest only recolour.
+    const bool geometric = m_kind == kRotateRight || m_kind == kRotateLeft || m_kind == kFlipHorizontally ||
+                           m_kind == kFlipVertically;
+    if (m_keepAlpha && !geometric)
+        m_result.CopyAlphaFrom(*source);
     BYTE* block = nullptr;
-    if (SnapshotCodec::Encode(&m_result, &block, &m_snapshotLength))
+    if (SnapshotCodec::Encode(&m_result, &block, &m_snapshotLength, m_keepAlpha))
         m_snapshot.reset(block);
     return 0;
 }

@@ -32,6 +32,9 @@ public:
     HRESULT Apply(const void* params) override;
 
     CQLImage m_result;
+    // The photo's alpha is its own: a colour command leaves it as it was, and
+    // the snapshot holds it.
+    BOOL m_keepAlpha = FALSE;
     // The result's undo snapshot; empty when it could not be made.
     std::unique_ptr<BYTE[]> m_snapshot;
     DWORD m_snapshotLength = 0;

@@ -3,6 +3,7 @@
 #include "algorithms/JpegSlimSettings.h"
 #include "algorithms/JpegSlimmingAlgorithm.h"
 #include "editor/shell/BackgroundWork.h"
+#include "editor/shell/ExifEncoding.h"
 #include "editor/shell/ExifJpegWriter.h"
 #include "editor/shell/JpegQualityDlg.h"
 #include "editor/shell/MainFrame.h"
@@ -13,10 +14,15 @@
 #include "editor/ui/FileDialog.h"
 #include "platform/afx/CommDlg.h"
 #include "platform/codec/QLImageCodec.h"
+#include "platform/win/FileReplace.h"
+#include "platform/win/Folders.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+
+#include <unistd.h>
 
 namespace {
 
@@ -44,11 +50,6 @@ void PutProcessingText()
     thePhotoDocument.m_history.GetActionText(256, thePhotoDocument.m_exif.GetProcessingText());
 }
 
-int WriteExif(const char* path)
-{
-    return thePhotoDocument.m_exif.WriteToFile(TRUE, path, TRUE);
-}
-
 // The file type a new file of this name gets: by its extension only.
 DWORD TypeByName(const std::string& path)
 {
@@ -62,7 +63,85 @@ int FileBytes(const char* path)
     return error || size > 0x7FFFFFFF ? 0 : static_cast<int>(size);
 }
 
+// A slimmed copy is never larger than this.
+constexpr std::size_t kMaxCopyBytes = std::size_t{1} << 30;
+
+std::string MetadataFailure(GpStatus status)
+{
+    const char* why = status == OutOfMemory                                        ? std::strerror(ENOMEM)
+                      : status == NotImplemented || status == UnknownImageFormat ? "the file's format cannot hold it"
+                                                                                  : "the metadata writer refused it";
+    return std::string("The photo's EXIF, IPTC and XMP could not be written: ") + why + ".";
+}
+
+// The whole file at path by one replace; what result says so far stays.
+PhotoWrite Place(const std::string& path, const std::string& bytes, PhotoWrite result)
+{
+    errno = 0;
+    if (!qlwin::ReplaceFileContents(path, bytes)) {
+        // Only what stopped the write itself: a missing metadata note would
+        // not matter any more.
+        result.failure = errno ? std::strerror(errno) : "";
+        return result;
+    }
+    result.saved = true;
+    return result;
+}
+
 }  // namespace
+
+PhotoWrite WritePhoto(const std::string& path, const CQLImage& image, ExifInfo& exif, const std::string& from,
+                      DWORD type, int quality, int dpi, bool bareOnMetadataFailure)
+{
+    PhotoWrite result;
+    std::string bytes;
+    if (!CQLImageCodec().SaveToMem(bytes, &image, type, quality, dpi)) {
+        result.failure = "The picture could not be encoded in this format.";
+        return result;
+    }
+    if (type == QL_FILE_PNG && !from.empty() && CQLImageCodec::GetFileType(from.c_str()) == QL_FILE_PNG)
+        CQLImageCodec::CarryPngChunks(from.c_str(), bytes);
+    if (type == QL_FILE_JPEG || type == QL_FILE_PNG || type == QL_FILE_TIFF) {
+        std::vector<BYTE> withMetadata;
+        GpStatus status = Ok;
+        if (!exif.WriteToMemory(TRUE, reinterpret_cast<const BYTE*>(bytes.data()), bytes.size(), withMetadata, TRUE,
+                                &status)) {
+            result.failure = MetadataFailure(status);
+            if (!bareOnMetadataFailure)
+                return result;
+        } else if (!withMetadata.empty()) {
+            bytes.assign(reinterpret_cast<const char*>(withMetadata.data()), withMetadata.size());
+        }
+    }
+    return Place(path, bytes, std::move(result));
+}
+
+std::string SlimmedJpegScratch()
+{
+    char folder[MAX_PATH] = {};
+    if (!GetTempPath(sizeof folder, folder))
+        return {};
+    return std::string(folder) + "slimmed-" + std::to_string(::getpid()) + ".jpg";
+}
+
+PhotoWrite PlaceSlimmedJpeg(const std::string& scratch, const std::string& path, bool withExif)
+{
+    PhotoWrite result;
+    std::vector<BYTE> file;
+    errno = 0;
+    const bool read = exifenc::ReadFile(scratch.c_str(), file, kMaxCopyBytes);
+    std::remove(scratch.c_str());
+    if (!read) {
+        result.failure = errno ? std::strerror(errno) : "";
+        return result;
+    }
+    GpStatus status = Ok;
+    if (withExif && !ExifJpegWriter::Apply(file, thePhotoDocument.m_exif, &status)) {
+        result.failure = MetadataFailure(status);
+        return result;
+    }
+    return Place(path, std::string(reinterpret_cast<const char*>(file.data()), file.size()), std::move(result));
+}
 
 std::string CSaveActions::PrintName(const char* photoTitle, int sizeIndex)
 {
@@ -83,17 +162,31 @@ std::string CSaveActions::AskPath(const char* name, const char* filter, const ch
     return std::string(dialog.GetPathName());
 }
 
-void CSaveActions::ReportFailure(const std::string& path)
+void CSaveActions::ReportFailure(const std::string& path, const std::string& reason)
 {
-    AfxMessageBox(SaveFailureText(path).c_str(), MB_OK | MB_ICONERROR);
+    AfxMessageBox(SaveFailureText(path, reason).c_str(), MB_OK | MB_ICONERROR);
 }
 
-BOOL CSaveActions::Finish(int saved, const std::string& path)
+PhotoWrite CSaveActions::Write(const std::string& path, const CQLImage& image, DWORD type, int quality, int dpi,
+                               bool bareOnMetadataFailure)
 {
-    if (!saved) {
-        ReportFailure(path);
+    PhotoWrite written;
+    RunInBackground(m_owner, [&] {
+        written = WritePhoto(path, image, thePhotoDocument.m_exif, thePhotoDocument.m_path, type, quality, dpi,
+                             bareOnMetadataFailure);
+        return 1;
+    });
+    return written;
+}
+
+BOOL CSaveActions::Finish(const PhotoWrite& written, const std::string& path)
+{
+    if (!written.saved) {
+        ReportFailure(path, written.failure);
         return FALSE;
     }
+    if (!written.failure.empty())
+        AfxMessageBox((path + "\n" + written.failure).c_str(), MB_OK | MB_ICONWARNING);
     thePhotoDocument.m_history.SetModified(FALSE);
     return TRUE;
 }
@@ -114,23 +207,10 @@ BOOL CSaveActions::SaveBack()
     }
     if (type == QL_FILE_JPEG)
         PutProcessingText();
-    const int saved = RunInBackground(m_owner, [&] {
-        CQLImageCodec codec;
-        if (type == QL_FILE_JPEG) {
-            if (!codec.SaveJpegFile(path.c_str(), &doc.m_image, kBackQuality, kFileDpi))
-                return 0;
-            WriteExif(path.c_str());
-            return 1;
-        }
-        if (!codec.SaveFile(path.c_str(), &doc.m_image))
-            return 0;
-        if (type == QL_FILE_TIFF)
-            WriteExif(path.c_str());
-        return 1;
-    });
-    if (saved)
+    const PhotoWrite written = Write(path, doc.ImageToSave(), type, kBackQuality, kFileDpi);
+    if (written.saved)
         doc.m_fileSize = FileBytes(path.c_str());
-    return Finish(saved, path);
+    return Finish(written, path);
 }
 
 BOOL CSaveActions::SaveForPrint()
@@ -149,30 +229,29 @@ BOOL CSaveActions::SaveForPrint()
         return FALSE;
     const bool keep = dialog.m_sizeIndex == 0;
     const int dpi = dialog.m_dpi;
-    const int saved = RunInBackground(m_owner, [&] {
-        CQLImageCodec codec;
+    PhotoWrite written;
+    const CQLImage& photo = doc.ImageToSave();
+    RunInBackground(m_owner, [&] {
         CQLImage resized;
-        const CQLImage* image = &doc.m_image;
+        const CQLImage* image = &photo;
         if (!keep) {
             if (width < 1 || height < 1 || static_cast<unsigned long long>(width) * height > kMaxPixels ||
-                !codec.Resample(&doc.m_image, &resized, width, height, 1))
+                !CQLImageCodec().Resample(&photo, &resized, width, height, 1))
                 return 0;
             image = &resized;
         }
-        if (!codec.SaveJpegFile(path.c_str(), image, kPrintQuality, dpi))
-            return 0;
         // A copy resampled for print states the resolution it was made for,
         // not the photo's: the record lends it for this write only.
         ExifFields& fields = doc.m_exif.GetFields();
         const double was[2] = {fields.xResolution, fields.yResolution};
         if (!keep)
             fields.xResolution = fields.yResolution = dpi;
-        WriteExif(path.c_str());
+        written = WritePhoto(path, *image, doc.m_exif, doc.m_path, QL_FILE_JPEG, kPrintQuality, dpi);
         fields.xResolution = was[0];
         fields.yResolution = was[1];
         return 1;
     });
-    return Finish(saved, path);
+    return Finish(written, path);
 }
 
 BOOL CSaveActions::SaveForEdit()
@@ -181,14 +260,7 @@ BOOL CSaveActions::SaveForEdit()
     const std::string path = AskPath(Title().c_str(), kTiffFilter, "tif");
     if (path.empty())
         return FALSE;
-    const int saved = RunInBackground(m_owner, [&] {
-        CQLImageCodec codec;
-        if (!codec.SaveFile(path.c_str(), &doc.m_image))
-            return 0;
-        WriteExif(path.c_str());
-        return 1;
-    });
-    return Finish(saved, path);
+    return Finish(Write(path, doc.ImageToSave(), QL_FILE_TIFF, 95, kFileDpi), path);
 }
 
 BOOL CSaveActions::SaveCustom()
@@ -198,34 +270,16 @@ BOOL CSaveActions::SaveCustom()
     if (path.empty())
         return FALSE;
     const DWORD type = TypeByName(path);
-    int saved = 0;
-    if (type == QL_FILE_JPEG) {
-        CJpegQualityDlg quality(m_owner);
-        if (quality.DoModal() != IDOK)
-            return FALSE;
-        const int codecQuality = quality.m_highQuality ? quality.m_quality + 100 : quality.m_quality;
-        if (quality.m_exportSteps)
-            PutProcessingText();
-        saved = RunInBackground(m_owner, [&] {
-            CQLImageCodec codec;
-            if (!codec.SaveJpegFile(path.c_str(), &doc.m_image, codecQuality, kFileDpi))
-                return 0;
-            // A file the EXIF writer could not finish is written again, plain.
-            if (!WriteExif(path.c_str()))
-                return codec.SaveJpegFile(path.c_str(), &doc.m_image, codecQuality, kFileDpi);
-            return 1;
-        });
-    } else {
-        saved = RunInBackground(m_owner, [&] {
-            CQLImageCodec codec;
-            if (!codec.SaveFile(path.c_str(), &doc.m_image))
-                return 0;
-            if (type == QL_FILE_TIFF || type == QL_FILE_PNG)
-                WriteExif(path.c_str());
-            return 1;
-        });
-    }
-    return Finish(saved, path);
+    if (type != QL_FILE_JPEG)
+        return Finish(Write(path, doc.ImageToSave(), type, 95, kFileDpi), path);
+    CJpegQualityDlg quality(m_owner);
+    if (quality.DoModal() != IDOK)
+        return FALSE;
+    const int codecQuality = quality.m_highQuality ? quality.m_quality + 100 : quality.m_quality;
+    if (quality.m_exportSteps)
+        PutProcessingText();
+    // A JPEG whose metadata cannot be written is saved plain, and the user told so.
+    return Finish(Write(path, doc.ImageToSave(), type, codecQuality, kFileDpi, true), path);
 }
 
 BOOL CSaveActions::FastCopy(const JpegSlimSettings& scheme, const char* schemeName)
@@ -239,24 +293,28 @@ BOOL CSaveActions::FastCopy(const JpegSlimSettings& scheme, const char* schemeNa
     const int exifBytes = doc.m_exif.GetExifByteSize(TRUE);
     if (settings.includeExif)
         settings.targetKB = BudgetLessExif(settings.targetKB, exifBytes);
-    if (!settings.SetPath(path.c_str())) {
+    // Written aside first, so that the copy with its metadata is put in place at once.
+    const std::string scratch = SlimmedJpegScratch();
+    if (scratch.empty() || !settings.SetPath(scratch.c_str())) {
         ReportFailure(path);
         return FALSE;
     }
-    const BOOL withExif = settings.includeExif && exifBytes > 0;
-    const int saved = RunInBackground(m_owner, [&] {
+    const bool withExif = settings.includeExif && exifBytes > 0;
+    PhotoWrite written;
+    RunInBackground(m_owner, [&] {
         JpegSlimmingAlgorithm slimming;
         CQLImage result;
         slimming.SetImages(&doc.m_image, &result);
-        if (slimming.Apply(&settings) != 0)
+        if (slimming.Apply(&settings) != 0) {
+            std::remove(scratch.c_str());
             return 0;
+        }
         // The budget left room for the block: it goes into the copy.
-        if (withExif)
-            ExifJpegWriter::Apply(path.c_str(), doc.m_exif);
+        written = PlaceSlimmedJpeg(scratch, path, withExif);
         return 1;
     });
-    if (!saved) {
-        ReportFailure(path);
+    if (!written.saved) {
+        ReportFailure(path, written.failure);
         return FALSE;
     }
     return TRUE;

@@ -7,7 +7,37 @@
 
 #include <string>
 
+class CQLImage;
+class ExifInfo;
 struct JpegSlimSettings;
+
+// What writing the photo into a file came to.
+struct PhotoWrite {
+    bool saved = false;
+    // For the user: what failed or was left out, and why; empty when the
+    // whole photo was written.
+    std::string failure;
+};
+
+// The photo written to path as one file: its pixels in the format type
+// (QL_FILE_*; a JPEG at quality and dpi) and, where the format holds them,
+// its EXIF, IPTC, XMP and the rest of its metadata (a PNG from a PNG file
+// also what that file said of its picture: profile, colour, texts), put in
+// place by one replace (or created), so that the file on disk is at every
+// moment the old one (or none) or the whole new one. Metadata that cannot be
+// written stops the save with the file as it was, unless
+// bareOnMetadataFailure: then the pixels alone are saved and the failure
+// tells what was left out. from is the photo's own file, or empty.
+PhotoWrite WritePhoto(const std::string& path, const CQLImage& image, ExifInfo& exif, const std::string& from,
+                      DWORD type, int quality, int dpi, bool bareOnMetadataFailure = false);
+
+// Where the JPEG slimming writes a copy before it is put in place: in the
+// user's private temporary folder, a name of this process's own.
+std::string SlimmedJpegScratch();
+// The JPEG that the slimming wrote to scratch, with the photo's metadata
+// when withExif, put at path by one replace (or created), as WritePhoto;
+// scratch is removed.
+PhotoWrite PlaceSlimmedJpeg(const std::string& scratch, const std::string& path, bool withExif);
 
 class CSaveActions {
 public:
@@ -29,9 +59,13 @@ public:
 private:
     // The chosen path, empty when the user cancelled.
     std::string AskPath(const char* name, const char* filter, const char* defExt);
-    void ReportFailure(const std::string& path);
-    // UI text 18 for a failed save to path; a saved photo is marked unmodified.
-    BOOL Finish(int saved, const std::string& path);
+    void ReportFailure(const std::string& path, const std::string& reason = {});
+    // Writes the photo on a worker thread while the window paints.
+    PhotoWrite Write(const std::string& path, const CQLImage& image, DWORD type, int quality, int dpi,
+                     bool bareOnMetadataFailure = false);
+    // UI text 18 with the path and the reason for a failed save, what was
+    // left out of a saved one; a saved photo is marked unmodified.
+    BOOL Finish(const PhotoWrite& written, const std::string& path);
 
     CWnd* m_owner;
 };

@@ -194,7 +194,7 @@ int UndoHistory::Push(const CQLImage* image, const char* actionName)
 {
     BYTE* block = nullptr;
     DWORD length = 0;
-    if (!SnapshotCodec::Encode(image, &block, &length))
+    if (!SnapshotCodec::Encode(image, &block, &length, m_keepAlpha))
         return PushSnapshot(nullptr, 0, actionName);
     return PushSnapshot(std::unique_ptr<BYTE[]>(block), length, actionName);
 }

@@ -70,6 +70,8 @@ public:
     // The same with the image's snapshot block already made (SnapshotCodec),
     // so that the encoding can run away from the interface thread.
     int PushSnapshot(std::unique_ptr<BYTE[]> block, DWORD length, const char* actionName);
+    // Snapshots hold the alpha plane too: the photo's transparency is its own.
+    BOOL m_keepAlpha = FALSE;
     int Undo(CQLImage* image);
     int Redo(CQLImage* image);
     BOOL CanUndo() const { return m_current > 1; }

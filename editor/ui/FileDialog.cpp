@@ -36,6 +36,14 @@ int RunFileDialog(CFileDialog& dialog)
     return answer;
 }
 
+std::string SaveFailureText(const std::string& path, const std::string& reason)
+{
+    // What stands in the way on the file system is what the user can mend.
+    const std::string told = SaveFailureText(path);
+    const std::string plain = std::string(theUITextTable.GetText(18)) + "\n" + path;
+    return told != plain || reason.empty() ? told : plain + "\n" + reason;
+}
+
 std::string SaveFailureText(const std::string& path)
 {
     std::string text = std::string(theUITextTable.GetText(18)) + "\n" + path;

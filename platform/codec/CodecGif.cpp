@@ -294,7 +294,7 @@ bool EncodeGif(const CQLImage& image, int fd)
     const CPixel* px = reinterpret_cast<const CPixel*>(image.GetBuffer(0, 0));
 
     bool anyTransparent = false;
-    for (std::size_t i = 0; i < n && !anyTransparent; ++i)
+    for (std::size_t i = 0; image.HasOwnAlpha() && i < n && !anyTransparent; ++i)
         anyTransparent = px[i].a < 128;
     const int maxColours = anyTransparent ? 255 : 256;
 

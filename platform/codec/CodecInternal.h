@@ -61,6 +61,12 @@ inline BYTE* Row(const CQLImage& image, UINT y)
     return image.GetBuffer(0, static_cast<int>(y));
 }
 bool AnyAlphaBelow255(const CQLImage& image);
+// Whether a writer stores alpha: only a picture's own transparency, never the
+// scratch or zeros an effect left in the fourth byte.
+inline bool WritesAlpha(const CQLImage& image)
+{
+    return image.HasOwnAlpha() && AnyAlphaBelow255(image);
+}
 
 // Bytes by offset, from memory or from a file read as it is consumed (a
 // mapping would keep every page read in the process's memory).
@@ -227,6 +233,11 @@ bool DecodePng(ByteReader& in, CQLImage& image);
 bool StreamPng(ByteReader& in, RowSink& sink);
 bool ShapePng(const BYTE* data, std::size_t size, UINT& width, UINT& height);
 bool EncodePng(const CQLImage& image, int fd);
+// The chunks of the PNG from that describe its picture (profile, colour,
+// physical size, texts, EXIF) into png, one EncodePng wrote, byte for byte,
+// before its pixels or after them as they stood; false (png as it was) when
+// either is not a PNG that can be followed.
+bool CarryPngChunks(ByteReader& from, std::string& png);
 
 bool DecodeTiff(const BYTE* data, std::size_t size, CQLImage& image);
 bool DecodeTiff(ByteReader& in, CQLImage& image);

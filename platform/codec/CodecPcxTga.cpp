@@ -479,7 +479,7 @@ bool EncodeTga(const CQLImage& image, int fd)
     const UINT w = Width(image), h = Height(image);
     if (w > 65535 || h > 65535)
         return false;
-    const bool alpha = AnyAlphaBelow255(image);
+    const bool alpha = WritesAlpha(image);
     const UINT bpp = alpha ? 4 : 3;
     BYTE header[18] = {};
     header[2] = 10; // RLE true colour

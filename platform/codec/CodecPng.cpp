@@ -173,7 +173,7 @@ bool EncodePng(const CQLImage& image, int fd)
     if (!image.GetAreaByteSize())
         return false;
     const UINT w = Width(image), h = Height(image);
-    const bool alpha = AnyAlphaBelow255(image);
+    const bool alpha = WritesAlpha(image);
     FdWriter writer{fd, true};
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, QuietError, QuietWarning);
     if (!png)
@@ -200,6 +200,67 @@ bool EncodePng(const CQLImage& image, int fd)
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     return writer.ok;
+}
+
+namespace {
+
+// What a PNG says about its picture besides the pixels' layout; tRNS, PLTE,
+// sBIT and the rest describe the pixels as they were coded, which a new
+// encoding changes.
+bool CarriedChunk(const BYTE* type)
+{
+    static const char* const kCarried[] = {"iCCP", "sRGB", "gAMA", "cHRM", "pHYs", "tEXt", "zTXt", "iTXt", "eXIf"};
+    for (const char* name : kCarried)
+        if (std::memcmp(type, name, 4) == 0)
+            return true;
+    return false;
+}
+
+ULONGLONG Be32(const BYTE* p)
+{
+    return ULONGLONG{p[0]} << 24 | ULONGLONG{p[1]} << 16 | ULONGLONG{p[2]} << 8 | p[3];
+}
+
+constexpr BYTE kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+// A whole chunk's bytes are held: no text or profile of a photo is larger.
+constexpr ULONGLONG kMaxCarriedChunk = 64ull << 20;
+
+} // namespace
+
+bool CarryPngChunks(ByteReader& from, std::string& png)
+{
+    BYTE head[8];
+    if (from.ReadAt(0, head, 8) != 8 || std::memcmp(head, kPngSignature, 8) != 0)
+        return false;
+    std::string before, after;
+    bool seenData = false;
+    for (ULONGLONG at = 8;;) {
+        BYTE chunk[8];
+        if (from.ReadAt(at, chunk, 8) != 8)
+            return false;
+        const ULONGLONG length = Be32(chunk);
+        if (length > 0x7FFFFFFF || std::memcmp(chunk + 4, "IEND", 4) == 0)
+            break;
+        if (std::memcmp(chunk + 4, "IDAT", 4) == 0)
+            seenData = true;
+        else if (CarriedChunk(chunk + 4) && length <= kMaxCarriedChunk) {
+            std::string& into = seenData ? after : before;
+            const std::size_t start = into.size();
+            into.resize(start + 12 + length);
+            if (from.ReadAt(at, into.data() + start, 12 + length) != 12 + length)
+                return false;
+        }
+        at += 12 + length;
+    }
+    // Ours: signature, IHDR (25 bytes with its length and CRC), then IDAT.
+    const std::size_t afterHeader = 8 + 25;
+    const std::size_t end = png.size() >= 12 ? png.size() - 12 : 0;
+    if (png.size() < afterHeader + 12 || png.compare(0, 8, reinterpret_cast<const char*>(kPngSignature), 8) != 0 ||
+        png.compare(12, 4, "IHDR") != 0 || png.compare(end + 4, 4, "IEND") != 0)
+        return false;
+    png.insert(end, after);
+    png.insert(afterHeader, before);
+    return true;
 }
 
 } // namespace qlcodec

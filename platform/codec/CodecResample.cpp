@@ -348,7 +348,11 @@ int CQLImageCodec::Resample(const CQLImage* source, CQLImage* target, int width,
     if (!HasPixels(source) || !target || width <= 0 || height <= 0)
         return 0;
     const UINT w = static_cast<UINT>(width), h = static_cast<UINT>(height);
-    return (mode == 0 ? ResampleNearest(*source, *target, w, h) : ResampleSmooth(*source, *target, w, h)) ? 1 : 0;
+    const bool own = source->HasOwnAlpha();
+    if (!(mode == 0 ? ResampleNearest(*source, *target, w, h) : ResampleSmooth(*source, *target, w, h)))
+        return 0;
+    target->SetOwnAlpha(own);
+    return 1;
 }
 
 namespace {
@@ -435,6 +439,8 @@ int CQLImageCodec::Rotate(const CQLImage* source, CQLImage* target, float angle)
         a += 360.0;
     const double quarters = a / 90.0;
     const double nearest = std::round(quarters);
+    // Corners a free angle leaves uncovered are transparent by design.
+    const bool own = source->HasOwnAlpha() || std::fabs(quarters - nearest) >= 1e-6;
     CQLImage temp;
     CQLImage& out = source == target ? temp : *target;
     bool ok;
@@ -446,5 +452,6 @@ int CQLImageCodec::Rotate(const CQLImage* source, CQLImage* target, float angle)
         return 0;
     if (source == target)
         *target = std::move(temp);
+    target->SetOwnAlpha(own);
     return 1;
 }

@@ -354,7 +354,7 @@ bool EncodeTiff(const CQLImage& image, int fd)
         return false;
     }
     const UINT w = Width(image), h = Height(image);
-    const bool alpha = AnyAlphaBelow255(image);
+    const bool alpha = WritesAlpha(image);
     const int spp = alpha ? 4 : 3;
     bool ok = true;
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, w);

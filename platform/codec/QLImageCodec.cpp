@@ -273,6 +273,8 @@ int CQLImageCodec::LoadFile(const char* path, CQLImage* image)
         image->Free();
         return 0;
     }
+    // Decoders give 255 where the file has no alpha.
+    image->SetOwnAlpha(AnyAlphaBelow255(*image));
     return 1;
 }
 
@@ -446,14 +448,37 @@ int CQLImageCodec::SaveToJpegMem(BYTE** bytes, DWORD* length, const CQLImage* im
 
 int CQLImageCodec::SaveToTiffMem(std::string& bytes, const CQLImage* image)
 {
+    return SaveToMem(bytes, image, QL_FILE_TIFF);
+}
+
+int CQLImageCodec::SaveToMem(std::string& bytes, const CQLImage* image, DWORD type, int quality, int dpi)
+{
     bytes.clear();
     if (!HasPixels(image))
         return 0;
-    // The encoder seeks back to patch its directory: a file in memory.
-    const int fd = ::memfd_create("tiff", MFD_CLOEXEC);
+    if (type == QL_FILE_JPEG) {
+        BYTE* jpeg = nullptr;
+        std::size_t length = 0;
+        if (!EncodeJpeg(*image, quality, dpi, m_hasQTable ? m_qTable : nullptr, jpeg, length))
+            return 0;
+        const std::unique_ptr<BYTE[]> owned(jpeg);
+        bytes.assign(reinterpret_cast<const char*>(jpeg), length);
+        return 1;
+    }
+    // The encoders seek back to patch their headers: a file in memory.
+    const int fd = ::memfd_create("picture", MFD_CLOEXEC);
     if (fd < 0)
         return 0;
-    bool ok = EncodeTiff(*image, fd);
+    bool ok = false;
+    switch (type) {
+    case QL_FILE_BMP: ok = image->SaveToFile(("/proc/self/fd/" + std::to_string(fd)).c_str()) == 0; break;
+    case QL_FILE_PNG: ok = EncodePng(*image, fd); break;
+    case QL_FILE_TIFF: ok = EncodeTiff(*image, fd); break;
+    case QL_FILE_GIF: ok = EncodeGif(*image, fd); break;
+    case QL_FILE_PCX: ok = EncodePcx(*image, fd); break;
+    case QL_FILE_TGA: ok = EncodeTga(*image, fd); break;
+    default: break;
+    }
     struct stat st {};
     ok = ok && ::fstat(fd, &st) == 0 && st.st_size > 0;
     if (ok) {
@@ -464,6 +489,12 @@ int CQLImageCodec::SaveToTiffMem(std::string& bytes, const CQLImage* image)
     if (!ok)
         bytes.clear();
     return ok ? 1 : 0;
+}
+
+int CQLImageCodec::CarryPngChunks(const char* from, std::string& png)
+{
+    FileReader reader;
+    return from && reader.Open(from) && qlcodec::CarryPngChunks(reader, png) ? 1 : 0;
 }
 
 int CQLImageCodec::DecodeJpegMem(const BYTE* bytes, DWORD length, CQLImage* image)

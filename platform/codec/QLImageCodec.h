@@ -129,13 +129,17 @@ public:
     // Format from the extension: .jpg/.jpeg/.jpe/.jfif (quality 95, 72 dpi),
     // .bmp/.dib (24-bit), .png, .tif/.tiff (LZW), .gif (first frame, exact
     // palette up to 256 colours, else quantised; alpha below 128 becomes the
-    // transparent index), .pcx (24-bit RLE), .tga (RLE, 32-bit when any alpha
-    // is not 255). Formats without alpha drop it. Temporary file and rename,
-    // as SaveJpegFile. Non-zero on success.
+    // transparent index), .pcx (24-bit RLE), .tga (RLE). PNG, TIFF and TGA
+    // store alpha (GIF a transparent index) only for an image with alpha of
+    // its own (HasOwnAlpha) where some alpha is not 255; the fourth byte of
+    // any other image is not the picture's and is dropped, as by the formats
+    // without alpha. Temporary file and rename, as SaveJpegFile. Non-zero on
+    // success.
     int SaveFile(const char* path, const CQLImage* image) override;
 
     // Any supported format by content, at full size, B, G, R, A with alpha
-    // 255 where the format has none. EXIF orientation is not applied. BMP
+    // 255 where the format has none; an image with some alpha below 255 is
+    // marked as having alpha of its own. EXIF orientation is not applied. BMP
     // includes RLE8 and RLE4; pixels their runs skip are palette entry 0.
     // A GIF's picture is the union of its frames' rectangles inside its
     // logical screen, with the first frame drawn on it. A picture over 500
@@ -155,6 +159,17 @@ public:
     // The TIFF that SaveFile writes, into bytes instead of a file. Non-zero
     // on success; bytes is emptied on failure.
     int SaveToTiffMem(std::string& bytes, const CQLImage* image);
+    // The file that SaveFile would write in that format (QL_FILE_*; a JPEG
+    // as SaveJpegFile with quality and dpi), into bytes: a caller that adds
+    // to it replaces the file once. Non-zero on success; bytes is emptied on
+    // failure (and for a format the codec does not write).
+    int SaveToMem(std::string& bytes, const CQLImage* image, DWORD type, int quality = 95, int dpi = 72);
+    // What the PNG file at from says about its picture besides its pixels
+    // (ICC profile, sRGB, gAMA, cHRM, pHYs, tEXt, zTXt, iTXt, eXIf) carried
+    // byte for byte into png, a PNG that SaveToMem just made, so that a PNG
+    // saved again keeps its own. Non-zero when carried; 0, png as it was,
+    // when from is no PNG that can be read.
+    static int CarryPngChunks(const char* from, std::string& png);
 
     // Lossless quarter turn of a JPEG file: 1 clockwise, 3 anticlockwise.
     // Markers (EXIF, XMP, ICC...) are kept; the EXIF size items state the

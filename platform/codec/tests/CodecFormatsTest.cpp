@@ -80,6 +80,7 @@ TEST(CodecFormats, GifRoundTrips)
     MakeFewColours(holes, 16, 9, 50);
     for (int x = 0; x < 16; ++x)
         holes.GetBuffer(x, 4)[3] = 0;
+    holes.SetOwnAlpha(true);
     const std::string tpath = dir.File("holes.gif");
     ASSERT_EQ(codec.SaveFile(tpath.c_str(), &holes), 1);
     ASSERT_EQ(codec.LoadFile(tpath.c_str(), &loaded), 1);

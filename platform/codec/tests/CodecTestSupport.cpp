@@ -44,6 +44,7 @@ void MakePicture(CQLImage& image, unsigned width, unsigned height, bool withAlph
             p[3] = withAlpha ? static_cast<BYTE>((x * 37 + y * 11) & 255) : 255;
         }
     }
+    image.SetOwnAlpha(withAlpha);
 }
 
 void MakeFewColours(CQLImage& image, unsigned width, unsigned height, unsigned colours)

@@ -1,0 +1,440 @@
+// Saving as its user saves: what other programs read from the file is what
+// the editor showed (no transparency made of an effect's leftovers, a PNG's
+// own transparency kept), the file is replaced once per save, and a save
+// that cannot be finished says what failed and why, leaving the file alone.
+#include "editor/shell/PhotoDocument.h"
+#include "editor/shell/SaveModeDlg.h"
+#include "platform/afx/tests/Journey.h"
+#include "platform/codec/QLImageCodec.h"
+
+#include "EditorJourneySupport.h"
+#include "ExifTestSupport.h"
+
+#include <png.h>
+#include <tiffio.h>
+#include <zlib.h>
+
+#include <sched.h>
+#include <sys/inotify.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr UINT kSaveCommand = 57603;
+constexpr int kWidth = 48, kHeight = 32;
+
+struct EditCommand {
+    const char* name;
+    UINT id;
+    bool movesPixels; // a turn or a flip: alpha goes with its pixel
+};
+
+// Every one-click command of the editor's menus.
+const EditCommand kCommands[] = {
+    {"Auto Level", 32788, false},     {"Auto Contrast", 32831, false},      {"Blur", 32846, false},
+    {"Sharpen", 32843, false},        {"Edge Shrink", 32844, false},        {"Sharpen Texture", 32870, false},
+    {"Auto White Balance", 32879, false}, {"Rotate Right", 32785, true},   {"Flip Horizontally", 32787, true},
+};
+
+// A small photo with texture; alpha a pattern of its own, or 255.
+void MakePicture(CQLImage& image, bool ownAlpha)
+{
+    image.Create(kWidth, kHeight);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            BYTE* p = image.GetBuffer(x, y);
+            p[0] = static_cast<BYTE>(30 + x * 4);
+            p[1] = static_cast<BYTE>(60 + y * 5);
+            p[2] = static_cast<BYTE>((x * y) % 200 + 20);
+            p[3] = ownAlpha ? static_cast<BYTE>(x < 6 ? 0 : 40 + (x * 7 + y * 3) % 200) : 255;
+        }
+    image.SetOwnAlpha(ownAlpha);
+}
+
+std::string WritePicture(const std::string& path, bool ownAlpha)
+{
+    CQLImage image;
+    MakePicture(image, ownAlpha);
+    EXPECT_EQ(CQLImageCodec().SaveFile(path.c_str(), &image), 1);
+    return path;
+}
+
+// The alpha of every pixel as another reader than ours gives it (libpng,
+// libtiff; a TGA's header says whether it has any): 255 where the file has
+// no alpha. Empty when the file cannot be read.
+std::vector<BYTE> AlphaElsewhere(const std::string& path)
+{
+    std::vector<BYTE> alpha;
+    if (path.ends_with(".png")) {
+        png_image image{};
+        image.version = PNG_IMAGE_VERSION;
+        if (!png_image_begin_read_from_file(&image, path.c_str()))
+            return {};
+        image.format = PNG_FORMAT_RGBA;
+        std::vector<BYTE> rgba(PNG_IMAGE_SIZE(image));
+        if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr))
+            return {};
+        for (std::size_t i = 3; i < rgba.size(); i += 4)
+            alpha.push_back(rgba[i]);
+    } else if (path.ends_with(".tif")) {
+        TIFF* tif = TIFFOpen(path.c_str(), "r");
+        if (!tif)
+            return {};
+        uint32_t w = 0, h = 0;
+        TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);
+        TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
+        std::vector<uint32_t> raster(std::size_t{w} * h);
+        const bool ok = TIFFReadRGBAImageOriented(tif, w, h, raster.data(), ORIENTATION_TOPLEFT, 0) == 1;
+        TIFFClose(tif);
+        if (!ok)
+            return {};
+        for (uint32_t v : raster)
+            alpha.push_back(static_cast<BYTE>(TIFFGetA(v)));
+    } else {
+        const std::vector<BYTE> bytes = exiftest::FileBytes(path);
+        if (bytes.size() < 18)
+            return {};
+        const std::size_t pixels = std::size_t{bytes[12] | bytes[13] << 8u} * (bytes[14] | bytes[15] << 8u);
+        // 24 bits without attribute bits: opaque. Ours stores 32 only with alpha.
+        if (bytes[16] == 24 && (bytes[17] & 0x0F) == 0)
+            alpha.assign(pixels, 255);
+        else {
+            CQLImage loaded;
+            if (!CQLImageCodec().LoadFile(path.c_str(), &loaded))
+                return {};
+            for (std::size_t i = 0; i < pixels; ++i)
+                alpha.push_back(loaded.GetBuffer(0, 0)[i * 4 + 3]);
+        }
+    }
+    return alpha;
+}
+
+std::vector<BYTE> AlphaOf(const CQLImage& image)
+{
+    std::vector<BYTE> alpha;
+    for (UINT i = 0; i < image.GetAreaByteSize(); i += 4)
+        alpha.push_back(image.GetBuffer(0, 0)[i + 3]);
+    return alpha;
+}
+
+// One PNG chunk with its length and CRC.
+std::string Chunk(const char* type, const std::string& data)
+{
+    std::string chunk;
+    for (int shift : {24, 16, 8, 0})
+        chunk += static_cast<char>(data.size() >> shift);
+    chunk += type;
+    chunk += data;
+    const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(chunk.data() + 4), static_cast<uInt>(chunk.size() - 4));
+    for (int shift : {24, 16, 8, 0})
+        chunk += static_cast<char>(crc >> shift);
+    return chunk;
+}
+
+std::string Deflated(const std::string& data)
+{
+    uLongf size = compressBound(static_cast<uLong>(data.size()));
+    std::string out(size, '\0');
+    compress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
+             static_cast<uLong>(data.size()));
+    out.resize(size);
+    return out;
+}
+
+std::string Be32(unsigned v)
+{
+    return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
+}
+
+// A PNG with what colour-managed viewers and catalogues read: a profile,
+// gamma and chromaticities, a physical size, and texts of all three kinds.
+std::string PngWithItsOwnMetadata(const std::string& path)
+{
+    WritePicture(path, true);
+    std::vector<BYTE> bytes = exiftest::FileBytes(path);
+    std::string png(bytes.begin(), bytes.end());
+    std::string profile(200, '\0');
+    profile.replace(0, 4, Be32(200));
+    profile.replace(12, 4, "mntr");
+    profile.replace(16, 4, "RGB ");
+    profile.replace(20, 4, "XYZ ");
+    profile.replace(36, 4, "acsp");
+    std::string chunks = Chunk("iCCP", std::string("Studio profile") + '\0' + '\0' + Deflated(profile));
+    chunks += Chunk("gAMA", Be32(45455));
+    chunks += Chunk("cHRM", Be32(31270) + Be32(32900) + Be32(64000) + Be32(33000) + Be32(30000) + Be32(60000) +
+                               Be32(15000) + Be32(6000));
+    chunks += Chunk("pHYs", Be32(11811) + Be32(11811) + '\1');
+    chunks += Chunk("tEXt", std::string("Title") + '\0' + "Harbour at dawn");
+    chunks += Chunk("zTXt", std::string("Author") + '\0' + '\0' + Deflated("A. Painter"));
+    chunks += Chunk("iTXt", std::string("Copyright") + '\0' + '\0' + '\0' + "en" + '\0' + '\0' + "All rights kept");
+    png.insert(8 + 25, chunks);
+    exiftest::WriteBytes(path, std::vector<BYTE>(png.begin(), png.end()));
+    return path;
+}
+
+// What exiftool reads from a file, one "[group] name: value" a line, the
+// file system's own lines left out.
+std::set<std::string> ExiftoolLines(const std::string& path)
+{
+    std::set<std::string> lines;
+    const std::string command = "exiftool -a -G1 -n -q -q '" + path + "' 2>/dev/null";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe)
+        return lines;
+    char line[4096];
+    while (std::fgets(line, sizeof line, pipe))
+        if (std::strncmp(line, "[System]", 8) != 0 && std::strncmp(line, "[File]", 6) != 0 &&
+            std::strncmp(line, "[ExifTool]", 10) != 0 && std::strncmp(line, "[Composite]", 11) != 0)
+            lines.insert(line);
+    ::pclose(pipe);
+    return lines;
+}
+
+bool HasExiftool()
+{
+    return std::system("exiftool -ver >/dev/null 2>&1") == 0;
+}
+
+// Lines of before that after has not: what the save lost or changed.
+std::vector<std::string> Lost(const std::set<std::string>& before, const std::set<std::string>& after)
+{
+    std::vector<std::string> lost;
+    for (const std::string& line : before)
+        if (!after.count(line))
+            lost.push_back(line);
+    return lost;
+}
+
+class EditorSaveJourney : public ::testing::Test {
+protected:
+    void SetUp() override { m_photos = m_journey.Home() + "photos/"; fs::create_directories(m_photos); }
+
+    CMainFrame* Start(const std::string& photo)
+    {
+        m_frame = editorjourney::StartEditor(m_journey, {photo});
+        return m_frame;
+    }
+
+    // Custom saving to path (quality asked for a JPEG); the dialog stays
+    // open after a failure, and Cancel closes it then.
+    void SaveAs(const std::string& path)
+    {
+        m_journey.OnDialog("select save mode", [](journey::DialogDriver& d) {
+            d.Click(ID_SAVE_CUSTOM);
+            if (::IsWindow(d.Hwnd()) && ::IsWindowVisible(d.Hwnd()))
+                d.Cancel();
+        });
+        m_journey.OnFileDialog({path});
+        if (path.ends_with(".jpg"))
+            m_journey.OnDialog("JPEG File Quality", [](journey::DialogDriver& d) { d.Ok(); });
+        m_journey.Menu(kSaveCommand);
+    }
+
+    void SaveBack()
+    {
+        m_journey.OnDialog("select save mode", [](journey::DialogDriver& d) {
+            d.Click(ID_SAVE_BACK);
+            if (::IsWindow(d.Hwnd()) && ::IsWindowVisible(d.Hwnd()))
+                d.Cancel();
+        });
+        m_journey.OnMessage(IDYES, "overwrite the original");
+        m_journey.Menu(kSaveCommand);
+    }
+
+    // Each command, then undone and done again, as the user steps through
+    // the history; the photo saved as PNG, TIFF and TGA after each; what
+    // another reader finds in each file's alpha goes to check.
+    void EditAndSaveEach(const std::function<void(const EditCommand&, const std::string&, const std::vector<BYTE>&)>& check)
+    {
+        int n = 0;
+        for (const EditCommand& command : kCommands) {
+            SCOPED_TRACE(command.name);
+            ASSERT_TRUE(m_journey.Menu(command.id));
+            m_journey.Key(Qt::Key_Z, Qt::ControlModifier);
+            m_journey.Key(Qt::Key_Y, Qt::ControlModifier);
+            for (const char* ext : {".png", ".tif", ".tga"}) {
+                const std::string saved = m_photos + "step" + std::to_string(n++) + ext;
+                SaveAs(saved);
+                m_journey.ExpectAllAnswered();
+                check(command, saved, AlphaElsewhere(saved));
+            }
+            m_journey.Key(Qt::Key_Z, Qt::ControlModifier); // back to the photo as opened
+        }
+    }
+
+    journey::Journey m_journey;
+    std::string m_photos;
+    CMainFrame* m_frame = nullptr;
+};
+
+// An opaque JPEG through every command: every file is opaque to other programs.
+TEST_F(EditorSaveJourney, OpaquePhotoStaysOpaqueThroughEveryCommand)
+{
+    ASSERT_NE(Start(WritePicture(m_photos + "opaque.jpg", false)), nullptr);
+    EditAndSaveEach([](const EditCommand&, const std::string& saved, const std::vector<BYTE>& alpha) {
+        SCOPED_TRACE(saved);
+        ASSERT_EQ(alpha.size(), static_cast<std::size_t>(kWidth) * kHeight);
+        std::size_t transparent = 0;
+        for (BYTE a : alpha)
+            transparent += a != 255;
+        EXPECT_EQ(transparent, 0u);
+    });
+    m_journey.Close();
+}
+
+// A PNG with its own transparency through every command: each file keeps
+// it, moved with its pixels by turns and flips, and so does Save back.
+TEST_F(EditorSaveJourney, OwnTransparencyIsKeptThroughEveryCommand)
+{
+    const std::string photo = WritePicture(m_photos + "own.png", true);
+    CQLImage original;
+    MakePicture(original, true);
+    const std::vector<BYTE> opened = AlphaOf(original);
+    ASSERT_NE(Start(photo), nullptr);
+    EditAndSaveEach([&](const EditCommand& command, const std::string& saved, const std::vector<BYTE>& alpha) {
+        SCOPED_TRACE(saved);
+        ASSERT_EQ(alpha.size(), opened.size());
+        if (!command.movesPixels) {
+            EXPECT_EQ(alpha, opened);
+            return;
+        }
+        std::vector<BYTE> a = alpha, b = opened;
+        std::sort(a.begin(), a.end());
+        std::sort(b.begin(), b.end());
+        EXPECT_EQ(a, b) << "the same alphas, moved";
+        EXPECT_NE(alpha, opened);
+    });
+    ASSERT_TRUE(m_journey.Menu(kCommands[0].id));
+    SaveBack();
+    m_journey.ExpectAllAnswered();
+    EXPECT_EQ(AlphaElsewhere(photo), opened);
+    m_journey.Close();
+}
+
+// Save back watched on disk: the photo's name gets one whole new file, by
+// one rename, and is never written in place; the new file has its EXIF.
+TEST_F(EditorSaveJourney, SaveBackReplacesThePhotoOnce)
+{
+    const std::string photo = exiftest::JpegWithExif(
+        m_photos + "camera.jpg", {exiftest::Text(271, "Maker"), exiftest::Text(272, "Model X"),
+                                  exiftest::Rational(282, 72, 1), exiftest::Rational(283, 72, 1)});
+    ASSERT_NE(Start(photo), nullptr);
+    ASSERT_TRUE(m_journey.Menu(kCommands[0].id));
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, m_photos.c_str(), IN_MOVED_TO | IN_CLOSE_WRITE | IN_MODIFY | IN_CREATE), 0);
+    SaveBack();
+    m_journey.ExpectAllAnswered();
+    int renamedOnto = 0, writtenInPlace = 0;
+    alignas(inotify_event) char buffer[64 * 1024];
+    for (ssize_t n; (n = ::read(watch, buffer, sizeof buffer)) > 0;)
+        for (char* p = buffer; p < buffer + n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(p);
+            if (event->len && std::string(event->name) == "camera.jpg") {
+                renamedOnto += (event->mask & IN_MOVED_TO) != 0;
+                writtenInPlace += (event->mask & (IN_CLOSE_WRITE | IN_MODIFY | IN_CREATE)) != 0;
+            }
+            p += sizeof(inotify_event) + event->len;
+        }
+    ::close(watch);
+    EXPECT_EQ(renamedOnto, 1);
+    EXPECT_EQ(writtenInPlace, 0);
+    if (exiftest::HasExiv2Program()) {
+        const exiftest::MetadataDump after = exiftest::DumpMetadata(photo);
+        ASSERT_TRUE(after.count("Exif.Image.Model"));
+        EXPECT_EQ(after.at("Exif.Image.Model"), std::vector<std::string>{"Model X"});
+    }
+    m_journey.Close();
+}
+
+// Makes folder a small file system of its own in a mount namespace of this
+// process; false when the system allows none.
+bool MountSmallDisk(const std::string& folder, const char* size)
+{
+    const uid_t uid = ::getuid();
+    const gid_t gid = ::getgid();
+    const auto write = [](const char* file, const std::string& text) {
+        std::ofstream out(file);
+        out << text;
+        return static_cast<bool>(out.flush());
+    };
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0) {
+        if (!write("/proc/self/setgroups", "deny") || !write("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+            !write("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1"))
+            return false;
+    } else if (::unshare(CLONE_NEWNS) != 0) {
+        return false;
+    }
+    return ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+           ::mount("quillo", folder.c_str(), "tmpfs", 0, (std::string("size=") + size).c_str()) == 0;
+}
+
+// Save as onto a disk with too little room for the photo (though more than
+// a little): the message names the file and the system's reason, and no
+// part of a file is left.
+TEST_F(EditorSaveJourney, SaveAsOnAFullDiskNamesTheFileAndTheReason)
+{
+    const std::string disk = m_journey.Folder() + "disk/";
+    fs::create_directories(disk);
+    if (!MountSmallDisk(disk, "3m"))
+        GTEST_SKIP() << "this system allows no mount namespace";
+    {
+        std::ofstream filler(disk + "filler", std::ios::binary);
+        filler << std::string(std::size_t{3} << 19, 'f'); // 1.5 MiB of 3
+    }
+    CQLImage noise;
+    noise.Create(900, 700);
+    unsigned seed = 7;
+    for (UINT i = 0; i < noise.GetAreaByteSize(); ++i)
+        noise.GetBuffer(0, 0)[i] = static_cast<BYTE>((seed = seed * 1103515245u + 12345u) >> 16);
+    const std::string photo = m_photos + "noise.bmp";
+    ASSERT_EQ(noise.SaveToFile(photo.c_str()), 0);
+    ASSERT_NE(Start(photo), nullptr);
+    const std::string target = disk + "noise.png";
+    m_journey.OnMessage(IDOK, "Can not save file!");
+    SaveAs(target);
+    m_journey.ExpectAllAnswered();
+    ASSERT_FALSE(m_journey.Messages().empty());
+    EXPECT_EQ(m_journey.Messages().back().text,
+              std::string("Can not save file!\n") + target + "\n" + std::strerror(ENOSPC));
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(disk))
+        left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"filler"});
+    m_journey.Close();
+}
+
+// Save back of a PNG after an edit: its profile, colour chunks, physical
+// size and texts are all still there, as they were.
+TEST_F(EditorSaveJourney, SaveBackKeepsAPngsOwnMetadata)
+{
+    if (!HasExiftool())
+        GTEST_SKIP() << "exiftool is absent";
+    const std::string photo = PngWithItsOwnMetadata(m_photos + "studio.png");
+    const std::set<std::string> before = ExiftoolLines(photo);
+    ASSERT_GT(before.size(), 10u);
+    ASSERT_NE(Start(photo), nullptr);
+    ASSERT_TRUE(m_journey.Menu(kCommands[0].id));
+    SaveBack();
+    m_journey.ExpectAllAnswered();
+    std::vector<std::string> lost = Lost(before, ExiftoolLines(photo));
+    // The pixels were coded anew: how they are coded may differ.
+    std::erase_if(lost, [](const std::string& line) { return line.rfind("[PNG] ", 0) == 0 && line.find("Filter") != std::string::npos; });
+    EXPECT_TRUE(lost.empty()) << ::testing::PrintToString(lost);
+    m_journey.Close();
+}
+
+}  // namespace
