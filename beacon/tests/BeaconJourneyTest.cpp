@@ -262,7 +262,7 @@ std::vector<std::string> FilesIn(const std::string& dir)
     std::vector<std::string> names;
     std::error_code ec;
     for (std::filesystem::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
-        if (it->is_regular_file())
+        if (it->is_regular_file() && !it->is_symlink())  // not the program folder's own, linked in
             names.push_back(std::filesystem::relative(it->path(), dir).string());
     std::sort(names.begin(), names.end());
     return names;
