@@ -317,24 +317,13 @@ std::string PathTooLongText(const char* path)
 
 std::string OpenFailureText(const char* path)
 {
-    struct stat st {};
-    if (::stat(path, &st) != 0)
-        return CanNotOpen(path, std::strerror(errno));
-    if (S_ISDIR(st.st_mode))
-        return CanNotOpen(path, std::strerror(EISDIR));
-    // A FIFO or a device would block the open below, or never end a read.
-    if (!S_ISREG(st.st_mode))
-        return CanNotOpen(path, "it is not a regular file.");
-    if (::access(path, R_OK) != 0)
-        return CanNotOpen(path, std::strerror(errno));
-    if (st.st_size == 0)
-        return CanNotOpen(path, "the file is empty.");
-    if (CQLImageCodec::GetFileType(path) == QL_FILE_UNKNOWN)
+    int error = 0;
+    const int failure = CQLImageCodec::GetLoadFailure(path, &error);
+    if (failure == QL_LOAD_UNKNOWN_TYPE)
         return theUITextTable.GetText(19);
-    int w = 0, h = 0;
-    if (CQLImageCodec::GetFileShape(path, &w, &h) && !CQLImageCodec::LoadSizeAllowed(w, h))
-        return theUITextTable.GetText(245);
-    return CanNotOpen(path, "the file is damaged or incomplete.");
+    if (failure == QL_LOAD_TOO_BIG)
+        return std::string(theUITextTable.GetText(245)) + ":\n" + path;
+    return CanNotOpen(path, CQLImageCodec::LoadFailureText(failure, error).c_str());
 }
 
 FrameDialogRunner CMainFrame::SetAfterOpenRunner(FrameDialogRunner run)
