@@ -31,6 +31,7 @@ ON_WM_CLOSE()
 ON_WM_SETFOCUS()
 ON_WM_ERASEBKGND()
 ON_WM_GETMINMAXINFO()
+ON_WM_MENUCHAR()
 ON_COMMAND(32814, OnMaximizeWindow)
 ON_COMMAND(57665, OnAppExit)
 // Photos in and out.
@@ -245,6 +246,15 @@ void CMainFrame::OnGetMinMaxInfo(MINMAXINFO* info)
     info->ptMinTrackSize.x = kMinWidth;
     info->ptMinTrackSize.y = kMinHeight;
     CFrameWnd::OnGetMinMaxInfo(info);
+}
+
+// The owner-drawn menus have no texts of their own for the menu to match
+// letters against: their records answer.
+LRESULT CMainFrame::OnMenuChar(UINT nChar, UINT nFlags, CMenu* pMenu)
+{
+    if (pMenu && CBitmapMenu::IsOwnedSubMenu(pMenu->m_hMenu))
+        return CBitmapMenu::FindAccelChar(nChar, nFlags, pMenu);
+    return CFrameWnd::OnMenuChar(nChar, nFlags, pMenu);
 }
 
 void CMainFrame::OnMaximizeWindow()
