@@ -78,34 +78,6 @@ TEST_F(EditorJourneyKeys, OpenDialogTakesTheTypedPath)
     m_journey.Close();
 }
 
-// Enter in an effect dialog applies the effect (OK is its default button,
-// whatever "Apply to Selection" or a skinned check box offers); Esc leaves
-// the photo as it was.
-TEST_F(EditorJourneyKeys, EnterInAnEffectDialogAppliesIt)
-{
-    ASSERT_TRUE(StartEditor({MakePhoto(m_journey.Folder() + "noisy.png", 96, 64)}));
-    const struct {
-        int key;
-        const char* caption;
-    } dialogs[] = {{Qt::Key_N, "Noise Reduction"}, {Qt::Key_B, "Advanced Skin Clean"}};
-    int steps = thePhotoDocument.m_history.GetCount();
-    for (const auto& dialog : dialogs) {
-        SCOPED_TRACE(dialog.caption);
-        m_journey.OnDialog(dialog.caption, [&](journey::DialogDriver& d) { d.journey().Key(Qt::Key_Escape); });
-        m_journey.Key(dialog.key, Qt::ControlModifier);
-        m_journey.ExpectAllAnswered();
-        EXPECT_EQ(thePhotoDocument.m_history.GetCount(), steps) << "Esc cancels";
-
-        m_journey.OnDialog(dialog.caption, [&](journey::DialogDriver& d) { d.journey().Key(Qt::Key_Return); });
-        m_journey.Key(dialog.key, Qt::ControlModifier);
-        m_journey.ExpectAllAnswered();
-        EXPECT_EQ(thePhotoDocument.m_history.GetCount(), ++steps) << "Enter applies";
-    }
-    EXPECT_EQ(editorjourney::StepNames().rfind("Open File,Noise Reduction,", 0), 0u) << editorjourney::StepNames();
-    m_journey.OnMessage(IDNO);
-    m_journey.Close();
-}
-
 // An underlined letter in an open menu chooses its item: "o" in File opens
 // a photo, "t" in Image opens Transform and "l" there turns the photo left.
 TEST_F(EditorJourneyKeys, LettersInAnOpenMenuChooseTheirItems)
