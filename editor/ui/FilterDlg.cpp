@@ -303,9 +303,7 @@ int CFilterDlg::OnCreate(LPCREATESTRUCT cs)
                            IDC_FILTER_MODE_BAR)
         || !percentBar.Create(nullptr, "", WS_CHILD | WS_VISIBLE, none, this, IDC_FILTER_PERCENT))
         return -1;
-    // No tab stop yet: the dialog's first control, not one of these, takes
-    // the focus when it opens (OnInitDialog gives them their stops, last).
-    const DWORD buttonStyle = WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON;
+    const DWORD buttonStyle = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;
     if (!selectButton.Create(theUITextTable.GetText(kTextApplyToSelection), buttonStyle, none, this, IDC_FILTER_SELECT)
         || !layerButton.Create(theUITextTable.GetText(kTextLayer), buttonStyle, none, this, IDC_FILTER_LAYER))
         return -1;
@@ -336,11 +334,6 @@ BOOL CFilterDlg::OnInitDialog()
     }
     selectButton.SetFont(GetFont());
     layerButton.SetFont(GetFont());
-    // Tab reaches them after the derived dialog's controls; Enter stays OK's.
-    for (CButtonST* b : {&selectButton, &layerButton}) {
-        ::SetWindowPos(b->m_hWnd, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-        b->ModifyStyle(0, WS_TABSTOP);
-    }
     FitToMainWindow();
     if (dialogKey && ProfileInt("FilterInitMax", dialogKey, 0))
         ShowWindow(SW_MAXIMIZE);
