@@ -9,6 +9,9 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+
+#include <sys/stat.h>
 
 namespace glance {
 
@@ -27,6 +30,22 @@ constexpr ButtonSpec kButtons[7] = {
     {kBestFitId, "qlv_zoom_fit.png", 145, 25},   {kActualSizeId, "qlv_zoom_realsize.png", 180, 25},
     {kEditId, "qlv_edit.png", 280, 60},
 };
+
+// The last name of a path, a folder's given with a slash at its end too.
+std::string PathName(std::string path)
+{
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path.substr(path.rfind('/') + 1);
+}
+
+// Said in place of a photo that cannot be shown: which, and the reason.
+std::string CanNotOpenText(const std::string& name, const std::string& path)
+{
+    int error = 0;
+    const int failure = CQLImageCodec::GetLoadFailure(path.c_str(), &error);
+    return std::string(kCanNotOpen) + " " + name + ": " + CQLImageCodec::LoadFailureText(failure, error);
+}
 
 } // namespace
 
@@ -66,7 +85,7 @@ BOOL GlanceDlg::OnInitDialog()
         PostMessage(WM_GLANCE_NOTIFY, (1u << 16) + kMaxButtonId, 0);
     if (m_loader) {
         m_loader->m_hNotifyWnd = m_hWnd;
-        m_loader->PostOpen(m_openPath);
+        OpenPath();
     }
     SetWindowText(Texts().GetText("tittle"));
     CQLImageCodec codec;
@@ -143,20 +162,36 @@ void GlanceDlg::UpdateButtonsAndTitle()
     InvalidateRect(&client);
 }
 
+void GlanceDlg::OpenPath()
+{
+    // A folder named like a photo is no photo: said so, rather than the
+    // first photo of its parent shown under its name.
+    struct stat st {};
+    m_openIsFolder = ::stat(m_openPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    if (m_openIsFolder)
+        PostMessage(WM_GLANCE_LOADING, 0, 1);
+    else
+        m_loader->PostOpen(m_openPath);
+}
+
 LRESULT GlanceDlg::OnPhotoReady(WPARAM, LPARAM lParam)
 {
     if (lParam != 1)
         return 0;
-    if (m_loader)
+    const bool folder = std::exchange(m_openIsFolder, false);
+    if (m_loader && !folder)
         m_photo = m_loader->m_folder.Current();
-    else if (!m_photo)
+    else if (!m_photo || folder)
         m_photo = std::make_shared<const CQLImage>();
     // A photo that came out empty, or a file to open that is not there,
-    // could not be read: say which.
-    std::string name = m_loader ? m_loader->m_folder.CurrentName() : std::string();
-    if (name.empty())
-        name = m_openPath.substr(m_openPath.rfind('/') + 1);
-    m_view.SetMessage(WidthOf(*m_photo) == 0 && !name.empty() ? std::string(kCanNotOpen) + " " + name : std::string());
+    // could not be read: say which, and why.
+    std::string name = m_loader && !folder ? m_loader->m_folder.CurrentName() : std::string();
+    std::string path = m_openPath;
+    if (!name.empty())
+        path = m_loader->m_folder.Folder() + name;
+    else
+        name = PathName(m_openPath);
+    m_view.SetMessage(WidthOf(*m_photo) == 0 && !name.empty() ? CanNotOpenText(name, path) : std::string());
     if (!m_hasPhoto) {
         m_hasPhoto = true;
         m_view.SetPhoto(m_photo.get());
@@ -257,7 +292,7 @@ LRESULT GlanceDlg::OnHandOver(WPARAM, LPARAM)
     m_openPath = open.GetString();
     AfxGetApp()->WriteProfileString("Temp", "Open", "");
     if (m_loader)
-        m_loader->PostOpen(m_openPath);
+        OpenPath();
     ::SetWindowPos(m_hWnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     ::SetWindowPos(m_hWnd, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     ::SetForegroundWindow(m_hWnd);

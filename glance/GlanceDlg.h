@@ -55,9 +55,12 @@ protected:
 private:
     void LayOut();
     void UpdateButtonsAndTitle();
+    // Hands m_openPath to the loading thread, or refuses it at once.
+    void OpenPath();
 
     CLoadingThread* m_loader;
     std::string m_openPath;
+    bool m_openIsFolder = false; // the open path is refused, not loaded
     CQLImage m_bar;
     bool m_hasPhoto = false;
 };

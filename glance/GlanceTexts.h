@@ -13,7 +13,8 @@ inline constexpr UINT WM_GLANCE_NOTIFY = 0x0400 + 4102;  // child -> parent: kin
 inline constexpr UINT WM_GLANCE_LOADING = 0x0400 + 788;  // loading thread requests and notices
 inline constexpr UINT WM_GLANCE_HANDOVER = 0x0400 + 315; // a second copy left a path in Temp/Open
 
-// Shown, followed by the file's name, in place of a photo that cannot be read.
+// Shown, followed by the file's name and the reason, in place of a photo
+// that cannot be read.
 inline constexpr char kCanNotOpen[] = "Can not open file";
 
 CUITextMap& Texts();

@@ -31,6 +31,7 @@ ON_WM_CLOSE()
 ON_WM_SETFOCUS()
 ON_WM_ERASEBKGND()
 ON_WM_GETMINMAXINFO()
+ON_WM_MENUCHAR()
 ON_COMMAND(32814, OnMaximizeWindow)
 ON_COMMAND(57665, OnAppExit)
 // Photos in and out.
@@ -251,6 +252,15 @@ void CMainFrame::OnGetMinMaxInfo(MINMAXINFO* info)
     CFrameWnd::OnGetMinMaxInfo(info);
 }
 
+// The owner-drawn menus have no texts of their own for the menu to match
+// letters against: their records answer.
+LRESULT CMainFrame::OnMenuChar(UINT nChar, UINT nFlags, CMenu* pMenu)
+{
+    if (pMenu && CBitmapMenu::IsOwnedSubMenu(pMenu->m_hMenu))
+        return CBitmapMenu::FindAccelChar(nChar, nFlags, pMenu);
+    return CFrameWnd::OnMenuChar(nChar, nFlags, pMenu);
+}
+
 void CMainFrame::OnMaximizeWindow()
 {
     ShowWindow(SW_MAXIMIZE);
@@ -321,24 +331,13 @@ std::string PathTooLongText(const char* path)
 
 std::string OpenFailureText(const char* path)
 {
-    struct stat st {};
-    if (::stat(path, &st) != 0)
-        return CanNotOpen(path, std::strerror(errno));
-    if (S_ISDIR(st.st_mode))
-        return CanNotOpen(path, std::strerror(EISDIR));
-    // A FIFO or a device would block the open below, or never end a read.
-    if (!S_ISREG(st.st_mode))
-        return CanNotOpen(path, "it is not a regular file.");
-    if (::access(path, R_OK) != 0)
-        return CanNotOpen(path, std::strerror(errno));
-    if (st.st_size == 0)
-        return CanNotOpen(path, "the file is empty.");
-    if (CQLImageCodec::GetFileType(path) == QL_FILE_UNKNOWN)
+    int error = 0;
+    const int failure = CQLImageCodec::GetLoadFailure(path, &error);
+    if (failure == QL_LOAD_UNKNOWN_TYPE)
         return theUITextTable.GetText(19);
-    int w = 0, h = 0;
-    if (CQLImageCodec::GetFileShape(path, &w, &h) && !CQLImageCodec::LoadSizeAllowed(w, h))
-        return theUITextTable.GetText(245);
-    return CanNotOpen(path, "the file is damaged or incomplete.");
+    if (failure == QL_LOAD_TOO_BIG)
+        return std::string(theUITextTable.GetText(245)) + ":\n" + path;
+    return CanNotOpen(path, CQLImageCodec::LoadFailureText(failure, error).c_str());
 }
 
 FrameDialogRunner CMainFrame::SetAfterOpenRunner(FrameDialogRunner run)

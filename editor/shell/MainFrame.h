@@ -128,6 +128,7 @@ protected:
     afx_msg void OnSetFocus(CWnd* oldWnd);
     afx_msg BOOL OnEraseBkgnd(CDC* dc);
     afx_msg void OnGetMinMaxInfo(MINMAXINFO* info);
+    afx_msg LRESULT OnMenuChar(UINT nChar, UINT nFlags, CMenu* pMenu);
     afx_msg void OnMaximizeWindow();
     afx_msg void OnAppExit();
     afx_msg void OnFileOpen();

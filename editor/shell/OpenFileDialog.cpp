@@ -326,16 +326,22 @@ BOOL OpenFileDialog::OnInitDialog()
 
     const CString last = AfxGetApp()->GetProfileString("Open", "LastFolder", "");
     std::string start = static_cast<const char*>(last);
+    // The user's photos are looked for where the user keeps them, never
+    // among the program's own files.
+    const std::string pictures = SpecialFolder(CSIDL_MYPICTURES);
     if (start.empty())
-        start = thePhotoDocument.m_path[0] ? FolderOf(thePhotoDocument.m_path) : std::string(g_programFolder);
+        start = thePhotoDocument.m_path[0] ? FolderOf(thePhotoDocument.m_path) : pictures;
     std::snprintf(m_folder, sizeof m_folder, "%s", AbsoluteFolder(start).c_str());
     FillLookIn();
     UpdateButtons();
-    if (!ListFolder()) {
-        // The stored folder is gone: the program folder instead, the old one on the history.
+    if (!ListFolder() && !MoveTo(pictures.c_str(), TRUE)) {
+        // The stored folder is gone and so are the pictures: the program folder.
         MoveTo(g_programFolder, TRUE);
     }
-    return TRUE;
+    // A path typed at once goes into the file name, not into the list's
+    // type-ahead.
+    GotoDlgCtrl(GetDlgItem(IDC_OPEN_NAME));
+    return FALSE;
 }
 
 void OpenFileDialog::Layout()
@@ -713,17 +719,14 @@ void OpenFileDialog::OnOK()
                     ChooseFile(name.c_str());
                 return;
             }
-        if (OpenTypedPath(text))
-            return;
-        SetDlgItemText(IDC_OPEN_NAME, "");
-    }
-    const int shown = m_list.GetCurSel();
-    if (shown < 0 || shown >= static_cast<int>(m_shown.size())) {
-        // Nothing to fall back on: say why the typed name was not taken.
-        if (text[0])
+        // What was typed is opened or said why not: never the selected item instead.
+        if (!OpenTypedPath(text))
             MessageBox(OpenFailureText(TypedPath(text).c_str()).c_str(), nullptr, MB_OK | MB_ICONERROR);
         return;
     }
+    const int shown = m_list.GetCurSel();
+    if (shown < 0 || shown >= static_cast<int>(m_shown.size()))
+        return;
     const std::string name = m_shown[static_cast<size_t>(shown)]->name;
     if (m_shown[static_cast<size_t>(shown)]->done == 1)
         OpenFolderItem(name.c_str());

@@ -338,6 +338,12 @@ BOOL CFilterDlg::OnInitDialog()
     if (dialogKey && ProfileInt("FilterInitMax", dialogKey, 0))
         ShowWindow(SW_MAXIMIZE);
     SetViewMode(modeBar.GetViewMode());
+    // Enter applies the effect: OK is the default and has the focus once the
+    // dialog runs, whatever the derived dialog's first control (a skinned
+    // check box takes Enter as a push button does).
+    SetDefID(IDOK);
+    if (CWnd* ok = GetDlgItem(IDOK))
+        PostMessage(WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(ok->m_hWnd), TRUE);
     return TRUE;
 }
 

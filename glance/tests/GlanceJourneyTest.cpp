@@ -144,7 +144,7 @@ TEST(GlanceJourney, ADamagedPhotoIsSaidInTheWindow)
         j.Key(Qt::Key_Escape);
     });
     EXPECT_FALSE(j.Start({folder + "b.jpg"})) << "the viewer ends with its window";
-    EXPECT_EQ(said[0], "Can not open file b.jpg");
+    EXPECT_EQ(said[0], "Can not open file b.jpg: the file is damaged or incomplete.");
     EXPECT_GT(white, 20) << "the words are drawn";
     EXPECT_EQ(said[1], "") << "a photo that opens needs no word";
 }
@@ -164,7 +164,49 @@ TEST(GlanceJourney, AMissingPhotoIsSaidInTheWindow)
         j.Key(Qt::Key_Escape);
     });
     EXPECT_FALSE(j.Start({j.Home() + "gone.jpg"}));
-    EXPECT_EQ(said, "Can not open file gone.jpg");
+    EXPECT_EQ(said, "Can not open file gone.jpg: No such file or directory");
+}
+
+// A folder named like a photo (or a link to one) beside a photo, opened:
+// the window says it cannot be opened and why, and shows no photo of the
+// parent.
+void ExpectFolderRefused(const char* name, bool throughLink)
+{
+    journey::Journey j;
+    const std::string folder = j.Home() + "photos/";
+    std::filesystem::create_directories(folder + "album.jpg");
+    if (throughLink)
+        std::filesystem::create_directory_symlink(folder + "album.jpg", folder + name);
+    QImage good(64, 48, QImage::Format_RGB32);
+    good.fill(Qt::darkCyan);
+    ASSERT_TRUE(good.save(QString::fromStdString(folder + "a.png")));
+
+    glance::FillGlanceTexts();
+    j.MakeApp<glance::GlanceApp>();
+    std::string said;
+    QRgb shown = 0;
+    j.OnDialog("", [&](journey::DialogDriver& viewer) {
+        auto* dialog = dynamic_cast<glance::GlanceDlg*>(viewer.Dialog());
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(j.WaitUntil([&] { return !dialog->m_view.Message().empty(); }, "a word about the folder"));
+        ASSERT_TRUE(j.WaitIdle());
+        said = dialog->m_view.Message();
+        shown = MeanColour(j.Pixels(dialog->m_view.m_hWnd), true);
+        j.Key(Qt::Key_Escape);
+    });
+    EXPECT_FALSE(j.Start({folder + name}));
+    EXPECT_EQ(said, std::string("Can not open file ") + name + ": Is a directory");
+    EXPECT_FALSE(Near(shown, qRgb(0, 128, 128))) << "the parent's photo is not shown";
+}
+
+TEST(GlanceJourney, AFolderNamedLikeAPhotoIsSaidInTheWindow)
+{
+    ExpectFolderRefused("album.jpg", false);
+}
+
+TEST(GlanceJourney, ALinkToAFolderNamedLikeAPhotoIsSaidInTheWindow)
+{
+    ExpectFolderRefused("link.jpg", true);
 }
 
 // Closed while its photo still decodes: the window goes and the program

@@ -30,6 +30,7 @@ constexpr const char* kDialogClass = "#32770";
 
 struct DialogState {
     UINT defId = 0;
+    HWND focusSave = nullptr; // the control the dialog manager last gave the focus
     HFONT font = nullptr;
     HFONT ownedFont = nullptr;
     SIZE baseUnits{0, 0};
@@ -131,6 +132,8 @@ void MoveFocusTo(HWND hDlg, HWND target)
     if (!target || !IsChild(hDlg, target))
         return;
     ShowKeyboardFocus(target);
+    if (DialogState* st = StateOf(hDlg))
+        st->focusSave = target;
     SetFocus(target);
     if (SendMessage(target, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL)
         SendMessage(target, EM_SETSEL, 0, -1);
@@ -191,6 +194,14 @@ LRESULT DefDlgProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case DM_SETDEFID:
         SetDefaultId(hwnd, *st, static_cast<UINT>(wParam));
         return TRUE;
+    case WM_SETFOCUS:
+        // The dialog itself (activated, say) hands the focus on to the
+        // control it last gave it, as on Windows.
+        if (st->focusSave && IsChild(hwnd, st->focusSave) && IsReachable(st->focusSave)) {
+            MoveFocusTo(hwnd, st->focusSave);
+            return 0;
+        }
+        return DefWindowProc(hwnd, msg, wParam, lParam);
     case WM_NEXTDLGCTL: {
         HWND target = nullptr;
         if (LOWORD(static_cast<DWORD>(lParam))) {

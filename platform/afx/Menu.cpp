@@ -512,10 +512,15 @@ protected:
         switch (HIWORD(static_cast<DWORD>(r))) {
         case MNC_EXECUTE:
             if (pos < actions.size() && actions[pos]->isEnabled()) {
-                if (actions[pos]->menu())
+                if (actions[pos]->menu()) {
+                    // A pop-up item opens its pop-up, as the arrow key opens it.
                     m_menu->setActiveAction(actions[pos]);
-                else
+                    QKeyEvent open(QEvent::KeyPress, m_menu->isRightToLeft() ? Qt::Key_Left : Qt::Key_Right,
+                                   Qt::NoModifier);
+                    QCoreApplication::sendEvent(m_menu, &open);
+                } else {
                     actions[pos]->trigger();
+                }
             }
             return true;
         case MNC_SELECT:
@@ -719,6 +724,19 @@ HMENU MenuFromTemplate(const BYTE* data, size_t size)
 void SetPopupMenuHook(PopupMenuHook hook) { Hook() = std::move(hook); }
 
 QMenuBar* MenuBarOf(HWND hwnd) { return FindBar(hwnd); }
+
+bool OpenMenuBarByMnemonic(HWND hwnd, UINT c)
+{
+    QMenuBar* bar = FindBar(hwnd);
+    if (!bar || c == 0 || c > 0xFFFF)
+        return false;
+    for (QAction* a : bar->actions())
+        if (a->isVisible() && a->isEnabled() && HasMnemonic(a->text(), QChar(static_cast<char16_t>(c)))) {
+            bar->setActiveAction(a);
+            return true;
+        }
+    return false;
+}
 
 int MenuBarHeight(HWND hwnd)
 {

@@ -258,6 +258,9 @@ bool TrackSystemMenu(HWND hwnd, int x, int y);
 // The Qt menu bar of a window with a menu, else NULL; its height, else 0.
 QMenuBar* MenuBarOf(HWND hwnd);
 int MenuBarHeight(HWND hwnd);
+// Opens the pop-up of hwnd's menu bar whose text marks c as its mnemonic
+// (Alt+c that no accelerator took); false when there is none.
+bool OpenMenuBarByMnemonic(HWND hwnd, UINT c);
 
 // The owner window's default handling of owner-drawn menu items: the
 // permanent CMenu of the item's menu draws or measures it. FALSE when there

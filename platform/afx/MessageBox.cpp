@@ -49,9 +49,10 @@ LPCSTR IconOf(UINT type)
 }
 
 constexpr UINT kTextId = 0xFFFF;
-// What shares the title bar with the caption besides the window's icon:
-// up to three buttons, a caption-high square each.
-constexpr int kCaptionButtons = 3;
+// What shares the title bar with the caption: the window's icon and up to
+// three buttons, a caption-high square each, and one more square for the
+// padding a window manager puts around the caption and between them.
+constexpr int kCaptionSquares = 5;
 constexpr UINT kIconId = 20;
 
 // The box's layout in dialog units, from the text measured in the dialog font.
@@ -71,14 +72,18 @@ DialogTemplate MakeTemplate(const char* caption, const char* text, UINT type)
     metrics.cbSize = sizeof metrics;
     int captionNeed = 0;
     if (SystemParametersInfo(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) {
-        HFONT captionFont = CreateFontIndirect(&metrics.lfCaptionFont);
+        // A window manager draws the caption in a title font of its own,
+        // often bold and larger than the metric: measured in bold, with a
+        // quarter to spare.
+        LOGFONT bold = metrics.lfCaptionFont;
+        bold.lfWeight = FW_BOLD;
+        HFONT captionFont = CreateFontIndirect(&bold);
         SelectObject(dc, captionFont);
         RECT cap{0, 0, 0, 0};
         DrawText(dc, caption, -1, &cap, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
         // Title bars drawn by a window manager run taller than the metric.
-        const int button = std::max<int>(metrics.iCaptionWidth, GetSystemMetrics(SM_CYCAPTION)) + 4;
-        captionNeed = cap.right + GetSystemMetrics(SM_CXSMICON) + 4 + kCaptionButtons * button +
-                      2 * GetSystemMetrics(SM_CXFRAME);
+        const int square = std::max<int>(metrics.iCaptionWidth, GetSystemMetrics(SM_CYCAPTION)) + 4;
+        captionNeed = cap.right * 5 / 4 + kCaptionSquares * square + 2 * GetSystemMetrics(SM_CXFRAME);
         SelectObject(dc, font);
         DeleteObject(captionFont);
     }

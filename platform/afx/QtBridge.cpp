@@ -1,6 +1,7 @@
 #include "platform/afx/QtBridge.h"
 
 #include "platform/afx/DC.h"
+#include "platform/afx/Menu.h"
 #include "platform/afx/WinThread.h"
 #include "platform/afx/WndRecord.h"
 
@@ -461,6 +462,19 @@ bool Key(WindowRecord* rec, QWidget* w, QKeyEvent* ke)
     return true;
 }
 
+// Alt and a key goes through the message loop first, as on Windows: the
+// window's accelerators may take it, and only one they leave opens the menu
+// of that letter (DefWindowProc). Qt would give it to the menu bar's own
+// shortcut before the window saw it.
+bool KeepAltKey(HWND hwnd, QKeyEvent* ke)
+{
+    const Qt::KeyboardModifiers held = ke->modifiers() & (Qt::AltModifier | Qt::ControlModifier | Qt::MetaModifier);
+    if (held != Qt::AltModifier || !MenuBarOf(GetAncestor(hwnd, GA_ROOT)))
+        return false;
+    ke->accept();
+    return true;
+}
+
 void SwitchFocus(HWND to)
 {
     const HWND from = g_focus;
@@ -589,6 +603,8 @@ bool Bridge::eventFilter(QObject* obj, QEvent* e)
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
         return Key(rec.get(), w, static_cast<QKeyEvent*>(e));
+    case QEvent::ShortcutOverride:
+        return KeepAltKey(hwnd, static_cast<QKeyEvent*>(e));
     case QEvent::FocusIn:
     case QEvent::FocusOut:
         if (own)

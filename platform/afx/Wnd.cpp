@@ -745,6 +745,10 @@ static bool SystemKey(HWND hwnd, UINT msg, WPARAM wParam)
         GetWindowRect(root, &rc);
         return qlafx::TrackSystemMenu(root, rc.left, rc.top);
     }
+    // Alt and a letter that no accelerator took opens the menu of that letter.
+    if (msg == WM_SYSKEYDOWN && !f10 && GetKeyState(VK_CONTROL) >= 0 &&
+        ((wParam >= 'A' && wParam <= 'Z') || (wParam >= '0' && wParam <= '9')))
+        return qlafx::OpenMenuBarByMnemonic(GetAncestor(hwnd, GA_ROOT), static_cast<UINT>(wParam));
     if (!f10)
         return false;
     if (QMenuBar* bar = MenuBarOf(GetAncestor(hwnd, GA_ROOT))) {

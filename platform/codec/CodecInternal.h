@@ -219,6 +219,17 @@ bool DecodeJpeg(const BYTE* data, std::size_t size, CQLImage& image, int minSide
 // The rows of a JPEG at full size into receiver, as DecodeJpeg makes them.
 bool StreamJpeg(const BYTE* data, std::size_t size, CQLRowReceiver& receiver);
 bool ShapeJpeg(const BYTE* data, std::size_t size, UINT& width, UINT& height);
+// What a JPEG's markers say of it, for telling why it does not load.
+struct JpegKind {
+    int precision = 8;     // bits a sample, of the frame header
+    bool lossless = false; // a lossless frame (SOF3, 7, 11, 15)
+    int scans = 0;
+};
+JpegKind ReadJpegKind(const BYTE* data, std::size_t size);
+// 8-bit DCT frames are read; other precisions and lossless frames are not.
+bool JpegKindSupported(const JpegKind& kind);
+// A progressive file of more scans than the decoder runs is refused.
+bool JpegScansAllowed(const JpegKind& kind);
 // Encodes into a buffer allocated with new BYTE[] (capacity may exceed
 // length). quality 1..100, 101..200 for 4:4:4; qTable: 64 zigzag entries
 // already clamped to 1..255, or null.
@@ -244,6 +255,9 @@ bool DecodeTiff(ByteReader& in, CQLImage& image);
 bool StreamTiff(ByteReader& in, RowSink& sink);
 bool ShapeTiff(const BYTE* data, std::size_t size, UINT& width, UINT& height);
 bool EncodeTiff(const CQLImage& image, int fd);
+// The first page is of a kind the reader takes (not floating point, say);
+// true when the file cannot tell.
+bool TiffKindSupported(const BYTE* data, std::size_t size);
 
 // The canvas is the union of the frames' rectangles inside the logical
 // screen (all of them when the screen has no size); the first frame is

@@ -304,6 +304,54 @@ bool ShapeJpeg(const BYTE* data, std::size_t size, UINT& width, UINT& height)
     return true;
 }
 
+JpegKind ReadJpegKind(const BYTE* data, std::size_t size)
+{
+    // Segments are walked by their lengths, so a JPEG inside an APP segment
+    // (an EXIF thumbnail) is not counted; after a scan's header its coded
+    // bytes run to the next marker that is not a restart or a stuffed 0xFF.
+    JpegKind kind;
+    if (!data || size < 4 || data[0] != 0xFF || data[1] != 0xD8)
+        return kind;
+    std::size_t pos = 2;
+    while (pos + 1 < size) {
+        if (data[pos] != 0xFF) {
+            ++pos;
+            continue;
+        }
+        const BYTE m = data[pos + 1];
+        if (m == 0xFF) {
+            ++pos;
+            continue;
+        }
+        if (m == 0x00 || m == 0x01 || (m >= 0xD0 && m <= 0xD7)) {
+            pos += 2;
+            continue;
+        }
+        if (m == 0xD9 || pos + 4 > size)
+            break;
+        const std::size_t length = (std::size_t{data[pos + 2]} << 8) | data[pos + 3];
+        const bool frame = m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC;
+        if (frame && pos + 4 < size) {
+            kind.precision = data[pos + 4];
+            kind.lossless = (m & 3) == 3;
+        } else if (m == 0xDA) {
+            ++kind.scans;
+        }
+        pos += 2 + length;
+    }
+    return kind;
+}
+
+bool JpegKindSupported(const JpegKind& kind)
+{
+    return kind.precision == 8 && !kind.lossless;
+}
+
+bool JpegScansAllowed(const JpegKind& kind)
+{
+    return kind.scans <= kMaxScans;
+}
+
 bool EncodeJpeg(const CQLImage& image, int quality, int dpi, const unsigned int* qTable, BYTE*& bytes,
                 std::size_t& length)
 {

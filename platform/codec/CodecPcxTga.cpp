@@ -63,7 +63,9 @@ bool ReadPcxHeader(const BYTE* d, std::size_t size, PcxHeader& h)
         || (b == 8 && (p == 1 || p == 3 || p == 4));
     if (!known || !ShapeOk(h.width, h.height))
         return false;
-    if (ULONGLONG{h.bytesPerLine} * 8 < ULONGLONG{h.width} * b)
+    // A side past the decoder's limit (65536 needs more than the 16-bit line
+    // length can say) is stated all the same: too big, not damaged.
+    if (SizeOk(h.width, h.height) && ULONGLONG{h.bytesPerLine} * 8 < ULONGLONG{h.width} * b)
         return false;
     return true;
 }
@@ -118,7 +120,9 @@ struct TgaHeader {
     UINT descriptor = 0;
 };
 
-bool ReadTgaHeader(const BYTE* d, std::size_t size, TgaHeader& h)
+// The fields that make a file a TGA; ReadTgaHeader adds what makes it a
+// sound one, so that a damaged TGA is told from a file of another kind.
+bool ReadTgaKind(const BYTE* d, std::size_t size, TgaHeader& h)
 {
     if (!d || size < 18)
         return false;
@@ -138,7 +142,7 @@ bool ReadTgaHeader(const BYTE* d, std::size_t size, TgaHeader& h)
     if (h.type != base && h.type != base + 8)
         return false;
     if (base == 1) {
-        if (h.mapType != 1 || (h.depth != 8 && h.depth != 16) || h.mapLength == 0)
+        if (h.mapType != 1 || (h.depth != 8 && h.depth != 16))
             return false;
     } else if (base == 2) {
         if (h.depth != 15 && h.depth != 16 && h.depth != 24 && h.depth != 32)
@@ -152,6 +156,15 @@ bool ReadTgaHeader(const BYTE* d, std::size_t size, TgaHeader& h)
     if (h.mapType == 1 && h.mapEntryBits != 15 && h.mapEntryBits != 16 && h.mapEntryBits != 24
         && h.mapEntryBits != 32)
         return false;
+    return true;
+}
+
+bool ReadTgaHeader(const BYTE* d, std::size_t size, TgaHeader& h)
+{
+    if (!ReadTgaKind(d, size, h))
+        return false;
+    if ((h.type & ~8u) == 1 && h.mapLength == 0)
+        return false; // a colour-mapped picture without a map
     return ShapeOk(h.width, h.height);
 }
 
@@ -381,7 +394,7 @@ bool EncodePcx(const CQLImage& image, int fd)
 bool LooksLikeTga(const BYTE* data, std::size_t size)
 {
     TgaHeader h;
-    return ReadTgaHeader(data, size, h);
+    return ReadTgaKind(data, size, h);
 }
 
 bool HasTgaFooter(const BYTE* data, std::size_t size)

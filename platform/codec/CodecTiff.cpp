@@ -333,6 +333,22 @@ bool ShapeTiff(const BYTE* data, std::size_t size, UINT& width, UINT& height)
     return ReadTiff(in, nullptr, width, height) == 1;
 }
 
+bool TiffKindSupported(const BYTE* data, std::size_t size)
+{
+    MemoryReader in(data, size);
+    SourceTiff source{&in, 0};
+    TIFF* tif = OpenSource(source);
+    if (!tif)
+        return true;
+    uint16_t format = SAMPLEFORMAT_UINT;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &format);
+    char message[1024] = {};
+    // Rows that only the scanline path reads are taken by the RGBA interface too.
+    const bool supported = format != SAMPLEFORMAT_IEEEFP && TIFFRGBAImageOK(tif, message) == 1;
+    TIFFClose(tif);
+    return supported;
+}
+
 bool EncodeTiff(const CQLImage& image, int fd)
 {
     if (!image.GetAreaByteSize())

@@ -10,6 +10,7 @@
 #include "platform/raw/RawDevelop.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -335,6 +336,66 @@ int CQLImageCodec::GetFileShape(const char* path, int* width, int* height)
 bool CQLImageCodec::LoadSizeAllowed(int width, int height)
 {
     return width > 0 && height > 0 && DecodeSizeOk(ULONGLONG(width), ULONGLONG(height));
+}
+
+int CQLImageCodec::GetLoadFailure(const char* path, int* error)
+{
+    int ignored = 0;
+    int& err = error ? *error : ignored;
+    err = 0;
+    struct stat st {};
+    if (!path || ::stat(path, &st) != 0) {
+        err = path ? errno : ENOENT;
+        return QL_LOAD_SYSTEM;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        err = EISDIR;
+        return QL_LOAD_SYSTEM;
+    }
+    // A FIFO or a device would block a read, or never end one.
+    if (!S_ISREG(st.st_mode))
+        return QL_LOAD_NOT_REGULAR;
+    if (::access(path, R_OK) != 0) {
+        err = errno;
+        return QL_LOAD_SYSTEM;
+    }
+    if (st.st_size == 0)
+        return QL_LOAD_EMPTY;
+    std::string target;
+    const char* file = path;
+    const DWORD type = ContentTypeFollowingLink(file, target);
+    if (type == QL_FILE_RAW) {
+        int w = 0, h = 0;
+        return RawFileShape(file, w, h) && !LoadSizeAllowed(w, h) ? QL_LOAD_TOO_BIG : QL_LOAD_DAMAGED;
+    }
+    if (type > QL_FILE_TGA)
+        return QL_LOAD_UNKNOWN_TYPE;
+    MappedFile f;
+    if (!f.Open(file))
+        return QL_LOAD_DAMAGED;
+    const JpegKind jpeg = type == QL_FILE_JPEG ? ReadJpegKind(f.Data(), f.Size()) : JpegKind{};
+    if (!JpegKindSupported(jpeg) || (type == QL_FILE_TIFF && !TiffKindSupported(f.Data(), f.Size())))
+        return QL_LOAD_UNSUPPORTED_KIND;
+    UINT w = 0, h = 0;
+    if (ShapeBytes(type, f.Data(), f.Size(), w, h) && !DecodeSizeOk(w, h))
+        return QL_LOAD_TOO_BIG;
+    if (!JpegScansAllowed(jpeg))
+        return QL_LOAD_TOO_MANY_SCANS;
+    return QL_LOAD_DAMAGED;
+}
+
+std::string CQLImageCodec::LoadFailureText(int failure, int error)
+{
+    switch (failure) {
+    case QL_LOAD_SYSTEM: return std::strerror(error);
+    case QL_LOAD_NOT_REGULAR: return "it is not a regular file.";
+    case QL_LOAD_EMPTY: return "the file is empty.";
+    case QL_LOAD_UNKNOWN_TYPE: return "the file format is not supported.";
+    case QL_LOAD_UNSUPPORTED_KIND: return "this kind of picture is not supported.";
+    case QL_LOAD_TOO_BIG: return "the picture is too big to open.";
+    case QL_LOAD_TOO_MANY_SCANS: return "the progressive JPEG has too many scans.";
+    default: return "the file is damaged or incomplete.";
+    }
 }
 
 int CQLImageCodec::CreateThumbnail(const char* path, CQLImage* image, int maxSide, int* width, int* height, int flag)

@@ -26,6 +26,18 @@ enum : DWORD {
     QL_FILE_LINK = 255,
 };
 
+// Failures of GetLoadFailure.
+enum : int {
+    QL_LOAD_SYSTEM = 1,       // the system's error: missing, a folder, not readable
+    QL_LOAD_NOT_REGULAR,      // a FIFO, a device or a socket
+    QL_LOAD_EMPTY,
+    QL_LOAD_UNKNOWN_TYPE,     // no format the codec reads
+    QL_LOAD_UNSUPPORTED_KIND, // a format it reads, of a kind it does not (12-bit JPEG, floating-point TIFF)
+    QL_LOAD_TOO_BIG,          // past LoadSizeAllowed
+    QL_LOAD_TOO_MANY_SCANS,   // a progressive JPEG of more scans than the decoder runs
+    QL_LOAD_DAMAGED,
+};
+
 // The interface that effect plug-ins receive. They call it by slot, so the
 // order of the virtual operations below is fixed: do not add,
 // remove or reorder any.
@@ -78,6 +90,13 @@ public:
     static int GetFileShape(const char* path, int* width, int* height);
     // Whether LoadFile takes a picture of this size (see there).
     static bool LoadSizeAllowed(int width, int height);
+    // Why LoadFile failed on this file, as far as the file system and the
+    // file's headers tell: a QL_LOAD_* value; *error (may be null) gets the
+    // system's error number for QL_LOAD_SYSTEM, else 0.
+    static int GetLoadFailure(const char* path, int* error);
+    // The words for a failure: the system's for QL_LOAD_SYSTEM, else one
+    // sentence ("the file is damaged or incomplete.").
+    static std::string LoadFailureText(int failure, int error);
 
     // The rows of a JPEG file into receiver as they are decoded, the picture
     // never held whole: 1 when every row was taken, 0 when LoadFile would

@@ -358,11 +358,12 @@ TEST_F(MainFrame, FailedOpenSaysWhyAndKeepsThePhoto)
         {"text named .jpg", "notes.jpg", "hello, not a photo", "This file format is not supported", ""},
         {"missing", "missing.jpg", "-", canNot + dir + "missing.jpg\":\n", "No such file or directory"},
         {"a folder", "folder.jpg/", "", canNot + dir + "folder.jpg/\":\n", "Is a directory"},
-        {"too large", "huge.jpg", WithJpegSize(bytes, 30000, 30000), "Can not open file, too big image size", ""},
-        {"past 32-bit buffers", "huger.jpg", WithJpegSize(bytes, 40000, 40000), "Can not open file, too big image size",
-         ""},
+        {"too large", "huge.jpg", WithJpegSize(bytes, 30000, 30000), "Can not open file, too big image size:\n",
+         "huge.jpg"},
+        {"past 32-bit buffers", "huger.jpg", WithJpegSize(bytes, 40000, 40000),
+         "Can not open file, too big image size:\n", "huger.jpg"},
         {"at the format's limit", "hugest.jpg", WithJpegSize(bytes, 65500, 65500),
-         "Can not open file, too big image size", ""},
+         "Can not open file, too big image size:\n", "hugest.jpg"},
         {"path over 511 bytes", std::string(520, 'n') + ".jpg", "-", "The path is too long:\n", ""},
     };
     MakeFrame();

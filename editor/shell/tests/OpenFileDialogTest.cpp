@@ -408,12 +408,16 @@ TEST_F(OpenDialog, UpBackAndFolderItemsMoveThroughTheHistory)
     });
 }
 
-TEST_F(OpenDialog, AStoredFolderThatIsGoneOpensTheProgramFolder)
+// The user's photos are never looked for among the program's files.
+TEST_F(OpenDialog, AStoredFolderThatIsGoneOpensThePicturesFolder)
 {
     const std::string gone = m_folder.Path() + "gone/";
     StoreLastFolder(gone);
+    char pictures[MAX_PATH] = {};
+    ASSERT_TRUE(SHGetSpecialFolderPath(nullptr, pictures, CSIDL_MYPICTURES, FALSE));
+    const std::string shown = std::string(pictures) + "/";
     Run([&](OpenFileDialog* d) -> int {
-        EXPECT_STREQ(d->GetFolder(), g_programFolder);
+        EXPECT_STREQ(d->GetFolder(), shown.c_str());
         EXPECT_EQ(d->GetHistory().size(), 1u);
         if (!d->GetHistory().empty()) {
             EXPECT_STREQ(d->GetHistory()[0].path, gone.c_str());
@@ -421,7 +425,7 @@ TEST_F(OpenDialog, AStoredFolderThatIsGoneOpensTheProgramFolder)
         EXPECT_TRUE(IsEnabled(d, IDC_OPEN_BACK));
         const std::vector<std::string> before = ShownNames(d);
         Click(d, IDC_OPEN_BACK);
-        EXPECT_STREQ(d->GetFolder(), g_programFolder) << "refused";
+        EXPECT_STREQ(d->GetFolder(), shown.c_str()) << "refused";
         EXPECT_TRUE(d->GetHistory().empty()) << "and dropped";
         EXPECT_EQ(ShownNames(d), before);
         EXPECT_FALSE(IsEnabled(d, IDC_OPEN_BACK));
@@ -597,7 +601,8 @@ TEST_F(OpenDialog, OkTakesTheTypedNameOrTheSelection)
     };
     const Case cases[] = {
         {"B.JPG", nullptr, IDOK, "b.jpg", nullptr, ""},
-        {"unknown.jpg", "A.png", IDOK, "A.png", nullptr, ""},
+        // A typed name is what opens, never the selected item instead.
+        {"unknown.jpg", "A.png", IDCANCEL, nullptr, "", "Can not open file \"" + m_root + "unknown.jpg\":"},
         {"unknown.jpg", nullptr, IDCANCEL, nullptr, "", "Can not open file \"" + m_root + "unknown.jpg\":"},
         {"alpha", nullptr, IDCANCEL, nullptr, "alpha/", ""},
         {"", "Beta", IDCANCEL, nullptr, "Beta/", ""},

@@ -33,6 +33,12 @@
 
 #include <strings.h>
 
+// Qt's own (QtGui): what its key delivery from the window system asks
+// before the key press, so that shortcuts (a menu bar's Alt+letter) take
+// keys as they do for a person at the keyboard.
+bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k, Qt::KeyboardModifiers mods,
+                                  const QString& text, bool autorep, ushort count);
+
 namespace fs = std::filesystem;
 
 namespace journey {
@@ -449,6 +455,9 @@ void Journey::Command(UINT id)
 
 QWidget* Journey::KeyTarget() const
 {
+    // An open pop-up menu takes the keyboard.
+    if (QWidget* popup = QApplication::activePopupWidget())
+        return popup;
     if (HWND focus = ::GetFocus())
         if (QWidget* w = qlafx::WidgetOf(focus))
             return w;
@@ -471,8 +480,10 @@ void Journey::Key(int qtKey, Qt::KeyboardModifiers modifiers)
         text = (modifiers & Qt::ShiftModifier) ? QChar(qtKey).toUpper() : QChar(qtKey).toLower();
     else if (qtKey == Qt::Key_Return || qtKey == Qt::Key_Enter)
         text = "\r";
-    QKeyEvent press(QEvent::KeyPress, qtKey, modifiers, text);
-    QApplication::sendEvent(target, &press);
+    if (!qt_sendShortcutOverrideEvent(target, 0, qtKey, modifiers, text, false, 1)) {
+        QKeyEvent press(QEvent::KeyPress, qtKey, modifiers, text);
+        QApplication::sendEvent(target, &press);
+    }
     QKeyEvent release(QEvent::KeyRelease, qtKey, modifiers, text);
     QApplication::sendEvent(target, &release);
     WaitIdle();

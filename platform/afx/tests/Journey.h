@@ -133,8 +133,9 @@ public:
     bool Menu(UINT id);
     // Posts the command to the main window (toolbar buttons); waits until idle.
     void Command(UINT id);
-    // A key press and release to the focused window (else the active one,
-    // else the main window); waits until idle.
+    // A key press and release to an open pop-up menu, else the focused
+    // window (else the active one, else the main window); as from the
+    // keyboard, a shortcut that wants the key takes it. Waits until idle.
     void Key(int qtKey, Qt::KeyboardModifiers modifiers = {});
     // Characters typed into the focused window.
     void Type(const std::string& text);

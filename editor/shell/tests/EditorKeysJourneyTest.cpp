@@ -1,0 +1,167 @@
+// The editor by the keyboard alone, and files it cannot open: the keys do
+// what the menus and dialogs show, and each refusal says its own reason.
+#include "editor/shell/EditorApp.h"
+#include "editor/shell/MainFrame.h"
+#include "editor/shell/OpenFileDialog.h"
+#include "editor/shell/PhotoDocument.h"
+#include "platform/afx/tests/Journey.h"
+#include "platform/codec/tests/OddPictures.h"
+
+#include "EditorJourneySupport.h"
+
+#include <QApplication>
+#include <QImage>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr UINT kNoiseReductionCommand = 32799;
+
+UINT PhotoWidth()
+{
+    UINT w = 0, h = 0;
+    thePhotoDocument.m_image.GetSize(&w, &h);
+    return w;
+}
+
+class EditorJourneyKeys : public ::testing::Test {
+protected:
+    bool StartEditor(const std::vector<std::string>& args)
+    {
+        m_frame = editorjourney::StartEditor(m_journey, args);
+        return m_frame != nullptr;
+    }
+    // A photo of gentle gradients and some noise, made here.
+    std::string MakePhoto(const std::string& path, int width, int height)
+    {
+        QImage picture(width, height, QImage::Format_RGB32);
+        unsigned seed = 7;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                seed = seed * 1103515245u + 12345u;
+                const int noise = static_cast<int>((seed >> 24) % 40);
+                picture.setPixel(x, y, qRgb((x * 200 / width + noise) % 256, (y * 200 / height + noise) % 256, 90));
+            }
+        fs::create_directories(fs::path(path).parent_path());
+        EXPECT_TRUE(picture.save(QString::fromStdString(path)));
+        return path;
+    }
+    double Scale() const { return m_frame->m_view.m_imageView.ViewScale(); }
+
+    journey::Journey m_journey;
+    CMainFrame* m_frame = nullptr;
+};
+
+// Ctrl+O and a path typed at once: the characters go into the file name,
+// and Enter opens exactly that photo, from a first start in the user's
+// pictures (here the home folder), never in the program folder.
+TEST_F(EditorJourneyKeys, OpenDialogTakesTheTypedPath)
+{
+    MakePhoto(m_journey.Home() + "DSCN0010.jpg", 64, 48);
+    const std::string typed = MakePhoto(m_journey.Home() + "zoom/cut.jpg", 80, 60);
+    ASSERT_TRUE(StartEditor({}));
+    std::string folder;
+    m_journey.OnDialog("Open File", [&](journey::DialogDriver& d) {
+        folder = dynamic_cast<OpenFileDialog*>(d.Dialog())->GetFolder();
+        d.journey().Type("zoom/cut.jpg");
+        d.journey().Key(Qt::Key_Return);
+    });
+    m_journey.Key(Qt::Key_O, Qt::ControlModifier);
+    m_journey.ExpectAllAnswered();
+    EXPECT_EQ(folder, m_journey.Home());
+    EXPECT_EQ(std::string(thePhotoDocument.m_path), typed);
+    EXPECT_EQ(PhotoWidth(), 80u);
+    m_journey.Close();
+}
+
+// An underlined letter in an open menu chooses its item: "o" in File opens
+// a photo, "t" in Image opens Transform and "l" there turns the photo left.
+TEST_F(EditorJourneyKeys, LettersInAnOpenMenuChooseTheirItems)
+{
+    ASSERT_TRUE(StartEditor({MakePhoto(m_journey.Folder() + "wide.png", 90, 40)}));
+    bool opened = false;
+    m_journey.OnDialog("Open File", [&](journey::DialogDriver& d) {
+        opened = true;
+        d.Cancel();
+    });
+    m_journey.Key(Qt::Key_F10);
+    ASSERT_NE(QApplication::activePopupWidget(), nullptr) << "F10 opens the first menu";
+    m_journey.Key(Qt::Key_O);
+    m_journey.ExpectAllAnswered();
+    EXPECT_TRUE(opened);
+
+    m_journey.Key(Qt::Key_I, Qt::AltModifier);
+    ASSERT_NE(QApplication::activePopupWidget(), nullptr) << "Alt+I opens Image";
+    m_journey.Key(Qt::Key_T);
+    m_journey.Key(Qt::Key_L);
+    ASSERT_TRUE(m_journey.WaitIdle());
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "the menus closed";
+    EXPECT_EQ(PhotoWidth(), 40u) << "turned left";
+    EXPECT_EQ(editorjourney::StepNames(), "Open File,Rotate Left");
+    m_journey.OnMessage(IDNO);
+    m_journey.Close();
+}
+
+// The View menu's Alt+A and Alt+F are Actual Size and Best Fit, not the
+// Acquire and File menus whose letters they share.
+TEST_F(EditorJourneyKeys, ViewKeysWinOverMenuLetters)
+{
+    ASSERT_TRUE(StartEditor({MakePhoto(m_journey.Folder() + "large.png", 1800, 1400)}));
+    const double fitted = Scale();
+    ASSERT_LT(fitted, 0.9) << "the photo opens fitted to the window";
+    m_journey.Key(Qt::Key_A, Qt::AltModifier);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "no menu opened";
+    EXPECT_NEAR(Scale(), 1.0, 0.01) << "actual size";
+    m_journey.Key(Qt::Key_F, Qt::AltModifier);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "no menu opened";
+    EXPECT_NEAR(Scale(), fitted, 0.01) << "best fit";
+    m_journey.Close();
+}
+
+// Files that do not open say their own reason, the too big one its name.
+TEST_F(EditorJourneyKeys, FilesThatCannotOpenSayTheirOwnReason)
+{
+    const std::string dir = m_journey.Folder() + "odd/";
+    fs::create_directories(dir);
+    auto write = [&](const char* name, const std::string& bytes) {
+        std::ofstream(dir + name, std::ios::binary) << bytes;
+        return dir + name;
+    };
+    ASSERT_TRUE(oddpictures::WriteFloatTiff(dir + "float.tif", 3));
+    const std::string notSupported = "this kind of picture is not supported.";
+    const std::string damaged = "the file is damaged or incomplete.";
+    const struct {
+        std::string path;
+        std::string said;
+    } cases[] = {
+        {write("twelve.jpg", oddpictures::Jpeg12Bit()), notSupported},
+        {dir + "float.tif", notSupported},
+        {write("nomap.tga", oddpictures::TgaWithoutMap()), damaged},
+        {write("nosize.tga", oddpictures::TgaOfNoSize()), damaged},
+        {write("huge.pcx", oddpictures::PcxOfSide(65536)), ""},
+        {write("scans.jpg", oddpictures::JpegOfManyScans()), "the progressive JPEG has too many scans."},
+    };
+    ASSERT_TRUE(StartEditor({}));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const std::string expected = c.said.empty() ? "Can not open file, too big image size:\n" + c.path
+                                                    : "Can not open file \"" + c.path + "\":\n" + c.said;
+        m_journey.OnDialog("Open File", [&](journey::DialogDriver& d) {
+            d.Type(IDC_OPEN_NAME, c.path);
+            d.Ok();
+        });
+        m_journey.OnMessage(IDOK, expected);
+        m_journey.Key(Qt::Key_O, Qt::ControlModifier);
+        m_journey.ExpectAllAnswered();
+        ASSERT_FALSE(m_journey.Messages().empty());
+        EXPECT_EQ(m_journey.Messages().back().text, expected);
+        EXPECT_FALSE(thePhotoDocument.IsLoaded());
+    }
+    m_journey.Close();
+}
+
+} // namespace

@@ -1,0 +1,23 @@
+// Files that the codec does not load, each for its own reason: made in code
+// for the codec's tests and for the programs' journeys that open them.
+#pragma once
+
+#include <string>
+
+namespace oddpictures {
+
+// A sound 8 x 8 grey JPEG of 12 bits a sample (extended DCT frame).
+std::string Jpeg12Bit();
+// A sound progressive grey JPEG of 320 scans.
+std::string JpegOfManyScans();
+// A colour-mapped TGA whose map has no entries.
+std::string TgaWithoutMap();
+// A true-colour TGA of 0 x 0 pixels.
+std::string TgaOfNoSize();
+// The header of an RGB PCX that states side x side pixels.
+std::string PcxOfSide(unsigned side);
+// A sound 4 x 4 TIFF of 32-bit floating-point samples (1: grey, 3: RGB);
+// false when it could not be written.
+bool WriteFloatTiff(const std::string& path, int samples);
+
+} // namespace oddpictures
