@@ -7,7 +7,7 @@
 #include "album/shell/FolderNode.h"
 #include "album/shell/MainFrame.h"
 #include "album/shell/PhotoListView.h"
-#include "album/shell/tests/ReadOnlyMount.h"
+#include "platform/win/tests/PrivateMount.h"
 #include "platform/afx/tests/Journey.h"
 
 #include <algorithm>
@@ -502,7 +502,7 @@ TEST_F(ShelfJourney, ShelfJourneyATagRefusedByAReadOnlyFileSystemSaysSoAndKeepsT
 {
     const std::string folder = m_journey.Home() + "cd/";
     fs::create_directories(folder);
-    if (!shelftest::MountReadOnly(folder, [&] {
+    if (!mounttest::MountReadOnly(folder, [&] {
             CopyPhoto(0, folder + "a.jpg");
             CopyPhoto(1, folder + "b.jpg");
         }))

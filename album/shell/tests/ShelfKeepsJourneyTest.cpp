@@ -8,7 +8,7 @@
 #include "album/shell/PhotoEntry.h"
 #include "album/shell/PhotoListView.h"
 #include "album/shell/WelcomeWizard.h"
-#include "album/shell/tests/ReadOnlyMount.h"
+#include "platform/win/tests/PrivateMount.h"
 #include "editor/shell/ExifInfo.h"
 #include "editor/shell/tests/ExifTestSupport.h"
 #include "platform/afx/PropertySheet.h"
@@ -355,7 +355,7 @@ TEST_F(ShelfKeepsJourney, ShelfJourneyTurnsOnAFullDiskSayWhyOnceWithEveryPhoto)
 {
     const std::string card = m_journey.Home() + "card/";
     fs::create_directories(card);
-    if (!shelftest::MountTmpfs(card, "size=256k"))
+    if (!mounttest::MountTmpfs(card, "size=256k"))
         GTEST_SKIP() << "no file system of its own can be made here";
     const std::vector<std::string> names = {"a.jpg", "b.jpg", "c.jpg"};
     std::vector<std::string> before;
@@ -398,7 +398,7 @@ TEST_F(ShelfKeepsJourney, ShelfJourneyTurnsOnAFullDiskSayWhyOnceWithEveryPhoto)
 TEST_F(ShelfKeepsJourney, ShelfJourneyTheFirstAlbumGoesIntoThePicturesFolder)
 {
     const std::string program = m_journey.ProgramFolder();
-    if (!shelftest::MakeReadOnly(program))
+    if (!mounttest::MakeReadOnly(program))
         GTEST_SKIP() << "no read-only file system can be made here";
     const std::string pictures = m_journey.Home() + "Pictures/";
     std::string proposed;

@@ -5,7 +5,7 @@
 #include "album/shell/FolderNode.h"
 #include "album/shell/ImportPhotosDlg.h"
 #include "album/shell/SlideShowDlg.h"
-#include "album/shell/tests/ReadOnlyMount.h"
+#include "platform/win/tests/PrivateMount.h"
 #include "album/tools/tests/ShelfToolsJourney.h"
 #include "platform/codec/QLImageCodec.h"
 
@@ -206,12 +206,12 @@ protected:
 
 TEST_F(ShelfImportJourney, ShelfJourneyImportIntoAReadOnlyFolderSaysWhy)
 {
-    ImportOnto(shelftest::MountReadOnly, "Read-only file system");
+    ImportOnto(mounttest::MountReadOnly, "Read-only file system");
 }
 
 TEST_F(ShelfImportJourney, ShelfJourneyImportOntoAFullDiskSaysWhy)
 {
-    ImportOnto(shelftest::MountFull, "No space left on device");
+    ImportOnto(mounttest::MountFull, "No space left on device");
 }
 
 // An album whose folder is gone says so when it opens, and where the folder

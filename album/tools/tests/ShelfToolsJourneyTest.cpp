@@ -2,7 +2,7 @@
 // of photos, the photos selected in its list, the tool chosen from the menu,
 // its window worked, and what it then shows and writes looked at.
 #include "album/shell/PhotoListModel.h"
-#include "album/shell/tests/ReadOnlyMount.h"
+#include "platform/win/tests/PrivateMount.h"
 #include "album/tools/BatchEditDlg.h"
 #include "album/tools/BatchFile.h"
 #include "album/tools/CompactTypesetDlg.h"
@@ -218,7 +218,7 @@ TEST_F(ShelfToolsJourney, ShelfJourneyEditExifOfAReadOnlyPhotoSaysSo)
 TEST_F(ShelfToolsJourney, ShelfJourneyEditExifOnAReadOnlyFileSystemSaysWhy)
 {
     const std::string folder = Album();
-    if (!shelftest::MountReadOnly(folder, [&] {
+    if (!mounttest::MountReadOnly(folder, [&] {
             exiftest::JpegWithExif(folder + "a.jpg", {exiftest::Text(272, "Cam"), exiftest::Rational(33434, 1, 125)});
         }))
         GTEST_SKIP() << "no read-only file system can be made here";
@@ -507,7 +507,7 @@ TEST_F(ShelfToolsJourney, ShelfJourneyExportExifOntoAFullDiskSaysWhy)
     // Mounted while the test is still one thread.
     const std::string full = m_journey.Folder() + "full/";
     fs::create_directories(full);
-    if (!shelftest::MountFull(full, [] {}))
+    if (!mounttest::MountFull(full, [] {}))
         GTEST_SKIP() << "no small file system can be made here";
     Start({"a.jpg"});
     ClickPhoto(0);

@@ -6,6 +6,7 @@
 #include "editor/shell/SaveModeDlg.h"
 #include "platform/afx/tests/Journey.h"
 #include "platform/codec/QLImageCodec.h"
+#include "platform/win/tests/PrivateMount.h"
 
 #include "EditorJourneySupport.h"
 #include "ExifTestSupport.h"
@@ -14,9 +15,7 @@
 #include <tiffio.h>
 #include <zlib.h>
 
-#include <sched.h>
 #include <sys/inotify.h>
-#include <sys/mount.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -360,28 +359,6 @@ TEST_F(EditorSaveJourney, SaveBackReplacesThePhotoOnce)
     m_journey.Close();
 }
 
-// Makes folder a small file system of its own in a mount namespace of this
-// process; false when the system allows none.
-bool MountSmallDisk(const std::string& folder, const char* size)
-{
-    const uid_t uid = ::getuid();
-    const gid_t gid = ::getgid();
-    const auto write = [](const char* file, const std::string& text) {
-        std::ofstream out(file);
-        out << text;
-        return static_cast<bool>(out.flush());
-    };
-    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0) {
-        if (!write("/proc/self/setgroups", "deny") || !write("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
-            !write("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1"))
-            return false;
-    } else if (::unshare(CLONE_NEWNS) != 0) {
-        return false;
-    }
-    return ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-           ::mount("quillo", folder.c_str(), "tmpfs", 0, (std::string("size=") + size).c_str()) == 0;
-}
-
 // Save as onto a disk with too little room for the photo (though more than
 // a little): the message names the file and the system's reason, and no
 // part of a file is left.
@@ -389,7 +366,7 @@ TEST_F(EditorSaveJourney, SaveAsOnAFullDiskNamesTheFileAndTheReason)
 {
     const std::string disk = m_journey.Folder() + "disk/";
     fs::create_directories(disk);
-    if (!MountSmallDisk(disk, "3m"))
+    if (!mounttest::MountTmpfs(disk, "size=3m"))
         GTEST_SKIP() << "this system allows no mount namespace";
     {
         std::ofstream filler(disk + "filler", std::ios::binary);

@@ -11,7 +11,7 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
-namespace shelftest {
+namespace mounttest {
 
 // Mounts of this process's own, in a mount namespace (the journey runs
 // each case in a process of its own); false when the system allows none.
@@ -74,4 +74,4 @@ inline bool MountFull(const std::string& folder, const std::function<void()>& fi
     return true;
 }
 
-} // namespace shelftest
+} // namespace mounttest
