@@ -49,6 +49,17 @@ const EditCommand kCommands[] = {
     {"Auto White Balance", 32879, false}, {"Rotate Right", 32785, true},   {"Flip Horizontally", 32787, true},
 };
 
+// Dialogs of the editor's menus that recolour or filter the photo, applied
+// with their first values by OK.
+struct EffectDialog {
+    const char* caption;
+    UINT id;
+};
+const EffectDialog kEffectDialogs[] = {
+    {"Noise Reduction", 32799},         {"Blur", 32802},      {"Quillo Sharpen", 32801}, {"Professional Histograms", 32798},
+    {"HSB Curve", 32840},               {"Channel Mixer", 32899}, {"Threshold / BW", 32904},
+};
+
 // A small photo with texture; alpha a pattern of its own, or 255.
 void MakePicture(CQLImage& image, bool ownAlpha)
 {
@@ -321,6 +332,36 @@ TEST_F(EditorSaveJourney, OwnTransparencyIsKeptThroughEveryCommand)
     SaveBack();
     m_journey.ExpectAllAnswered();
     EXPECT_EQ(AlphaElsewhere(photo), opened);
+    m_journey.Close();
+}
+
+// A PNG with its own transparency through the effect dialogs, each opened
+// from its menu and applied by OK: the photo is recoloured, its alpha is
+// not, and other programs read the same alpha from the PNG saved after each.
+TEST_F(EditorSaveJourney, OwnTransparencyIsKeptThroughEffectDialogs)
+{
+    const std::string photo = WritePicture(m_photos + "own.png", true);
+    CQLImage original;
+    MakePicture(original, true);
+    const std::vector<BYTE> opened = AlphaOf(original);
+    ASSERT_NE(Start(photo), nullptr);
+    int n = 0;
+    for (const EffectDialog& effect : kEffectDialogs) {
+        SCOPED_TRACE(effect.caption);
+        m_journey.OnDialog(effect.caption, [](journey::DialogDriver& d) { d.Ok(); });
+        ASSERT_TRUE(m_journey.Menu(effect.id));
+        m_journey.ExpectAllAnswered();
+        const std::string saved = m_photos + "dialog" + std::to_string(n++) + ".png";
+        SaveAs(saved);
+        m_journey.ExpectAllAnswered();
+        EXPECT_EQ(AlphaElsewhere(saved), opened);
+    }
+    const CQLImage& edited = thePhotoDocument.m_image;
+    ASSERT_EQ(edited.GetAreaByteSize(), original.GetAreaByteSize());
+    std::size_t recoloured = 0;
+    for (UINT i = 0; i < edited.GetAreaByteSize(); ++i)
+        recoloured += i % 4 != 3 && edited.GetBuffer(0, 0)[i] != original.GetBuffer(0, 0)[i];
+    EXPECT_GT(recoloured, 0u) << "the dialogs did their work";
     m_journey.Close();
 }
 
