@@ -1,6 +1,7 @@
 #include "album/tools/BatchRunner.h"
 
 #include "album/tools/FailureText.h"
+#include "algorithms/EffectAlgorithm.h"
 #include "algorithms/SeparableResizeAlgorithm.h"
 #include "editor/retouch/FrameCategory.h"
 #include "editor/shell/ExifJpegWriter.h"
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <unistd.h>
 
@@ -696,11 +698,20 @@ HRESULT BatchRunner::RunEffect(Lane& lane, const BatchAction& a, int position, c
         // No work of its own: the target is left as it was made.
         return target->DuplicateFrom(source) ? 0 : E_FAIL;
     }
+    // A photo's own transparency is no recolouring effect's business (many
+    // leave scratch in the fourth byte); turns, resizes and frames carry or
+    // make the alpha themselves.
+    std::optional<KeptAlpha> alpha;
+    if (alg != &lane.rotate && alg != &lane.resample && alg != &lane.frame)
+        alpha.emplace(source);
     const auto [lo, hi] = ActionRange(position, static_cast<int>(m_chain.size()));
     alg->SetImages(source, target);
     alg->SetRange(lo, hi);
     alg->SetCallback(&RunnerCallback);
-    return alg->Apply(param);
+    const HRESULT hr = alg->Apply(param);
+    if (hr == 0 && alpha)
+        alpha->Restore(target);
+    return hr;
 }
 
 int BatchRunner::RunChain(Lane& lane, Loaded& photo, bool& save, int first)

@@ -319,6 +319,9 @@ BOOL CFilterDlg::OnInitDialog()
 {
     CSkinDialog::OnInitDialog();
     CQLImage* current = CurrentImage();
+    // Edits replace the image with pictures of their own: the mark is the document's.
+    current->SetOwnAlpha(thePhotoDocument.m_ownAlpha != FALSE);
+    ownAlpha.emplace(current);
     ComputeHistogram(current, sourceHistogram);
     // Until the first job ends the result is the photo itself.
     if (!result.DuplicateFrom(current))
@@ -493,6 +496,8 @@ LRESULT CFilterDlg::OnAlgorithmNotify(WPARAM wParam, LPARAM lParam)
             layerButton.EnableWindow(FALSE);
         if (selectionMask || layerSetup.IsActive())
             BlendResult();
+        if (ownAlpha)
+            ownAlpha->Restore(&result);
     }
     OnAlgorithmDone(static_cast<int>(lParam), lastResult);
     return 0;
@@ -723,6 +728,7 @@ void CFilterDlg::DrawHistograms(CDC* dc)
 void CFilterDlg::OnOK()
 {
     StopJobAndWait();
+    KeepOwnAlpha();
     if (dialogKey)
         WriteProfile("FilterInitMax", dialogKey, maximized);
     CSkinDialog::OnOK();
@@ -731,9 +737,17 @@ void CFilterDlg::OnOK()
 void CFilterDlg::OnCancel()
 {
     StopJobAndWait();
+    KeepOwnAlpha();
     if (dialogKey)
         WriteProfile("FilterInitMax", dialogKey, maximized);
     CSkinDialog::OnCancel();
+}
+
+void CFilterDlg::KeepOwnAlpha()
+{
+    // A job stopped before its end may have left scratch in the photo's alpha.
+    if (ownAlpha)
+        ownAlpha->Restore(CurrentImage());
 }
 
 void CFilterDlg::OnClose()

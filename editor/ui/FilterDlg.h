@@ -5,6 +5,7 @@
 // job, blend and show when the job ends).
 #pragma once
 
+#include "algorithms/EffectAlgorithm.h"
 #include "editor/ui/ButtonST.h"
 #include "editor/ui/FilterBlend.h"
 #include "editor/ui/ImgSliderCtrl.h"
@@ -15,8 +16,7 @@
 #include "platform/afx/CommCtrl.h"
 
 #include <memory>
-
-class EffectAlgorithm;
+#include <optional>
 
 inline constexpr UINT IDD_LAYER_SETUP = 389;
 inline constexpr UINT IDC_LAYER_OPACITY = 1211;
@@ -182,8 +182,13 @@ protected:
     static constexpr int kNoResult = -1;
 
     void WaitUntilIdle();
+    void KeepOwnAlpha();
 
     CQLImage work;
+    // The photo's own transparency as the dialog opened: every result of the
+    // photo's size gets it back (effects leave scratch in the fourth byte),
+    // and so does the photo when the dialog closes.
+    std::optional<KeptAlpha> ownAlpha;
     int jobsStarted = 0;
     int jobsDone = 0;
     int lastResult = kNoResult;

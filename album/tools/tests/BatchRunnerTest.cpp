@@ -369,6 +369,41 @@ TEST_F(BatchRunnerTest, SaveForWebEndsThePhotosChain)
     EXPECT_EQ(Shape(out + "a.Small.jpg"), std::make_pair(64, 48));
 }
 
+// A PNG with transparency of its own through effects that use a pixel's
+// fourth byte as scratch, written back over itself: the same alpha.
+TEST_F(BatchRunnerTest, EffectsKeepAPngsOwnAlpha)
+{
+    CQLImage photo;
+    Fill(photo, 40, 30, 3);
+    for (UINT i = 0; i < photo.GetAreaByteSize(); i += 4)
+        photo.GetBuffer(0, 0)[i + 3] = static_cast<BYTE>(i % 7 == 0 ? 0 : 30 + i % 220);
+    photo.SetOwnAlpha(true);
+    Param<IntParam>(kSaturation, "Saturation").number = 60;
+    BatchOutput o;
+    o.overwrite = true;
+    o.folder = out;
+    CQLImageCodec codec;
+    const std::string png = src + "own.png";
+    for (int id : {kSaturation, kNoiseReduction, kSharpen, kGrayscale, kDefog}) {
+        SCOPED_TRACE(id);
+        ASSERT_TRUE(codec.SaveFile(png.c_str(), &photo));
+        auto runner = Runner({id, kSave}, {png}, o);
+        ASSERT_EQ(runner->Start([] { return true; }), BatchCheck::Ok);
+        ASSERT_TRUE(runner->Run().Clean());
+        CQLImage saved;
+        ASSERT_TRUE(codec.LoadFile(png.c_str(), &saved));
+        ASSERT_EQ(saved.GetAreaByteSize(), photo.GetAreaByteSize());
+        EXPECT_TRUE(saved.HasOwnAlpha());
+        std::size_t changed = 0, recoloured = 0;
+        for (UINT i = 0; i < saved.GetAreaByteSize(); ++i) {
+            const bool differs = saved.GetBuffer(0, 0)[i] != photo.GetBuffer(0, 0)[i];
+            (i % 4 == 3 ? changed : recoloured) += differs;
+        }
+        EXPECT_EQ(changed, 0u) << "alphas changed";
+        EXPECT_GT(recoloured, 0u) << "the effect did its work";
+    }
+}
+
 TEST_F(BatchRunnerTest, OverwriteKeepsEachSourcesFormat)
 {
     const auto png = WritePhoto(src + "a.png", 30, 20, 1);

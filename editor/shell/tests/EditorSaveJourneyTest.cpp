@@ -48,6 +48,23 @@ const EditCommand kCommands[] = {
     {"Auto White Balance", 32879, false}, {"Rotate Right", 32785, true},   {"Flip Horizontally", 32787, true},
 };
 
+// Dialogs of the editor's menus that recolour or filter the photo, opened
+// by their key where they have one, applied with their first values by OK.
+struct EffectDialog {
+    const char* caption;
+    UINT id;
+    int key;
+};
+const EffectDialog kEffectDialogs[] = {
+    {"Noise Reduction", 32799, Qt::Key_N},
+    {"Blur", 32802, 0},
+    {"Quillo Sharpen", 32801, 0},
+    {"Professional Histograms", 32798, Qt::Key_H},
+    {"HSB Curve", 32840, 0},
+    {"Channel Mixer", 32899, 0},
+    {"Threshold / BW", 32904, 0},
+};
+
 // A small photo with texture; alpha a pattern of its own, or 255.
 void MakePicture(CQLImage& image, bool ownAlpha)
 {
@@ -320,6 +337,42 @@ TEST_F(EditorSaveJourney, OwnTransparencyIsKeptThroughEveryCommand)
     SaveBack();
     m_journey.ExpectAllAnswered();
     EXPECT_EQ(AlphaElsewhere(photo), opened);
+    m_journey.Close();
+}
+
+// A PNG with its own transparency through the effect dialogs, each opened
+// as the user opens it and applied by OK, undone and done again: the photo
+// is recoloured, its alpha is not, and other programs read the same alpha
+// from the PNG saved after each.
+TEST_F(EditorSaveJourney, OwnTransparencyIsKeptThroughEffectDialogs)
+{
+    const std::string photo = WritePicture(m_photos + "own.png", true);
+    CQLImage original;
+    MakePicture(original, true);
+    const std::vector<BYTE> opened = AlphaOf(original);
+    ASSERT_NE(Start(photo), nullptr);
+    int n = 0;
+    for (const EffectDialog& effect : kEffectDialogs) {
+        SCOPED_TRACE(effect.caption);
+        m_journey.OnDialog(effect.caption, [](journey::DialogDriver& d) { d.Ok(); });
+        if (effect.key)
+            m_journey.Key(static_cast<Qt::Key>(effect.key), Qt::ControlModifier);
+        else
+            ASSERT_TRUE(m_journey.Menu(effect.id));
+        m_journey.ExpectAllAnswered();
+        m_journey.Key(Qt::Key_Z, Qt::ControlModifier);
+        m_journey.Key(Qt::Key_Y, Qt::ControlModifier);
+        const std::string saved = m_photos + "dialog" + std::to_string(n++) + ".png";
+        SaveAs(saved);
+        m_journey.ExpectAllAnswered();
+        EXPECT_EQ(AlphaElsewhere(saved), opened);
+    }
+    const CQLImage& edited = thePhotoDocument.m_image;
+    ASSERT_EQ(edited.GetAreaByteSize(), original.GetAreaByteSize());
+    std::size_t recoloured = 0;
+    for (UINT i = 0; i < edited.GetAreaByteSize(); ++i)
+        recoloured += i % 4 != 3 && edited.GetBuffer(0, 0)[i] != original.GetBuffer(0, 0)[i];
+    EXPECT_GT(recoloured, 0u) << "the dialogs did their work";
     m_journey.Close();
 }
 
