@@ -37,19 +37,6 @@ QImage TitleBar(QWidget* w)
         .convertToFormat(QImage::Format_RGB32);
 }
 
-// The title bar once drawing has settled: two grabs alike, width as asked.
-QImage SettledTitleBar(QWidget* w, int width)
-{
-    QImage last;
-    const bool settled = PumpUntil([&] {
-        const QImage now = TitleBar(w);
-        const bool same = now.width() == width && now == last;
-        last = now;
-        return same;
-    });
-    return settled ? last : QImage();
-}
-
 // The caption as a title bar draws it: from the first to the last column,
 // between the bar's icon and its buttons (a square of the bar's height each
 // at most), that is not the bar's plain background, the column seen most.
@@ -80,6 +67,21 @@ QImage CaptionOf(const QImage& bar)
             last = x;
         }
     return first < 0 ? QImage() : bar.copy(first, 0, last - first + 1, h);
+}
+
+// The title bar once drawing has settled: two grabs alike, width as asked,
+// a caption drawn (a loaded window manager frames the box before it
+// writes the title).
+QImage SettledTitleBar(QWidget* w, int width)
+{
+    QImage last;
+    const bool settled = PumpUntil([&] {
+        const QImage now = TitleBar(w);
+        const bool same = now.width() == width && now == last && !CaptionOf(now).isNull();
+        last = now;
+        return same;
+    });
+    return settled ? last : QImage();
 }
 
 // A file on the command line that is no photo: the short box that says so is
