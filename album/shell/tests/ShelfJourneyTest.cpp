@@ -8,6 +8,7 @@
 #include "album/shell/MainFrame.h"
 #include "album/shell/PhotoListView.h"
 #include "platform/win/tests/PrivateMount.h"
+#include "album/shell/tests/ShelfTestSupport.h"
 #include "platform/afx/tests/Journey.h"
 
 #include <algorithm>
@@ -42,15 +43,8 @@ protected:
         m_journey.Hold<shelf::AlbumStartup>();
         std::string project;
         if (!album.empty()) {
-            shelf::ProjectList projects;
-            projects.push_back(std::make_unique<shelf::Project>());
-            projects.back()->m_root.m_name = album;
-            projects.back()->m_root.m_label = "Holidays";
-            projects.back()->m_bLoaded = 1;
             // Where the album keeps its projects once it has started.
-            const std::string folderSet = m_journey.ProgramFolder() + "FolderSet/";
-            fs::create_directories(folderSet);
-            ASSERT_EQ(shelf::SaveProjectList(folderSet, projects), 1);
+            ASSERT_TRUE(shelftest::WriteHolidaysAlbum(m_journey.ProgramFolder() + "FolderSet/", album));
             project = "Number=1\nShowAllFixedDisk=" + std::to_string(mode) + "\n";
         }
         m_journey.WriteProfile("[General]\nUserName=Tester\n[Project]\n" + project + "LastVisit=" + lastVisit + "\n");

@@ -12,6 +12,7 @@
 #include "editor/shell/ExifInfo.h"
 #include "editor/shell/tests/ExifTestSupport.h"
 #include "platform/afx/PropertySheet.h"
+#include "album/shell/tests/ShelfTestSupport.h"
 #include "platform/afx/tests/Journey.h"
 #include "platform/codec/QLImageCodec.h"
 
@@ -67,14 +68,7 @@ public:
     bool Start(const std::string& lastVisit, const std::string& album)
     {
         m_journey.Hold<shelf::AlbumStartup>();
-        shelf::ProjectList projects;
-        projects.push_back(std::make_unique<shelf::Project>());
-        projects.back()->m_root.m_name = album;
-        projects.back()->m_root.m_label = "Holidays";
-        projects.back()->m_bLoaded = 1;
-        const std::string folderSet = m_journey.ProgramFolder() + "FolderSet/";
-        fs::create_directories(folderSet);
-        if (shelf::SaveProjectList(folderSet, projects) != 1)
+        if (!shelftest::WriteHolidaysAlbum(m_journey.ProgramFolder() + "FolderSet/", album))
             return false;
         m_journey.WriteProfile("[General]\nUserName=Tester\n[Project]\nNumber=1\nShowAllFixedDisk=1\nLastVisit=" +
                                lastVisit + "\n");

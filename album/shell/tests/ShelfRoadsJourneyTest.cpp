@@ -5,6 +5,7 @@
 #include "album/shell/FolderNode.h"
 #include "album/shell/ImportPhotosDlg.h"
 #include "album/shell/SlideShowDlg.h"
+#include "album/shell/tests/ShelfTestSupport.h"
 #include "platform/win/tests/PrivateMount.h"
 #include "album/tools/tests/ShelfToolsJourney.h"
 #include "platform/codec/QLImageCodec.h"
@@ -219,14 +220,7 @@ TEST_F(ShelfImportJourney, ShelfJourneyImportOntoAFullDiskSaysWhy)
 TEST_F(ShelfRoadsJourney, ShelfJourneyAnAlbumWhoseFolderIsGoneSaysSo)
 {
     const std::string album = m_journey.Home() + "Holidays/";
-    shelf::ProjectList projects;
-    projects.push_back(std::make_unique<shelf::Project>());
-    projects.back()->m_root.m_name = album;
-    projects.back()->m_root.m_label = "Holidays";
-    projects.back()->m_bLoaded = 1;
-    const std::string folderSet = m_journey.ProgramFolder() + "FolderSet/";
-    fs::create_directories(folderSet);
-    ASSERT_EQ(shelf::SaveProjectList(folderSet, projects), 1);
+    ASSERT_TRUE(shelftest::WriteHolidaysAlbum(m_journey.ProgramFolder() + "FolderSet/", album));
     m_journey.WriteProfile("[General]\nUserName=Tester\n[Project]\nNumber=1\nShowAllFixedDisk=" +
                            std::to_string(shelf::CMainFrame::kModeAlbum) + "\n");
     m_journey.OnMessage(IDOK, "no longer there");
