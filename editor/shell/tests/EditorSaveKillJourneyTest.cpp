@@ -44,8 +44,10 @@ namespace fs = std::filesystem;
 
 constexpr UINT kSaveCommand = 57603;
 constexpr UINT kFlipHorizontally = 32787;
-// Large enough that coding it takes a while, small enough for a sanitizer build.
+// A camera's size, yet small enough for a sanitizer build.
 constexpr int kWidth = 2400, kHeight = 1600;
+// The editor's exit code when this system lets no process trace it.
+constexpr int kNoTracing = 77;
 
 #if defined(__x86_64__)
 constexpr unsigned kArch = AUDIT_ARCH_X86_64;
@@ -186,15 +188,20 @@ public:
         run.pid = m_pid = ::fork();
         if (run.pid == 0) {
             ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-            ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+            if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0)
+                ::_exit(kNoTracing);
             ::raise(SIGSTOP);
             const int failed = FailedParts();
             work();
             ::_exit(FailedParts() > failed ? 1 : 0);
         }
         int status = 0;
-        if (run.pid < 0 || ::waitpid(run.pid, &status, 0) != run.pid || !WIFSTOPPED(status)) {
-            ADD_FAILURE() << "the editor's process did not start";
+        if (run.pid < 0 || ::waitpid(run.pid, &status, 0) != run.pid) {
+            ADD_FAILURE() << "the editor's process did not start: " << std::strerror(errno);
+            return run;
+        }
+        if (!WIFSTOPPED(status)) {
+            run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
             return run;
         }
         ::ptrace(PTRACE_SETOPTIONS, run.pid, nullptr,
@@ -467,12 +474,15 @@ TEST_F(EditorSaveKillJourney, KilledAtEveryStepOfSaveBackLeavesTheOldPhotoOrTheW
     // then saved back.
     const auto saveBack = [&] {
         ASSERT_TRUE(EditPhoto(photo));
-        ASSERT_TRUE(StopAtFileCalls()) << "no system call filter: " << std::strerror(errno);
+        if (!StopAtFileCalls())
+            ::_exit(kNoTracing);
         SaveBack();
     };
 
     // A whole save, its steps counted: the new photo, flipped, with its metadata.
     const TracedEditor::Run whole = editor.Trace(saveBack, -1);
+    if (whole.exitCode == kNoTracing)
+        GTEST_SKIP() << "this system lets no process trace another's calls";
     ASSERT_EQ(whole.exitCode, 0) << "the save itself failed";
     ASSERT_GE(whole.steps.size(), 2u) << ::testing::PrintToString(whole.steps);
     const std::vector<BYTE> saved = exiftest::FileBytes(photo);
