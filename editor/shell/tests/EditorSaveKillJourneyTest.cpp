@@ -86,7 +86,6 @@ const FileCall kFileCalls[] = {
     {SYS_fchmod, "fchmod", 0, -1, -1, -1, -1, -1},
     {SYS_fchown, "fchown", 0, -1, -1, -1, -1, -1},
     {SYS_truncate, "truncate", -1, -1, 0, -1, -1, -1},
-    {SYS_renameat, "renameat", -1, 0, 1, 2, 3, -1},
     {SYS_renameat2, "renameat2", -1, 0, 1, 2, 3, -1},
     {SYS_linkat, "linkat", -1, 2, 3, -1, -1, -1},
     {SYS_unlinkat, "unlinkat", -1, 0, 1, -1, -1, -1},
@@ -94,6 +93,9 @@ const FileCall kFileCalls[] = {
     {SYS_mkdirat, "mkdirat", -1, 0, 1, -1, -1, -1},
     {SYS_fchmodat, "fchmodat", -1, 0, 1, -1, -1, -1},
     {SYS_fchownat, "fchownat", -1, 0, 1, -1, -1, -1},
+#ifdef SYS_renameat
+    {SYS_renameat, "renameat", -1, 0, 1, 2, 3, -1},
+#endif
 #ifdef SYS_open
     {SYS_open, "open", -1, -1, 0, -1, -1, 1},
     {SYS_creat, "creat", -1, -1, 0, -1, -1, -1},
@@ -250,7 +252,7 @@ private:
     }
 
     // A path as every run names it: its folder, an unnamed file's number and
-    // the process id in a temporary's name left out.
+    // the process id and count in a temporary's name left out.
     std::string Plain(std::string path) const
     {
         if (std::find(m_folders.begin(), m_folders.end(), path + "/") != m_folders.end())
@@ -259,8 +261,8 @@ private:
         if (path.starts_with('#') && path.ends_with(" (deleted)"))
             return "(unnamed file)";
         const std::string pid = ".ql" + std::to_string(m_pid) + "-";
-        if (const std::size_t at = path.find(pid); at != std::string::npos)
-            path.replace(at, pid.size(), ".ql<editor>-");
+        if (const std::size_t at = path.find(pid); at != std::string::npos && path.ends_with(".tmp"))
+            path.replace(at, path.size() - at, ".ql<editor>.tmp");
         return path;
     }
 
@@ -501,8 +503,10 @@ TEST_F(EditorSaveKillJourney, KilledAtEveryStepOfSaveBackLeavesTheOldPhotoOrTheW
         FolderFiles after = FilesIn(m_photos);
         const std::vector<BYTE>& now = after["harbour.jpg"];
         outcomes.push_back(now == old ? "old" : now == saved ? "new" : "neither");
-        if (outcomes.back() == "neither")
+        if (outcomes.back() == "neither") {
+            ADD_FAILURE() << "the photo is neither the old one nor the new one a whole save writes";
             ExpectWholeNewPhoto(photo); // says what is wrong with it
+        }
         // A hidden temporary of the killed editor may remain; nothing else changes.
         const std::string temporary = ".harbour.jpg.ql" + std::to_string(run.pid) + "-";
         std::erase_if(after, [&](const auto& file) {
@@ -513,10 +517,11 @@ TEST_F(EditorSaveKillJourney, KilledAtEveryStepOfSaveBackLeavesTheOldPhotoOrTheW
         });
         EXPECT_TRUE(after == WithPhoto(before, now)) << "files of the folder changed or appeared";
     }
+    // Replaced once: the old photo up to one step, the new one from it on.
     EXPECT_EQ(outcomes.front(), "old");
     EXPECT_EQ(outcomes.back(), "new") << ::testing::PrintToString(whole.steps);
-    EXPECT_TRUE(std::is_sorted(outcomes.begin(), outcomes.end(), std::greater<>()))
-        << "the photo is replaced once: " << ::testing::PrintToString(outcomes);
+    EXPECT_TRUE(std::is_partitioned(outcomes.begin(), outcomes.end(), [](const std::string& o) { return o == "old"; }))
+        << ::testing::PrintToString(outcomes);
 
     // What the kills left goes at the next save into the folder.
     PutBack(m_photos, before);
@@ -526,8 +531,6 @@ TEST_F(EditorSaveKillJourney, KilledAtEveryStepOfSaveBackLeavesTheOldPhotoOrTheW
     SaveBack();
     EXPECT_TRUE(FilesIn(m_photos) == WithPhoto(before, saved)) << "left in the folder after the next save";
     m_journey.Close();
-    std::printf("steps: %s\nleft by kills: %zu hidden temporaries\n", ::testing::PrintToString(whole.steps).c_str(),
-                leftovers.size());
 }
 
 }  // namespace
