@@ -182,8 +182,8 @@ public:
         int exitCode = -1;
     };
 
-    // Kills the copy just before its step killAt (-1: never); its exit code
-    // is 0 when work succeeded.
+    // Kills the editor just before its step killAt (-1: never); its exit
+    // code is 0 when work succeeded.
     Run Trace(const std::function<void()>& work, int killAt)
     {
         Run run;
@@ -333,27 +333,19 @@ void PutBack(const std::string& folder, const FolderFiles& files)
         exiftest::WriteBytes(folder + name, bytes);
 }
 
-// A JPEG's APP1 block of this kind ("Exif", "http://ns.adobe.com/xap/1.0/").
-std::vector<BYTE> App1(const std::string& kind, const std::string& body)
-{
-    const std::size_t length = 2 + kind.size() + 1 + body.size();
-    std::vector<BYTE> block = {0xFF, 0xE1, static_cast<BYTE>(length >> 8), static_cast<BYTE>(length)};
-    block.insert(block.end(), kind.begin(), kind.end());
-    block.push_back(0);
-    block.insert(block.end(), body.begin(), body.end());
-    return block;
-}
-
-// An XMP block with the photo's title.
+// An APP1 block of XMP with the photo's title.
 std::vector<BYTE> XmpBlock()
 {
-    return App1("http://ns.adobe.com/xap/1.0/",
-                std::string("<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>") +
-                    "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
-                    "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description rdf:about=\"\" "
-                    "xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:title><rdf:Alt><rdf:li "
-                    "xml:lang=\"x-default\">Harbour at dawn</rdf:li></rdf:Alt></dc:title></rdf:Description>"
-                    "</rdf:RDF></x:xmpmeta><?xpacket end=\"w\"?>");
+    const std::string body =
+        std::string("http://ns.adobe.com/xap/1.0/") + '\0' +
+        "<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?><x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+        "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description rdf:about=\"\" "
+        "xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">Harbour "
+        "at dawn</rdf:li></rdf:Alt></dc:title></rdf:Description></rdf:RDF></x:xmpmeta><?xpacket end=\"w\"?>";
+    const std::size_t length = 2 + body.size();
+    std::vector<BYTE> block = {0xFF, 0xE1, static_cast<BYTE>(length >> 8), static_cast<BYTE>(length)};
+    block.insert(block.end(), body.begin(), body.end());
+    return block;
 }
 
 // A camera photo of kWidth x kHeight with texture, a camera's EXIF and an
@@ -386,7 +378,8 @@ std::string LargePhoto(const std::string& path)
     std::string coded;
     EXPECT_TRUE(CQLImageCodec().SaveToMem(coded, &image, QL_FILE_JPEG, 90, 72));
     std::vector<BYTE> file(coded.begin(), coded.end());
-    std::vector<BYTE> blocks(smallBytes.begin() + static_cast<long>(exifAt), smallBytes.begin() + static_cast<long>(exifEnd));
+    std::vector<BYTE> blocks(smallBytes.begin() + static_cast<long>(exifAt),
+                             smallBytes.begin() + static_cast<long>(exifEnd));
     const std::vector<BYTE> xmp = XmpBlock();
     blocks.insert(blocks.end(), xmp.begin(), xmp.end());
     EXPECT_EQ(file[3], 0xE0) << "the codec's JPEG starts with its APP0";
