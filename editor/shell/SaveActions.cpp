@@ -70,7 +70,8 @@ std::string MetadataFailure(GpStatus status)
 {
     const char* why = status == OutOfMemory                                        ? std::strerror(ENOMEM)
                       : status == NotImplemented || status == UnknownImageFormat ? "the file's format cannot hold it"
-                                                                                  : "the metadata writer refused it";
+                      : status == ValueOverflow ? "they do not fit in the file's EXIF block"
+                                                : "the metadata writer refused it";
     return std::string("The photo's EXIF, IPTC and XMP could not be written: ") + why + ".";
 }
 

@@ -99,18 +99,23 @@ bool IsPointerTag(PROPID tag)
     return tag == kExifIfdPointer || tag == kGpsIfdPointer || tag == kInteropIfdPointer || tag == kSubIfds;
 }
 
-// IFD0 items that lay out a TIFF's pixels: the TIFF writer owns them.
+// IFD0 items that lay out a TIFF's pixels: the TIFF writer owns them. The
+// resolution is the photo's, not the writer's.
 bool IsTiffLayoutTag(PROPID tag)
 {
-    static const std::set<PROPID> tags = {254, 255, 256, 257, 258, 259, 262, 263, 266, 273, 277, 278, 279, 282,
-                                          283, 284, 296, 317, 320, 322, 323, 324, 325, 330, 338, 339, 513, 514, 529,
-                                          530, 531, 532};
+    static const std::set<PROPID> tags = {254, 255, 256, 257, 258, 259, 262, 263, 266, 273, 277, 278, 279, 284,
+                                          317, 320, 322, 323, 324, 325, 330, 338, 339, 513, 514, 529, 530, 531, 532};
     return tags.count(tag) != 0;
 }
 
 bool IsTiffLayoutItem(const Exiv2::Exifdatum& d)
 {
     return d.groupName() == "Image" && IsTiffLayoutTag(d.tag());
+}
+
+bool IsResolutionItem(const Exiv2::Exifdatum& d)
+{
+    return d.groupName() == "Image" && (d.tag() == 282 || d.tag() == 283 || d.tag() == 296);
 }
 
 bool IsListedGroup(const std::string& group)
@@ -449,7 +454,8 @@ void TakeMetadata(Exiv2::Image& file, GpImage& image)
     image.iptc = std::move(file.iptcData());
     // As read, not as Exiv2 would encode it again.
     file.writeXmpFromPacket(true);
-    image.xmpPacket = file.xmpPacket();
+    // A TIFF's reader keeps the packet with the XMP data only.
+    image.xmpPacket = file.xmpPacket().empty() ? file.xmpData().xmpPacket() : file.xmpPacket();
     if (file.iccProfileDefined()) {
         const Exiv2::DataBuf* icc = file.iccProfile();
         image.icc.assign(icc->pData_, icc->pData_ + icc->size_);
@@ -647,6 +653,42 @@ bool HasTrailer(const GpImage& image, const BYTE* file, std::size_t fileSize)
     return (image.adopted && !image.trailer.empty()) || qlexif::TrailerSize(file, fileSize, 0, need) != 0;
 }
 
+// Whether the JPEG Exiv2 wrote holds every item of the photo's IFD0, Exif
+// and GPS IFDs: it leaves out, saying nothing, those that would make the
+// EXIF block outgrow its segment. The TIFF layout items it always leaves out
+// of a JPEG do not count.
+bool WroteEveryItem(Exiv2::Image& photo)
+{
+    Exiv2::BasicIo& io = photo.io();
+    Exiv2::Image::AutoPtr written = Exiv2::ImageFactory::open(io.mmap(false), io.size());
+    if (!written.get())
+        return false;
+    ReadMetadataLocked(*written);
+    const Exiv2::ExifData& got = written->exifData();
+    for (const Exiv2::Exifdatum& d : photo.exifData())
+        if (IsListedGroup(d.groupName()) && !IsPointerTag(d.tag()) && !IsTiffLayoutItem(d) &&
+            got.findKey(Exiv2::ExifKey(d.key())) == got.end())
+            return false;
+    return true;
+}
+
+// The resolution items of exif as edits of IFD0.
+qlexif::BlockEdits ResolutionEdits(const Exiv2::ExifData& exif)
+{
+    qlexif::BlockEdits edits;
+    for (const Exiv2::Exifdatum& d : exif) {
+        if (!IsResolutionItem(d) || d.size() == 0)
+            continue;
+        qlexif::ItemEdit edit;
+        edit.tag = d.tag();
+        edit.type = static_cast<std::uint16_t>(d.typeId());
+        edit.value.resize(d.size());
+        d.copy(edit.value.data(), Exiv2::littleEndian);
+        edits.items.push_back(std::move(edit));
+    }
+    return edits;
+}
+
 // The file's bytes with the image's items written into them, handed to save
 // (Win32Error when it fails); the file's other metadata (XMP, IPTC, comment)
 // stays, or is the adopted photo's. Done in memory: Exiv2 writes files
@@ -714,9 +756,15 @@ GpStatus WithExif(const BYTE* file, std::size_t fileSize, GpImage& image, const 
                 photo->setIptcData(image.iptc);
             // The packet as it stands: carrying it needs no parse, and one
             // the toolkit cannot parse (a property stated twice) goes too.
-            if (!image.xmpPacket.empty() && holds(Exiv2::mdXmp))
+            // A TIFF's writer takes the packet from the XMP data, a JPEG's
+            // from the photo.
+            if (!image.xmpPacket.empty() && holds(Exiv2::mdXmp)) {
                 photo->xmpPacket() = image.xmpPacket;
-            if (!image.icc.empty() && holds(Exiv2::mdIccProfile)) {
+                photo->xmpData().setPacket(image.xmpPacket);
+            }
+            // A TIFF's writer drops the profile item unless the photo has a
+            // profile, though its format table does not list one.
+            if (!image.icc.empty() && (holds(Exiv2::mdIccProfile) || image.mime == "image/tiff")) {
                 Exiv2::DataBuf icc(image.icc.data(), static_cast<long>(image.icc.size()));
                 photo->setIccProfile(icc, false);
             }
@@ -726,6 +774,8 @@ GpStatus WithExif(const BYTE* file, std::size_t fileSize, GpImage& image, const 
         // The XMP packet is written as it was read, byte for byte.
         photo->writeXmpFromPacket(true);
         photo->writeMetadata();
+        if (jpeg && !WroteEveryItem(*photo))
+            return ValueOverflow;
         // Saved from Exiv2's memory file as it stands: a photo is not copied once more.
         Exiv2::BasicIo& io = photo->io();
         const long size = io.size();
@@ -735,6 +785,15 @@ GpStatus WithExif(const BYTE* file, std::size_t fileSize, GpImage& image, const 
             if (!ReadBack(*photo, patched))
                 return GenericError;
             PlaceTrailer(image, file, fileSize, patched);
+            return save(patched.data(), patched.size()) ? Ok : Win32Error;
+        }
+        // Exiv2 keeps a TIFF's own resolution items: the photo's are put
+        // over those the pixels' writer stated.
+        const qlexif::BlockEdits resolution = image.adopted && !jpeg ? ResolutionEdits(exif) : qlexif::BlockEdits{};
+        if (!resolution.items.empty()) {
+            if (!ReadBack(*photo, patched))
+                return GenericError;
+            qlexif::PatchTiff(patched, resolution, patched.size() + 64);
             return save(patched.data(), patched.size()) ? Ok : Win32Error;
         }
         return save(io.mmap(false), static_cast<std::size_t>(size)) ? Ok : Win32Error;
@@ -1063,10 +1122,16 @@ bool HasMetadata(const GpImage* image)
         if (!jfif && !adobe)
             return true;
     }
-    // A TIFF writer also states that its pixels stand upright.
+    // A TIFF writer also states that its pixels stand upright, at 72 dpi.
     const bool tiff = image->mime == "image/tiff";
+    const auto writers = [](const Exiv2::Exifdatum& d) {
+        if (d.groupName() != "Image")
+            return false;
+        return (d.tag() == 274 && d.toLong() == 1) || (d.tag() == 296 && d.toLong() == 2) ||
+               ((d.tag() == 282 || d.tag() == 283) && d.toFloat() == 72);
+    };
     for (const Exiv2::Exifdatum& d : image->exif)
-        if (!tiff || !(IsTiffLayoutItem(d) || (d.groupName() == "Image" && d.tag() == 274 && d.toLong() == 1)))
+        if (!tiff || !(IsTiffLayoutItem(d) || writers(d)))
             return true;
     return false;
 }
@@ -1098,9 +1163,11 @@ GpStatus CopyMetadata(const GpImage* from, GpImage* to)
     try {
         const bool tiff = from->mime == "image/tiff" || to->mime == "image/tiff";
         Exiv2::ExifData exif;
+        // The resolution the writer stated stands only where the photo has none.
+        const bool fromResolution = std::any_of(from->exif.begin(), from->exif.end(), IsResolutionItem);
         if (to->mime == "image/tiff")
             for (const Exiv2::Exifdatum& d : to->exif)
-                if (IsTiffLayoutItem(d))
+                if (IsTiffLayoutItem(d) || (!fromResolution && IsResolutionItem(d)))
                     exif.add(d);
         for (const Exiv2::Exifdatum& d : from->exif)
             if (!(tiff && IsTiffLayoutItem(d)))

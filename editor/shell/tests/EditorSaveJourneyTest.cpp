@@ -175,6 +175,18 @@ std::string Be32(unsigned v)
     return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
 }
 
+// The head of a small ICC profile.
+std::string StudioProfile()
+{
+    std::string profile(200, '\0');
+    profile.replace(0, 4, Be32(200));
+    profile.replace(12, 4, "mntr");
+    profile.replace(16, 4, "RGB ");
+    profile.replace(20, 4, "XYZ ");
+    profile.replace(36, 4, "acsp");
+    return profile;
+}
+
 // A PNG with what colour-managed viewers and catalogues read: a profile,
 // gamma and chromaticities, a physical size, and texts of all three kinds.
 std::string PngWithItsOwnMetadata(const std::string& path)
@@ -182,13 +194,7 @@ std::string PngWithItsOwnMetadata(const std::string& path)
     WritePicture(path, true);
     std::vector<BYTE> bytes = exiftest::FileBytes(path);
     std::string png(bytes.begin(), bytes.end());
-    std::string profile(200, '\0');
-    profile.replace(0, 4, Be32(200));
-    profile.replace(12, 4, "mntr");
-    profile.replace(16, 4, "RGB ");
-    profile.replace(20, 4, "XYZ ");
-    profile.replace(36, 4, "acsp");
-    std::string chunks = Chunk("iCCP", std::string("Studio profile") + '\0' + '\0' + Deflated(profile));
+    std::string chunks = Chunk("iCCP", std::string("Studio profile") + '\0' + '\0' + Deflated(StudioProfile()));
     chunks += Chunk("gAMA", Be32(45455));
     chunks += Chunk("cHRM", Be32(31270) + Be32(32900) + Be32(64000) + Be32(33000) + Be32(30000) + Be32(60000) +
                                Be32(15000) + Be32(6000));
@@ -198,6 +204,20 @@ std::string PngWithItsOwnMetadata(const std::string& path)
     chunks += Chunk("iTXt", std::string("Copyright") + '\0' + '\0' + '\0' + "en" + '\0' + '\0' + "All rights kept");
     png.insert(8 + 25, chunks);
     exiftest::WriteBytes(path, std::vector<BYTE>(png.begin(), png.end()));
+    return path;
+}
+
+// A TIFF with what catalogues and colour-managed viewers read, put there by
+// another writer than ours: tags is exiftool's arguments.
+std::string TiffWithItsOwnMetadata(const std::string& path, const std::string& tags)
+{
+    WritePicture(path, false);
+    const std::string profile = path + ".icc";
+    std::string icc = StudioProfile();
+    exiftest::WriteBytes(profile, std::vector<BYTE>(icc.begin(), icc.end()));
+    const std::string command = "exiftool -q -overwrite_original '-ICC_Profile<=" + profile + "' " + tags + " '" + path + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    fs::remove(profile);
     return path;
 }
 
@@ -466,5 +486,85 @@ TEST_F(EditorSaveJourney, SaveBackKeepsAPngsOwnMetadata)
     EXPECT_TRUE(lost.empty()) << ::testing::PrintToString(lost);
     m_journey.Close();
 }
+
+// Save back of a JPEG whose EXIF block, with what the save adds, would no
+// longer fit in its segment: the photo stays as it was, and the user is told
+// that its metadata could not be written and why.
+TEST_F(EditorSaveJourney, SaveBackWhoseMetadataCannotBeWrittenKeepsThePhotoAndSaysWhy)
+{
+    if (!HasExiftool())
+        GTEST_SKIP() << "exiftool is absent";
+    const std::string photo = WritePicture(m_photos + "minutes.jpg", false);
+    const std::string description = m_photos + "minutes.txt";
+    std::ofstream(description) << std::string(65300, 'm');
+    const std::string command = "exiftool -q -overwrite_original '-ImageDescription<=" + description +
+                                "' -Make=Maker '" + photo + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::vector<BYTE> before = exiftest::FileBytes(photo);
+    ASSERT_GT(before.size(), 65300u);
+    ASSERT_NE(Start(photo), nullptr);
+    ASSERT_TRUE(m_journey.Menu(kCommands[0].id));
+    m_journey.OnMessage(IDOK, "could not be written");
+    SaveBack();
+    m_journey.ExpectAllAnswered();
+    EXPECT_TRUE(exiftest::FileBytes(photo) == before);
+    ASSERT_FALSE(m_journey.Messages().empty());
+    EXPECT_EQ(m_journey.Messages().back().text,
+              "Can not save file!\n" + photo +
+                  "\nThe photo's EXIF, IPTC and XMP could not be written: they do not fit in the file's EXIF block.");
+    m_journey.OnMessage(IDNO, "save it before close");
+    m_journey.Close();
+}
+
+// Save back of a TIFF after an edit: its profile, XMP, IPTC and EXIF items
+// and its resolution are all still there, as they were; so is a profile that
+// is all the file has besides its resolution. exiftool's arguments for each,
+// or a file of the corpus.
+const char* const kTiffKindNames[] = {"EveryKindAt300Dpi", "ProfileAt96Dpi", "BigEndianProfileOnly"};
+
+class EditorSaveJourneyTiff : public EditorSaveJourney, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(EditorSaveJourneyTiff, SaveBackKeepsATiffsOwnMetadata)
+{
+    if (!HasExiftool())
+        GTEST_SKIP() << "exiftool is absent";
+    const std::string param = GetParam();
+    const std::string photo = m_photos + "studio.tif";
+    if (param.ends_with(".tiff")) {
+        const std::string corpus = std::string(QUILLO_CORPUS_DIR) + "/exif-samples/tiff/" + param;
+        if (!fs::exists(corpus))
+            GTEST_SKIP() << corpus << " is absent";
+        fs::copy_file(corpus, photo, fs::copy_options::overwrite_existing);
+        fs::permissions(photo, fs::perms::owner_write, fs::perm_options::add);
+    } else {
+        TiffWithItsOwnMetadata(photo, param);
+    }
+    const std::set<std::string> before = ExiftoolLines(photo);
+    ASSERT_GT(before.size(), 10u);
+    ASSERT_NE(Start(photo), nullptr);
+    ASSERT_TRUE(m_journey.Menu(kCommands[0].id));
+    SaveBack();
+    m_journey.ExpectAllAnswered();
+    std::vector<std::string> lost = Lost(before, ExiftoolLines(photo));
+    // The pixels were coded anew: how they are laid out may differ (an alpha
+    // of all 255 is no alpha).
+    std::erase_if(lost, [](const std::string& line) {
+        return line.rfind("[IFD0] ", 0) == 0 &&
+               std::ranges::any_of(std::initializer_list<const char*>{"Strip ", "Sample", "Bits Per", "Predictor"},
+                                   [&](const char* layout) { return line.find(layout) != std::string::npos; });
+    });
+    EXPECT_TRUE(lost.empty()) << ::testing::PrintToString(lost);
+    m_journey.Close();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, EditorSaveJourneyTiff,
+    ::testing::Values("-XMP-dc:Title='Harbour at dawn' -XMP-dc:Creator='A. Painter' -IPTC:Keywords=harbour "
+                      "-IPTC:City=Porto -EXIF:Make=Maker -EXIF:Model='Model 7' -EXIF:Artist='A. Painter' "
+                      "-EXIF:DateTimeOriginal='2024:05:01 06:30:00' -XResolution=300 -YResolution=300",
+                      "-XResolution=96 -YResolution=96",
+                      // A big-endian one with an associated alpha made opaque, and a profile only.
+                      "Tless0.tiff"),
+    [](const ::testing::TestParamInfo<const char*>& info) { return std::string(kTiffKindNames[info.index]); });
 
 }  // namespace
