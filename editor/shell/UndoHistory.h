@@ -148,6 +148,7 @@ private:
     BOOL m_baseModified = FALSE;
     BOOL m_failureShown = FALSE;
     // The own alpha of the step shown: what the next step was made from.
+    // Only given Into images: the image it was taken from may be gone.
     std::optional<KeptAlpha> m_shownAlpha;
 };
 
