@@ -79,7 +79,6 @@ public:
     bool Into(CQLImage* image) const;
 
 private:
-
     CQLImage* m_source;
     std::vector<BYTE> m_alpha;
     UINT m_width = 0, m_height = 0;

@@ -204,7 +204,8 @@ void UndoHistory::KeepAlphaOf(CQLImage* image)
 
 int UndoHistory::Push(CQLImage* image, const char* actionName, bool pixelsMoved)
 {
-    // Given back, the step's alpha is already the one kept.
+    // The step shown is what image was made from: of its size, with its
+    // pixels in place, image gets its alpha, which stays the one kept.
     const bool given = m_keepAlpha && !pixelsMoved && m_shownAlpha && m_shownAlpha->Into(image);
     if (given)
         image->SetOwnAlpha(true);
