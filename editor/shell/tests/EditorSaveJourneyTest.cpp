@@ -93,6 +93,17 @@ void ClickPhotoMiddle(journey::Journey& j, ZoomView& view)
     j.Click(view.m_hWnd, at);
 }
 
+// Auto exposure's and vivid colour's choice: the first correction, once
+// all are made, and OK.
+void ChooseFirstCorrection(journey::Journey& j, journey::DialogDriver& d)
+{
+    if (auto* corrections = dynamic_cast<CAutoExposureDlg*>(d.Dialog())) {
+        j.WaitUntil([corrections] { return corrections->finished; }, "the corrections");
+        j.Click(corrections->views[1].m_hWnd);
+    }
+    d.Ok();
+}
+
 const PixelDialog kPixelDialogs[] = {
     {"White Balance", OpenedBy::Menu, 32808,
      [](journey::Journey& j) {
@@ -120,24 +131,12 @@ const PixelDialog kPixelDialogs[] = {
      }},
     {"Vivid color", OpenedBy::Menu, 32901,
      [](journey::Journey& j) {
-         j.OnDialog("Vivid color", [&j](journey::DialogDriver& d) {
-             if (auto* vivid = dynamic_cast<CAutoExposureDlg*>(d.Dialog())) {
-                 j.WaitUntil([vivid] { return vivid->finished; }, "the corrections");
-                 j.Click(vivid->views[1].m_hWnd);
-             }
-             d.Ok();
-         });
+         j.OnDialog("Vivid color", [&j](journey::DialogDriver& d) { ChooseFirstCorrection(j, d); });
      }},
     {"Auto Exposure", OpenedBy::FunctionBar, CFunctionBar::kExposure,
      [](journey::Journey& j) {
          j.OnDialog("Adjust Exposure", [](journey::DialogDriver& d) { d.Click(IDC_CHOOSER_FIRST); });
-         j.OnDialog("Auto Exposure Adjustment", [&j](journey::DialogDriver& d) {
-             if (auto* exposure = dynamic_cast<CAutoExposureDlg*>(d.Dialog())) {
-                 j.WaitUntil([exposure] { return exposure->finished; }, "the corrections");
-                 j.Click(exposure->views[1].m_hWnd);
-             }
-             d.Ok();
-         });
+         j.OnDialog("Auto Exposure Adjustment", [&j](journey::DialogDriver& d) { ChooseFirstCorrection(j, d); });
      }},
     {"Digital Beauty", OpenedBy::Menu, 32800,
      [](journey::Journey& j) {

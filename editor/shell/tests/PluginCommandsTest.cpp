@@ -133,7 +133,8 @@ TEST_F(PluginCommandsTest, OwnInterfaceResultKeepsThePhotosOwnAlpha)
     MakeFrame();
     CQLImage& photo = thePhotoDocument.m_image;
     shelltest::MakeImage(&photo, 40, 30, [](int x, int y) {
-        return CPixel{static_cast<BYTE>(x * 6), static_cast<BYTE>(y * 8), 90, static_cast<BYTE>(x < 4 ? 0 : 60 + x + y)};
+        const BYTE alpha = static_cast<BYTE>(x < 4 ? 0 : 60 + x + y);
+        return CPixel{static_cast<BYTE>(x * 6), static_cast<BYTE>(y * 8), 90, alpha};
     });
     photo.SetOwnAlpha(true);
     thePhotoDocument.m_history.Reset();
