@@ -108,16 +108,17 @@ void KeptAlpha::Restore(CQLImage* target) const
     }
 }
 
-void KeptAlpha::Into(CQLImage* image) const
+bool KeptAlpha::Into(CQLImage* image) const
 {
     UINT w = 0, h = 0;
     if (image)
         image->GetSize(&w, &h);
     if (m_alpha.empty() || w != m_width || h != m_height)
-        return;
+        return false;
     BYTE* p = image->GetBuffer(0, 0) + 3;
     for (const BYTE a : m_alpha) {
         *p = a;
         p += 4;
     }
+    return true;
 }

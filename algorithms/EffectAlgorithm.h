@@ -75,10 +75,10 @@ public:
     // Into the source and into target, where they have the source's size;
     // the target's own-alpha mark too.
     void Restore(CQLImage* target) const;
+    // Into image alone, where it has the source's size: whether it did.
+    bool Into(CQLImage* image) const;
 
 private:
-    void Into(CQLImage* image) const;
-
     CQLImage* m_source;
     std::vector<BYTE> m_alpha;
     UINT m_width = 0, m_height = 0;

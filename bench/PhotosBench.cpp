@@ -26,7 +26,7 @@ void RotateRightOurs(benchmark::State& state)
             return;
         }
         photo = std::move(job.m_result);
-        if (!history.PushSnapshot(std::move(job.m_snapshot), job.m_snapshotLength, "Rotate Right")) {
+        if (!history.PushSnapshot(std::move(job.m_snapshot), job.m_snapshotLength, "Rotate Right", &photo)) {
             state.SkipWithError("the step was not written");
             return;
         }

@@ -102,6 +102,8 @@ void BM_PushAsync(benchmark::State& state)
     setenv("TMPDIR", BenchFolder().c_str(), 1);
     AsyncUndoHistory history;
     history.Reset();
+    CQLImage photo;
+    photo.DuplicateFrom(&SyntheticPhoto());
     int steps = 0;
     for (auto _ : state) {
         // A long history would fill the disk: start over every 8 steps,
@@ -111,7 +113,7 @@ void BM_PushAsync(benchmark::State& state)
             history.Reset();
             state.ResumeTiming();
         }
-        if (!history.Push(&SyntheticPhoto(), "Step"))
+        if (!history.Push(&photo, "Step"))
             state.SkipWithError("push failed");
     }
 }

@@ -481,7 +481,7 @@ void CModifyShapeDlg::OnOK()
     }
     m_rerun = FALSE;
     thePhotoDocument.m_image = std::move(workImage);
-    thePhotoDocument.m_history.Push(&thePhotoDocument.m_image, theUITextTable.GetText(kTextModifyShape));
+    thePhotoDocument.m_history.Push(&thePhotoDocument.m_image, theUITextTable.GetText(kTextModifyShape), kPixelsMoved);
     grid = {};
     undoGrid = {};
     EndDialog(IDOK);

@@ -275,7 +275,8 @@ void CPerspectiveDlg::OnOK()
         return;
     }
     thePhotoDocument.m_image = std::move(perspectiveResult);
-    thePhotoDocument.m_history.Push(&thePhotoDocument.m_image, theUITextTable.GetText(kTextPerspectiveCrop));
+    thePhotoDocument.m_history.Push(&thePhotoDocument.m_image, theUITextTable.GetText(kTextPerspectiveCrop),
+                                    kPixelsMoved);
     EndDialog(IDOK);
 }
 

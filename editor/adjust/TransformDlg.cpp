@@ -509,7 +509,8 @@ void CTransformDlg::OnOK()
     ApplyCrop(TRUE);
     if (transformChanged) {
         thePhotoDocument.m_image = std::move(transformWorkImage);
-        thePhotoDocument.m_history.Push(&thePhotoDocument.m_image, theUITextTable.GetText(kTextTransform));
+        thePhotoDocument.m_history.Push(&thePhotoDocument.m_image, theUITextTable.GetText(kTextTransform),
+                                        kPixelsMoved);
     }
     WriteMaximized();
     KillTimer(kStatusTimer);

@@ -231,7 +231,7 @@ void CBarrelDistortDlg::Finish()
         return;
     }
     thePhotoDocument.m_image = std::move(m_result);
-    thePhotoDocument.m_history.Push(&thePhotoDocument.m_image, theUITextTable.GetText(kTextBarrel));
+    thePhotoDocument.m_history.Push(&thePhotoDocument.m_image, theUITextTable.GetText(kTextBarrel), kPixelsMoved);
     thePhotoDocument.m_history.SetRefreshFlag();
     EndDialog(IDOK);
 }

@@ -515,7 +515,8 @@ void CContentResizeDlg::Finish()
     m_finishWhenIdle = FALSE;
     if (m_work.GetAreaByteSize()) {
         thePhotoDocument.m_image = std::move(m_work);
-        thePhotoDocument.m_history.Push(&thePhotoDocument.m_image, theUITextTable.GetText(kTextContentResize));
+        thePhotoDocument.m_history.Push(&thePhotoDocument.m_image, theUITextTable.GetText(kTextContentResize),
+                                        kPixelsMoved);
         thePhotoDocument.m_history.SetRefreshFlag();
     }
     EndDialog(IDOK);

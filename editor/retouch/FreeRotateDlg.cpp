@@ -341,7 +341,7 @@ LRESULT CFreeRotateDlg::OnAlgorithmNotify(WPARAM kind, LPARAM value)
         return 0;
     }
     thePhotoDocument.m_image = std::move(m_result);
-    thePhotoDocument.m_history.Push(&thePhotoDocument.m_image, theUITextTable.GetText(kTextFreeRotate));
+    thePhotoDocument.m_history.Push(&thePhotoDocument.m_image, theUITextTable.GetText(kTextFreeRotate), kPixelsMoved);
     thePhotoDocument.m_history.SetRefreshFlag();
     EndDialog(IDOK);
     return 0;

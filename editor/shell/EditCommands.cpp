@@ -71,7 +71,8 @@ LRESULT CMainFrame::OnAlgorithmNotify(WPARAM wParam, LPARAM lParam)
         thePhotoDocument.m_exif.SetOrientation(1);
     const char* name = theUITextTable.GetText(textId);
     if (job->m_snapshot)
-        thePhotoDocument.m_history.PushSnapshot(std::move(job->m_snapshot), job->m_snapshotLength, name);
+        thePhotoDocument.m_history.PushSnapshot(std::move(job->m_snapshot), job->m_snapshotLength, name,
+                                                &thePhotoDocument.m_image);
     else
         thePhotoDocument.m_history.Push(&thePhotoDocument.m_image, name);
     return 0;

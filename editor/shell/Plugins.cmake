@@ -34,6 +34,7 @@ quillo_test_plugin(test_effect_a tests/plugins/TestEffect.cpp TEST_EFFECT_NAME="
 quillo_test_plugin(test_effect_b tests/plugins/TestEffect.cpp TEST_EFFECT_NAME="B")
 quillo_test_plugin(test_ownui_result tests/plugins/TestOwnUI.cpp TEST_OWNUI_ANSWER=1)
 quillo_test_plugin(test_ownui_none tests/plugins/TestOwnUI.cpp TEST_OWNUI_ANSWER=0)
+quillo_test_plugin(test_ownui_scratch tests/plugins/TestOwnUI.cpp TEST_OWNUI_ANSWER=2)
 quillo_test_plugin(test_no_entry tests/plugins/TestNoEntry.cpp)
 quillo_test_plugin(test_wrong_kind tests/plugins/TestWrongKind.cpp)
 quillo_test_plugin(test_paint_tool tests/plugins/TestPaintTool.cpp TEST_PAINT_FILL_RESULT=0)
@@ -51,7 +52,7 @@ quillo_plugin_pictures(test_paint_tool ${paint_pictures_dir} ${paint_pictures})
 # The paint tool's icons come through the layer, whose header speaks Qt.
 target_link_libraries(test_paint_tool PRIVATE Qt6::Gui)
 target_link_libraries(test_paint_refuses PRIVATE Qt6::Gui)
-set(quillo_test_plugins test_effect_a test_effect_b test_ownui_result test_ownui_none test_no_entry
+set(quillo_test_plugins test_effect_a test_effect_b test_ownui_result test_ownui_none test_ownui_scratch test_no_entry
     test_wrong_kind test_paint_tool test_paint_refuses)
 
 quillo_add_test(editorshell_plugin_tests

@@ -120,6 +120,7 @@ void UndoHistory::Reset()
     m_refresh = FALSE;
     m_modified = FALSE;
     m_baseModified = FALSE;
+    m_shownAlpha.reset();
 }
 
 int UndoHistory::WriteBlock(std::unique_ptr<BYTE[]> data, DWORD length, LONGLONG* offset)
@@ -154,7 +155,10 @@ int UndoHistory::WriteBlock(std::unique_ptr<BYTE[]> data, DWORD length, LONGLONG
 
 int UndoHistory::Fail(int error)
 {
+    // The photo shown stays as it is, and so does its alpha.
+    std::optional<KeptAlpha> shown = std::move(m_shownAlpha);
     Reset();
+    m_shownAlpha = std::move(shown);
     // The image changed and what it was cannot be recovered from here.
     m_modified = TRUE;
     m_baseModified = TRUE;
@@ -190,19 +194,34 @@ void UndoHistory::CutFrom(int number)
     }
 }
 
-int UndoHistory::Push(const CQLImage* image, const char* actionName)
+void UndoHistory::KeepAlphaOf(CQLImage* image)
 {
+    if (!m_keepAlpha || !image)
+        return;
+    image->SetOwnAlpha(true);
+    m_shownAlpha.emplace(image);
+}
+
+int UndoHistory::Push(CQLImage* image, const char* actionName, bool pixelsMoved)
+{
+    // The step shown is what image was made from: of its size, with its
+    // pixels in place, image gets its alpha, which stays the one kept.
+    const bool given = m_keepAlpha && !pixelsMoved && m_shownAlpha && m_shownAlpha->Into(image);
+    if (given)
+        image->SetOwnAlpha(true);
+    CQLImage* const shown = given ? nullptr : image;
     BYTE* block = nullptr;
     DWORD length = 0;
     if (!SnapshotCodec::Encode(image, &block, &length, m_keepAlpha))
-        return PushSnapshot(nullptr, 0, actionName);
-    return PushSnapshot(std::unique_ptr<BYTE[]>(block), length, actionName);
+        return PushSnapshot(nullptr, 0, actionName, shown);
+    return PushSnapshot(std::unique_ptr<BYTE[]>(block), length, actionName, shown);
 }
 
-int UndoHistory::PushSnapshot(std::unique_ptr<BYTE[]> block, DWORD length, const char* actionName)
+int UndoHistory::PushSnapshot(std::unique_ptr<BYTE[]> block, DWORD length, const char* actionName, CQLImage* shown)
 {
     // The photo changed whether or not the step could be kept.
     const int recorded = AddStep(std::move(block), length, actionName);
+    KeepAlphaOf(shown);
     StepShown();
     return recorded;
 }
@@ -277,6 +296,7 @@ int UndoHistory::GoToStep(CQLImage* image, int n)
     if (!read || !SnapshotCodec::Decode(image, block.get(), length))
         return 0;
 
+    KeepAlphaOf(image);
     m_current = n + 1;
     m_writePos = found->offset + found->length;
     m_modified = (n != 0 || m_baseModified) ? TRUE : FALSE;

@@ -4,10 +4,12 @@
 // bar that can be expanded.
 #pragma once
 
+#include "algorithms/EffectAlgorithm.h"
 #include "imagecore/QLImage.h"
 #include "platform/win/WinTypes.h"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 struct UndoStep {
@@ -41,6 +43,9 @@ struct HistoryListEntry {
 // last group.
 inline constexpr UINT WM_HISTORY_REFRESH = 0x0400 + 723;
 
+// Push's word for a step whose pixels moved: its alpha moved with them.
+inline constexpr bool kPixelsMoved = true;
+
 // The window functions the history calls on its owner; the window layer
 // installs them, and without them the history runs headless.
 struct HistoryWindowCalls {
@@ -65,11 +70,15 @@ public:
     void Reset();
     // Records the image as a new step. 0 after a failure: the history is
     // reset, undo is off for what came before, the photo stays marked
-    // modified and the user is told once.
-    int Push(const CQLImage* image, const char* actionName);
+    // modified and the user is told once. While the photo's transparency is
+    // its own, an image of the size of the step shown first gets that step's
+    // alpha back, unless pixelsMoved (a warp or a turn): dialogs and plug-ins
+    // leave scratch in the fourth byte of their results.
+    int Push(CQLImage* image, const char* actionName, bool pixelsMoved = false);
     // The same with the image's snapshot block already made (SnapshotCodec),
-    // so that the encoding can run away from the interface thread.
-    int PushSnapshot(std::unique_ptr<BYTE[]> block, DWORD length, const char* actionName);
+    // so that the encoding can run away from the interface thread; shown is
+    // the image the block holds, as the photo now shows it.
+    int PushSnapshot(std::unique_ptr<BYTE[]> block, DWORD length, const char* actionName, CQLImage* shown);
     // Snapshots hold the alpha plane too: the photo's transparency is its own.
     BOOL m_keepAlpha = FALSE;
     int Undo(CQLImage* image);
@@ -118,6 +127,8 @@ private:
     void BuildFileName();
     int Fail(int error);
     void CutFrom(int number);
+    // The alpha of the image now shown, when the photo's transparency is its own.
+    void KeepAlphaOf(CQLImage* image);
     int AddStep(std::unique_ptr<BYTE[]> block, DWORD length, const char* actionName);
     void StepShown() const
     {
@@ -136,6 +147,9 @@ private:
     // Step 0 no longer is the photo as opened: a push failed since.
     BOOL m_baseModified = FALSE;
     BOOL m_failureShown = FALSE;
+    // The own alpha of the step shown: what the next step was made from.
+    // Only given Into images: the image it was taken from may be gone.
+    std::optional<KeptAlpha> m_shownAlpha;
 };
 
 // Removes the history files in folder whose editor no longer runs.

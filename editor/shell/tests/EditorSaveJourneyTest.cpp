@@ -2,6 +2,14 @@
 // the editor showed (no transparency made of an effect's leftovers, a PNG's
 // own transparency kept), the file is replaced once per save, and a save
 // that cannot be finished says what failed and why, leaving the file alone.
+#include "editor/adjust/AdjustColorChooserDlg.h"
+#include "editor/adjust/AutoExposureDlg.h"
+#include "editor/adjust/DigitalBeautyDlg.h"
+#include "editor/adjust/SmartEraseDlg.h"
+#include "editor/adjust/VisualColorDlg.h"
+#include "editor/adjust/WhiteBalanceDlg.h"
+#include "editor/retouch/ClickEditDlg.h"
+#include "editor/retouch/InsTextPage.h"
 #include "editor/shell/PhotoDocument.h"
 #include "editor/shell/SaveModeDlg.h"
 #include "platform/afx/tests/Journey.h"
@@ -63,6 +71,130 @@ const EffectDialog kEffectDialogs[] = {
     {"HSB Curve", 32840, 0},
     {"Channel Mixer", 32899, 0},
     {"Threshold / BW", 32904, 0},
+};
+
+// The dialogs of the editor's own make (not on the effect dialog base) that
+// change the photo's pixels, each opened as its user opens it (menu command,
+// toolbar or function bar button) and worked as its user works it: what the
+// user does in the dialogs it opens.
+enum class OpenedBy { Menu, Toolbar, FunctionBar };
+struct PixelDialog {
+    const char* name;
+    OpenedBy by;
+    UINT id;
+    void (*work)(journey::Journey& j);
+};
+
+// A click on a zoom view at the middle of the photo it shows.
+void ClickPhotoMiddle(journey::Journey& j, ZoomView& view)
+{
+    POINT at{kWidth / 2, kHeight / 2};
+    view.ImageToClient(&at);
+    j.Click(view.m_hWnd, at);
+}
+
+// Auto exposure's and vivid colour's choice: the first correction, once
+// all are made, and OK.
+void ChooseFirstCorrection(journey::Journey& j, journey::DialogDriver& d)
+{
+    if (auto* corrections = dynamic_cast<CAutoExposureDlg*>(d.Dialog())) {
+        j.WaitUntil([corrections] { return corrections->finished; }, "the corrections");
+        j.Click(corrections->views[1].m_hWnd);
+    }
+    d.Ok();
+}
+
+const PixelDialog kPixelDialogs[] = {
+    {"White Balance", OpenedBy::Menu, 32808,
+     [](journey::Journey& j) {
+         j.OnDialog("White Balance", [](journey::DialogDriver& d) {
+             d.Click(IDC_BALANCE_AUTO);
+             d.Ok();
+         });
+     }},
+    {"Exposure Correction", OpenedBy::Menu, 32817,
+     [](journey::Journey& j) {
+         j.OnDialog("Exposure Correction", [&j](journey::DialogDriver& d) {
+             if (auto* metering = dynamic_cast<CWhiteBalanceDlg*>(d.Dialog()))
+                 ClickPhotoMiddle(j, metering->beforeView);
+             d.Ok();
+         });
+     }},
+    {"Visual Color", OpenedBy::Menu, 32807,
+     [](journey::Journey& j) {
+         j.OnDialog("Visual Color", [&j](journey::DialogDriver& d) {
+             j.WaitIdle();
+             if (auto* visual = dynamic_cast<CVisualColorDlg*>(d.Dialog()))
+                 j.Click(visual->views[CVisualColorDlg::kVariantView + 4].m_hWnd);
+             d.Ok();
+         });
+     }},
+    {"Vivid color", OpenedBy::Menu, 32901,
+     [](journey::Journey& j) {
+         j.OnDialog("Vivid color", [&j](journey::DialogDriver& d) { ChooseFirstCorrection(j, d); });
+     }},
+    {"Auto Exposure", OpenedBy::FunctionBar, CFunctionBar::kExposure,
+     [](journey::Journey& j) {
+         j.OnDialog("Adjust Exposure", [](journey::DialogDriver& d) { d.Click(IDC_CHOOSER_FIRST); });
+         j.OnDialog("Auto Exposure Adjustment", [&j](journey::DialogDriver& d) { ChooseFirstCorrection(j, d); });
+     }},
+    {"Digital Beauty", OpenedBy::Menu, 32800,
+     [](journey::Journey& j) {
+         j.OnDialog("Digital Beauty", [&j](journey::DialogDriver& d) {
+             if (auto* spots = dynamic_cast<CClickEditDlg*>(d.Dialog()))
+                 j.Click(spots->m_view.m_hWnd);
+             d.Click(IDC_CLICK_NEXT);
+         });
+         j.OnDialog("Digital Beauty", [](journey::DialogDriver& d) {
+             d.Click(IDC_BEAUTY_VIEW_FIRST + 1);
+             d.Ok();
+         });
+         j.OnDialog("Digital Beauty", [](journey::DialogDriver& d) { d.Ok(); });
+     }},
+    {"Tone Maker", OpenedBy::Menu, 32852,
+     [](journey::Journey& j) {
+         j.OnDialog("Tone Maker", [&j](journey::DialogDriver& d) {
+             j.WaitIdle();
+             d.Ok();
+         });
+     }},
+    {"Smart Erase", OpenedBy::Menu, 32883,
+     [](journey::Journey& j) {
+         j.OnDialog("Repair or Inpaint Selection", [&j](journey::DialogDriver& d) {
+             auto* erase = dynamic_cast<CSmartEraseDlg*>(d.Dialog());
+             if (erase) {
+                 // A square drawn corner by corner and closed on its first.
+                 const RECT r = erase->imageRect;
+                 auto at = [&r](double fx, double fy) {
+                     return POINT{r.left + static_cast<LONG>((r.right - r.left) * fx),
+                                  r.top + static_cast<LONG>((r.bottom - r.top) * fy)};
+                 };
+                 for (auto [fx, fy] : {std::pair{0.45, 0.45}, {0.55, 0.45}, {0.55, 0.55}, {0.45, 0.55}})
+                     j.Click(d.Hwnd(), at(fx, fy));
+                 const POINT first = at(0.45, 0.45);
+                 j.Click(d.Hwnd(), POINT{first.x + 1, first.y + 1});
+                 d.Ok();
+                 j.WaitUntil([erase] { return !erase->Running(); }, "the erase");
+             }
+             d.Cancel(); // "End"
+         });
+     }},
+    {"Erase Spot", OpenedBy::Menu, 32829,
+     [](journey::Journey& j) {
+         j.OnDialog("Erase Spot", [&j](journey::DialogDriver& d) {
+             if (auto* spots = dynamic_cast<CClickEditDlg*>(d.Dialog()))
+                 j.Click(spots->m_view.m_hWnd);
+             d.Ok();
+         });
+     }},
+    {"Insert Text", OpenedBy::Toolbar, 32827,
+     [](journey::Journey& j) {
+         j.OnDialog("Insert Text", [&j](journey::DialogDriver& d) {
+             auto* sheet = dynamic_cast<CPropertySheet*>(d.Dialog());
+             journey::DialogDriver(j, sheet ? sheet->GetPage(0) : nullptr).Type(IDC_TEXT_EDIT, "Hello");
+             d.Ok();
+         });
+     }},
 };
 
 // A small photo with texture; alpha a pattern of its own, or 255.
@@ -311,6 +443,46 @@ protected:
         }
     }
 
+    // Each pixel dialog worked and OK'd, the step undone and done again; the
+    // photo saved as name0.png, name1.tif... as each of exts says; what
+    // another reader finds in each file's alpha goes to check; then back to
+    // the photo as opened.
+    void WorkAndSaveEachPixelDialog(const std::string& name, const std::vector<std::string>& exts,
+                                    const std::function<void(const std::vector<BYTE>&)>& check)
+    {
+        CQLImage opened;
+        ASSERT_TRUE(opened.DuplicateFrom(&thePhotoDocument.m_image));
+        int n = 0;
+        for (const PixelDialog& dialog : kPixelDialogs) {
+            SCOPED_TRACE(dialog.name);
+            dialog.work(m_journey);
+            if (dialog.by == OpenedBy::Menu)
+                ASSERT_TRUE(m_journey.Menu(dialog.id));
+            else if (dialog.by == OpenedBy::Toolbar)
+                m_journey.Command(dialog.id);
+            else
+                m_journey.Click(::GetDlgItem(m_frame->m_view.m_funcBar.m_hWnd, dialog.id));
+            m_journey.ExpectAllAnswered();
+            ASSERT_EQ(thePhotoDocument.m_history.GetCurrent(), 2) << "one step over the photo as opened";
+            const CQLImage& edited = thePhotoDocument.m_image;
+            ASSERT_EQ(edited.GetAreaByteSize(), opened.GetAreaByteSize());
+            std::size_t recoloured = 0;
+            for (UINT i = 0; i < edited.GetAreaByteSize(); ++i)
+                recoloured += i % 4 != 3 && edited.GetBuffer(0, 0)[i] != opened.GetBuffer(0, 0)[i];
+            EXPECT_GT(recoloured, 0u) << "the dialog did its work";
+            m_journey.Key(Qt::Key_Z, Qt::ControlModifier);
+            m_journey.Key(Qt::Key_Y, Qt::ControlModifier);
+            for (const std::string& ext : exts) {
+                const std::string saved = m_photos + name + std::to_string(n++) + ext;
+                SCOPED_TRACE(saved);
+                SaveAs(saved);
+                m_journey.ExpectAllAnswered();
+                check(AlphaElsewhere(saved));
+            }
+            m_journey.Key(Qt::Key_Z, Qt::ControlModifier);
+        }
+    }
+
     journey::Journey m_journey;
     std::string m_photos;
     CMainFrame* m_frame = nullptr;
@@ -393,6 +565,33 @@ TEST_F(EditorSaveJourney, OwnTransparencyIsKeptThroughEffectDialogs)
     for (UINT i = 0; i < edited.GetAreaByteSize(); ++i)
         recoloured += i % 4 != 3 && edited.GetBuffer(0, 0)[i] != original.GetBuffer(0, 0)[i];
     EXPECT_GT(recoloured, 0u) << "the dialogs did their work";
+    m_journey.Close();
+}
+
+// An opaque JPEG through the dialogs of the editor's own make: the PNG
+// saved after each is opaque to other programs.
+TEST_F(EditorSaveJourney, OpaquePhotoStaysOpaqueThroughPixelDialogs)
+{
+    ASSERT_NE(Start(WritePicture(m_photos + "opaque.jpg", false)), nullptr);
+    WorkAndSaveEachPixelDialog("opaque", {".png"}, [](const std::vector<BYTE>& alpha) {
+        ASSERT_EQ(alpha.size(), static_cast<std::size_t>(kWidth) * kHeight);
+        EXPECT_EQ(std::count(alpha.begin(), alpha.end(), BYTE{255}), kWidth * kHeight);
+    });
+    m_journey.Close();
+}
+
+// A PNG with its own transparency through the dialogs of the editor's own
+// make, which leave scratch in the fourth byte of their results: each file
+// keeps the alpha the photo was opened with.
+TEST_F(EditorSaveJourney, OwnTransparencyIsKeptThroughPixelDialogs)
+{
+    const std::string photo = WritePicture(m_photos + "own.png", true);
+    CQLImage original;
+    MakePicture(original, true);
+    const std::vector<BYTE> opened = AlphaOf(original);
+    ASSERT_NE(Start(photo), nullptr);
+    WorkAndSaveEachPixelDialog("own", {".png", ".tif", ".tga"},
+                               [&](const std::vector<BYTE>& alpha) { EXPECT_EQ(alpha, opened); });
     m_journey.Close();
 }
 

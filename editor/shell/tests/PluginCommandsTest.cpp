@@ -125,6 +125,33 @@ TEST_F(PluginCommandsTest, OwnInterfaceRuns)
     EXPECT_EQ(FindPluginByKey(thePluginTable.root, 2000)->record->codec, nullptr);
 }
 
+// A photo with transparency of its own through an own-interface effect that
+// leaves scratch in the fourth byte: recoloured, with the same alpha.
+TEST_F(PluginCommandsTest, OwnInterfaceResultKeepsThePhotosOwnAlpha)
+{
+    Place("test_ownui_scratch", "Fx/negative.qli");
+    MakeFrame();
+    CQLImage& photo = thePhotoDocument.m_image;
+    shelltest::MakeImage(&photo, 40, 30, [](int x, int y) {
+        const BYTE alpha = static_cast<BYTE>(x < 4 ? 0 : 60 + x + y);
+        return CPixel{static_cast<BYTE>(x * 6), static_cast<BYTE>(y * 8), 90, alpha};
+    });
+    photo.SetOwnAlpha(true);
+    thePhotoDocument.m_history.Reset();
+    thePhotoDocument.TakeOwnAlpha();
+    thePhotoDocument.m_history.Push(&photo, "Open");
+    m_original.DuplicateFrom(&photo);
+    Command(2001);
+    EXPECT_EQ(Steps(), "Open,Negative,");
+    ASSERT_EQ(photo.GetAreaByteSize(), m_original.GetAreaByteSize());
+    std::size_t alphas = 0, recoloured = 0;
+    for (UINT i = 0; i < photo.GetAreaByteSize(); ++i)
+        (i % 4 == 3 ? alphas : recoloured) += photo.GetBuffer(0, 0)[i] != m_original.GetBuffer(0, 0)[i];
+    EXPECT_EQ(alphas, 0u) << "alphas changed";
+    EXPECT_GT(recoloured, 0u);
+    thePhotoDocument.Clear();
+}
+
 TEST_F(PluginCommandsTest, EffectRunsThroughTheParameterDialog)
 {
     Place("test_effect_a", "Fx/a.qli");

@@ -314,6 +314,69 @@ TEST_P(HistoryScript, NamesItsFileUniquelyAndRemovesItAtReset)
     EXPECT_FALSE(std::filesystem::exists(path));
 }
 
+// A photo whose transparency is its own: each step pushed with scratch in
+// its fourth byte gets the alpha of the step shown where it has its size,
+// the step shown following undo and redo; a step whose pixels moved keeps
+// its own, and so does a step of another size and the first of a new photo.
+TEST_P(HistoryScript, StepsGetTheOwnAlphaOfTheStepShown)
+{
+    // Colour c in every pixel, alpha a + the pixel's place.
+    auto make = [](BYTE c, BYTE a, int width) {
+        CQLImage image;
+        image.Create(width, 2);
+        for (int i = 0; i < width * 2; ++i)
+            image.PutPixel(i % width, i / width, CPixel{c, c, c, static_cast<BYTE>(a + i)});
+        return image;
+    };
+    auto alpha = [](const CQLImage& image) {
+        std::vector<int> plane;
+        for (UINT i = 3; i < image.GetAreaByteSize(); i += 4)
+            plane.push_back(image.GetBuffer(0, 0)[i]);
+        return plane;
+    };
+    m_history->m_keepAlpha = TRUE;
+    CQLImage image = make(1, 100, 3);
+    ASSERT_EQ(m_history->Push(&image, "Open"), 1);
+    const std::vector<int> opened = alpha(image);
+    image = make(2, 0, 3);
+    ASSERT_EQ(m_history->Push(&image, "White Balance"), 1);
+    EXPECT_EQ(alpha(image), opened);
+    EXPECT_EQ(Shown(image), 2);
+    EXPECT_TRUE(image.HasOwnAlpha());
+    ASSERT_EQ(m_history->Undo(&image), 1);
+    ASSERT_EQ(m_history->Redo(&image), 1);
+    EXPECT_EQ(alpha(image), opened);
+
+    image = make(3, 50, 3);
+    ASSERT_EQ(m_history->Push(&image, "Barrel", kPixelsMoved), 1);
+    const std::vector<int> moved = alpha(image);
+    EXPECT_NE(moved, opened);
+    image = make(4, 0, 3);
+    ASSERT_EQ(m_history->Push(&image, "Tone Maker"), 1);
+    EXPECT_EQ(alpha(image), moved);
+    ASSERT_EQ(m_history->GoToStep(&image, 1), 1); // back to White Balance
+    image = make(5, 0, 3);
+    ASSERT_EQ(m_history->Push(&image, "Visual Color"), 1);
+    EXPECT_EQ(alpha(image), opened);
+
+    image = make(6, 10, 4);
+    ASSERT_EQ(m_history->Push(&image, "Image Size"), 1);
+    EXPECT_EQ(alpha(image), alpha(make(6, 10, 4)));
+    m_history->Reset();
+    image = make(7, 20, 4);
+    ASSERT_EQ(m_history->Push(&image, "Open"), 1);
+    EXPECT_EQ(alpha(image), alpha(make(7, 20, 4)));
+
+    // Without transparency of its own, the fourth byte is left as it is.
+    m_history->Reset();
+    m_history->m_keepAlpha = FALSE;
+    image = make(8, 100, 3);
+    ASSERT_EQ(m_history->Push(&image, "Open"), 1);
+    image = make(9, 0, 3);
+    ASSERT_EQ(m_history->Push(&image, "White Balance"), 1);
+    EXPECT_EQ(alpha(image), alpha(make(9, 0, 3)));
+}
+
 INSTANTIATE_TEST_SUITE_P(Writers, HistoryScript, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Async" : "Direct"; });
 

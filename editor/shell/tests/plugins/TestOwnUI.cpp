@@ -1,5 +1,7 @@
 // A test effect with its own interface and no window: answers
-// TEST_OWNUI_ANSWER, with the picture mirrored left to right as its result.
+// TEST_OWNUI_ANSWER, with the picture mirrored left to right as its result;
+// answer 2 gives the colours inverted and 0 in every fourth byte, as effects
+// that use it as scratch leave it.
 #include "imagecore/QLImage.h"
 #include "plugins/PluginInterface.h"
 
@@ -15,8 +17,17 @@ int RunOwnUI(CQLImage* current, CQLImage* result)
     if (TEST_OWNUI_ANSWER == 0 || result->Create(width, height) != 0)
         return 0;
     for (UINT y = 0; y < height; ++y)
-        for (UINT x = 0; x < width; ++x)
-            std::memcpy(result->GetBuffer(x, y), current->GetBuffer(width - 1 - x, y), 4);
+        for (UINT x = 0; x < width; ++x) {
+            if (TEST_OWNUI_ANSWER != 2) {
+                std::memcpy(result->GetBuffer(x, y), current->GetBuffer(width - 1 - x, y), 4);
+                continue;
+            }
+            const BYTE* from = current->GetBuffer(x, y);
+            BYTE* to = result->GetBuffer(x, y);
+            for (int c = 0; c < 3; ++c)
+                to[c] = static_cast<BYTE>(255 - from[c]);
+            to[3] = 0;
+        }
     return 1;
 }
 
@@ -28,7 +39,8 @@ extern "C" __attribute__((visibility("default"))) int PluginEntry(int msg, void*
         *out = kPluginKindEffect;
     if (msg == kPluginFillRecord && record) {
         auto* r = static_cast<EffectRecord*>(record);
-        std::snprintf(r->name, sizeof r->name, "%s", TEST_OWNUI_ANSWER ? "Mirror" : "Nothing");
+        std::snprintf(r->name, sizeof r->name, "%s",
+                      TEST_OWNUI_ANSWER == 2 ? "Negative" : TEST_OWNUI_ANSWER ? "Mirror" : "Nothing");
         // Written to the end without a terminator: the host must cut it.
         std::memset(r->description, 'd', sizeof r->description);
         r->ownUI = 1;
