@@ -5,6 +5,7 @@
 #include "editor/shell/EditorApp.h"
 #include "editor/shell/MainFrame.h"
 #include "editor/shell/PhotoDocument.h"
+#include "editor/shell/SaveModeDlg.h"
 #include "platform/afx/tests/Journey.h"
 
 #include <linux/capability.h>
@@ -28,6 +29,18 @@ inline CMainFrame* StartEditor(journey::Journey& j, const std::vector<std::strin
     if (!j.Start(args) || !j.WaitIdle())
         return nullptr;
     return dynamic_cast<CMainFrame*>(j.MainWnd());
+}
+
+// The answers a Save back asks for, as the user gives them: Save back in the
+// save mode's dialog, yes to overwriting the original.
+inline void AnswerSaveBack(journey::Journey& j)
+{
+    j.OnDialog("select save mode", [](journey::DialogDriver& d) {
+        d.Click(ID_SAVE_BACK);
+        if (::IsWindow(d.Hwnd()) && ::IsWindowVisible(d.Hwnd()))
+            d.Cancel();
+    });
+    j.OnMessage(IDYES, "overwrite the original");
 }
 
 // The names of the photo's history steps as the bar lists them, "Open File,Blur".

@@ -413,12 +413,7 @@ protected:
 
     void SaveBack()
     {
-        m_journey.OnDialog("select save mode", [](journey::DialogDriver& d) {
-            d.Click(ID_SAVE_BACK);
-            if (::IsWindow(d.Hwnd()) && ::IsWindowVisible(d.Hwnd()))
-                d.Cancel();
-        });
-        m_journey.OnMessage(IDYES, "overwrite the original");
+        editorjourney::AnswerSaveBack(m_journey);
         m_journey.Menu(kSaveCommand);
     }
 

@@ -406,12 +406,7 @@ protected:
     // Save back, as the user chooses it and confirms it.
     void SaveBack()
     {
-        m_journey.OnDialog("select save mode", [](journey::DialogDriver& d) {
-            d.Click(ID_SAVE_BACK);
-            if (::IsWindow(d.Hwnd()) && ::IsWindowVisible(d.Hwnd()))
-                d.Cancel();
-        });
-        m_journey.OnMessage(IDYES, "overwrite the original");
+        editorjourney::AnswerSaveBack(m_journey);
         ASSERT_TRUE(m_journey.Menu(kSaveCommand));
         m_journey.ExpectAllAnswered();
     }

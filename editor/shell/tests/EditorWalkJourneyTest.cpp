@@ -328,12 +328,7 @@ TEST_F(EditorJourneyWalk, SaveOverAnImmutablePhotoSaysWhy)
         GTEST_SKIP() << "this file system or user cannot make a file immutable";
     const auto size = fs::file_size(photo);
     ASSERT_NE(Start({photo}), nullptr);
-    m_journey.OnDialog("select save mode", [](journey::DialogDriver& d) {
-        d.Click(ID_SAVE_BACK);
-        if (::IsWindow(d.Hwnd()) && ::IsWindowVisible(d.Hwnd()))
-            d.Cancel();
-    });
-    m_journey.OnMessage(IDYES, "overwrite the original");
+    editorjourney::AnswerSaveBack(m_journey);
     m_journey.OnMessage(IDOK, "Can not save file!");
     m_journey.Menu(kSaveCommand);
     m_journey.ExpectAllAnswered();
