@@ -420,7 +420,8 @@ protected:
     // Each command, then undone and done again, as the user steps through
     // the history; the photo saved as PNG, TIFF and TGA after each; what
     // another reader finds in each file's alpha goes to check.
-    void EditAndSaveEach(const std::function<void(const EditCommand&, const std::string&, const std::vector<BYTE>&)>& check)
+    void EditAndSaveEach(const std::string& prefix,
+                         const std::function<void(const EditCommand&, const std::string&, const std::vector<BYTE>&)>& check)
     {
         int n = 0;
         for (const EditCommand& command : kCommands) {
@@ -429,7 +430,7 @@ protected:
             m_journey.Key(Qt::Key_Z, Qt::ControlModifier);
             m_journey.Key(Qt::Key_Y, Qt::ControlModifier);
             for (const char* ext : {".png", ".tif", ".tga"}) {
-                const std::string saved = m_photos + "step" + std::to_string(n++) + ext;
+                const std::string saved = m_photos + prefix + std::to_string(n++) + ext;
                 SaveAs(saved);
                 m_journey.ExpectAllAnswered();
                 check(command, saved, AlphaElsewhere(saved));
@@ -487,7 +488,7 @@ protected:
 TEST_F(EditorSaveJourney, OpaquePhotoStaysOpaqueThroughEveryCommand)
 {
     ASSERT_NE(Start(WritePicture(m_photos + "opaque.jpg", false)), nullptr);
-    EditAndSaveEach([](const EditCommand&, const std::string& saved, const std::vector<BYTE>& alpha) {
+    EditAndSaveEach("opaque-step", [](const EditCommand&, const std::string& saved, const std::vector<BYTE>& alpha) {
         SCOPED_TRACE(saved);
         ASSERT_EQ(alpha.size(), static_cast<std::size_t>(kWidth) * kHeight);
         std::size_t transparent = 0;
@@ -507,7 +508,7 @@ TEST_F(EditorSaveJourney, OwnTransparencyIsKeptThroughEveryCommand)
     MakePicture(original, true);
     const std::vector<BYTE> opened = AlphaOf(original);
     ASSERT_NE(Start(photo), nullptr);
-    EditAndSaveEach([&](const EditCommand& command, const std::string& saved, const std::vector<BYTE>& alpha) {
+    EditAndSaveEach("own-step", [&](const EditCommand& command, const std::string& saved, const std::vector<BYTE>& alpha) {
         SCOPED_TRACE(saved);
         ASSERT_EQ(alpha.size(), opened.size());
         if (!command.movesPixels) {
