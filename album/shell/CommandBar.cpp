@@ -457,6 +457,8 @@ void CCommandBar::Rename()
         AfxMessageBox(theAlbumTexts.GetText(12));
         return;
     }
+    if (newPath == oldPath)
+        return; // its own name: nothing to do
     errno = 0;
     if (!::MoveFile(oldPath.c_str(), newPath.c_str())) {
         const int systemError = errno;

@@ -237,6 +237,18 @@ TEST_F(ShelfKeepsJourney, ShelfJourneyRenameRefusesNamesThatHideOrMoveThePhoto)
         EXPECT_EQ(onDisk, std::vector<std::string>{"DSCN0010.jpg"}) << c.typed;
         EXPECT_EQ(Captions(), std::vector<std::string>{"DSCN0010.jpg"}) << c.typed;
     }
+    // Its own name again: nothing to do, and nothing said.
+    const std::size_t shown = m_journey.Messages().size();
+    m_journey.OnDialog("New Name", [](journey::DialogDriver& d) {
+        d.Type(1007, "DSCN0010");
+        d.Ok();
+    });
+    ASSERT_TRUE(m_journey.Menu(32782));
+    ASSERT_TRUE(m_journey.WaitIdle());
+    m_journey.ExpectAllAnswered();
+    EXPECT_EQ(m_journey.Messages().size(), shown) << m_journey.Messages().back().text;
+    EXPECT_TRUE(fs::exists(beach + "DSCN0010.jpg"));
+    EXPECT_EQ(Captions(), std::vector<std::string>{"DSCN0010.jpg"});
     m_journey.Close();
 }
 
