@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <string>
 
 namespace {
 
@@ -24,6 +25,14 @@ FrameCategory* g_current = nullptr;
 void ShowFrameMessage(const char* text)
 {
     AfxMessageBox(text);
+}
+
+// What could not be done to the frame library, with the system's reason (none
+// given: a template file that cannot be followed).
+void ShowFailure(CWnd* owner, const std::string& what, int error)
+{
+    const std::string text = what + ":\n" + (error ? std::strerror(error) : "the file is damaged");
+    owner->MessageBox(text.c_str(), nullptr, MB_OK | MB_ICONERROR);
 }
 
 } // namespace
@@ -222,10 +231,9 @@ void CTemplatesEditDlg::DeleteSelectedTemplate()
     if (!item || item->kind != FrameItemKind::Template)
         return;
     const std::string path = item->frame->m_path;
+    errno = 0;
     if (!DeleteTemplate(Current(), item->frame)) {
-        const int error = errno;
-        MessageBox(("Can not delete frame template file \"" + path + "\":\n" + std::strerror(error)).c_str(), nullptr,
-                   MB_OK | MB_ICONERROR);
+        ShowFailure(this, "Can not delete frame template file \"" + path + "\"", errno);
         return;
     }
     Refill();
@@ -241,7 +249,9 @@ void CTemplatesEditDlg::RenameSelected()
     if (!PromptForText(name, static_cast<int>(sizeof name) - 1, "Rename", "Please input a new name:", TRUE, TRUE))
         return;
     const int selected = list.GetCurSel();
-    RenameTemplate(*item->frame, name);
+    errno = 0;
+    if (!RenameTemplate(*item->frame, name))
+        ShowFailure(this, "Can not rename frame template file \"" + item->frame->m_path + "\"", errno);
     Refill();
     list.SetCurSel(selected);
     UpdateButtons();
@@ -276,8 +286,12 @@ void CTemplatesEditDlg::MoveSelectedTo(size_t child)
     const FrameListItem* item = Selected();
     if (!item || item->kind != FrameItemKind::Template || child >= Current().m_children.size())
         return;
+    const std::string path = item->frame->m_path, folder = Current().m_children[child]->Folder();
+    errno = 0;
     if (MoveTemplate(Current(), item->frame, *Current().m_children[child]))
         Refill();
+    else
+        ShowFailure(this, "Can not move frame template file \"" + path + "\" to \"" + folder + "\"", errno);
 }
 
 void CTemplatesEditDlg::CreateFolder()
@@ -294,8 +308,11 @@ void CTemplatesEditDlg::CreateFolder()
     SanitizeName(name, typed);
     if (!name[0] || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
         return;
+    errno = 0;
     if (NewSubFolder(Current(), name))
         Refill();
+    else
+        ShowFailure(this, "Can not create folder \"" + Current().Folder() + name + "\"", errno);
 }
 
 void CTemplatesEditDlg::DeleteSelectedFolder()

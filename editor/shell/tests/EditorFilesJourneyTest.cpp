@@ -366,10 +366,12 @@ TEST_F(EditorJourneyFiles, ASubFolderNameTooLongIsRefusedNotCut)
 // A new drawn template where the frame library cannot be written (an
 // installed suite): OK says which file failed and why, and the Template
 // Editing window stays with the design; answering No to an overwrite keeps
-// it too. A delete there says why it did not happen.
+// it too. A delete, a rename, a move and a new folder there each say why they
+// did not happen.
 TEST_F(EditorJourneyFiles, AFailedTemplateSaveKeepsTheWindowAndTheDesign)
 {
     ASSERT_NO_FATAL_FAILURE(WritePlainTemplate(FrameFolder() + "Plain.frm"));
+    fs::create_directories(FrameFolder() + "Borders");
     const ReadOnlyFolder library(FrameFolder());
     ASSERT_TRUE(library.Holds());
     ASSERT_TRUE(StartEditor({m_photo}));
@@ -409,6 +411,24 @@ TEST_F(EditorJourneyFiles, AFailedTemplateSaveKeepsTheWindowAndTheDesign)
         j.OnMessage(IDOK, "Can not delete frame template file");
         edit.Click(IDC_TEMPLATES_DELETE);
         j.ExpectAllAnswered();
+        j.OnDialog("Rename", [](journey::DialogDriver& d) {
+            d.Type(IDC_PROMPT_EDIT, "Other");
+            d.Ok();
+        });
+        j.OnMessage(IDOK, "Can not rename frame template file");
+        edit.Click(IDC_TEMPLATES_RENAME);
+        j.ExpectAllAnswered();
+        j.OnPopupMenu(ID_MOVE_TO_FIRST);
+        j.OnMessage(IDOK, "Can not move frame template file");
+        edit.Click(IDC_TEMPLATES_MOVE);
+        j.ExpectAllAnswered();
+        j.OnDialog("Name", [](journey::DialogDriver& d) {
+            d.Type(IDC_PROMPT_EDIT, "Seasons");
+            d.Ok();
+        });
+        j.OnMessage(IDOK, "Can not create folder");
+        edit.Click(IDC_FOLDER_CREATE);
+        j.ExpectAllAnswered();
         EXPECT_GE(::SendMessage(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>("Plain")),
                   0) << "still listed";
         edit.Ok();
@@ -416,11 +436,17 @@ TEST_F(EditorJourneyFiles, AFailedTemplateSaveKeepsTheWindowAndTheDesign)
     ASSERT_TRUE(j.Menu(kEditTemplatesCommand));
     j.ExpectAllAnswered();
     const auto& shown = j.Messages();
-    ASSERT_EQ(shown.size(), 5u);
+    ASSERT_EQ(shown.size(), 8u);
+    const std::string plain = "frame template file \"" + FrameFolder() + "Plain.frm\"";
     EXPECT_EQ(shown[0].text, "Can not write frame template file \"" + FrameFolder() + "Mine.frm\"" + denied);
-    EXPECT_EQ(shown[3].text, "Can not write frame template file \"" + FrameFolder() + "Plain.frm\"" + denied);
-    EXPECT_EQ(shown[4].text, "Can not delete frame template file \"" + FrameFolder() + "Plain.frm\"" + denied);
+    EXPECT_EQ(shown[3].text, "Can not write " + plain + denied);
+    EXPECT_EQ(shown[4].text, "Can not delete " + plain + denied);
+    EXPECT_EQ(shown[5].text, "Can not rename " + plain + denied);
+    EXPECT_EQ(shown[6].text, "Can not move " + plain + " to \"" + FrameFolder() + "Borders/\"" + denied);
+    EXPECT_EQ(shown[7].text, "Can not create folder \"" + FrameFolder() + "Seasons\"" + denied);
     EXPECT_TRUE(fs::exists(FrameFolder() + "Plain.frm"));
+    EXPECT_FALSE(fs::exists(FrameFolder() + "Borders/Plain.frm"));
+    EXPECT_FALSE(fs::exists(FrameFolder() + "Seasons"));
     EXPECT_FALSE(fs::exists(FrameFolder() + "Mine.frm"));
     j.Close();
 }
