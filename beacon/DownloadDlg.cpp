@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <strings.h>
+#include <unistd.h>
 
 namespace beacon {
 
@@ -17,6 +18,12 @@ BEGIN_MESSAGE_MAP(CDownloadDlg, CDialog)
 END_MESSAGE_MAP()
 
 CDownloadDlg::CDownloadDlg(CWnd* parent) : CDialog(135, parent) {}
+
+CDownloadDlg::~CDownloadDlg()
+{
+    if (m_folderLock >= 0)
+        ::close(m_folderLock);
+}
 
 void CDownloadDlg::SetStatus(const std::string& text)
 {
@@ -46,7 +53,7 @@ BOOL CDownloadDlg::OnInitDialog()
     m_progress.SetRange(0, 100);
     m_startTime = m_clock();
     SetHelpText();
-    const std::string folder = MakeDownloadFolder(m_tempFolder);
+    const std::string folder = MakeDownloadFolder(m_tempFolder, &m_folderLock);
     const int error = errno;
     if (folder.empty()) {
         const std::string text = "Can not write the downloaded file:\r\n" + m_tempFolder + "\r\n" + SystemReason(error);
