@@ -102,10 +102,13 @@ bool CDownloadDlg::InstallDownload()
         AfxMessageBox((problem + "\r\nNothing was installed.").c_str(), MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
-    if (m_type < 2 || m_type > 5)
+    if (m_type < 2 || m_type > 5) {
+        m_tempPath = KeepDownload(m_tempPath);
         return true;  // downloaded only: it stays in the temporary folder
+    }
     const std::string folder = Destination();
     if (m_sha256.empty()) {
+        m_tempPath = KeepDownload(m_tempPath);
         const std::string text =
             "This download comes without a checksum, so it was not installed. It was kept as:\r\n" + m_tempPath;
         SetStatus("Not installed: the download can not be verified.");
@@ -113,6 +116,7 @@ bool CDownloadDlg::InstallDownload()
         return true;
     }
     if (strcasecmp(m_fileExt.c_str(), ExpectedExtension(m_type)) != 0) {
+        m_tempPath = KeepDownload(m_tempPath);
         ConfirmOpenPackage(m_tempPath, folder);
         return true;
     }

@@ -108,6 +108,20 @@ std::string MakeDownloadFolder(const std::string& tempFolder, int* lock)
     return {};
 }
 
+std::string KeepDownload(const std::string& path)
+{
+    const std::size_t cut = path.rfind('/');
+    const std::size_t start = cut == std::string::npos || cut == 0 ? std::string::npos : path.rfind('/', cut - 1);
+    if (start == std::string::npos || path.compare(start + 1, 9, "qlupdate-") != 0)
+        return path;
+    // Out of the download folders a starting program clears.
+    const std::string folder = path.substr(0, cut);
+    const std::string kept = path.substr(0, start + 1) + "qlkept-" + folder.substr(start + 10);
+    if (::renameat2(AT_FDCWD, folder.c_str(), AT_FDCWD, kept.c_str(), RENAME_NOREPLACE) != 0)
+        return path;
+    return kept + path.substr(cut);
+}
+
 void RemoveDownload(const std::string& path)
 {
     if (path.empty())

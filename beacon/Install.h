@@ -31,6 +31,10 @@ std::string DownloadTempPath(const std::string& tempFolder, const DownloadName& 
 // is removed or left to the user, it tells a starting program the folder
 // is in use.
 std::string MakeDownloadFolder(const std::string& tempFolder, int* lock);
+// A whole download left to the user moved out of the download folders, so
+// that no starting program takes it for one killed half-way: its new path
+// (path itself when it cannot be moved).
+std::string KeepDownload(const std::string& path);
 // Removes a download and the folder made for it.
 void RemoveDownload(const std::string& path);
 // The system's words for an errno value.
