@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <strings.h>
+#include <unistd.h>
 
 namespace beacon {
 
@@ -17,6 +18,12 @@ BEGIN_MESSAGE_MAP(CDownloadDlg, CDialog)
 END_MESSAGE_MAP()
 
 CDownloadDlg::CDownloadDlg(CWnd* parent) : CDialog(135, parent) {}
+
+CDownloadDlg::~CDownloadDlg()
+{
+    if (m_folderLock >= 0)
+        ::close(m_folderLock);
+}
 
 void CDownloadDlg::SetStatus(const std::string& text)
 {
@@ -46,7 +53,7 @@ BOOL CDownloadDlg::OnInitDialog()
     m_progress.SetRange(0, 100);
     m_startTime = m_clock();
     SetHelpText();
-    const std::string folder = MakeDownloadFolder(m_tempFolder);
+    const std::string folder = MakeDownloadFolder(m_tempFolder, &m_folderLock);
     const int error = errno;
     if (folder.empty()) {
         const std::string text = "Can not write the downloaded file:\r\n" + m_tempFolder + "\r\n" + SystemReason(error);
@@ -95,10 +102,13 @@ bool CDownloadDlg::InstallDownload()
         AfxMessageBox((problem + "\r\nNothing was installed.").c_str(), MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
-    if (m_type < 2 || m_type > 5)
+    if (m_type < 2 || m_type > 5) {
+        m_tempPath = KeepDownload(m_tempPath);
         return true;  // downloaded only: it stays in the temporary folder
+    }
     const std::string folder = Destination();
     if (m_sha256.empty()) {
+        m_tempPath = KeepDownload(m_tempPath);
         const std::string text =
             "This download comes without a checksum, so it was not installed. It was kept as:\r\n" + m_tempPath;
         SetStatus("Not installed: the download can not be verified.");
@@ -106,6 +116,7 @@ bool CDownloadDlg::InstallDownload()
         return true;
     }
     if (strcasecmp(m_fileExt.c_str(), ExpectedExtension(m_type)) != 0) {
+        m_tempPath = KeepDownload(m_tempPath);
         ConfirmOpenPackage(m_tempPath, folder);
         return true;
     }

@@ -15,6 +15,7 @@ namespace beacon {
 class CDownloadDlg : public CDialog {
 public:
     explicit CDownloadDlg(CWnd* parent = nullptr);
+    ~CDownloadDlg() override;
 
     // Filled by the opener before DoModal.
     std::string m_pageUrl;
@@ -50,6 +51,7 @@ private:
 
     CProgressCtrl m_progress;
     bool m_closing = false;
+    int m_folderLock = -1;  // held while the download folder is in use
 };
 
 } // namespace beacon

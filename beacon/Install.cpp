@@ -2,6 +2,7 @@
 
 #include "platform/inet/Internet.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -79,12 +80,46 @@ std::string DownloadTempPath(const std::string& tempFolder, const DownloadName& 
     return tempFolder + (IsPackageName(name) ? name.name + name.ext : std::string("qlupdate.dat"));
 }
 
-std::string MakeDownloadFolder(const std::string& tempFolder)
+std::string MakeDownloadFolder(const std::string& tempFolder, int* lock)
 {
-    std::string tmpl = tempFolder + "qlupdate-XXXXXX";
-    if (!::mkdtemp(tmpl.data()))
-        return {};
-    return tmpl + "/";
+    // Another program starting may remove the folder before it is locked:
+    // then a new one is made.
+    for (int tries = 0; tries < 8; ++tries) {
+        std::string folder = tempFolder + "qlupdate-XXXXXX";
+        if (!::mkdtemp(folder.data()))
+            return {};
+        const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0 && errno != ENOENT) {
+            const int error = errno;
+            ::rmdir(folder.c_str());
+            errno = error;
+            return {};
+        }
+        struct stat held{}, named{};
+        if (fd >= 0 && ::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &held) == 0 &&
+            ::lstat(folder.c_str(), &named) == 0 && held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+            *lock = fd;
+            return folder + "/";
+        }
+        if (fd >= 0)
+            ::close(fd);
+    }
+    errno = EAGAIN;
+    return {};
+}
+
+std::string KeepDownload(const std::string& path)
+{
+    const std::size_t cut = path.rfind('/');
+    const std::size_t start = cut == std::string::npos || cut == 0 ? std::string::npos : path.rfind('/', cut - 1);
+    if (start == std::string::npos || path.compare(start + 1, 9, "qlupdate-") != 0)
+        return path;
+    // Out of the download folders a starting program clears.
+    const std::string folder = path.substr(0, cut);
+    const std::string kept = path.substr(0, start + 1) + "qlkept-" + folder.substr(start + 10);
+    if (::renameat2(AT_FDCWD, folder.c_str(), AT_FDCWD, kept.c_str(), RENAME_NOREPLACE) != 0)
+        return path;
+    return kept + path.substr(cut);
 }
 
 void RemoveDownload(const std::string& path)
@@ -220,6 +255,41 @@ void RemoveStaleParts(const std::string& programFolder)
             ::close(fd);
         }
     }
+}
+
+void RemoveStaleDownloads(const std::string& tempFolder)
+{
+    if (tempFolder.empty())
+        return;
+    const int temp = ::open(tempFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (temp < 0)
+        return;
+    DIR* list = ::fdopendir(::dup(temp));
+    while (const dirent* entry = list ? ::readdir(list) : nullptr) {
+        if (std::strncmp(entry->d_name, "qlupdate-", 9) != 0)
+            continue;
+        // Never through a link, and only a folder of this user's.
+        const int fd = ::openat(temp, entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat st{};
+        // A running download holds its folder's lock.
+        if (::fstat(fd, &st) == 0 && st.st_uid == ::geteuid() && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            DIR* files = ::fdopendir(::dup(fd));
+            while (const dirent* file = files ? ::readdir(files) : nullptr) {
+                struct stat fileStat{};
+                if (::fstatat(fd, file->d_name, &fileStat, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(fileStat.st_mode))
+                    ::unlinkat(fd, file->d_name, 0);
+            }
+            if (files)
+                ::closedir(files);
+            ::unlinkat(temp, entry->d_name, AT_REMOVEDIR);
+        }
+        ::close(fd);
+    }
+    if (list)
+        ::closedir(list);
+    ::close(temp);
 }
 
 DownloadOutcome RunDownload(const std::string& url, const std::string& path, const std::atomic<int>& cancel,

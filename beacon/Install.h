@@ -27,7 +27,14 @@ bool SplitDownloadName(const std::string& url, DownloadName* out);
 std::string DownloadTempPath(const std::string& tempFolder, const DownloadName& name);
 // A folder of one download's own in tempFolder, ending in '/', so that two
 // windows never write one file; "" with errno set when it can't be made.
-std::string MakeDownloadFolder(const std::string& tempFolder);
+// *lock gets a descriptor holding the folder's lock: closed once the folder
+// is removed or left to the user, it tells a starting program the folder
+// is in use.
+std::string MakeDownloadFolder(const std::string& tempFolder, int* lock);
+// A whole download left to the user moved out of the download folders, so
+// that no starting program takes it for one killed half-way: its new path
+// (path itself when it cannot be moved).
+std::string KeepDownload(const std::string& path);
 // Removes a download and the folder made for it.
 void RemoveDownload(const std::string& path);
 // The system's words for an errno value.
@@ -55,6 +62,9 @@ bool InstallFile(const std::string& from, const std::string& folder, const std::
 // Removes the temporary files of installs that no running install holds:
 // those of a program killed half-way.
 void RemoveStaleParts(const std::string& programFolder);
+// Removes the download folders (MakeDownloadFolder) that no running download
+// holds: those of a program killed half-way.
+void RemoveStaleDownloads(const std::string& tempFolder);
 
 // The transfer of one download into path.
 struct DownloadOutcome {

@@ -22,8 +22,9 @@ BOOL CUpdateApp::InitInstance()
     dlg.m_automatic = m_automatic;
     dlg.m_profile = m_pszProfileName;
     dlg.m_programFolder = qlwin::ProgramFolder();
-    char temp[4096];
+    char temp[4096] = "";
     ::GetTempPath(sizeof temp, temp);
+    RemoveStaleDownloads(temp);
     dlg.m_tempFolder = temp;
     char server[512];
     GetPrivateProfileString(kSection, "Server", kDefaultServer, server, sizeof server, m_pszProfileName);

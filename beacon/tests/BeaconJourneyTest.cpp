@@ -2,6 +2,7 @@
 // the test's own: check for all updates, pick a frame, download and install.
 #include "BeaconTestHelpers.h"
 #include "LoopbackServer.h"
+#include "beacon/Install.h"
 #include "beacon/Schedule.h"
 #include "beacon/UpdateApp.h"
 #include "beacon/UpdateListDlg.h"
@@ -271,15 +272,22 @@ std::vector<std::string> FilesIn(const std::string& dir)
 // Another window's download in the temporary folder is left alone, this
 // one's is removed once installed, and the part file of an install killed
 // half-way is removed at the start, while that of one still running stays.
+// So is the download folder of a run killed half-way, while that of a
+// running download stays (another program's, and this one's while another
+// program starts), and a link of that name is not followed.
 TEST(BeaconJourney, DownloadsKeepToTheirOwnFilesAndLeaveNothingBehind)
 {
-    inettest::LoopbackServer server([](const std::string& line, inettest::Connection& c) {
-        if (line.find("/engupdate.aspx") != std::string::npos)
+    const std::string temp = TempFolder();
+    inettest::LoopbackServer server([&](const std::string& line, inettest::Connection& c) {
+        if (line.find("/engupdate.aspx") != std::string::npos) {
             c.Answer(200, "OK",
                      "Big theme,files/big.cth,0.0098,2026-3-2,7,4,Warm colours," +
                          qlinet::Sha256Hex(kPayload.data(), kPayload.size()) + "\r\n");
-        else
+        } else {
+            // Another copy starting while this download runs.
+            beacon::RemoveStaleDownloads(temp);
             c.Answer(200, "OK", kPayload);
+        }
     });
     journey::Journey j;
     WriteSteadyProfile(j.ProgramFolder() + "Quillo.ini", std::time(nullptr), server.Base());
@@ -291,15 +299,30 @@ TEST(BeaconJourney, DownloadsKeepToTheirOwnFilesAndLeaveNothingBehind)
     const int held = ::open((themes + "live.cth.d4e5f6.part").c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(held, 0);
     ASSERT_EQ(::flock(held, LOCK_EX), 0);
-    const std::string temp = TempFolder();
     std::ofstream(temp + "qlupdate.dat") << "another window's download";
+    namespace fs = std::filesystem;
+    for (const char* folder : {"qlupdate-k1ll3d/", "qlupdate-l1v3ly/"}) {
+        fs::create_directories(temp + folder);
+        std::ofstream(temp + folder + "qlupdate.dat") << "part of a download";
+    }
+    const int running = ::open((temp + "qlupdate-l1v3ly").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(running, 0);
+    ASSERT_EQ(::flock(running, LOCK_EX), 0);
+    const std::string elsewhere = temp + "../elsewhere/";
+    fs::create_directories(elsewhere);
+    std::ofstream(elsewhere + "keep.txt") << "not a download";
+    fs::create_directory_symlink(elsewhere, temp + "qlupdate-l1nk3d");
 
     InstallTheListedItem(j);
     ::close(held);
+    ::close(running);
     EXPECT_EQ(ReadAll(themes + "big.cth"), kPayload);
     EXPECT_EQ(FilesIn(themes), (std::vector<std::string>{"big.cth", "live.cth.d4e5f6.part"}));
-    EXPECT_EQ(FilesIn(temp), std::vector<std::string>{"qlupdate.dat"});
+    EXPECT_EQ(FilesIn(temp), (std::vector<std::string>{"qlupdate-l1v3ly/qlupdate.dat", "qlupdate.dat"}));
     EXPECT_EQ(ReadAll(temp + "qlupdate.dat"), "another window's download");
+    EXPECT_FALSE(fs::exists(temp + "qlupdate-k1ll3d"));
+    EXPECT_TRUE(fs::is_symlink(temp + "qlupdate-l1nk3d"));
+    EXPECT_EQ(ReadAll(elsewhere + "keep.txt"), "not a download");
     EXPECT_TRUE(j.Messages().empty());
 }
 

@@ -368,6 +368,9 @@ TEST_F(Downloads, UnsoundDownloadsInstallNothing)
             ASSERT_EQ(left.size(), 1u) << c.name;
             EXPECT_NE(all.find(left[0]), std::string::npos) << c.name << ": " << all;
             EXPECT_EQ(ReadAll(left[0]), payload) << c.name;
+            // Not taken for a download killed half-way by the next start.
+            beacon::RemoveStaleDownloads(m_dir + "tmp/");
+            EXPECT_EQ(FilesUnder(m_dir + "tmp"), left) << c.name;
         } else {
             EXPECT_TRUE(fs::is_empty(m_dir + "tmp")) << c.name;
         }
@@ -390,6 +393,9 @@ TEST_F(Downloads, PackagesAndOthers)
     EXPECT_EQ(fs::path(left[0]).filename(), "Tools.zip");
     EXPECT_EQ(r.shell, std::vector<std::string>{"open " + left[0]});
     EXPECT_EQ(ReadAll(left[0]), payload);
+    // Kept through the next start, which clears what killed downloads left.
+    beacon::RemoveStaleDownloads(m_dir + "tmp/");
+    EXPECT_EQ(FilesUnder(m_dir + "tmp"), left);
     EXPECT_FALSE(fs::exists(m_dir + "plugins/Tools.zip"));
     // Type 6: downloaded, nothing installed, closed with OK.
     fs::remove_all(m_dir + "tmp");
@@ -400,6 +406,8 @@ TEST_F(Downloads, PackagesAndOthers)
     ASSERT_EQ(left.size(), 1u);
     EXPECT_EQ(fs::path(left[0]).filename(), "qlupdate.dat");
     EXPECT_EQ(ReadAll(left[0]), payload);
+    beacon::RemoveStaleDownloads(m_dir + "tmp/");
+    EXPECT_EQ(FilesUnder(m_dir + "tmp"), left);
     // A program: told first, copied plain, and its download removed.
     fs::remove_all(m_dir + "tmp");
     fs::create_directories(m_dir + "tmp");
