@@ -411,6 +411,15 @@ protected:
         m_journey.Menu(kSaveCommand);
     }
 
+    // The editor on a PNG with its own transparency, the picture as written
+    // into original: the photo's path, empty when the editor did not start.
+    std::string StartOnOwnAlpha(CQLImage& original)
+    {
+        MakePicture(original, true);
+        const std::string photo = WritePicture(m_photos + "own.png", true);
+        return Start(photo) ? photo : std::string();
+    }
+
     void SaveBack()
     {
         editorjourney::AnswerSaveBack(m_journey);
@@ -503,11 +512,10 @@ TEST_F(EditorSaveJourney, OpaquePhotoStaysOpaqueThroughEveryCommand)
 // it, moved with its pixels by turns and flips, and so does Save back.
 TEST_F(EditorSaveJourney, OwnTransparencyIsKeptThroughEveryCommand)
 {
-    const std::string photo = WritePicture(m_photos + "own.png", true);
     CQLImage original;
-    MakePicture(original, true);
+    const std::string photo = StartOnOwnAlpha(original);
+    ASSERT_FALSE(photo.empty());
     const std::vector<BYTE> opened = AlphaOf(original);
-    ASSERT_NE(Start(photo), nullptr);
     EditAndSaveEach("own-step", [&](const EditCommand& command, const std::string& saved, const std::vector<BYTE>& alpha) {
         SCOPED_TRACE(saved);
         ASSERT_EQ(alpha.size(), opened.size());
@@ -534,11 +542,9 @@ TEST_F(EditorSaveJourney, OwnTransparencyIsKeptThroughEveryCommand)
 // from the PNG saved after each.
 TEST_F(EditorSaveJourney, OwnTransparencyIsKeptThroughEffectDialogs)
 {
-    const std::string photo = WritePicture(m_photos + "own.png", true);
     CQLImage original;
-    MakePicture(original, true);
+    ASSERT_FALSE(StartOnOwnAlpha(original).empty());
     const std::vector<BYTE> opened = AlphaOf(original);
-    ASSERT_NE(Start(photo), nullptr);
     int n = 0;
     for (const EffectDialog& effect : kEffectDialogs) {
         SCOPED_TRACE(effect.caption);
@@ -581,11 +587,9 @@ TEST_F(EditorSaveJourney, OpaquePhotoStaysOpaqueThroughPixelDialogs)
 // keeps the alpha the photo was opened with.
 TEST_F(EditorSaveJourney, OwnTransparencyIsKeptThroughPixelDialogs)
 {
-    const std::string photo = WritePicture(m_photos + "own.png", true);
     CQLImage original;
-    MakePicture(original, true);
+    ASSERT_FALSE(StartOnOwnAlpha(original).empty());
     const std::vector<BYTE> opened = AlphaOf(original);
-    ASSERT_NE(Start(photo), nullptr);
     WorkAndSaveEachPixelDialog("own", {".png", ".tif", ".tga"},
                                [&](const std::vector<BYTE>& alpha) { EXPECT_EQ(alpha, opened); });
     m_journey.Close();
