@@ -5,6 +5,7 @@
 // kind (JPEG, PNG, TIFF in 128-row strips and in tiles, BMP), each in a
 // child process of its own: the bar is one decoded picture and a little.
 #include "bench/BenchSupport.h"
+#include "bench/HugePicture.h"
 #include "glance/GlanceView.h"
 #include "glance/PhotoFolder.h"
 #include "imagecore/QLImage.h"
@@ -18,7 +19,6 @@
 #include <filesystem>
 #include <vector>
 
-#include <png.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <tiffio.h>
@@ -110,39 +110,6 @@ BENCHMARK(BM_DragStepAt100)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 constexpr unsigned kHuge = 16000;
 
-// A photo-like row: gradients with a little texture, R, G, B.
-void HugeRow(unsigned y, std::vector<unsigned char>& row)
-{
-    for (unsigned x = 0; x < kHuge; ++x) {
-        const unsigned t = ((x * 7u + y * 13u) ^ (x >> 3)) & 15u;
-        row[x * 3] = static_cast<unsigned char>((x * 255u / kHuge + t) & 255u);
-        row[x * 3 + 1] = static_cast<unsigned char>((y * 255u / kHuge + t) & 255u);
-        row[x * 3 + 2] = static_cast<unsigned char>(((x + y) * 127u / kHuge + 2 * t) & 255u);
-    }
-}
-
-void WriteHugePng(const std::string& path)
-{
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (!f || !png || !info || setjmp(png_jmpbuf(png)))
-        std::abort();
-    png_init_io(png, f);
-    png_set_compression_level(png, 1);
-    png_set_IHDR(png, info, kHuge, kHuge, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    std::vector<unsigned char> row(kHuge * 3);
-    for (unsigned y = 0; y < kHuge; ++y) {
-        HugeRow(y, row);
-        png_write_row(png, row.data());
-    }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    std::fclose(f);
-}
-
 // RGB, LZW; strips of 128 rows, or tiles of 256 x 256.
 void WriteHugeTiff(const std::string& path, bool tiled)
 {
@@ -160,7 +127,7 @@ void WriteHugeTiff(const std::string& path, bool tiled)
     if (!tiled) {
         TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 128);
         for (unsigned y = 0; y < kHuge; ++y) {
-            HugeRow(y, row);
+            HugeRow(kHuge, y, row);
             if (TIFFWriteScanline(tif, row.data(), y, 0) != 1)
                 std::abort();
         }
@@ -172,7 +139,7 @@ void WriteHugeTiff(const std::string& path, bool tiled)
         for (unsigned ty = 0; ty < kHuge; ty += kTile) {
             const unsigned rows = std::min(kTile, kHuge - ty);
             for (unsigned y = 0; y < rows; ++y) {
-                HugeRow(ty + y, row);
+                HugeRow(kHuge, ty + y, row);
                 std::memcpy(&band[std::size_t(y) * kHuge * 3], row.data(), row.size());
             }
             for (unsigned tx = 0; tx < kHuge; tx += kTile) {
@@ -207,7 +174,7 @@ void WriteHugeBmp(const std::string& path)
     std::fwrite(head, 1, sizeof head, f);
     std::vector<unsigned char> row(rowBytes), bgr(rowBytes);
     for (unsigned y = 0; y < kHuge; ++y) {
-        HugeRow(kHuge - 1 - y, row);
+        HugeRow(kHuge, kHuge - 1 - y, row);
         for (unsigned x = 0; x < kHuge; ++x) {
             bgr[x * 3] = row[x * 3 + 2];
             bgr[x * 3 + 1] = row[x * 3 + 1];
@@ -225,7 +192,7 @@ void WriteHugeJpeg(const std::string& path)
         std::abort();
     std::vector<unsigned char> row(kHuge * 3);
     for (unsigned y = 0; y < kHuge; ++y) {
-        HugeRow(y, row);
+        HugeRow(kHuge, y, row);
         for (unsigned x = 0; x < kHuge; ++x) {
             CPixel p = image.GetPixel2(static_cast<int>(x), static_cast<int>(y));
             p.r = row[x * 3];
@@ -252,7 +219,7 @@ std::string HugePicture(int kind)
     CQLImageCodec::Start();
     switch (kind) {
     case 0: WriteHugeJpeg(path); break;
-    case 1: WriteHugePng(path); break;
+    case 1: WriteHugePng(path, kHuge); break;
     case 2: WriteHugeTiff(path, false); break;
     case 3: WriteHugeTiff(path, true); break;
     default: WriteHugeBmp(path); break;

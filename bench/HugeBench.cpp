@@ -9,6 +9,7 @@
 // once with one worker thread (as our thumbnail, which runs on one core)
 // and once with libvips' default threads.
 #include "bench/BenchSupport.h"
+#include "bench/HugePicture.h"
 
 #include "imagecore/QLImage.h"
 #include "platform/codec/QLImageCodec.h"
@@ -19,7 +20,6 @@
 #include <string>
 #include <vector>
 
-#include <png.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -32,39 +32,11 @@ namespace {
 
 constexpr unsigned kSide = 20000;
 
-// A photo-like row: gradients with a little texture, R, G, B.
-void FillRow(unsigned y, std::vector<unsigned char>& row)
-{
-    for (unsigned x = 0; x < kSide; ++x) {
-        const unsigned t = ((x * 7u + y * 13u) ^ (x >> 3)) & 15u;
-        row[x * 3] = static_cast<unsigned char>((x * 255u / kSide + t) & 255u);
-        row[x * 3 + 1] = static_cast<unsigned char>((y * 255u / kSide + t) & 255u);
-        row[x * 3 + 2] = static_cast<unsigned char>(((x + y) * 127u / kSide + 2 * t) & 255u);
-    }
-}
-
 const std::string& HugePng()
 {
     static const std::string path = [] {
         const std::string p = BenchFolder() + "/huge.png";
-        std::FILE* f = std::fopen(p.c_str(), "wb");
-        png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-        png_infop info = png_create_info_struct(png);
-        if (!f || !png || !info || setjmp(png_jmpbuf(png)))
-            std::abort();
-        png_init_io(png, f);
-        png_set_compression_level(png, 1);
-        png_set_IHDR(png, info, kSide, kSide, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                     PNG_FILTER_TYPE_DEFAULT);
-        png_write_info(png, info);
-        std::vector<unsigned char> row(kSide * 3);
-        for (unsigned y = 0; y < kSide; ++y) {
-            FillRow(y, row);
-            png_write_row(png, row.data());
-        }
-        png_write_end(png, nullptr);
-        png_destroy_write_struct(&png, &info);
-        std::fclose(f);
+        WriteHugePng(p, kSide);
         return p;
     }();
     return path;
@@ -90,7 +62,7 @@ const std::string& HugeTiff()
         TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, 0));
         std::vector<unsigned char> row(kSide * 3);
         for (unsigned y = 0; y < kSide; ++y) {
-            FillRow(y, row);
+            HugeRow(kSide, y, row);
             if (TIFFWriteScanline(tif, row.data(), y, 0) != 1)
                 std::abort();
         }
