@@ -45,19 +45,9 @@ void WriteSteadyProfile(const std::string& profile, std::time_t now, const std::
     WritePrivateProfileString(beacon::kSection, "Server", server.c_str(), profile.c_str());
 }
 
-TEST(BeaconJourney, ChecksForAllUpdatesAndInstallsTheChosenFrame)
+// Runs the list, checks all updates and installs the one listed item.
+void InstallTheListedItem(journey::Journey& j)
 {
-    inettest::LoopbackServer server([](const std::string& line, inettest::Connection& c) {
-        if (line.find("/engupdate.aspx") != std::string::npos)
-            c.Answer(200, "OK",
-                     "Autumn frame,files/Autumn.FRM,0.0098,2026-3-2,2,2,A frame of falling leaves," +
-                         qlinet::Sha256Hex(kPayload.data(), kPayload.size()) + "\r\n");
-        else
-            c.Answer(200, "OK", kPayload);
-    });
-    journey::Journey j;
-    WriteSteadyProfile(j.ProgramFolder() + "Quillo.ini", std::time(nullptr), server.Base());
-
     j.MakeApp<beacon::CUpdateApp>();
     j.OnDialog("Check for new updates of Quillo", [&](journey::DialogDriver& list) {
         const HWND rows = list.Item(kListId);
@@ -77,6 +67,22 @@ TEST(BeaconJourney, ChecksForAllUpdatesAndInstallsTheChosenFrame)
         list.Cancel();
     });
     EXPECT_FALSE(j.Start());
+}
+
+TEST(BeaconJourney, ChecksForAllUpdatesAndInstallsTheChosenFrame)
+{
+    inettest::LoopbackServer server([](const std::string& line, inettest::Connection& c) {
+        if (line.find("/engupdate.aspx") != std::string::npos)
+            c.Answer(200, "OK",
+                     "Autumn frame,files/Autumn.FRM,0.0098,2026-3-2,2,2,A frame of falling leaves," +
+                         qlinet::Sha256Hex(kPayload.data(), kPayload.size()) + "\r\n");
+        else
+            c.Answer(200, "OK", kPayload);
+    });
+    journey::Journey j;
+    WriteSteadyProfile(j.ProgramFolder() + "Quillo.ini", std::time(nullptr), server.Base());
+
+    InstallTheListedItem(j);
     EXPECT_EQ(ReadAll(j.ProgramFolder() + "Frame/Autumn.FRM"), kPayload);
     EXPECT_TRUE(j.Messages().empty());
 }
@@ -235,28 +241,6 @@ std::string TempFolder()
     return ::GetTempPath(sizeof temp, temp) ? temp : "";
 }
 
-// Runs the list, checks all updates and installs the one listed item.
-void InstallTheListedItem(journey::Journey& j)
-{
-    j.MakeApp<beacon::CUpdateApp>();
-    j.OnDialog("Check for new updates of Quillo", [&](journey::DialogDriver& list) {
-        const HWND rows = list.Item(kListId);
-        j.OnPopupMenu(kAllUpdates);
-        list.Click(kCheckButton);
-        ASSERT_TRUE(j.WaitUntil([&] { return ::SendMessage(rows, LVM_GETITEMCOUNT, 0, 0) == 1; }, "the update listed"));
-        RECT row{LVIR_BOUNDS, 0, 0, 0};
-        ::SendMessage(rows, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&row));
-        j.Click(rows, {(row.left + row.right) / 2, (row.top + row.bottom) / 2});
-        j.OnDialog("Download And Install", [&](journey::DialogDriver& download) {
-            ASSERT_TRUE(j.WaitIdle());
-            if (::IsWindowVisible(download.Hwnd()))
-                download.Cancel();
-        });
-        list.Click(kActionButton);
-        list.Cancel();
-    });
-    EXPECT_FALSE(j.Start());
-}
 
 std::vector<std::string> FilesIn(const std::string& dir)
 {
