@@ -8,6 +8,7 @@
 #include "album/shell/MainFrame.h"
 #include "album/shell/PhotoListView.h"
 #include "platform/win/tests/PrivateMount.h"
+#include "album/shell/tests/ShelfJourneySupport.h"
 #include "album/shell/tests/ShelfTestSupport.h"
 #include "platform/afx/tests/Journey.h"
 
@@ -129,33 +130,13 @@ protected:
     // A click on the folder's label in the tree, as a person opens it.
     void ClickFolder(const std::string& relative)
     {
-        const HTREEITEM item = TreeItem(relative);
-        ASSERT_NE(item, nullptr) << relative << " is not in the tree";
-        RECT r{};
-        ASSERT_TRUE(Tree().GetItemRect(item, &r, TRUE));
-        m_journey.Click(Tree().m_hWnd, {(r.left + r.right) / 2, (r.top + r.bottom) / 2});
-        ASSERT_TRUE(m_journey.WaitIdle());
+        ASSERT_TRUE(shelfjourney::ClickTreeItem(m_journey, Tree(), TreeItem(relative)))
+            << relative << " is not in the tree";
     }
-    // The photos chosen in the list as a person does: a click on the first,
-    // which takes the focus there for the keys, and Ctrl and a click on the others.
     void ChoosePhotos(const std::vector<std::string>& captions)
     {
-        bool first = true;
-        for (const std::string& caption : captions) {
-            int index = Listed() - 1;
-            while (index >= 0 && caption != List().GetItem(index).text)
-                --index;
-            ASSERT_GE(index, 0) << caption << " is not listed";
-            if (first) {
-                const RECT r = List().GetItemRect(index);
-                m_journey.Click(List().m_hWnd, {(r.left + r.right) / 2, (r.top + r.bottom) / 2});
-            } else {
-                List().SelectItem(MK_CONTROL, index);
-            }
-            first = false;
-        }
-        ASSERT_TRUE(m_journey.WaitIdle());
-        ASSERT_EQ(::GetFocus(), List().m_hWnd);
+        ASSERT_TRUE(shelfjourney::ChoosePhotos(m_journey, List(), captions))
+            << ::testing::PrintToString(captions) << ": not all listed, or the list has not the focus";
     }
     // A photo of the corpus, writable as a person's own photos are.
     void CopyPhoto(int corpus, const std::string& to)

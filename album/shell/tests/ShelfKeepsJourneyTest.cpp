@@ -12,6 +12,7 @@
 #include "editor/shell/ExifInfo.h"
 #include "editor/shell/tests/ExifTestSupport.h"
 #include "platform/afx/PropertySheet.h"
+#include "album/shell/tests/ShelfJourneySupport.h"
 #include "album/shell/tests/ShelfTestSupport.h"
 #include "platform/afx/tests/Journey.h"
 #include "platform/codec/QLImageCodec.h"
@@ -108,33 +109,11 @@ public:
     // A click on the folder's label in the tree, as a person opens it.
     bool ClickFolder(const std::string& label)
     {
-        const HTREEITEM item = FolderItem(label);
-        RECT r{};
-        if (!item || !Tree().GetItemRect(item, &r, TRUE))
-            return false;
-        m_journey.Click(Tree().m_hWnd, {(r.left + r.right) / 2, (r.top + r.bottom) / 2});
-        return m_journey.WaitIdle();
+        return shelfjourney::ClickTreeItem(m_journey, Tree(), FolderItem(label));
     }
-    // The photos chosen in the list as a person does: a click on the first,
-    // Ctrl and a click on the others.
     bool ChoosePhotos(const std::vector<std::string>& captions)
     {
-        bool first = true;
-        for (const std::string& caption : captions) {
-            int index = Listed() - 1;
-            while (index >= 0 && caption != List().GetItem(index).text)
-                --index;
-            if (index < 0)
-                return false;
-            if (first) {
-                const RECT r = List().GetItemRect(index);
-                m_journey.Click(List().m_hWnd, {(r.left + r.right) / 2, (r.top + r.bottom) / 2});
-            } else {
-                List().SelectItem(MK_CONTROL, index);
-            }
-            first = false;
-        }
-        return m_journey.WaitIdle() && ::GetFocus() == List().m_hWnd;
+        return shelfjourney::ChoosePhotos(m_journey, List(), captions);
     }
 
     journey::Journey m_journey;

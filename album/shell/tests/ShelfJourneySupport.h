@@ -1,0 +1,46 @@
+// What the album's journeys do as its user does, in the list and the tree.
+#pragma once
+
+#include "album/shell/PhotoListView.h"
+#include "platform/afx/tests/Journey.h"
+
+#include <string>
+#include <vector>
+
+namespace shelfjourney {
+
+// A click on a tree item's label, as a person opens its folder; false when
+// the item is not shown.
+inline bool ClickTreeItem(journey::Journey& j, CTreeCtrl& tree, HTREEITEM item)
+{
+    RECT r{};
+    if (!item || !tree.GetItemRect(item, &r, TRUE))
+        return false;
+    j.Click(tree.m_hWnd, {(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+    return j.WaitIdle();
+}
+
+// The photos chosen in the list as a person does: a click on the first,
+// which takes the focus there for the keys, and Ctrl and a click on the
+// others. False when one is not listed or the list has not the focus.
+inline bool ChoosePhotos(journey::Journey& j, shelf::CPhotoListView& list, const std::vector<std::string>& captions)
+{
+    bool first = true;
+    for (const std::string& caption : captions) {
+        int index = list.GetItemCount() - 1;
+        while (index >= 0 && caption != list.GetItem(index).text)
+            --index;
+        if (index < 0)
+            return false;
+        if (first) {
+            const RECT r = list.GetItemRect(index);
+            j.Click(list.m_hWnd, {(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+        } else {
+            list.SelectItem(MK_CONTROL, index);
+        }
+        first = false;
+    }
+    return j.WaitIdle() && ::GetFocus() == list.m_hWnd;
+}
+
+}  // namespace shelfjourney
