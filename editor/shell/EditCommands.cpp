@@ -177,10 +177,13 @@ HGLOBAL MakeDibBlock(const CQLImage& image, RECT rect)
     header.biCompression = BI_RGB;
     std::memcpy(bytes, &header, sizeof header);
     BYTE* out = bytes + sizeof header;
+    // A photo's own transparency goes with it; any other fourth byte is no alpha.
+    const bool ownAlpha = image.HasOwnAlpha();
     for (LONG y = bottom - 1; y >= top; --y, out += rowBytes) {
         std::memcpy(out, image.GetBuffer(left, y), rowBytes);
-        for (size_t x = 0; x < width; ++x)
-            out[x * 4 + 3] = 255;
+        if (!ownAlpha)
+            for (size_t x = 0; x < width; ++x)
+                out[x * 4 + 3] = 255;
     }
     GlobalUnlock(block);
     return block;

@@ -3,6 +3,7 @@
 #include "platform/win/FileReplace.h"
 
 #include <exiv2/exiv2.hpp>
+#include <zlib.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -621,6 +622,193 @@ bool CarriedTiff(const GpImage& image, const BYTE* file, std::size_t size, std::
     return qlexif::CarryIntoTiff(file, size, image.segments, std::move(edits), out);
 }
 
+std::uint32_t Be32(const BYTE* p)
+{
+    return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
+}
+
+void PutBe32(BYTE* p, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<BYTE>(v >> (24 - 8 * i));
+}
+
+// A PNG chunk's data inflated, at most limit bytes; false when it is not
+// whole zlib data.
+bool Inflated(const BYTE* data, std::size_t size, std::size_t limit, std::string& out)
+{
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK)
+        return false;
+    z.next_in = const_cast<BYTE*>(data);
+    z.avail_in = static_cast<uInt>(size);
+    out.clear();
+    int status = Z_OK;
+    while (status == Z_OK && out.size() < limit) {
+        const std::size_t at = out.size();
+        out.resize(std::min(limit, at + 65536));
+        z.next_out = reinterpret_cast<Bytef*>(out.data() + at);
+        z.avail_out = static_cast<uInt>(out.size() - at);
+        status = inflate(&z, Z_NO_FLUSH);
+        out.resize(out.size() - z.avail_out);
+    }
+    inflateEnd(&z);
+    return status == Z_STREAM_END;
+}
+
+bool Deflated(const std::string& text, std::string& out)
+{
+    uLongf size = compressBound(static_cast<uLong>(text.size()));
+    out.resize(size);
+    if (compress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(text.data()),
+                 static_cast<uLong>(text.size())) != Z_OK)
+        return false;
+    out.resize(size);
+    return true;
+}
+
+// The bytes of a text chunk's "Raw profile type" value: a newline, the
+// profile's name, its length in decimal, then the bytes in hexadecimal.
+bool FromRawProfile(const std::string& text, qlexif::Bytes& bytes)
+{
+    std::size_t at = text.find('\n', text.find_first_not_of('\n'));
+    if (at == std::string::npos)
+        return false;
+    char* end = nullptr;
+    const unsigned long length = std::strtoul(text.c_str() + at + 1, &end, 10);
+    if (end == text.c_str() + at + 1 || length > text.size() / 2)
+        return false;
+    bytes.clear();
+    bytes.reserve(length);
+    int high = -1;
+    for (at = static_cast<std::size_t>(end - text.c_str()); at < text.size() && bytes.size() < length; ++at) {
+        const char c = text[at];
+        const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+        if (digit < 0)
+            continue;
+        if (high < 0) {
+            high = digit;
+        } else {
+            bytes.push_back(static_cast<BYTE>(high << 4 | digit));
+            high = -1;
+        }
+    }
+    return bytes.size() == length;
+}
+
+std::string ToRawProfile(const std::string& name, const qlexif::Bytes& bytes)
+{
+    static const char kHex[] = "0123456789abcdef";
+    char length[16];
+    std::snprintf(length, sizeof length, "%8zu", bytes.size());
+    std::string text = "\n" + name + "\n" + length;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (i % 36 == 0)
+            text += '\n';
+        text += kHex[bytes[i] >> 4];
+        text += kHex[bytes[i] & 15];
+    }
+    return text + '\n';
+}
+
+// A PNG's EXIF where it lies: an eXIf chunk, or a tEXt or zTXt chunk of the
+// keyword other writers use ("Raw profile type exif" or "... APP1"), whose
+// value is the JPEG segment's data in hexadecimal.
+struct PngExif {
+    std::size_t at = 0;     // the chunk's offset
+    std::size_t length = 0; // its data's
+    bool text = false;
+    bool compressed = false;
+    std::string keyword;
+};
+
+// The PNG's one EXIF chunk; false when it has none, or more than one.
+bool FindPngExif(const BYTE* file, std::size_t size, PngExif& exif)
+{
+    int found = 0;
+    for (std::size_t at = 8; at + 12 <= size;) {
+        const std::uint64_t length = Be32(file + at);
+        if (length > size - at - 12)
+            return false;
+        const BYTE* kind = file + at + 4;
+        const char* data = reinterpret_cast<const char*>(file + at + 8);
+        const std::string keyword(data, strnlen(data, static_cast<std::size_t>(length)));
+        const bool text = std::memcmp(kind, "tEXt", 4) == 0 || std::memcmp(kind, "zTXt", 4) == 0;
+        if (std::memcmp(kind, "eXIf", 4) == 0 ||
+            (text && (keyword == "Raw profile type exif" || keyword == "Raw profile type APP1"))) {
+            exif = {at, static_cast<std::size_t>(length), text, kind[0] == 'z', text ? keyword : std::string()};
+            ++found;
+        }
+        if (std::memcmp(kind, "IEND", 4) == 0)
+            break;
+        at += 12 + static_cast<std::size_t>(length);
+    }
+    return found == 1;
+}
+
+// A PNG whose EXIF chunk (carried from the photo as it came) gets the
+// image's edits patched into its block where it lies: the chunk keeps its
+// kind and place, and the PNG's texts and profile their own chunks, which
+// Exiv2's writer would move, turn into others or rewrite without their
+// language. False when the PNG has no one EXIF chunk or its block cannot be
+// followed, which is left to Exiv2.
+bool PatchedPng(const GpImage& image, const BYTE* file, std::size_t size, std::vector<BYTE>& out)
+{
+    static const BYTE kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    PngExif found;
+    if (image.mime != "image/png" || size < 33 || std::memcmp(file, kSignature, 8) != 0 ||
+        !FindPngExif(file, size, found))
+        return false;
+    const BYTE* data = file + found.at + 8;
+    qlexif::Bytes block(data, data + found.length);
+    if (found.text) {
+        const std::size_t value = found.keyword.size() + (found.compressed ? 2 : 1);
+        std::string text(reinterpret_cast<const char*>(data) + value, found.length - std::min(value, found.length));
+        if (value > found.length || (found.compressed && (data[value - 1] != 0 || !Inflated(data + value, found.length - value, 64u << 20, text))) ||
+            !FromRawProfile(text, block))
+            return false;
+    }
+    // A text profile holds the JPEG segment's "Exif\0\0", and so do some eXIf chunks.
+    const std::size_t head = block.size() >= 6 && std::memcmp(block.data(), "Exif\0\0", 6) == 0 ? 6 : 0;
+    qlexif::Bytes tiff(block.begin() + static_cast<std::ptrdiff_t>(head), block.end());
+    qlexif::BlockEdits edits = image.edits;
+    edits.wantExifIfd = image.wantExifIfd;
+    if (image.adopted) {
+        // New pixels: the size items state them, and the old thumbnail goes.
+        edits.width = static_cast<long>(Be32(file + 16));
+        edits.height = static_cast<long>(Be32(file + 20));
+        edits.dropThumbnail = true;
+    }
+    if (!qlexif::PatchTiff(tiff, edits, (64u << 20) - head))
+        return false;
+    block.resize(head);
+    block.insert(block.end(), tiff.begin(), tiff.end());
+    std::string chunk(4, '\0');
+    if (found.text) {
+        const std::string text = ToRawProfile(found.keyword.substr(17), block);
+        std::string packed;
+        if (found.compressed && !Deflated(text, packed))
+            return false;
+        chunk += found.compressed ? "zTXt" : "tEXt";
+        chunk += found.keyword;
+        chunk += '\0';
+        if (found.compressed)
+            chunk += '\0';
+        chunk += found.compressed ? packed : text;
+    } else {
+        chunk += "eXIf";
+        chunk.append(reinterpret_cast<const char*>(block.data()), block.size());
+    }
+    PutBe32(reinterpret_cast<BYTE*>(chunk.data()), static_cast<std::uint32_t>(chunk.size() - 8));
+    chunk.resize(chunk.size() + 4);
+    const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(chunk.data() + 4), static_cast<uInt>(chunk.size() - 8));
+    PutBe32(reinterpret_cast<BYTE*>(chunk.data() + chunk.size() - 4), static_cast<std::uint32_t>(crc));
+    out.assign(file, file + found.at);
+    out.insert(out.end(), chunk.begin(), chunk.end());
+    out.insert(out.end(), file + found.at + 12 + found.length, file + size);
+    return true;
+}
+
 // The trailers that follow the picture in a JPEG's new bytes, out: the
 // adopted photo's after new pixels, or the file's own (which a write keeps,
 // or may drop) after the file's new head, moved so that the offsets they
@@ -704,6 +892,8 @@ GpStatus WithExif(const BYTE* file, std::size_t fileSize, GpImage& image, const 
             PlaceTrailer(image, file, fileSize, patched);
             return save(patched.data(), patched.size()) ? Ok : Win32Error;
         }
+        if (std::strcmp(mime, "image/png") == 0 && PatchedPng(image, file, fileSize, patched))
+            return save(patched.data(), patched.size()) ? Ok : Win32Error;
         if (std::strcmp(mime, "image/tiff") == 0 && CarriedTiff(image, file, fileSize, patched))
             return save(patched.data(), patched.size()) ? Ok : Win32Error;
         Exiv2::Image::AutoPtr photo = Exiv2::ImageFactory::open(file, static_cast<long>(fileSize));

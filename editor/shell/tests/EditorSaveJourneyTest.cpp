@@ -686,6 +686,67 @@ TEST_F(EditorSaveJourney, SaveBackKeepsAPngsOwnMetadata)
     m_journey.Close();
 }
 
+// The kinds of a PNG's chunks in their order, the pixels' IDAT once.
+std::vector<std::string> ChunkKinds(const std::string& path)
+{
+    const std::vector<BYTE> png = exiftest::FileBytes(path);
+    std::vector<std::string> kinds;
+    for (std::size_t at = 8; at + 12 <= png.size();) {
+        const std::size_t length = std::size_t{png[at]} << 24 | std::size_t{png[at + 1]} << 16 |
+                                   std::size_t{png[at + 2]} << 8 | png[at + 3];
+        const std::string kind(reinterpret_cast<const char*>(&png[at + 4]), 4);
+        if (kinds.empty() || kind != "IDAT" || kinds.back() != "IDAT")
+            kinds.push_back(kind);
+        at += 12 + length;
+    }
+    return kinds;
+}
+
+// Save back of a PNG whose EXIF is an eXIf chunk, or a text chunk as other
+// writers make it, and whose texts are international ones with a language:
+// each comes back as the same kind of chunk, in its place, and reads the
+// same, so readers that know only eXIf keep the EXIF. The commands that
+// write the EXIF, then the texts, into the photo.
+struct PngChunkCase {
+    const char* name;
+    const char* exif;
+};
+const PngChunkCase kPngChunkCases[] = {
+    {"ExifChunk", "exiftool -q -overwrite_original -EXIF:Make=Maker -EXIF:Model='Model 7' "
+                  "-EXIF:Artist='A. Painter' -EXIF:DateTimeOriginal='2024:05:01 06:30:00'"},
+    {"ExifText", "exiv2 -M'set Exif.Image.Make Maker' -M'set Exif.Image.Artist A. Painter' "
+                 "-M'set Exif.Photo.DateTimeOriginal 2024:05:01 06:30:00'"},
+};
+
+class EditorSaveJourneyPngChunks : public EditorSaveJourney, public ::testing::WithParamInterface<PngChunkCase> {};
+
+TEST_P(EditorSaveJourneyPngChunks, SaveBackKeepsAPngsChunkKinds)
+{
+    if (!HasExiftool() || std::system("exiv2 --version >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "exiftool or exiv2 is absent";
+    const std::string photo = WritePicture(m_photos + "tagged.png", true);
+    const std::string exif = std::string(GetParam().exif) + " '" + photo + "'";
+    ASSERT_EQ(std::system(exif.c_str()), 0);
+    const std::string texts = "exiftool -q -overwrite_original '-PNG:Copyright-de=Alle Rechte' "
+                              "'-PNG:Description-en=Harbour at dawn' '" + photo + "'";
+    ASSERT_EQ(std::system(texts.c_str()), 0);
+    const std::vector<std::string> kinds = ChunkKinds(photo);
+    ASSERT_EQ(std::count(kinds.begin(), kinds.end(), "iTXt"), 2) << ::testing::PrintToString(kinds);
+    const std::set<std::string> before = ExiftoolLines(photo);
+    ASSERT_NE(Start(photo), nullptr);
+    ASSERT_TRUE(m_journey.Menu(kCommands[0].id));
+    SaveBack();
+    m_journey.ExpectAllAnswered();
+    EXPECT_EQ(ChunkKinds(photo), kinds);
+    std::vector<std::string> lost = Lost(before, ExiftoolLines(photo));
+    std::erase_if(lost, [](const std::string& line) { return line.rfind("[PNG] ", 0) == 0 && line.find("Filter") != std::string::npos; });
+    EXPECT_TRUE(lost.empty()) << ::testing::PrintToString(lost);
+    m_journey.Close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, EditorSaveJourneyPngChunks, ::testing::ValuesIn(kPngChunkCases),
+                         [](const ::testing::TestParamInfo<PngChunkCase>& info) { return std::string(info.param.name); });
+
 // Save back of a JPEG whose EXIF block, with what the save adds, would no
 // longer fit in its segment: the photo stays as it was, and the user is told
 // that its metadata could not be written and why.

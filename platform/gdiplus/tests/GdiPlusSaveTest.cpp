@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -153,6 +155,44 @@ TEST(GdiPlusSave, AFullDiskLeavesThePhotoWhole)
             EXPECT_EQ(Bytes(path), before);
             EXPECT_EQ(dir.count(), 1u) << "no temporary file is left";
         }
+    }
+}
+
+// The kinds of a PNG's chunks in their order, with a text chunk's keyword.
+std::vector<std::string> ChunkKinds(const std::string& path)
+{
+    const std::vector<char> png = Bytes(path);
+    std::vector<std::string> kinds;
+    for (std::size_t at = 8; at + 12 <= png.size();) {
+        const auto* p = reinterpret_cast<const unsigned char*>(&png[at]);
+        const std::size_t length = std::size_t{p[0]} << 24 | std::size_t{p[1]} << 16 | std::size_t{p[2]} << 8 | p[3];
+        std::string kind(&png[at + 4], 4);
+        if (kind == "tEXt" || kind == "zTXt" || kind == "iTXt")
+            kind += " " + std::string(&png[at + 8], strnlen(&png[at + 8], std::min<std::size_t>(length, 80)));
+        kinds.push_back(kind);
+        at += 12 + length;
+    }
+    return kinds;
+}
+
+// A PNG's EXIF as an eXIf chunk, or as the text chunk other writers make,
+// gets a new item in that same chunk, where it lies; the other chunks stay.
+TEST(GdiPlusSave, APngsExifStaysInItsOwnKindOfChunk)
+{
+    const char* const writers[] = {"exiftool -q -overwrite_original -EXIF:Make=Maker", "exiv2 -M'set Exif.Image.Make Maker'"};
+    for (const std::string writer : writers) {
+        SCOPED_TRACE(writer);
+        if (std::system((writer.substr(0, writer.find(' ')) + " -h >/dev/null 2>&1").c_str()) != 0)
+            GTEST_SKIP() << writer << " is absent";
+        TestDir dir;
+        const std::string path = dir / "photo.png";
+        MakePhoto(path);
+        ASSERT_EQ(std::system((writer + " '" + path + "'").c_str()), 0);
+        ASSERT_EQ(std::system(("exiftool -q -overwrite_original '-PNG:Description-en=Harbour' '" + path + "'").c_str()), 0);
+        const std::vector<std::string> kinds = ChunkKinds(path);
+        ASSERT_EQ(SaveArtist(path, ".png", "Someone"), Ok);
+        EXPECT_EQ(Artist(path), "Someone");
+        EXPECT_EQ(ChunkKinds(path), kinds);
     }
 }
 

@@ -1,0 +1,71 @@
+// Edit > Copy on a real X server: what another program pastes is the photo
+// as it is, its own transparency with it.
+#include "EditorJourneySupport.h"
+
+#include <QImage>
+#include <QProcess>
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+constexpr UINT kCopyCommand = 57634;
+
+// A picture whose alpha runs from transparent to solid (or is solid), with
+// colours under the transparent part that must stay hidden.
+QImage Picture(bool ownAlpha)
+{
+    QImage picture(40, 30, QImage::Format_ARGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, qRgba(200 - x * 4, 40 + y * 6, (x * y) % 250, ownAlpha ? (x * 6 + y) % 256 : 255));
+    return picture;
+}
+
+// The clipboard's image/png as another program reads it; null when it has none.
+QImage PastedElsewhere(journey::Journey& j)
+{
+    QProcess xclip;
+    xclip.start("xclip", {"-o", "-selection", "clipboard", "-t", "image/png"});
+    // The editor answers the request in its own loop, which the wait runs.
+    j.WaitUntil([&] { return xclip.state() == QProcess::NotRunning; }, "xclip ends");
+    return QImage::fromData(xclip.readAllStandardOutput(), "PNG");
+}
+
+class EditorClipboardJourney : public ::testing::TestWithParam<bool> {};
+
+TEST_P(EditorClipboardJourney, CopyPutsThePhotoWithItsOwnAlphaOnTheClipboard)
+{
+    if (std::system("xclip -version >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "xclip is absent";
+    const bool ownAlpha = GetParam();
+    journey::Journey j;
+    const std::string photo = j.Home() + "glass.png";
+    const QImage picture = Picture(ownAlpha);
+    ASSERT_TRUE(picture.save(QString::fromStdString(photo), "PNG"));
+    ASSERT_NE(editorjourney::StartEditor(j, {photo}), nullptr);
+    j.OnDialog("Copy", [](journey::DialogDriver& d) { d.Ok(); });
+    j.Command(kCopyCommand);
+    j.ExpectAllAnswered();
+
+    const QImage pasted = PastedElsewhere(j);
+    ASSERT_FALSE(pasted.isNull()) << "no image/png on the clipboard";
+    ASSERT_EQ(pasted.size(), picture.size());
+    const QImage got = pasted.convertToFormat(QImage::Format_ARGB32);
+    int wrong = 0;
+    for (int y = 0; y < got.height(); ++y)
+        for (int x = 0; x < got.width(); ++x) {
+            const QRgb want = picture.pixel(x, y), have = got.pixel(x, y);
+            const bool same = qAlpha(want) == qAlpha(have) && (qAlpha(want) == 0 || (want & 0xFFFFFF) == (have & 0xFFFFFF));
+            if (!same && wrong++ < 3)
+                ADD_FAILURE() << "at " << x << "," << y << ": " << std::hex << have << " for " << want;
+        }
+    EXPECT_EQ(wrong, 0);
+    j.Close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Photos, EditorClipboardJourney, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "OwnAlpha" : "Opaque"; });
+
+}  // namespace
