@@ -2,7 +2,7 @@
 // same bytes as a stored ExifFields record, and through the patcher that
 // writes EXIF blocks where they lie: an item changed and one added, the
 // photo's segments carried into a new JPEG and into a new TIFF, its trailers
-// found and moved.
+// found and moved; the items written back into the file's bytes.
 #include "editor/shell/ExifInfo.h"
 #include "fuzz/FuzzFile.h"
 #include "platform/gdiplus/ExifBlock.h"
@@ -24,6 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!read && f.hasExif)
         std::abort();
     exif.GetExifByteSize(TRUE);
+    // The items written back into the same bytes, as a save writes them
+    // (a PNG's EXIF chunk patched where it lies).
+    std::vector<BYTE> written;
+    exif.WriteToMemory(TRUE, data, size, written, TRUE);
 
     ExifFields record;
     if (record.Load(data, size) != (size >= ExifFields::kFileSize))
