@@ -25,9 +25,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     exif.GetExifByteSize(TRUE);
     // The items written back into the same bytes, as a save writes them
-    // (a PNG's EXIF chunk patched where it lies).
-    std::vector<BYTE> written;
-    exif.WriteToMemory(TRUE, data, size, written, TRUE);
+    // (a PNG's EXIF chunk patched where it lies). Exiv2 may write a TIFF's
+    // items into the bytes it is given, as into a save's scratch copy.
+    std::vector<BYTE> scratch(data, data + size), written;
+    exif.WriteToMemory(TRUE, scratch.data(), scratch.size(), written, TRUE);
 
     ExifFields record;
     if (record.Load(data, size) != (size >= ExifFields::kFileSize))

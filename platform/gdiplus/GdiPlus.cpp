@@ -1315,7 +1315,8 @@ bool HasMetadata(const GpImage* image)
     // A TIFF writer also states that its pixels stand upright, at 72 dpi.
     const bool tiff = image->mime == "image/tiff";
     const auto writers = [](const Exiv2::Exifdatum& d) {
-        if (d.groupName() != "Image")
+        // A damaged item may hold no value, which Exiv2 cannot read as a number.
+        if (d.groupName() != "Image" || d.count() == 0)
             return false;
         return (d.tag() == 274 && d.toLong() == 1) || (d.tag() == 296 && d.toLong() == 2) ||
                ((d.tag() == 282 || d.tag() == 283) && d.toFloat() == 72);

@@ -170,6 +170,7 @@ std::size_t CarriedSegmentBytes(const GpImage* image);
 GpStatus LoadImageFromMemory(const BYTE* data, std::size_t size, GpImage** image);
 // The photo file at data, of the image's format, with the image's items
 // written into it as GdipSaveImageToFile writes them into a file, into out.
+// Exiv2 may write a TIFF's items into data itself: data is the caller's scratch.
 GpStatus SaveImageToMemory(GpImage* image, const BYTE* data, std::size_t size, std::vector<BYTE>& out);
 // A JPEG's EXIF made true for its pixels after a turn: the size items
 // restated, the thumbnail dropped. False when its metadata cannot be read
