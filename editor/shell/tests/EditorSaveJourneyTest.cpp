@@ -13,6 +13,8 @@
 #include "editor/retouch/ClickEditDlg.h"
 #include "editor/retouch/FreeRotateDlg.h"
 #include "editor/retouch/InsTextPage.h"
+#include "editor/retouch/PaintCanvas.h"
+#include "editor/retouch/PaintToolPanel.h"
 #include "editor/shell/PhotoDocument.h"
 #include "editor/shell/SaveModeDlg.h"
 #include "platform/afx/tests/Journey.h"
@@ -633,6 +635,7 @@ constexpr UINT kFreeRotateCommand = 32837;
 constexpr UINT kBarrelCommand = 32858;
 constexpr UINT kModifyShapeCommand = 32877;
 constexpr UINT kPerspectiveCommand = 32863;
+constexpr UINT kPaintModeCommand = 32850;
 
 // What moves the photo's pixels, done as its user does it: a warp opened
 // from the menu and worked, or a black stroke painted in paint mode.
@@ -651,6 +654,31 @@ void FreeRotateTenDegrees(journey::Journey& j, bool autoCrop)
         d.Ok();
     });
     EXPECT_TRUE(j.Menu(kFreeRotateCommand));
+}
+
+// Paint mode, the pen with a hard brush of size 8 at the opacity of 100 it
+// starts with, and a black stroke across the middle of the photo.
+void PaintBlackStroke(journey::Journey& j, CMainFrame& frame)
+{
+    j.OnDialog("Important", [](journey::DialogDriver& d) { d.Ok(); });
+    ASSERT_TRUE(j.Menu(kPaintModeCommand));
+    CPaintToolPanel& panel = frame.m_view.m_paintContainer.m_panel;
+    CPaintCanvas& canvas = frame.m_view.m_paintContainer.m_canvas;
+    const PaintToolEntry* pen = nullptr;
+    for (const PaintToolEntry& entry : panel.Entries())
+        if (std::strncmp(entry.tooltip, "QuilloSketch", 12) == 0)
+            pen = &entry;
+    ASSERT_NE(pen, nullptr) << "the pen is in the panel";
+    j.Click(panel.m_hWnd, {(pen->rect.left + pen->rect.right) / 2, (pen->rect.top + pen->rect.bottom) / 2});
+    const RECT sliders = panel.SliderBlock();
+    j.Click(panel.m_hWnd, {sliders.left + 15, sliders.top + 2}); // size 8
+    j.Click(panel.m_hWnd, {sliders.left, sliders.top + 12});     // blur 0
+    const HWND hwnd = canvas.m_hWnd;
+    editorjourney::Mouse(hwnd, QEvent::MouseButtonPress, canvas.ImageToView(8, 16), Qt::LeftButton);
+    editorjourney::Mouse(hwnd, QEvent::MouseMove, canvas.ImageToView(24, 12), Qt::LeftButton);
+    editorjourney::Mouse(hwnd, QEvent::MouseMove, canvas.ImageToView(40, 16), Qt::LeftButton);
+    editorjourney::Mouse(hwnd, QEvent::MouseButtonRelease, canvas.ImageToView(40, 16), Qt::NoButton);
+    j.WaitIdle();
 }
 
 const PixelMove kPixelMoves[] = {
@@ -694,6 +722,12 @@ const PixelMove kPixelMoves[] = {
          EXPECT_TRUE(j.Menu(kPerspectiveCommand));
      },
      false},
+    {"PaintStroke",
+     [](journey::Journey& j, CMainFrame& frame) {
+         PaintBlackStroke(j, frame);
+         ASSERT_TRUE(j.Menu(kPaintModeCommand)); // back to the view, the stroke one step
+     },
+     true},
 };
 
 void PrintTo(const PixelMove& move, std::ostream* out)
@@ -754,6 +788,24 @@ TEST_P(EditorSaveJourneyMoves, OwnTransparencyMovesWithItsPixels)
 
 INSTANTIATE_TEST_SUITE_P(Edits, EditorSaveJourneyMoves, ::testing::ValuesIn(kPixelMoves),
                          [](const ::testing::TestParamInfo<PixelMove>& info) { return std::string(info.param.name); });
+
+// A stroke painted and taken back by Ctrl+Z in paint mode: the PNG saved
+// after paint mode has the alpha the photo was opened with.
+TEST_F(EditorSaveJourney, OwnTransparencyComesBackWithAStrokeUndone)
+{
+    CQLImage original;
+    ASSERT_FALSE(StartOnOwnAlpha(original).empty());
+    PaintBlackStroke(m_journey, *m_frame);
+    ASSERT_TRUE(m_frame->m_view.m_paintContainer.m_canvas.CanUndo());
+    m_journey.Key(Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(m_journey.Menu(kPaintModeCommand));
+    m_journey.ExpectAllAnswered();
+    const std::string saved = m_photos + "undone.png";
+    SaveAs(saved);
+    m_journey.ExpectAllAnswered();
+    EXPECT_EQ(AlphaElsewhere(saved), AlphaOf(original));
+    m_journey.Close();
+}
 
 // Save back watched on disk: the photo's name gets one whole new file, by
 // one rename, and is never written in place; the new file has its EXIF.
