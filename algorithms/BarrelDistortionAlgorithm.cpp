@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 BarrelDistortionAlgorithm::~BarrelDistortionAlgorithm() = default;
 
@@ -37,6 +38,7 @@ HRESULT BarrelDistortionAlgorithm::Apply(const void* params)
     }
     if (!CopySourceToTarget())
         return E_FAIL;
+    target->SetOwnAlpha(from->HasOwnAlpha());
 
     UINT uw = 0, uh = 0;
     from->GetSize(&uw, &uh);
@@ -57,35 +59,42 @@ HRESULT BarrelDistortionAlgorithm::Apply(const void* params)
     const double cx = width * 0.5, cy = height * 0.5;
     const auto* src = reinterpret_cast<const DWORD*>(from->GetBuffer(0, 0));
     const float* radius = table.data();
-    const bool finished = resample::ParallelRows(*this, height, static_cast<std::size_t>(width) * 8, 10, 0, 100, [&](int y) {
-        BYTE* out = target->GetBuffer(0, y);
-        const double dy = y - cy;
-        for (int x = 0; x < width; ++x, out += 4) {
-            const double dx = x - cx;
-            const double e = std::sqrt(dx * dx + dy * dy);
-            if (e < 1)
-                continue; // the centre keeps the copy
-            const int te = std::min(static_cast<int>(e), n - 1);
-            const double r = radius[te] + (static_cast<double>(radius[te + 1]) - radius[te]) * (e - te);
-            const double scale = r / e;
-            const double px = cx + dx * scale, py = cy + dy * scale;
-            if (!(px > 0 && px < width - 1 && py > 0 && py < height - 1)) {
-                std::memset(out, 0, 4);
-                continue;
+    // A photo's own transparency moves with its colours; otherwise alpha
+    // keeps the copy's value.
+    auto rows = [&](auto channels) {
+        constexpr int kChannels = decltype(channels)::value;
+        return resample::ParallelRows(*this, height, static_cast<std::size_t>(width) * 8, 10, 0, 100, [&](int y) {
+            BYTE* out = target->GetBuffer(0, y);
+            const double dy = y - cy;
+            for (int x = 0; x < width; ++x, out += 4) {
+                const double dx = x - cx;
+                const double e = std::sqrt(dx * dx + dy * dy);
+                if (e < 1)
+                    continue; // the centre keeps the copy
+                const int te = std::min(static_cast<int>(e), n - 1);
+                const double r = radius[te] + (static_cast<double>(radius[te + 1]) - radius[te]) * (e - te);
+                const double scale = r / e;
+                const double px = cx + dx * scale, py = cy + dy * scale;
+                if (!(px > 0 && px < width - 1 && py > 0 && py < height - 1)) {
+                    std::memset(out, 0, 4);
+                    continue;
+                }
+                const int ix = static_cast<int>(px), iy = static_cast<int>(py);
+                const double fx = px - ix, fy = py - iy;
+                const BYTE* p00 = reinterpret_cast<const BYTE*>(src + static_cast<std::size_t>(iy) * width + ix);
+                const BYTE* p10 = p00 + 4;
+                const BYTE* p01 = p00 + static_cast<std::size_t>(width) * 4;
+                const BYTE* p11 = p01 + 4;
+                for (int c = 0; c < kChannels; ++c) {
+                    const double top = p00[c] + (p10[c] - p00[c]) * fx;
+                    const double bottom = p01[c] + (p11[c] - p01[c]) * fx;
+                    out[c] = static_cast<BYTE>(top + (bottom - top) * fy);
+                }
             }
-            const int ix = static_cast<int>(px), iy = static_cast<int>(py);
-            const double fx = px - ix, fy = py - iy;
-            const BYTE* p00 = reinterpret_cast<const BYTE*>(src + static_cast<std::size_t>(iy) * width + ix);
-            const BYTE* p10 = p00 + 4;
-            const BYTE* p01 = p00 + static_cast<std::size_t>(width) * 4;
-            const BYTE* p11 = p01 + 4;
-            for (int c = 0; c < 3; ++c) {
-                const double top = p00[c] + (p10[c] - p00[c]) * fx;
-                const double bottom = p01[c] + (p11[c] - p01[c]) * fx;
-                out[c] = static_cast<BYTE>(top + (bottom - top) * fy);
-            }
-        }
-    });
+        });
+    };
+    const bool finished =
+        from->HasOwnAlpha() ? rows(std::integral_constant<int, 4>{}) : rows(std::integral_constant<int, 3>{});
     if (!finished)
         return E_FAIL;
     Progress(100);

@@ -13,6 +13,7 @@ public:
 
     // params: one INT strength 0..100 (50 leaves the picture; clamped to that
     // range). Points mapped outside the picture become transparent black.
+    // A source with its own alpha gives its alpha moved with the colours.
     // 0, or E_FAIL for missing images, a failed copy or table, or a cancel.
     HRESULT Apply(const void* params) override;
 

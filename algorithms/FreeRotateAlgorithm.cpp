@@ -22,6 +22,22 @@ inline DWORD Blend(DWORD p, DWORD q, DWORD a)
     return rb | (ag << 8);
 }
 
+// The pixel at source position (sx, sy): four samples blended, the second
+// column and row on the side away from the first pixel.
+template <class Sample>
+inline DWORD Turn(double sx, double sy, const Sample& sample)
+{
+    const int ix = static_cast<int>(sx), iy = static_cast<int>(sy);
+    // Left of or above the first pixel the second sample is the background.
+    const int ix2 = sx > 0 ? ix + 1 : ix - 1;
+    const int iy2 = sy > 0 ? iy + 1 : iy - 1;
+    const DWORD fa = static_cast<DWORD>(std::fabs(sx - ix) * 256);
+    const DWORD fb = static_cast<DWORD>(std::fabs(sy - iy) * 256);
+    const DWORD top = Blend(sample(ix, iy), sample(ix2, iy), fa);
+    const DWORD bottom = Blend(sample(ix, iy2), sample(ix2, iy2), fa);
+    return Blend(top, bottom, fb);
+}
+
 } // namespace
 
 FreeRotateAlgorithm::~FreeRotateAlgorithm() = default;
@@ -81,17 +97,24 @@ HRESULT FreeRotateAlgorithm::Apply(const void* params)
         colX[x] = sourceCentreX + dx * cosAngle;
         colY[x] = sourceCentreY - dx * sinAngle;
     }
-    const bool finished = resample::ParallelRows(*this, height, static_cast<std::size_t>(width) * 4, 8, 10, 100,
-                                                 [&](int y) { TurnRow(*from, y, colX.data(), colY.data()); });
+    // A photo's own transparency turns with its colours; otherwise the
+    // picture is opaque and only the background is transparent.
+    const bool ownAlpha = from->HasOwnAlpha();
+    target->SetOwnAlpha(ownAlpha);
+    const DWORD opaque = ownAlpha ? 0 : 0xFF000000u;
+    const bool finished =
+        resample::ParallelRows(*this, height, static_cast<std::size_t>(width) * 4, 8, 10, 100, [&](int y) {
+            TurnRow(*from, y, colX.data(), colY.data(), opaque);
+        });
     if (!finished)
         return E_FAIL;
-    if (autoCrop && !Crop())
+    if (autoCrop && !Crop(uw, uh, colX.data(), colY.data()))
         return E_FAIL;
     Progress(100);
     return 0;
 }
 
-void FreeRotateAlgorithm::TurnRow(const CQLImage& from, int y, const double* colX, const double* colY)
+void FreeRotateAlgorithm::TurnRow(const CQLImage& from, int y, const double* colX, const double* colY, DWORD opaque)
 {
     UINT uw = 0, uh = 0;
     from.GetSize(&uw, &uh);
@@ -100,30 +123,18 @@ void FreeRotateAlgorithm::TurnRow(const CQLImage& from, int y, const double* col
     const auto* src = reinterpret_cast<const DWORD*>(from.GetBuffer(0, 0));
     auto* out = reinterpret_cast<DWORD*>(target->GetBuffer(0, y));
     const DWORD back = ((background & 0xFFu) << 16) | (background & 0xFF00u) | ((background >> 16) & 0xFFu);
-    auto sample = [&](int c, int r) -> DWORD {
-        if (static_cast<UINT>(c) < uw && static_cast<UINT>(r) < uh)
-            return src[static_cast<std::size_t>(r) * uw + static_cast<UINT>(c)] | 0xFF000000u;
-        return back;
-    };
-
     const double dy = y - targetCentreY;
     const double rowX = dy * sinAngle, rowY = dy * cosAngle;
-    for (UINT x = 0; x < tw; ++x) {
-        const double sx = colX[x] + rowX;
-        const double sy = colY[x] + rowY;
-        const int ix = static_cast<int>(sx), iy = static_cast<int>(sy);
-        // Left of or above the first pixel the second sample is the background.
-        const int ix2 = sx > 0 ? ix + 1 : ix - 1;
-        const int iy2 = sy > 0 ? iy + 1 : iy - 1;
-        const DWORD fa = static_cast<DWORD>(std::fabs(sx - ix) * 256);
-        const DWORD fb = static_cast<DWORD>(std::fabs(sy - iy) * 256);
-        const DWORD top = Blend(sample(ix, iy), sample(ix2, iy), fa);
-        const DWORD bottom = Blend(sample(ix, iy2), sample(ix2, iy2), fa);
-        out[x] = Blend(top, bottom, fb);
-    }
+    auto sample = [&](int c, int r) -> DWORD {
+        if (static_cast<UINT>(c) < uw && static_cast<UINT>(r) < uh)
+            return src[static_cast<std::size_t>(r) * uw + static_cast<UINT>(c)] | opaque;
+        return back;
+    };
+    for (UINT x = 0; x < tw; ++x)
+        out[x] = Turn(colX[x] + rowX, colY[x] + rowY, sample);
 }
 
-bool FreeRotateAlgorithm::Crop()
+bool FreeRotateAlgorithm::Crop(UINT sourceWidth, UINT sourceHeight, const double* colX, const double* colY)
 {
     UINT uw = 0, uh = 0;
     target->GetSize(&uw, &uh);
@@ -132,7 +143,15 @@ bool FreeRotateAlgorithm::Crop()
     const int cx = tw / 2, cy = th / 2;
     double lo = 0, hi = d, m = d / 2;
     int left = 0, right = 0, top = 0, bottom = 0;
-    auto picture = [&](int x, int y) { return target->GetBuffer(x, y)[3] != 0; };
+    // Where the turned picture lies, whatever its own transparency: the
+    // alpha an opaque picture gets there, turned as the pass turns it.
+    auto solid = [&](int c, int r) -> DWORD {
+        return static_cast<UINT>(c) < sourceWidth && static_cast<UINT>(r) < sourceHeight ? 0xFF000000u : 0;
+    };
+    auto picture = [&](int x, int y) {
+        const double dy = y - targetCentreY;
+        return Turn(colX[x] + dy * sinAngle, colY[x] + dy * cosAngle, solid) >> 24 != 0;
+    };
     do {
         const double hw = tw * m / d, hh = th * m / d;
         left = std::max(0, static_cast<int>(cx - hw + 0.5));
@@ -160,6 +179,7 @@ bool FreeRotateAlgorithm::Crop()
     const std::size_t rowBytes = static_cast<std::size_t>(right - left) * 4;
     for (int y = top; y < bottom; ++y)
         std::memcpy(crop.GetBuffer(0, y - top), target->GetBuffer(left, y), rowBytes);
+    crop.SetOwnAlpha(target->HasOwnAlpha());
     *target = std::move(crop);
     return true;
 }

@@ -12,7 +12,9 @@ public:
     ~FreeRotateAlgorithm() override;
 
     // params: one double, the angle in radians; positive turns clockwise on
-    // screen. The target is re-created at the turned size. 0, or E_FAIL for
+    // screen. The target is re-created at the turned size. A source with its
+    // own alpha gives its alpha turned with the colours (and the mark);
+    // otherwise the picture's alpha is that of an opaque one. 0, or E_FAIL for
     // missing images, an angle that is not a number, a turned size of zero,
     // a target or crop that cannot be made, or a cancel.
     HRESULT Apply(const void* params) override;
@@ -23,8 +25,10 @@ public:
     double GetAngle() const { return angle; }
 
 private:
-    void TurnRow(const CQLImage& from, int y, const double* colX, const double* colY);
-    bool Crop();
+    // opaque: ORed into every source sample (0 keeps the photo's own alpha).
+    void TurnRow(const CQLImage& from, int y, const double* colX, const double* colY, DWORD opaque);
+    // Finds the rectangle by where the turned source lies, not by alpha.
+    bool Crop(UINT sourceWidth, UINT sourceHeight, const double* colX, const double* colY);
 
     int autoCrop = 0;
     double angle = 0.0;

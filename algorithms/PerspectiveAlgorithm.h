@@ -13,7 +13,8 @@ class PerspectiveAlgorithm : public EffectAlgorithm {
 public:
     // params: PerspectiveParams. 0, or E_FAIL for missing images, an output
     // side under 5 or above the source's, a target that cannot be made, or a
-    // cancel. The output's alpha is 0. source may not be the target.
+    // cancel. The output's alpha is 0, or for a source with its own alpha
+    // that alpha mapped with the colours. source may not be the target.
     HRESULT Apply(const void* params) override;
 
     // Output size of a block: the mean lengths of opposite edges, each

@@ -266,7 +266,9 @@ void CPerspectiveDlg::OnOK()
         mapping.SetImages(&thePhotoDocument.m_image, &perspectiveResult);
         if (mapping.Apply(&params) != 0 || perspectiveResult.GetAreaByteSize() == 0)
             return 0;
-        perspective::MakeOpaque(&perspectiveResult);
+        // A photo's own transparency came through the mapping.
+        if (!perspectiveResult.HasOwnAlpha())
+            perspective::MakeOpaque(&perspectiveResult);
         return 1;
     });
     if (!ok) {

@@ -48,6 +48,7 @@ BOOL CopyRect(const CQLImage& image, RECT r, CQLImage* target)
     const LONG w = r.right - r.left, h = r.bottom - r.top;
     if (out.Create(static_cast<UINT>(w), static_cast<UINT>(h)) != 0)
         return FALSE;
+    out.SetOwnAlpha(image.HasOwnAlpha());
     for (LONG y = 0; y < h; ++y)
         std::memcpy(out.GetBuffer(0, static_cast<UINT>(y)),
                     image.GetBuffer(static_cast<UINT>(r.left), static_cast<UINT>(r.top + y)), static_cast<size_t>(w) * 4);

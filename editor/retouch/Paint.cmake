@@ -5,6 +5,7 @@ find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets)
 add_library(paintmode STATIC
     PaintCanvas.cpp
     PaintHost.cpp
+    PaintOwnAlpha.cpp
     PaintState.cpp
     PaintToolPanel.cpp
     PaintUndoStore.cpp

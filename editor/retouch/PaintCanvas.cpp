@@ -111,27 +111,37 @@ void CPaintCanvas::SetImage(CQLImage* image, BOOL redraw)
 void CPaintCanvas::InitUndoStore()
 {
     m_undo.Init(thePaintState.image, &thePaintState.reference);
+    m_ownAlpha.Forget();
     m_unrecordedPaint = false;
 }
 
 void CPaintCanvas::ClearUndo()
 {
     m_undo.Clear(thePaintState.image, &thePaintState.reference);
+    m_ownAlpha.Forget();
     m_unrecordedPaint = false;
 }
 
 void CPaintCanvas::CommitPaint()
 {
     const size_t strokes = m_undo.Commit();
+    m_ownAlpha.Forget();
     const bool painted = strokes != 0 || m_unrecordedPaint;
     m_unrecordedPaint = false;
+    // The strokes made the photo's own alpha what it is now.
     if (painted && HasImage())
-        thePhotoDocument.m_history.Push(thePaintState.image, theUITextTable.GetText(kTextPainting));
+        thePhotoDocument.m_history.Push(thePaintState.image, theUITextTable.GetText(kTextPainting),
+                                        thePhotoDocument.m_ownAlpha ? kAlphaMade : false);
 }
 
 void CPaintCanvas::Undo()
 {
-    if (m_undo.Undo(thePaintState.image, &thePaintState.reference) == CPaintUndoStore::UndoResult::Restored)
+    const CPaintUndoStore::UndoResult result = m_undo.Undo(thePaintState.image, &thePaintState.reference);
+    if (result != CPaintUndoStore::UndoResult::Nothing)
+        m_ownAlpha.Undo(*thePaintState.image);
+    else if (!m_undo.CanUndo())
+        m_ownAlpha.Forget();
+    if (result == CPaintUndoStore::UndoResult::Restored)
         DrawImageNow();
 }
 
@@ -141,8 +151,13 @@ void CPaintCanvas::RecordStroke(int left, int top, int right, int bottom)
         return;
     // Painting marks the photo at once, so nothing asks it away unsaved.
     thePhotoDocument.m_history.SetModified(TRUE);
-    if (!m_undo.Record(thePaintState.image, &thePaintState.reference, RECT{left, top, right, bottom}))
-        m_unrecordedPaint = true;
+    if (m_undo.Record(thePaintState.image, &thePaintState.reference, RECT{left, top, right, bottom})) {
+        m_ownAlpha.Recorded();
+        return;
+    }
+    m_unrecordedPaint = true;
+    if (!m_undo.CanUndo())
+        m_ownAlpha.Forget();
 }
 
 void CPaintCanvas::SetBar(CScrollBar& bar, bool needed, int x, int y, int w, int h, int range, int page, int pos)
@@ -414,6 +429,8 @@ void CPaintCanvas::OnLButtonDown(UINT flags, CPoint point)
     SetCapture();
     m_stroking = true;
     thePaintState.stamped = RECT{0, 0, 0, 0};
+    if (thePhotoDocument.m_ownAlpha)
+        m_ownAlpha.Keep(*thePaintState.image);
     record->OnLButtonDown(static_cast<int>(flags), at.x, at.y);
     int size = m_panel->GetBrush().size;
     PaintHost::SegmentRect(&m_dirtyRect, &size, at.x, at.y, at.x, at.y);
@@ -487,8 +504,11 @@ void CPaintCanvas::OnLButtonUp(UINT flags, CPoint point)
     if (!HasImage())
         return;
     PaintToolRecord* record = PluginRecord(m_panel ? m_panel->GetCurrentToolId() : 0);
-    if (!record || !record->OnLButtonUp)
+    if (!record || !record->OnLButtonUp) {
+        if (stroking)
+            m_ownAlpha.Lay(*thePaintState.image, m_dirtyRect);
         return;
+    }
     const POINT at = ViewToImage(point.x, point.y);
     const int result = record->OnLButtonUp(static_cast<int>(flags), at.x, at.y);
     if (result == 0 && stroking) {
@@ -498,8 +518,12 @@ void CPaintCanvas::OnLButtonUp(UINT flags, CPoint point)
         PaintHost::SegmentRect(&square, &size, at.x, at.y, at.x, at.y);
         ::UnionRect(&m_dirtyRect, &m_dirtyRect, &square);
         ::UnionRect(&m_dirtyRect, &m_dirtyRect, &thePaintState.stamped);
-        RecordStroke(m_dirtyRect.left, m_dirtyRect.top, m_dirtyRect.right, m_dirtyRect.bottom);
     }
+    // The alpha bytes held the stroke's coverage: the photo's own comes back.
+    if (stroking)
+        m_ownAlpha.Lay(*thePaintState.image, m_dirtyRect);
+    if (result == 0 && stroking)
+        RecordStroke(m_dirtyRect.left, m_dirtyRect.top, m_dirtyRect.right, m_dirtyRect.bottom);
     DrawImageNow();
 }
 

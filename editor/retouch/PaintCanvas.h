@@ -3,6 +3,7 @@
 // stroke-by-stroke undo store.
 #pragma once
 
+#include "editor/retouch/PaintOwnAlpha.h"
 #include "editor/retouch/PaintUndoStore.h"
 #include "platform/afx/Afx.h"
 #include "platform/afx/CommCtrl.h"
@@ -86,6 +87,7 @@ private:
 
     CPaintToolPanel* m_panel = nullptr;
     CPaintUndoStore m_undo;
+    CPaintOwnAlpha m_ownAlpha;
     bool m_panning = false;
     POINT m_panStart{0, 0};
     POINT m_scrollStart{0, 0};

@@ -1,3 +1,4 @@
+#include "editor/retouch/PaintOwnAlpha.h"
 #include "editor/retouch/PaintUndoStore.h"
 
 #include <gtest/gtest.h>
@@ -5,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -186,3 +188,39 @@ TEST_F(PaintUndoStoreTest, InitNamesAPrivateFileOfThisProcess)
 }
 
 }  // namespace
+
+// A photo's own alpha under strokes of partial coverage: each stroke lays
+// its coverage over the alpha kept at its press, outside it the kept alpha
+// comes back whatever the tool left, and undo gives back what each covered.
+TEST(PaintOwnAlpha, StrokesLayTheirCoverageOverTheKeptAlphaAndUndoTakesItBack)
+{
+    CQLImage image;
+    ASSERT_EQ(image.Create(4, 1), 0);
+    const BYTE opened[4] = {60, 0, 200, 90};
+    auto set = [&image](const BYTE (&alpha)[4]) {
+        for (int x = 0; x < 4; ++x)
+            image.GetBuffer(x, 0)[3] = alpha[x];
+    };
+    auto alpha = [&image] {
+        std::vector<int> a;
+        for (int x = 0; x < 4; ++x)
+            a.push_back(image.GetBuffer(x, 0)[3]);
+        return a;
+    };
+    set(opened);
+    CPaintOwnAlpha own;
+    // First stroke: coverage 255, 127, 127 on the first three; the fourth
+    // pixel lies outside its rectangle.
+    own.Keep(image);
+    set({255, 127, 127, 0});
+    own.Lay(image, RECT{0, 0, 3, 1});
+    own.Recorded();
+    EXPECT_EQ(alpha(), (std::vector<int>{255, 127, 200 + 127 * 55 / 255, 90}));
+    // Second stroke over the second pixel, not recorded.
+    own.Keep(image);
+    set({0, 127, 0, 0});
+    own.Lay(image, RECT{1, 0, 2, 1});
+    EXPECT_EQ(alpha(), (std::vector<int>{255, 127 + 127 * 128 / 255, 227, 90}));
+    own.Undo(image);
+    EXPECT_EQ(alpha(), (std::vector<int>{60, 0, 200, 90}));
+}

@@ -6,7 +6,11 @@
 #include "editor/shell/MainFrame.h"
 #include "editor/shell/PhotoDocument.h"
 #include "editor/shell/SaveModeDlg.h"
+#include "platform/afx/QtBridge.h"
 #include "platform/afx/tests/Journey.h"
+
+#include <QApplication>
+#include <QMouseEvent>
 
 #include <linux/capability.h>
 #include <sys/stat.h>
@@ -29,6 +33,17 @@ inline CMainFrame* StartEditor(journey::Journey& j, const std::vector<std::strin
     if (!j.Start(args) || !j.WaitIdle())
         return nullptr;
     return dynamic_cast<CMainFrame*>(j.MainWnd());
+}
+
+// A mouse event at a client point of the window, as the mouse gives it:
+// presses, drags and releases that only a sequence of them makes.
+inline void Mouse(HWND hwnd, QEvent::Type type, POINT at, Qt::MouseButtons buttons, Qt::KeyboardModifiers keys = {})
+{
+    QWidget* w = qlafx::WidgetOf(hwnd);
+    ASSERT_NE(w, nullptr);
+    const QPointF local(at.x, at.y), global(w->mapToGlobal(QPoint(at.x, at.y)));
+    QMouseEvent event(type, local, global, Qt::LeftButton, buttons, keys);
+    QApplication::sendEvent(w, &event);
 }
 
 // The answers a Save back asks for, as the user gives them: Save back in the

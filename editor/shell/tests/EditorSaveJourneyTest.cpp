@@ -5,11 +5,16 @@
 #include "editor/adjust/AdjustColorChooserDlg.h"
 #include "editor/adjust/AutoExposureDlg.h"
 #include "editor/adjust/DigitalBeautyDlg.h"
+#include "editor/adjust/ModifyShapeDlg.h"
 #include "editor/adjust/SmartEraseDlg.h"
 #include "editor/adjust/VisualColorDlg.h"
 #include "editor/adjust/WhiteBalanceDlg.h"
+#include "editor/retouch/BarrelDistortDlg.h"
 #include "editor/retouch/ClickEditDlg.h"
+#include "editor/retouch/FreeRotateDlg.h"
 #include "editor/retouch/InsTextPage.h"
+#include "editor/retouch/PaintCanvas.h"
+#include "editor/retouch/PaintToolPanel.h"
 #include "editor/shell/PhotoDocument.h"
 #include "editor/shell/SaveModeDlg.h"
 #include "platform/afx/tests/Journey.h"
@@ -212,6 +217,20 @@ void MakePicture(CQLImage& image, bool ownAlpha)
     image.SetOwnAlpha(ownAlpha);
 }
 
+// The picture's alpha made its blue, 0 in the first columns: a pixel whose
+// alpha comes from where its colour comes from, by the same sampling, keeps
+// the two equal.
+void MakeAlphaBlue(CQLImage& image)
+{
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            BYTE* p = image.GetBuffer(x, y);
+            if (x < 6)
+                p[0] = 0;
+            p[3] = p[0];
+        }
+}
+
 std::string WritePicture(const std::string& path, bool ownAlpha)
 {
     CQLImage image;
@@ -223,20 +242,33 @@ std::string WritePicture(const std::string& path, bool ownAlpha)
 // The alpha of every pixel as another reader than ours gives it (libpng,
 // libtiff; a TGA's header says whether it has any): 255 where the file has
 // no alpha. Empty when the file cannot be read.
+struct Rgba {
+    int width = 0, height = 0;
+    std::vector<BYTE> bytes; // R, G, B, A a pixel, rows from the top
+};
+
+// A PNG as libpng reads it; no pixels when it cannot be read.
+Rgba PngElsewhere(const std::string& path)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str()))
+        return {};
+    image.format = PNG_FORMAT_RGBA;
+    Rgba read{static_cast<int>(image.width), static_cast<int>(image.height),
+              std::vector<BYTE>(PNG_IMAGE_SIZE(image))};
+    if (!png_image_finish_read(&image, nullptr, read.bytes.data(), 0, nullptr))
+        return {};
+    return read;
+}
+
 std::vector<BYTE> AlphaElsewhere(const std::string& path)
 {
     std::vector<BYTE> alpha;
     if (path.ends_with(".png")) {
-        png_image image{};
-        image.version = PNG_IMAGE_VERSION;
-        if (!png_image_begin_read_from_file(&image, path.c_str()))
-            return {};
-        image.format = PNG_FORMAT_RGBA;
-        std::vector<BYTE> rgba(PNG_IMAGE_SIZE(image));
-        if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr))
-            return {};
-        for (std::size_t i = 3; i < rgba.size(); i += 4)
-            alpha.push_back(rgba[i]);
+        const Rgba rgba = PngElsewhere(path);
+        for (std::size_t i = 3; i < rgba.bytes.size(); i += 4)
+            alpha.push_back(rgba.bytes[i]);
     } else if (path.ends_with(".tif")) {
         TIFF* tif = TIFFOpen(path.c_str(), "r");
         if (!tif)
@@ -411,12 +443,16 @@ protected:
         m_journey.Menu(kSaveCommand);
     }
 
-    // The editor on a PNG with its own transparency, the picture as written
-    // into original: the photo's path, empty when the editor did not start.
-    std::string StartOnOwnAlpha(CQLImage& original)
+    // The editor on a PNG with its own transparency (its blue, or a pattern
+    // of its own), the picture as written into original: the photo's path,
+    // empty when the editor did not start.
+    std::string StartOnOwnAlpha(CQLImage& original, bool alphaIsBlue = false)
     {
         MakePicture(original, true);
-        const std::string photo = WritePicture(m_photos + "own.png", true);
+        if (alphaIsBlue)
+            MakeAlphaBlue(original);
+        const std::string photo = m_photos + "own.png";
+        EXPECT_EQ(CQLImageCodec().SaveFile(photo.c_str(), &original), 1);
         return Start(photo) ? photo : std::string();
     }
 
@@ -592,6 +628,182 @@ TEST_F(EditorSaveJourney, OwnTransparencyIsKeptThroughPixelDialogs)
     const std::vector<BYTE> opened = AlphaOf(original);
     WorkAndSaveEachPixelDialog("own", {".png", ".tif", ".tga"},
                                [&](const std::vector<BYTE>& alpha) { EXPECT_EQ(alpha, opened); });
+    m_journey.Close();
+}
+
+constexpr UINT kFreeRotateCommand = 32837;
+constexpr UINT kBarrelCommand = 32858;
+constexpr UINT kModifyShapeCommand = 32877;
+constexpr UINT kPerspectiveCommand = 32863;
+constexpr UINT kPaintModeCommand = 32850;
+
+// What moves the photo's pixels, done as its user does it: a warp opened
+// from the menu and worked, or a black stroke painted in paint mode.
+struct PixelMove {
+    const char* name;
+    void (*run)(journey::Journey& j, CMainFrame& frame);
+    bool paints; // the stroke's pixels are black, and opaque at its opacity of 100
+};
+
+void FreeRotateTenDegrees(journey::Journey& j, bool autoCrop)
+{
+    j.OnDialog("Free Rotate", [autoCrop](journey::DialogDriver& d) {
+        d.Check(IDC_ROTATE_AUTO_CROP, autoCrop);
+        for (int i = 0; i < 20; ++i)
+            d.Click(IDC_ROTATE_CW);
+        d.Ok();
+    });
+    EXPECT_TRUE(j.Menu(kFreeRotateCommand));
+}
+
+// Paint mode, the pen with a hard brush of size 8 at the opacity of 100 it
+// starts with, and a black stroke across the middle of the photo.
+void PaintBlackStroke(journey::Journey& j, CMainFrame& frame)
+{
+    j.OnDialog("Important", [](journey::DialogDriver& d) { d.Ok(); });
+    ASSERT_TRUE(j.Menu(kPaintModeCommand));
+    CPaintToolPanel& panel = frame.m_view.m_paintContainer.m_panel;
+    CPaintCanvas& canvas = frame.m_view.m_paintContainer.m_canvas;
+    const PaintToolEntry* pen = nullptr;
+    for (const PaintToolEntry& entry : panel.Entries())
+        if (std::strncmp(entry.tooltip, "QuilloSketch", 12) == 0)
+            pen = &entry;
+    ASSERT_NE(pen, nullptr) << "the pen is in the panel";
+    j.Click(panel.m_hWnd, {(pen->rect.left + pen->rect.right) / 2, (pen->rect.top + pen->rect.bottom) / 2});
+    const RECT sliders = panel.SliderBlock();
+    j.Click(panel.m_hWnd, {sliders.left + 15, sliders.top + 2}); // size 8
+    j.Click(panel.m_hWnd, {sliders.left, sliders.top + 12});     // blur 0
+    const HWND hwnd = canvas.m_hWnd;
+    editorjourney::Mouse(hwnd, QEvent::MouseButtonPress, canvas.ImageToView(8, 16), Qt::LeftButton);
+    editorjourney::Mouse(hwnd, QEvent::MouseMove, canvas.ImageToView(24, 12), Qt::LeftButton);
+    editorjourney::Mouse(hwnd, QEvent::MouseMove, canvas.ImageToView(40, 16), Qt::LeftButton);
+    editorjourney::Mouse(hwnd, QEvent::MouseButtonRelease, canvas.ImageToView(40, 16), Qt::NoButton);
+    j.WaitIdle();
+}
+
+const PixelMove kPixelMoves[] = {
+    {"FreeRotate", [](journey::Journey& j, CMainFrame&) { FreeRotateTenDegrees(j, false); }, false},
+    {"FreeRotateAutoCrop", [](journey::Journey& j, CMainFrame&) { FreeRotateTenDegrees(j, true); }, false},
+    {"BarrelDistortion",
+     [](journey::Journey& j, CMainFrame&) {
+         j.OnDialog("Correct Barrel Distort", [&j](journey::DialogDriver& d) {
+             j.Wheel(d.Item(IDC_BARREL_AMOUNT), 8);
+             EXPECT_NE(::SendMessage(d.Item(IDC_BARREL_AMOUNT), TBM_GETPOS, 0, 0), 0);
+             d.Ok();
+         });
+         EXPECT_TRUE(j.Menu(kBarrelCommand));
+     },
+     false},
+    {"ModifyShape",
+     [](journey::Journey& j, CMainFrame&) {
+         j.OnDialog("Modify Shape", [&j](journey::DialogDriver& d) {
+             d.Click(IDC_SHAPE_NEXT); // the middle half
+             if (auto* shape = dynamic_cast<CModifyShapeDlg*>(d.Dialog())) {
+                 const RECT r = shape->activeRect;
+                 const POINT from{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+                 const POINT to{from.x + (r.right - r.left) / 5, from.y + (r.bottom - r.top) / 8};
+                 editorjourney::Mouse(d.Hwnd(), QEvent::MouseButtonPress, from, Qt::LeftButton);
+                 editorjourney::Mouse(d.Hwnd(), QEvent::MouseMove, POINT{(from.x + to.x) / 2, from.y}, Qt::LeftButton);
+                 editorjourney::Mouse(d.Hwnd(), QEvent::MouseMove, to, Qt::LeftButton);
+                 editorjourney::Mouse(d.Hwnd(), QEvent::MouseButtonRelease, to, Qt::NoButton);
+                 j.WaitIdle();
+             }
+             d.Ok();
+         });
+         EXPECT_TRUE(j.Menu(kModifyShapeCommand));
+     },
+     false},
+    {"Perspective",
+     [](journey::Journey& j, CMainFrame&) {
+         j.OnDialog("Perspective Crop", [&j](journey::DialogDriver& d) {
+             j.WaitIdle(); // the corners are placed as the picture is drawn
+             d.Ok();       // "Crop"
+         });
+         EXPECT_TRUE(j.Menu(kPerspectiveCommand));
+     },
+     false},
+    {"PaintStroke",
+     [](journey::Journey& j, CMainFrame& frame) {
+         PaintBlackStroke(j, frame);
+         ASSERT_TRUE(j.Menu(kPaintModeCommand)); // back to the view, the stroke one step
+     },
+     true},
+};
+
+void PrintTo(const PixelMove& move, std::ostream* out)
+{
+    *out << move.name;
+}
+
+class EditorSaveJourneyMoves : public EditorSaveJourney, public ::testing::WithParamInterface<PixelMove> {};
+
+// A PNG whose own alpha is its blue, its pixels moved, saved as PNG: in the
+// file every pixel's alpha came from where its colour came from (alpha still
+// equal to blue, transparent where the picture is new), a black stroke's
+// pixels are opaque, and the colours are those the view showed.
+TEST_P(EditorSaveJourneyMoves, OwnTransparencyMovesWithItsPixels)
+{
+    const PixelMove& move = GetParam();
+    CQLImage original;
+    ASSERT_FALSE(StartOnOwnAlpha(original, true).empty());
+    move.run(m_journey, *m_frame);
+    m_journey.ExpectAllAnswered();
+    ASSERT_EQ(thePhotoDocument.m_history.GetCurrent(), 2) << "one step over the photo as opened";
+    ZoomView& view = m_frame->m_view.m_imageView;
+    const QImage shown = m_journey.Pixels(view.m_hWnd);
+    const std::string saved = m_photos + "moved.png";
+    SaveAs(saved);
+    m_journey.ExpectAllAnswered();
+
+    const Rgba file = PngElsewhere(saved);
+    UINT w = 0, h = 0;
+    thePhotoDocument.m_image.GetSize(&w, &h);
+    ASSERT_EQ(file.width, static_cast<int>(w));
+    ASSERT_EQ(file.height, static_cast<int>(h));
+    std::size_t apart = 0, unlike = 0, moved = 0, stroke = 0;
+    for (int y = 0; y < file.height; ++y)
+        for (int x = 0; x < file.width; ++x) {
+            const BYTE* p = &file.bytes[(static_cast<std::size_t>(y) * file.width + x) * 4];
+            if (move.paints && p[0] == 0 && p[1] == 0 && p[2] == 0) {
+                ++stroke;
+                apart += p[3] != 255;
+            } else {
+                apart += p[3] != p[2];
+            }
+            POINT at{x, y};
+            view.ImageToClient(&at);
+            const QRgb pixel = shown.pixel(at.x, at.y);
+            unlike += qRed(pixel) != p[0] || qGreen(pixel) != p[1] || qBlue(pixel) != p[2];
+            const BYTE* before = x < kWidth && y < kHeight ? original.GetBuffer(x, y) : nullptr;
+            moved += !before || before[2] != p[0] || before[1] != p[1] || before[0] != p[2];
+        }
+    EXPECT_EQ(apart, 0u) << "pixels whose alpha came from elsewhere than their colour";
+    EXPECT_EQ(unlike, 0u) << "pixels whose colour the view did not show";
+    EXPECT_GT(moved, 0u) << "the pixels moved";
+    if (move.paints) {
+        EXPECT_GT(stroke, 0u) << "the stroke is in the file";
+    }
+    m_journey.Close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Edits, EditorSaveJourneyMoves, ::testing::ValuesIn(kPixelMoves),
+                         [](const ::testing::TestParamInfo<PixelMove>& info) { return std::string(info.param.name); });
+
+// A stroke painted and taken back by Ctrl+Z in paint mode: the PNG saved
+// after paint mode has the alpha the photo was opened with.
+TEST_F(EditorSaveJourney, OwnTransparencyComesBackWithAStrokeUndone)
+{
+    CQLImage original;
+    ASSERT_FALSE(StartOnOwnAlpha(original).empty());
+    PaintBlackStroke(m_journey, *m_frame);
+    ASSERT_TRUE(m_frame->m_view.m_paintContainer.m_canvas.CanUndo());
+    m_journey.Key(Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(m_journey.Menu(kPaintModeCommand));
+    m_journey.ExpectAllAnswered();
+    const std::string saved = m_photos + "undone.png";
+    SaveAs(saved);
+    m_journey.ExpectAllAnswered();
+    EXPECT_EQ(AlphaElsewhere(saved), AlphaOf(original));
     m_journey.Close();
 }
 

@@ -47,6 +47,7 @@ constexpr UINT kPaintModeCommand = 32850;
 constexpr UINT kMultiShootCommand = 32875;
 // The colour of a pixel word; a paint stroke uses alpha for itself.
 constexpr DWORD kColour = 0x00FFFFFF;
+using editorjourney::Mouse;
 
 QSize SizeOf(const CQLImage& image)
 {
@@ -116,14 +117,6 @@ protected:
         if (!m_journey.Start(args) || !m_journey.WaitIdle())
             return nullptr;
         return dynamic_cast<CMainFrame*>(m_journey.MainWnd());
-    }
-    void Mouse(HWND hwnd, QEvent::Type type, POINT at, Qt::MouseButtons buttons, Qt::KeyboardModifiers keys)
-    {
-        QWidget* w = qlafx::WidgetOf(hwnd);
-        ASSERT_NE(w, nullptr);
-        const QPointF local(at.x, at.y), global(w->mapToGlobal(QPoint(at.x, at.y)));
-        QMouseEvent event(type, local, global, Qt::LeftButton, buttons, keys);
-        QApplication::sendEvent(w, &event);
     }
 
     journey::Journey m_journey;
