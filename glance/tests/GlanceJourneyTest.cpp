@@ -471,4 +471,60 @@ TEST(GlanceJourney, RegisterThenUnregisterGivesTheListBackByteForByte)
     }
 }
 
+// Showing c.png with b.png and a.png read ahead, the shell removes b.png:
+// a step back passes over it to a.png, title and picture; a photo added to
+// the folder meanwhile is reached by stepping on.
+TEST(GlanceJourney, APhotoRemovedIsPassedOverAndOneAddedIsReached)
+{
+    journey::Journey j;
+    const std::string folder = j.Home() + "photos/";
+    std::filesystem::create_directories(folder);
+    const auto write = [&](const char* name, QRgb colour) {
+        QImage picture(64, 48, QImage::Format_RGB32);
+        picture.fill(colour);
+        ASSERT_TRUE(picture.save(QString::fromStdString(folder + name)));
+    };
+    const QRgb a = qRgb(0, 128, 128), b = qRgb(200, 0, 0), c = qRgb(0, 0, 200), d = qRgb(220, 220, 0);
+    write("a.png", a);
+    write("b.png", b);
+    write("c.png", c);
+
+    glance::FillGlanceTexts();
+    j.MakeApp<glance::GlanceApp>();
+    std::string titles[3];
+    QRgb shown[3] = {};
+    j.OnDialog("", [&](journey::DialogDriver& viewer) {
+        auto* dialog = dynamic_cast<glance::GlanceDlg*>(viewer.Dialog());
+        ASSERT_NE(dialog, nullptr);
+        const glance::PhotoFolder& photos = glance::LoadingThread().m_folder;
+        ASSERT_TRUE(j.WaitUntil([&] { return viewer.Caption().find("c.png") != std::string::npos; }, "c.png shown"));
+        ASSERT_TRUE(j.WaitUntil([&] { return photos.HeldBytes() == 3u * 64 * 48 * 4; }, "a.png and b.png read ahead"));
+        const auto step = [&](int key, int at) {
+            const std::string before = viewer.Caption();
+            j.Key(key);
+            ASSERT_TRUE(j.WaitUntil([&] { return viewer.Caption() != before; }, "the title changed"));
+            ASSERT_TRUE(j.WaitIdle());
+            titles[at] = viewer.Caption();
+            const QImage view = j.Pixels(dialog->m_view.m_hWnd);
+            shown[at] = view.pixel(view.width() / 2, view.height() / 2);  // the photo is centred
+        };
+        std::filesystem::remove(folder + "b.png");
+        step(Qt::Key_Left, 0);
+        write("d.png", d);
+        step(Qt::Key_Right, 1);
+        step(Qt::Key_Right, 2);
+        j.Key(Qt::Key_Escape);
+    });
+    EXPECT_FALSE(j.Start({folder + "c.png"}));
+    const struct {
+        const char* name;
+        QRgb colour;
+    } expected[3] = {{"a.png", a}, {"c.png", c}, {"d.png", d}};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NE(titles[i].find(expected[i].name), std::string::npos) << titles[i];
+        EXPECT_TRUE(Near(shown[i], expected[i].colour))
+            << expected[i].name << " on screen: " << std::hex << shown[i];
+    }
+}
+
 }  // namespace
