@@ -47,8 +47,9 @@ struct ReplyFetch {
 
 // The whole exchange: GET of the query path, the body read to its end.
 // A status other than 200, or kQueryTimeoutMs without a byte, is an
-// internet failure; a body over 99,999 bytes is refused whole, and so is
-// one that is no text (compressed, binary); cancel ends it as cancelled. A body of unannounced length can only be known whole by
+// internet failure; a body over 99,999 bytes is refused whole (read no
+// further), and so is one that is no text (compressed, binary); cancel ends
+// it as cancelled. A body of unannounced length can only be known whole by
 // its line end: a last line without one is dropped and the reply called cut.
 ReplyFetch FetchReply(const ServerAddress& server, const std::string& path, const std::function<bool()>& cancel = {});
 
