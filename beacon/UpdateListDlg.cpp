@@ -175,7 +175,10 @@ int CUpdateListDlg::QueryUpdates(std::time_t since)
         AfxMessageBox(fetch.failureText.c_str(), MB_OK | MB_ICONEXCLAMATION);
         return 1;
     case ReplyFetch::kTooLarge:
-        SetStatus(kErrorOccurs);
+    case ReplyFetch::kNotAList:
+        // Items may be in it unread: no time moves, so the next check asks again.
+        SetStatus(fetch.failureText);
+        m_keepTimes = true;
         return 1;
     case ReplyFetch::kCancelled:
         return 1;
@@ -189,13 +192,18 @@ int CUpdateListDlg::QueryUpdates(std::time_t since)
     const ParseOutcome outcome = ParseUpdateList(m_reply.get(), m_items, sink);
     if (!outcome.accepted) {
         SetStatus(outcome.status);
+        if (outcome.webPage) {
+            // As a failed check: no time moves, and it may be tried again.
+            m_keepTimes = true;
+            m_answered = false;
+        }
         ShowSelection();
         return 1;
     }
     char text[200];
     std::snprintf(text, sizeof text, "Found %d update(s) since %s", m_list.GetItemCount(), last.c_str());
     // A cut list may lack items: the times stay, so the next check asks again.
-    m_incomplete = fetch.cut;
+    m_keepTimes = fetch.cut;
     if (fetch.cut) {
         m_answered = false;
         SetStatus(std::string(text) + ". The list is incomplete: the reply was cut off.");
@@ -335,7 +343,7 @@ void CUpdateListDlg::OnSettings()
 void CUpdateListDlg::WriteLastSuccess()
 {
     m_reply.reset();
-    if (!m_incomplete)
+    if (!m_keepTimes)
         beacon::WriteLastSuccess(m_profile, m_clock());
 }
 

@@ -65,7 +65,9 @@ private:
     std::unique_ptr<char[]> m_reply;
     bool m_querying = false;
     bool m_answered = false; // the last query's reply was read
-    bool m_incomplete = false; // the last reply read was cut off
+    // The last reply was cut off or could not be read, so it may hold items
+    // not listed: the closing time is not written.
+    bool m_keepTimes = false;
     std::atomic<bool> m_cancelQuery{false};
     CImageList m_images;
     CListCtrl m_list;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <strings.h>
 
 namespace beacon {
 
@@ -76,6 +77,22 @@ std::time_t AllUpdatesTime()
     return std::mktime(&tm);
 }
 
+namespace {
+
+// A list is lines of text: a control byte other than a tab or a line end
+// (a NUL above all, which would end the reply early) means binary data.
+bool IsText(const std::string& body)
+{
+    for (const char c : body) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 && u != '\t' && u != '\r' && u != '\n')
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 ReplyFetch FetchReply(const ServerAddress& server, const std::string& path, const std::function<bool()>& cancel)
 {
     ReplyFetch out;
@@ -100,18 +117,33 @@ ReplyFetch FetchReply(const ServerAddress& server, const std::string& path, cons
             out.failureText = file->StatusLine().empty() ? "HTTP " + std::to_string(status) : file->StatusLine();
             return out;
         }
+        // Nothing was asked to be compressed: such a body can not be read.
+        std::string encoding;
+        if (file->QueryInfo(HTTP_QUERY_CONTENT_ENCODING, encoding) && strcasecmp(encoding.c_str(), "identity") != 0) {
+            out.result = ReplyFetch::kNotAList;
+            out.failureText = "The update server's reply can not be read: it is compressed (" + encoding +
+                              "), which was not asked for.";
+            return out;
+        }
         char buf[4096];
         while (UINT n = file->Read(buf, sizeof buf)) {
             out.body.append(buf, n);
             if (out.body.size() > kReplyCapacity) {
                 out.body.clear();
                 out.result = ReplyFetch::kTooLarge;
+                out.failureText = "The update server's reply is too large: more than 99,999 bytes.";
                 return out;
             }
         }
         if (file->WasCancelled()) {
             out.body.clear();
             out.result = ReplyFetch::kCancelled;
+            return out;
+        }
+        if (!IsText(out.body)) {
+            out.body.clear();
+            out.result = ReplyFetch::kNotAList;
+            out.failureText = "The update server's reply can not be read: it is not text.";
             return out;
         }
         out.result = ReplyFetch::kReply;

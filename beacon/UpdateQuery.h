@@ -35,9 +35,11 @@ std::string DownloadPageUrl(const ServerAddress& server, const std::string& item
 std::time_t AllUpdatesTime();
 
 struct ReplyFetch {
-    enum Result { kReply, kInternetFailure, kTooLarge, kCancelled } result = kInternetFailure;
+    enum Result { kReply, kInternetFailure, kTooLarge, kNotAList, kCancelled } result = kInternetFailure;
     std::string body;         // kReply
-    std::string failureText;  // kInternetFailure: the session's text or the status line
+    // kInternetFailure: the session's text or the status line; kTooLarge and
+    // kNotAList: what the user is told.
+    std::string failureText;
     // kReply: the body ran until the connection closed and ended inside a
     // line; that cut line was dropped from body.
     bool cut = false;
@@ -45,7 +47,8 @@ struct ReplyFetch {
 
 // The whole exchange: GET of the query path, the body read to its end.
 // A status other than 200, or kQueryTimeoutMs without a byte, is an
-// internet failure; a body over 99,999 bytes is refused whole; cancel ends
+// internet failure; a body over 99,999 bytes is refused whole (read no
+// further), and so is one that is no text (compressed, binary); cancel ends
 // it as cancelled. A body of unannounced length can only be known whole by
 // its line end: a last line without one is dropped and the reply called cut.
 ReplyFetch FetchReply(const ServerAddress& server, const std::string& path, const std::function<bool()>& cancel = {});

@@ -155,16 +155,23 @@ ParseOutcome ParseUpdateList(const char* reply, std::vector<UpdateItem>& items, 
     ParseOutcome outcome;
     const char* cursor = reply ? reply : "";
     std::string line;
-    int counted = 0;
+    int counted = 0, markup = 0;
     while (ReadReplyLine(cursor, line)) {
         ++counted;
-        if (line[0] == '<')
+        if (line[0] == '<') {
+            ++markup;
             continue;
+        }
         if (!ParseUpdateRecord(line, items)) {
             items.clear();
             outcome.status = counted == 1 ? line : kErrorOccurs;
             return outcome;
         }
+    }
+    if (markup > 0 && items.empty()) {
+        outcome.status = kWebPageReply;
+        outcome.webPage = true;
+        return outcome;
     }
     for (std::size_t i = 0; i < items.size(); ++i)
         list.AddRow(static_cast<int>(i), MakeUpdateRow(items[i]));

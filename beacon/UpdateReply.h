@@ -52,10 +52,16 @@ public:
 
 struct ParseOutcome {
     bool accepted = false;
-    std::string status;  // when rejected: the first line itself, or "Error Occurs!"
+    // When rejected: the first line itself, "Error Occurs!", or the web page text.
+    std::string status;
+    // Rejected as a web page: markup lines and no item, so nothing was read.
+    bool webPage = false;
 };
 
+inline constexpr const char kWebPageReply[] = "The update server's reply is a web page, not an update list.";
+
 // Empties items and the list, reads every line; on acceptance fills the list.
+// A reply of markup lines only is a web page, not an empty list: rejected.
 ParseOutcome ParseUpdateList(const char* reply, std::vector<UpdateItem>& items, UpdateListSink& list);
 
 } // namespace beacon

@@ -77,10 +77,12 @@ BOOL GlanceApp::InitInstance()
         const std::string folder = ProgramFolder();
         const AssocSetup setup{folder + "QuilloGlance",    folder + "QuilloEditor",  folder + "skin/quillo-glance.png",
                                Texts().GetText("tittle"), Texts().GetText("edittag"), m_pszProfileName};
-        if (request.action == StartAction::Register)
-            m_exitCode = RegisterAssociations(setup) ? 0 : 1;
-        else
-            RestoreAssociations(setup);
+        std::string error;
+        const bool done = request.action == StartAction::Register ? RegisterAssociations(setup, &error)
+                                                                   : RestoreAssociations(setup, &error);
+        if (!done)
+            std::fprintf(stderr, "QuilloGlance: %s\n", error.c_str());
+        m_exitCode = done ? 0 : 1;
         CQLImageCodec::Stop();
         return FALSE;
     }

@@ -13,6 +13,12 @@ class GlanceApp : public CWinApp {
 public:
     GlanceApp();
     BOOL InitInstance() override;
+    // The program's exit code, as main() returns it.
+    int ExitInstance() override
+    {
+        CWinApp::ExitInstance();
+        return m_exitCode;
+    }
 
     std::string m_openPath;
     CQLImage m_skin;  // btnst.bmp

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <strings.h>
 
+#include <sys/stat.h>
+
 namespace glance {
 
 namespace {
@@ -14,6 +16,28 @@ bool DecodeWithCodec(const std::string& path, CQLImage* image)
 {
     CQLImageCodec codec;
     return codec.LoadFile(path.c_str(), image) != 0;
+}
+
+// When the folder's list of names last changed (zero when it is not there),
+// taken before it is listed. Racy when that is under 2 s ago: a change in
+// the same tick of the file system's clock would leave the time as it is.
+std::timespec ChangeTime(const std::string& folder, bool* racy)
+{
+    struct stat st {};
+    std::timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    *racy = true;
+    if (::stat(folder.empty() ? "." : folder.c_str(), &st) != 0)
+        return {};
+    *racy = st.st_mtim.tv_sec + 2 > now.tv_sec;
+    return st.st_mtim;
+}
+
+bool SameTime(const std::timespec& a, const std::timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+bool ByName(const glance::PhotoRecord& a, const std::string& name)
+{
+    return ::strcasecmp(a.name.c_str(), name.c_str()) < 0;
 }
 
 } // namespace
@@ -117,6 +141,11 @@ void PhotoFolder::ReadAhead(int index, Photo* ahead, Photo* behind, int behindIn
 
 void PhotoFolder::Open(const std::string& path, const Notify& notify)
 {
+    const size_t slash = path.rfind('/');
+    // Taken before the listing, so a change while it runs is seen at the next step.
+    bool racy = true;
+    const std::timespec listed =
+        ChangeTime(slash == std::string::npos ? std::string() : path.substr(0, slash + 1), &racy);
     std::string folder;
     std::vector<PhotoRecord> records;
     const int index = ListFolder(path, &folder, &records);
@@ -126,11 +155,18 @@ void PhotoFolder::Open(const std::string& path, const Notify& notify)
         m_folder = std::move(folder);
         m_records = std::move(records);
         m_index = index;
+        m_listed = listed;
+        m_racy = racy;
         n = static_cast<int>(m_records.size());
         m_prev.reset();
         m_cur.reset();
         m_next.reset();
     }
+    LoadAround(index, n, notify);
+}
+
+void PhotoFolder::LoadAround(int index, int n, const Notify& notify)
+{
     if (n > 0)
         LoadInto(index, &m_cur);
     notify();
@@ -146,8 +182,64 @@ void PhotoFolder::Open(const std::string& path, const Notify& notify)
     }
 }
 
+bool PhotoFolder::Relisted(int step, const Notify& notify)
+{
+    std::string folder, shown, ahead;
+    std::timespec listed;
+    bool racy;
+    {
+        std::lock_guard lock(m_lock);
+        folder = m_folder;
+        listed = m_listed;
+        racy = m_racy;
+        const int n = static_cast<int>(m_records.size());
+        if (n > 0)
+            shown = m_records[static_cast<size_t>(m_index)].name;
+        if (n > 1)
+            ahead = folder + m_records[static_cast<size_t>((m_index + step + n) % n)].name;
+    }
+    struct stat st {};
+    bool racyNow = true;
+    const std::timespec changed = ChangeTime(folder, &racyNow);
+    if (!racy && SameTime(changed, listed) && (ahead.empty() || ::stat(ahead.c_str(), &st) == 0))
+        return false;
+    listed = changed;
+    racy = racyNow;
+    std::vector<PhotoRecord> records;
+    ListFolder(folder + shown, &folder, &records);
+    {
+        // The same photos: the step goes on with the photos read ahead.
+        std::lock_guard lock(m_lock);
+        m_listed = listed;
+        m_racy = racy;
+        if (std::equal(records.begin(), records.end(), m_records.begin(), m_records.end(),
+                       [](const PhotoRecord& a, const PhotoRecord& b) { return a.name == b.name; }))
+            return false;
+    }
+    // From where the shown photo is, or would be were it still there.
+    const int n = static_cast<int>(records.size());
+    const auto at = std::lower_bound(records.begin(), records.end(), shown, ByName);
+    const int pos = static_cast<int>(at - records.begin());
+    const bool there = at != records.end() && ::strcasecmp(at->name.c_str(), shown.c_str()) == 0;
+    int index = 0;
+    if (n > 0)
+        index = step > 0 ? (there ? pos + 1 : pos) % n : (pos - 1 + n) % n;
+    {
+        std::lock_guard lock(m_lock);
+        m_records = std::move(records);
+        m_index = index;
+        m_prev.reset();
+        m_cur.reset();
+        m_next.reset();
+    }
+    LoadAround(index, n, notify);
+    return true;
+}
+
 void PhotoFolder::Next(const Notify& notify)
 {
+    if (Relisted(+1, notify))
+        return;
     int index, n;
     {
         std::lock_guard lock(m_lock);
@@ -168,6 +260,8 @@ void PhotoFolder::Next(const Notify& notify)
 
 void PhotoFolder::Previous(const Notify& notify)
 {
+    if (Relisted(-1, notify))
+        return;
     int index, n;
     {
         std::lock_guard lock(m_lock);

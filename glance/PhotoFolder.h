@@ -5,7 +5,10 @@
 // shares the shown photo rather than copying it, and the two neighbours are
 // both kept only while they fit in kNeighbourBytes together: else only the
 // one ahead (the way of the last step) is read, so a folder of huge photos
-// holds one beside the shown one.
+// holds one beside the shown one. A step first looks at the disk: a folder
+// changed since it was listed, or a neighbour no longer there, is listed
+// again and the step taken in the new list, so a photo removed is passed
+// over and one added is reached.
 #pragma once
 
 #include "imagecore/QLImage.h"
@@ -17,6 +20,8 @@
 #include <mutex>
 #include <string>
 #include <vector>
+
+#include <ctime>
 
 namespace glance {
 
@@ -65,6 +70,11 @@ public:
     static int ListFolder(const std::string& path, std::string* folder, std::vector<PhotoRecord>* records);
 
 private:
+    // Decodes the photo of index and notifies, then its neighbours.
+    void LoadAround(int index, int n, const Notify& notify);
+    // True when the folder was listed again and the step (+1 next, -1
+    // previous) taken in it; false when the list still holds.
+    bool Relisted(int step, const Notify& notify);
     void LoadInto(int index, Photo* slot);
     void ReadAhead(int index, Photo* ahead, Photo* behind, int behindIndex);
     bool Fit(const Photo& held, int index) const;
@@ -78,6 +88,8 @@ private:
     std::vector<PhotoRecord> m_records;
     std::string m_folder;
     int m_index = 0;
+    std::timespec m_listed{};  // the folder's time of change when it was listed
+    bool m_racy = true;        // that change may be as new as the listing
     // Null: not read (or given up for memory); an empty image: failed.
     Photo m_prev, m_cur, m_next;
 };

@@ -4,6 +4,7 @@
 #include "platform/win/Profile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,9 @@
 #include <fstream>
 #include <sstream>
 #include <strings.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace glance {
 
@@ -35,6 +39,37 @@ std::string ReadFile(const std::string& path)
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+// The whole file; false (errno set) when it is there but can not be read.
+// A missing file reads as empty.
+bool ReadText(const std::string& path, std::string* text)
+{
+    text->clear();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT;
+    char buf[16384];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            const int err = errno;
+            ::close(fd);
+            errno = err;
+            return n == 0;
+        }
+        text->append(buf, static_cast<size_t>(n));
+    }
+}
+
+// "<what> <path>: <the system's reason>" into error; false.
+bool Fail(std::string* error, const char* what, const std::string& path, int err)
+{
+    if (error)
+        *error = std::string(what) + " " + path + ": " + std::strerror(err);
+    return false;
 }
 
 std::string MimeAppsPath() { return XdgConfigHome() + "/mimeapps.list"; }
@@ -71,12 +106,20 @@ std::vector<std::string> SplitList(const std::string& value)
     return items;
 }
 
-std::string JoinList(const std::vector<std::string>& items)
+// The list value without our entry, the other items as they were written.
+std::string WithoutOurEntry(const std::string& value)
 {
-    std::string value;
-    for (const std::string& item : items)
-        value += item + ';';
-    return value;
+    std::string rest;
+    size_t pos = 0;
+    for (;;) {
+        const size_t semi = value.find(';', pos);
+        const size_t end = semi == std::string::npos ? value.size() : semi;
+        if (value.compare(pos, end - pos, kDesktopEntry) != 0)
+            rest += value.substr(pos, semi == std::string::npos ? end - pos : end + 1 - pos);
+        if (semi == std::string::npos)
+            return rest;
+        pos = semi + 1;
+    }
 }
 
 std::string ProfileText(const char* section, const char* key, const char* def, const std::string& file)
@@ -172,11 +215,9 @@ void MimeAppsList::Parse(std::string_view text)
             end = text.size();
         std::string line(text.substr(pos, end - pos));
         pos = end + 1;
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
         const std::string trimmed = Trim(line);
         if (trimmed.size() >= 2 && trimmed.front() == '[' && trimmed.back() == ']')
-            m_groups.push_back({trimmed.substr(1, trimmed.size() - 2), {}});
+            m_groups.push_back({trimmed.substr(1, trimmed.size() - 2), line, {}});
         else if (m_groups.empty())
             m_head.push_back(line);
         else
@@ -190,7 +231,7 @@ std::string MimeAppsList::Text() const
     for (const std::string& line : m_head)
         text += line + '\n';
     for (const Group& g : m_groups) {
-        text += '[' + g.name + "]\n";
+        text += g.header + '\n';
         for (const std::string& line : g.lines)
             text += line + '\n';
     }
@@ -232,12 +273,15 @@ void MimeAppsList::Set(const std::string& group, const std::string& key, const s
 {
     Group* g = Find(group);
     if (!g) {
-        m_groups.push_back({group, {}});
+        m_groups.push_back({group, '[' + group + ']', {}});
         g = &m_groups.back();
     }
     for (std::string& line : g->lines)
         if (KeyOf(line, key, nullptr)) {
-            line = key + '=' + value;
+            // The key as written, blanks and line end kept.
+            const size_t at = std::min(line.find_first_not_of(" \t", line.find('=') + 1), line.size());
+            const bool cr = !line.empty() && line.back() == '\r';
+            line = line.substr(0, at) + value + (cr ? "\r" : "");
             return;
         }
     // Before trailing blank lines, so groups stay apart.
@@ -249,8 +293,11 @@ void MimeAppsList::Set(const std::string& group, const std::string& key, const s
 
 void MimeAppsList::Remove(const std::string& group, const std::string& key)
 {
-    if (Group* g = Find(group))
-        std::erase_if(g->lines, [&](const std::string& line) { return KeyOf(line, key, nullptr); });
+    Group* g = Find(group);
+    if (!g || !std::erase_if(g->lines, [&](const std::string& line) { return KeyOf(line, key, nullptr); }))
+        return;
+    if (g->lines.empty())
+        std::erase_if(m_groups, [&](const Group& each) { return &each == g; });
 }
 
 std::string DesktopEntryText(const AssocSetup& setup)
@@ -274,43 +321,64 @@ std::string DesktopEntryText(const AssocSetup& setup)
     return text;
 }
 
-bool RegisterAssociations(const AssocSetup& setup)
+bool RegisterAssociations(const AssocSetup& setup, std::string* error)
 {
+    const std::string listPath = MimeAppsPath();
+    std::string listText;
+    if (!ReadText(listPath, &listText))
+        return Fail(error, "Can not read", listPath, errno);
     const std::string apps = XdgDataHome() + "/applications";
+    const std::string entry = apps + '/' + kDesktopEntry;
     std::error_code ec;
     // An installed viewer (<prefix>/lib/quillo/) has its entry of that name
     // in <prefix>/share/applications/: the defaults name that one.
     const std::filesystem::path prefix = std::filesystem::path(setup.programPath).parent_path().parent_path().parent_path();
     const std::filesystem::path installed = prefix / "share/applications" / kDesktopEntry;
+    bool entryMade = false;
     if (!std::filesystem::is_regular_file(installed, ec)) {
+        entryMade = !std::filesystem::exists(std::filesystem::symlink_status(entry, ec));
         std::filesystem::create_directories(apps, ec);
-        if (!qlwin::ReplaceFileContents(apps + '/' + kDesktopEntry, DesktopEntryText(setup), 0644))
-            return false;
+        if (!qlwin::ReplaceFileContents(entry, DesktopEntryText(setup), 0644))
+            return Fail(error, "Can not write", entry, errno);
     }
+    // A failure after the entry was made takes it away again.
+    const auto fail = [&](const std::string& path, int err) {
+        if (entryMade)
+            std::filesystem::remove(entry, ec);
+        return Fail(error, "Can not write", path, err);
+    };
     MimeAppsList list;
-    list.Parse(ReadFile(MimeAppsPath()));
+    list.Parse(listText);
     for (const char* ext : kExtensions) {
         const std::string type = MimeTypeOfExtension(ext + 1);
         if (type.empty())
             continue;
         const std::string old = list.Get(kDefaults, type);
-        if (old != kDesktopEntry)
-            WritePrivateProfileString(kOldFileOpen, ext + 1, old.c_str(), setup.profilePath.c_str());
-        std::vector<std::string> added = SplitList(list.Get(kAdded, type));
-        if (std::find(added.begin(), added.end(), kDesktopEntry) == added.end())
-            added.insert(added.begin(), kDesktopEntry);
-        list.Set(kAdded, type, JoinList(added));
+        if (old != kDesktopEntry &&
+            !WritePrivateProfileString(kOldFileOpen, ext + 1, old.c_str(), setup.profilePath.c_str()))
+            return fail(setup.profilePath, errno);
+        const std::string added = list.Get(kAdded, type);
+        const std::vector<std::string> items = SplitList(added);
+        if (std::find(items.begin(), items.end(), kDesktopEntry) == items.end())
+            list.Set(kAdded, type, std::string(kDesktopEntry) + ';' + added);
         list.Set(kDefaults, type, kDesktopEntry);
     }
-    std::filesystem::create_directories(XdgConfigHome(), ec);
-    return qlwin::ReplaceFileContents(MimeAppsPath(), list.Text(), 0644);
+    std::error_code made;
+    std::filesystem::create_directories(XdgConfigHome(), made);
+    if (!qlwin::ReplaceFileContents(listPath, list.Text(), 0644))
+        // A folder that could not be made is the reason, not the file missing in it.
+        return fail(listPath, errno == ENOENT && made ? made.value() : errno);
+    return true;
 }
 
-void RestoreAssociations(const AssocSetup& setup)
+bool RestoreAssociations(const AssocSetup& setup, std::string* error)
 {
-    std::error_code ec;
+    const std::string listPath = MimeAppsPath();
+    std::string listText;
+    if (!ReadText(listPath, &listText))
+        return Fail(error, "Can not read", listPath, errno);
     MimeAppsList list;
-    list.Parse(ReadFile(MimeAppsPath()));
+    list.Parse(listText);
     bool changed = false;
     for (const char* ext : kExtensions) {
         const std::string type = MimeTypeOfExtension(ext + 1);
@@ -321,21 +389,27 @@ void RestoreAssociations(const AssocSetup& setup)
             list.Remove(kDefaults, type);
         else
             list.Set(kDefaults, type, old);
-        std::vector<std::string> added = SplitList(list.Get(kAdded, type));
-        std::erase(added, std::string(kDesktopEntry));
-        if (added.empty())
+        const std::string added = WithoutOurEntry(list.Get(kAdded, type));
+        if (SplitList(added).empty())
             list.Remove(kAdded, type);
         else
-            list.Set(kAdded, type, JoinList(added));
+            list.Set(kAdded, type, added);
         changed = true;
     }
-    if (changed)
-        qlwin::ReplaceFileContents(MimeAppsPath(), list.Text(), 0644);
+    if (changed) {
+        // Nothing but ours was in it: it goes, as "/r" made it.
+        const std::string text = list.Text();
+        if (text.empty() ? ::unlink(listPath.c_str()) != 0 && errno != ENOENT
+                         : !qlwin::ReplaceFileContents(listPath, text, 0644))
+            return Fail(error, text.empty() ? "Can not remove" : "Can not write", listPath, errno);
+    }
     // The entry "/r" wrote for this viewer goes too: left, it would stay the
     // choice for types without a default and hide an installed entry of its name.
     const std::string entry = XdgDataHome() + "/applications/" + kDesktopEntry;
-    if (ReadFile(entry).find("\nExec=" + ExecArgument(setup.programPath) + " %f\n") != std::string::npos)
-        std::filesystem::remove(entry, ec);
+    if (ReadFile(entry).find("\nExec=" + ExecArgument(setup.programPath) + " %f\n") != std::string::npos &&
+        ::unlink(entry.c_str()) != 0 && errno != ENOENT)
+        return Fail(error, "Can not remove", entry, errno);
+    return true;
 }
 
 } // namespace glance

@@ -27,15 +27,20 @@ public:
     void Parse(std::string_view text);
     std::string Text() const;
     std::string Get(const std::string& group, const std::string& key) const;
+    // Replaces only the value of an existing line.
     void Set(const std::string& group, const std::string& key, const std::string& value);
+    // A group left without any line by this goes too.
     void Remove(const std::string& group, const std::string& key);
 
 private:
     struct Group {
         std::string name;
+        std::string header;  // the line as read ("[name]" for a new group)
         std::vector<std::string> lines;
     };
     Group* Find(const std::string& name);
+    // Lines are kept as read (a CR of CRLF ends included), so that a list
+    // changed and changed back gives back its very bytes.
     std::vector<std::string> m_head;  // lines before the first group
     std::vector<Group> m_groups;
 };
@@ -52,11 +57,15 @@ struct AssocSetup {
 // The desktop entry's text.
 std::string DesktopEntryText(const AssocSetup& setup);
 // "/r": writes the entry (unless the viewer is installed with its own), then
-// takes each known extension over. False when the entry cannot be written
-// (nothing is taken over then).
-bool RegisterAssociations(const AssocSetup& setup);
-// "/u": gives back only the defaults that are ours.
-void RestoreAssociations(const AssocSetup& setup);
+// takes each known extension over. False, with error saying which file could
+// not be read or written and the system's reason, when anything fails (an
+// entry it made is removed again; nothing is taken over).
+bool RegisterAssociations(const AssocSetup& setup, std::string* error = nullptr);
+// "/u": gives back only the defaults that are ours; a list left empty is
+// removed. False, with error as above, when the list can not be read or
+// written (the entry then stays, as the list still names it) or the entry
+// can not be removed.
+bool RestoreAssociations(const AssocSetup& setup, std::string* error = nullptr);
 
 // $XDG_CONFIG_HOME and $XDG_DATA_HOME with their usual fall-backs.
 std::string XdgConfigHome();

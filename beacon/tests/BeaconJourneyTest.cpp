@@ -13,6 +13,8 @@
 
 #include <QTimer>
 
+#include <zlib.h>
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -230,6 +232,108 @@ TEST(BeaconJourney, CutReplyIsToldIncompleteAndAskedAgainNextTime)
         list.Cancel();
     });
     EXPECT_FALSE(j.Start());
+    EXPECT_EQ(beacon::ReadProfileTime(profile, "LastRun"), lastRun);
+    EXPECT_EQ(beacon::ReadProfileTime(profile, "SucRun"), lastClose);
+}
+
+// text compressed as gzip does it.
+std::string Gzip(const std::string& text)
+{
+    z_stream z{};
+    EXPECT_EQ(deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    std::string out(deflateBound(&z, text.size()) + 32, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    z.avail_in = static_cast<uInt>(text.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+// Replies that are no update list (compressed though that was not asked
+// for, a web page, binary) and lists too large for the reply's room: each
+// check is told as failed and why in the status line, lists nothing and
+// may be tried again, and neither the last run nor the closing time moves,
+// so the next check asks for the same items again. The 100 MB reply is not
+// read to its end.
+TEST(BeaconJourney, ReplyThatIsNoListOrTooLargeIsToldAndNoTimeMoves)
+{
+    const std::string aList = "Autumn frame,files/Autumn.frm,12,2026-3-2,2,2,A frame of falling leaves\r\n";
+    std::string manyItems;  // 5,000 items, well over 600 KB
+    for (int i = 0; i < 5000; ++i)
+        manyItems += "Frame " + std::to_string(i) + ",files/frame" + std::to_string(i) + ".frm,12.5,2026-3-2," +
+                     std::to_string(1000 + i) + ",2,A frame of falling leaves in warm colours for autumn photos\r\n";
+    constexpr std::size_t kHundredMB = 100u << 20;
+    std::atomic<std::size_t> streamed{0};
+    const struct Case {
+        const char* name;
+        std::function<void(inettest::Connection&)> answer;
+        const char* told;
+    } cases[] = {
+        {"gzip",
+         [&](inettest::Connection& c) {
+             c.Answer(200, "OK", Gzip(aList), "Content-Type: text/plain\r\nContent-Encoding: gzip\r\n");
+         },
+         "The update server's reply can not be read: it is compressed (gzip), which was not asked for."},
+        {"web page",
+         [](inettest::Connection& c) {
+             c.Answer(200, "OK",
+                      "<!DOCTYPE html>\r\n<html><head><title>Welcome</title></head>\r\n"
+                      "  <body><p>The server works.</p></body>\r\n</html>\r\n",
+                      "Content-Type: text/html\r\n");
+         },
+         "The update server's reply is a web page, not an update list."},
+        {"binary",
+         [&](inettest::Connection& c) {
+             c.Answer(200, "OK", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10", 20) + aList);
+         },
+         "The update server's reply can not be read: it is not text."},
+        {"5,000 items", [&](inettest::Connection& c) { c.Answer(200, "OK", manyItems); },
+         "The update server's reply is too large: more than 99,999 bytes."},
+        {"100 MB",
+         [&](inettest::Connection& c) {
+             c.Send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(kHundredMB) +
+                    "\r\nConnection: close\r\n\r\n");
+             const std::string piece = manyItems.substr(0, 1 << 16);
+             while (streamed < kHundredMB && c.Send(piece))
+                 streamed += piece.size();
+         },
+         "The update server's reply is too large: more than 99,999 bytes."},
+    };
+    std::atomic<std::size_t> query{0};
+    inettest::LoopbackServer server([&](const std::string&, inettest::Connection& c) {
+        const std::size_t n = query++;
+        if (n < std::size(cases))
+            cases[n].answer(c);
+    });
+    journey::Journey j;
+    const std::string profile = j.ProgramFolder() + "Quillo.ini";
+    WriteSteadyProfile(profile, std::time(nullptr), server.Base());
+    const std::time_t lastRun = beacon::ReadProfileTime(profile, "LastRun");
+    const std::time_t lastClose = beacon::ReadProfileTime(profile, "SucRun");
+
+    j.MakeApp<beacon::CUpdateApp>();
+    j.OnDialog("Check for new updates of Quillo", [&](journey::DialogDriver& list) {
+        auto* dlg = dynamic_cast<beacon::CUpdateListDlg*>(list.Dialog());
+        ASSERT_NE(dlg, nullptr);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            j.OnPopupMenu(kAllUpdates);
+            list.Click(kCheckButton);
+            ASSERT_TRUE(j.WaitIdle());
+            EXPECT_EQ(dlg->StatusText(), c.told);
+            EXPECT_EQ(::SendMessage(list.Item(kListId), LVM_GETITEMCOUNT, 0, 0), 0);
+            EXPECT_TRUE(::IsWindowEnabled(list.Item(kCheckButton))) << "the check may be tried again";
+            EXPECT_EQ(beacon::ReadProfileTime(profile, "LastRun"), lastRun);
+        }
+        list.Cancel();
+    });
+    EXPECT_FALSE(j.Start());
+    EXPECT_TRUE(j.Messages().empty());
+    EXPECT_EQ(query.load(), std::size(cases));
+    EXPECT_LT(streamed.load(), kHundredMB) << "the reply was read to its end";
     EXPECT_EQ(beacon::ReadProfileTime(profile, "LastRun"), lastRun);
     EXPECT_EQ(beacon::ReadProfileTime(profile, "SucRun"), lastClose);
 }

@@ -88,7 +88,7 @@ TEST_F(BeaconWindows, FailedQueriesKeepListAndTimes)
         } cases[] = {
             {closed, "Check for new updates...", "*"},
             {notFound.Base(), "Check for new updates...", "HTTP/1.1 404 Not Found"},
-            {tooLarge.Base(), "Error Occurs!", ""},
+            {tooLarge.Base(), "The update server's reply is too large: more than 99,999 bytes.", ""},
         };
         for (const Case& c : cases) {
             hooks.boxes.clear();

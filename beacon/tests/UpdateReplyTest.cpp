@@ -74,6 +74,8 @@ INSTANTIATE_TEST_SUITE_P(
         ListCase{"TokenOf513Rejected", "a,b,1,t,1,2," + kLong513, false, "a,b,1,t,1,2," + kLong513, {}},
         ListCase{"TokenOf512Kept", "a,b,1,t,1,2," + std::string(512, 'y'), true, "", {{"a", "Frame", "1.0KB", "t"}}},
         ListCase{"MarkupLinesSkippedButCounted", "<html>\r\nnot a record\r\n</html>", false, "Error Occurs!", {}},
+        ListCase{"MarkupOnlyIsAWebPage", "<html>\r\n  <body><p>It works</p></body>\r\n</html>", false,
+                 beacon::kWebPageReply, {}},
         ListCase{"MarkupAroundRecords", "<div>\r\nx,y.cth,2,t,3,4\r\n<br/>", true, "", {{"x", "ColorTheme", "2.0KB", "t"}}},
         ListCase{"SecondLineRejected", "a,b,1,t,1,2\r\nfive tokens,b,1,t,1", false, "Error Occurs!", {}},
         ListCase{"LineOver1023Rejected", kLongLine, false, kLongLine, {}},

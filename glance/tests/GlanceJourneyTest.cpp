@@ -11,7 +11,16 @@
 
 #include <QImage>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <optional>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -299,6 +308,223 @@ TEST(GlanceJourney, RegisterAndUnregisterAsDebiansXdgMimeSeesThem)
     EXPECT_EQ(DefaultFor("image/jpeg"), jpegBefore);
     EXPECT_EQ(DefaultFor("image/bmp"), bmpBefore);
     EXPECT_FALSE(std::filesystem::exists(glance::XdgDataHome() + "/applications/quillo-glance.desktop"));
+}
+
+// The photo types of a MIME database of the test's own, and no other.
+void OwnPhotoTypes(journey::Journey& j)
+{
+    const std::string data = glance::XdgDataHome() + "/mime/";
+    std::filesystem::create_directories(data);
+    std::ofstream(data + "globs2") << "50:image/jpeg:*.jpg\n50:image/jpeg:*.jpeg\n50:image/png:*.png\n"
+                                      "50:image/bmp:*.bmp\n50:image/tiff:*.tif\n";
+    ::setenv("XDG_DATA_DIRS", (j.Folder() + "no-system-data").c_str(), 1);
+}
+
+// QuilloGlance started with a switch; what it said on standard error.
+std::string RunSwitch(journey::Journey& j, const char* which)
+{
+    j.MakeApp<glance::GlanceApp>();
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(j.Start({which})) << "no window for " << which;
+    return testing::internal::GetCapturedStderr();
+}
+
+std::optional<std::string> Content(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// While one lives, nothing can be made, replaced or removed in the folder:
+// its mode says so, and, for a user whom the mode does not stop, it is
+// marked immutable where the system lets it. Reason() is what the system
+// says to a file made in it, 0 when the folder could not be closed.
+class ReadOnlyFolder {
+public:
+    explicit ReadOnlyFolder(const std::string& folder) : m_folder(folder)
+    {
+        ::chmod(folder.c_str(), 0555);
+        if (Probe() == 0 && (m_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) >= 0) {
+            int flags = 0;
+            if (::ioctl(m_fd, FS_IOC_GETFLAGS, &flags) == 0) {
+                flags |= FS_IMMUTABLE_FL;
+                ::ioctl(m_fd, FS_IOC_SETFLAGS, &flags);
+            }
+        }
+        m_reason = Probe();
+    }
+    ~ReadOnlyFolder()
+    {
+        if (m_fd >= 0) {
+            int flags = 0;
+            if (::ioctl(m_fd, FS_IOC_GETFLAGS, &flags) == 0) {
+                flags &= ~FS_IMMUTABLE_FL;
+                ::ioctl(m_fd, FS_IOC_SETFLAGS, &flags);
+            }
+            ::close(m_fd);
+        }
+        ::chmod(m_folder.c_str(), 0755);
+    }
+    int Reason() const { return m_reason; }
+
+private:
+    int Probe() const
+    {
+        const std::string probe = m_folder + "/probe";
+        const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0)
+            return errno;
+        ::close(fd);
+        ::unlink(probe.c_str());
+        return 0;
+    }
+    std::string m_folder;
+    int m_fd = -1;
+    int m_reason = 0;
+};
+
+// "/r" and "/u" where the user's settings can not be written (a settings
+// folder that is a file, or read-only): each says on standard error which
+// file and the system's reason, ends with a code that is not 0, and leaves
+// the list and the entry as they were.
+TEST(GlanceJourney, RegisterAndUnregisterSayWhatTheyCouldNotWrite)
+{
+    journey::Journey j;
+    OwnPhotoTypes(j);
+    glance::FillGlanceTexts();
+    const std::string entry = glance::XdgDataHome() + "/applications/quillo-glance.desktop";
+
+    const std::string file = j.Folder() + "config-file";
+    std::ofstream(file) << "not a folder";
+    ::setenv("XDG_CONFIG_HOME", file.c_str(), 1);
+    for (const char* which : {"/r", "/u"}) {
+        SCOPED_TRACE(which);
+        const std::string said = RunSwitch(j, which);
+        EXPECT_NE(j.ExitCode(), 0);
+        EXPECT_NE(said.find(file + "/mimeapps.list: " + std::strerror(ENOTDIR)), std::string::npos) << said;
+        EXPECT_FALSE(std::filesystem::exists(entry));
+        EXPECT_EQ(Content(file), "not a folder");
+    }
+
+    const std::string config = j.Folder() + "config-read-only";
+    const std::string list = config + "/mimeapps.list";
+    const std::string mine = "[Default Applications]\nimage/jpeg=other-viewer.desktop\n";
+    std::filesystem::create_directories(config);
+    std::ofstream(list) << mine;
+    ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    const auto expectTold = [&](const char* which, const std::string& listBefore, bool entryBefore) {
+        SCOPED_TRACE(which);
+        ReadOnlyFolder closed(config);
+        if (closed.Reason() == 0)
+            GTEST_SKIP() << "the settings folder can not be made read-only here";
+        const std::string said = RunSwitch(j, which);
+        EXPECT_NE(j.ExitCode(), 0);
+        EXPECT_NE(said.find(list + ": " + std::strerror(closed.Reason())), std::string::npos) << said;
+        EXPECT_EQ(Content(list), listBefore);
+        EXPECT_EQ(std::filesystem::exists(entry), entryBefore) << "the entry is as the list says";
+    };
+    expectTold("/r", mine, false);
+    RunSwitch(j, "/r");
+    ASSERT_EQ(j.ExitCode(), 0);
+    const std::optional<std::string> registered = Content(list);
+    ASSERT_NE(registered, mine);
+    expectTold("/u", *registered, true);
+    RunSwitch(j, "/u");
+    EXPECT_EQ(j.ExitCode(), 0);
+    EXPECT_EQ(Content(list), mine);
+    EXPECT_FALSE(std::filesystem::exists(entry));
+}
+
+// "/r" then "/u" gives the user's list back byte for byte, whatever it held
+// and however it was written, and removes it when "/r" made it.
+TEST(GlanceJourney, RegisterThenUnregisterGivesTheListBackByteForByte)
+{
+    journey::Journey j;
+    OwnPhotoTypes(j);
+    glance::FillGlanceTexts();
+    const std::string list = glance::XdgConfigHome() + "/mimeapps.list";
+    const struct {
+        const char* name;
+        std::optional<std::string> before;
+    } cases[] = {
+        {"none", std::nullopt},
+        {"no added associations", "[Default Applications]\nimage/jpeg=other-viewer.desktop\ntext/plain=edit.desktop\n"},
+        {"written otherwise",
+         "# mine\r\n[Added Associations]\r\nimage/png = other-viewer.desktop\r\n\r\n[Default Applications]\r\n"
+         "image/png = other-viewer.desktop\r\nimage/bmp=paint.desktop;other-viewer.desktop\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(list);
+        if (c.before) {
+            std::filesystem::create_directories(glance::XdgConfigHome());
+            std::ofstream(list, std::ios::binary) << *c.before;
+        }
+        RunSwitch(j, "/r");
+        EXPECT_EQ(j.ExitCode(), 0);
+        EXPECT_NE(Content(list).value_or("").find("image/jpeg=quillo-glance.desktop"), std::string::npos);
+        RunSwitch(j, "/u");
+        EXPECT_EQ(j.ExitCode(), 0);
+        EXPECT_EQ(Content(list), c.before);
+    }
+}
+
+// Showing c.png with b.png and a.png read ahead, the shell removes b.png:
+// a step back passes over it to a.png, title and picture; a photo added to
+// the folder meanwhile is reached by stepping on.
+TEST(GlanceJourney, APhotoRemovedIsPassedOverAndOneAddedIsReached)
+{
+    journey::Journey j;
+    const std::string folder = j.Home() + "photos/";
+    std::filesystem::create_directories(folder);
+    const auto write = [&](const char* name, QRgb colour) {
+        QImage picture(64, 48, QImage::Format_RGB32);
+        picture.fill(colour);
+        ASSERT_TRUE(picture.save(QString::fromStdString(folder + name)));
+    };
+    const QRgb a = qRgb(0, 128, 128), b = qRgb(200, 0, 0), c = qRgb(0, 0, 200), d = qRgb(220, 220, 0);
+    write("a.png", a);
+    write("b.png", b);
+    write("c.png", c);
+
+    glance::FillGlanceTexts();
+    j.MakeApp<glance::GlanceApp>();
+    std::string titles[3];
+    QRgb shown[3] = {};
+    j.OnDialog("", [&](journey::DialogDriver& viewer) {
+        auto* dialog = dynamic_cast<glance::GlanceDlg*>(viewer.Dialog());
+        ASSERT_NE(dialog, nullptr);
+        const glance::PhotoFolder& photos = glance::LoadingThread().m_folder;
+        ASSERT_TRUE(j.WaitUntil([&] { return viewer.Caption().find("c.png") != std::string::npos; }, "c.png shown"));
+        ASSERT_TRUE(j.WaitUntil([&] { return photos.HeldBytes() == 3u * 64 * 48 * 4; }, "a.png and b.png read ahead"));
+        const auto step = [&](int key, int at) {
+            const std::string before = viewer.Caption();
+            j.Key(key);
+            ASSERT_TRUE(j.WaitUntil([&] { return viewer.Caption() != before; }, "the title changed"));
+            ASSERT_TRUE(j.WaitIdle());
+            titles[at] = viewer.Caption();
+            const QImage view = j.Pixels(dialog->m_view.m_hWnd);
+            shown[at] = view.pixel(view.width() / 2, view.height() / 2);  // the photo is centred
+        };
+        std::filesystem::remove(folder + "b.png");
+        step(Qt::Key_Left, 0);
+        write("d.png", d);
+        step(Qt::Key_Right, 1);
+        step(Qt::Key_Right, 2);
+        j.Key(Qt::Key_Escape);
+    });
+    EXPECT_FALSE(j.Start({folder + "c.png"}));
+    const struct {
+        const char* name;
+        QRgb colour;
+    } expected[3] = {{"a.png", a}, {"c.png", c}, {"d.png", d}};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NE(titles[i].find(expected[i].name), std::string::npos) << titles[i];
+        EXPECT_TRUE(Near(shown[i], expected[i].colour))
+            << expected[i].name << " on screen: " << std::hex << shown[i];
+    }
 }
 
 }  // namespace

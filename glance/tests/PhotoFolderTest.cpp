@@ -227,3 +227,32 @@ TEST_F(PhotoFolderTest, StoppedWhileDecodingDecodesNothingMore)
     folder.Next(notify);
     EXPECT_EQ(decoder.counts.size(), 1u);
 }
+
+// The shown photo removed: a step goes on from where it stood, either way;
+// a folder of one photo that gains another can step to it.
+TEST_F(PhotoFolderTest, StepsFromWhereARemovedPhotoStoodAndReachesOneAdded)
+{
+    const struct {
+        bool next;
+        const char* shown;
+    } cases[] = {{true, "d.jpg"}, {false, "b.jpg"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        Make({"a.jpg", "b.jpg", "c.jpg", "d.jpg"});
+        PhotoFolder folder(decoder.Make());
+        folder.Open(dir.Path() + "c.jpg", notify);
+        std::filesystem::remove(dir.Path() + "c.jpg");
+        c.next ? folder.Next(notify) : folder.Previous(notify);
+        EXPECT_EQ(folder.CurrentName(), c.shown);
+        EXPECT_EQ(Shown(folder), c.shown);
+        EXPECT_EQ(folder.Records().size(), 3u);
+    }
+    std::filesystem::remove_all(dir.Path());
+    Make({"only.jpg"});
+    PhotoFolder folder(decoder.Make());
+    folder.Open(dir.Path() + "only.jpg", notify);
+    Make({"then.jpg"});
+    folder.Next(notify);
+    EXPECT_EQ(folder.CurrentName(), "then.jpg");
+    EXPECT_TRUE(folder.CanStep());
+}

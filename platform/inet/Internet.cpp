@@ -49,6 +49,8 @@ struct Transfer {
     CURLcode result = CURLE_OK;
     std::string statusLine;
     long status = 0;
+    bool hasContentEncoding = false;
+    std::string contentEncoding;
     std::function<bool()> cancel;
     char errbuf[CURL_ERROR_SIZE] = {};
 
@@ -90,6 +92,13 @@ struct Transfer {
         if (line.rfind("HTTP/", 0) == 0) {
             t->statusLine = line;
             t->lengthAnnounced = false;
+            t->hasContentEncoding = false;
+            t->contentEncoding.clear();
+        } else if (!strncasecmp(line.c_str(), "content-encoding:", 17)) {
+            const std::size_t b = line.find_first_not_of(" \t", 17);
+            const std::size_t e = line.find_last_not_of(" \t");
+            t->hasContentEncoding = true;
+            t->contentEncoding = b == std::string::npos ? std::string() : line.substr(b, e - b + 1);
         } else if (!strncasecmp(line.c_str(), "content-length:", 15) ||
                    (!strncasecmp(line.c_str(), "transfer-encoding:", 18) && strcasestr(line.c_str(), "chunked"))) {
             t->lengthAnnounced = true;
@@ -300,6 +309,14 @@ BOOL CHttpFile::QueryInfoStatusCode(DWORD& dwStatusCode) const
         curl_easy_getinfo(m_transfer->easy, CURLINFO_RESPONSE_CODE, &code);
     dwStatusCode = static_cast<DWORD>(code);
     return code != 0;
+}
+
+BOOL CHttpFile::QueryInfo(DWORD dwInfoLevel, std::string& value) const
+{
+    if (!m_transfer || dwInfoLevel != HTTP_QUERY_CONTENT_ENCODING || !m_transfer->hasContentEncoding)
+        return FALSE;
+    value = m_transfer->contentEncoding;
+    return TRUE;
 }
 
 std::string CHttpFile::StatusLine() const { return m_transfer ? m_transfer->statusLine : std::string(); }

@@ -31,6 +31,7 @@ inline constexpr DWORD INTERNET_FLAG_EXISTING_CONNECT = 0x20000000;
 inline constexpr DWORD INTERNET_FLAG_SECURE = 0x00800000;
 inline constexpr DWORD INTERNET_FLAG_RELOAD = 0x80000000;
 inline constexpr DWORD HTTP_STATUS_OK = 200;
+inline constexpr DWORD HTTP_QUERY_CONTENT_ENCODING = 29;
 
 // What the session reports when connecting, sending or reading fails.
 // Thrown by value.
@@ -67,6 +68,9 @@ public:
     UINT Read(void* lpBuf, UINT nCount);
     // The final answer's status code (after redirects); FALSE before one.
     BOOL QueryInfoStatusCode(DWORD& dwStatusCode) const;
+    // A header of the final answer (HTTP_QUERY_CONTENT_ENCODING), its value
+    // without surrounding blanks; FALSE when the answer has none.
+    BOOL QueryInfo(DWORD dwInfoLevel, std::string& value) const;
     // The status line as the server sent it ("HTTP/1.1 404 Not Found").
     std::string StatusLine() const;
     // True once the body ended as the server announced it (not cut, not cancelled).
