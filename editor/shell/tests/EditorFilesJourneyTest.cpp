@@ -511,6 +511,39 @@ TEST_F(EditorJourneyFiles, SettingsOnAFullDiskAreToldOnceWithTheFileAndTheReason
     EXPECT_FALSE(fs::exists(j.ProgramFolder() + "Quillo.ini"));
 }
 
+// ---- the help page with nothing to show it ----
+
+// Help > Topics where nothing shows HTML, first without the desktop's opener,
+// then with one that finds no program for the page: each time the editor
+// says so, with the page's path.
+TEST_F(EditorJourneyFiles, HelpTopicsWithNoProgramToShowThePageSaysSoWithItsPath)
+{
+    constexpr UINT kHelpTopics = 32833;
+    ASSERT_TRUE(StartEditor({m_photo}));
+    journey::Journey& j = m_journey;
+    const std::string page = j.ProgramFolder() + "QuilloEditor.html";
+    if (!fs::exists(page))
+        std::ofstream(page) << "<p>Help</p>\n";
+    const std::string tools = j.Folder() + "tools/";
+    fs::create_directories(tools);
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", tools.c_str(), 1);
+    j.OnMessage(IDOK, "help page");
+    ASSERT_TRUE(j.Menu(kHelpTopics));
+    // As xdg-open ends when it finds no program for a file.
+    std::ofstream(tools + "xdg-open") << "#!/bin/sh\nexit 3\n";
+    fs::permissions(tools + "xdg-open", fs::perms::owner_all);
+    j.OnMessage(IDOK, "help page");
+    ASSERT_TRUE(j.Menu(kHelpTopics));
+    j.WaitUntil([&] { return j.Messages().size() == 2; }, "the second word on the help page");
+    setenv("PATH", path.c_str(), 1);
+    j.ExpectAllAnswered();
+    ASSERT_EQ(j.Messages().size(), 2u);
+    for (const journey::ShownMessage& shown : j.Messages())
+        EXPECT_EQ(shown.text, "No program to show the help page was found:\n" + page);
+    j.Close();
+}
+
 // ---- text settings where the program folder cannot be written ----
 
 // Insert Text keeps its settings beside the profile in the user's folder,
