@@ -2,8 +2,8 @@
 # plug-ins and data files that the build tree's bin/ holds for them (no build
 # tools, test libraries or profiles), a launcher per program in <prefix>/bin/,
 # and the desktop entries and icons of the programs a person starts under
-# <prefix>/share/. The programs never write into their folder: when it is not
-# writable, each keeps its profile in $XDG_CONFIG_HOME/quillo/.
+# <prefix>/share/. The programs never write into their folder: each keeps its
+# profile in $XDG_CONFIG_HOME/quillo/.
 
 set(QUILLO_PROGRAM_FOLDER lib/quillo)
 set(QUILLO_PROGRAMS QuilloEditor QuilloShelf QuilloGlance QuilloDevelop QuilloCollage QuilloSnap QuilloBeacon)
@@ -49,12 +49,16 @@ install(DIRECTORY
         PATTERN "*.frm" PATTERN "*.mfm" PATTERN "*.cth" PATTERN "*.tsp" PATTERN "*.txt" PATTERN "*.htm")
 install(FILES ${CMAKE_BINARY_DIR}/bin/QuilloEditor.html ${CMAKE_BINARY_DIR}/bin/QuilloShelf.html
     DESTINATION ${QUILLO_PROGRAM_FOLDER})
+# The mark that tells the programs they are installed (qlwin::SettingsFolder):
+# they then write nothing into their folder, whoever owns it.
+install(FILES ${CMAKE_SOURCE_DIR}/cmake/installed DESTINATION ${QUILLO_PROGRAM_FOLDER})
 
 # The entries name their program by its launcher's full path under the
-# prefix given to cmake --install, so they are written there at install time,
-# not into the build tree, which the installs to every prefix share.
+# prefix given to cmake --install (quoted as entries quote an argument), so
+# they are written there at install time, not into the build tree, which the
+# installs to every prefix share.
 foreach(entry ${QUILLO_DESKTOP_ENTRIES})
-    install(CODE "quillo_install_entry(\"${CMAKE_SOURCE_DIR}/assets/desktop/${entry}.desktop.in\")")
+    install(CODE "quillo_install_entry(\"${CMAKE_SOURCE_DIR}/assets/desktop/${entry}.desktop.in\" \"${QUILLO_PROGRAMS}\")")
     foreach(size ${QUILLO_ICON_SIZES})
         install(FILES ${CMAKE_BINARY_DIR}/share/icons/hicolor/${size}x${size}/apps/${entry}.png
             DESTINATION share/icons/hicolor/${size}x${size}/apps)

@@ -4,6 +4,13 @@
 # holds a line per file and a line per folder the installs made (ending in
 # '/'). Run by the install script and by uninstall.cmake.
 
+# <DESTDIR><prefix> as one spelling: "/opt/q/" and "/opt//q" are "/opt/q".
+function(quillo_install_root prefix out)
+    string(REGEX REPLACE "/+" "/" root "$ENV{DESTDIR}/${prefix}")
+    string(REGEX REPLACE "(.)/$" "\\1" root "${root}")
+    set(${out} "${root}" PARENT_SCOPE)
+endfunction()
+
 function(quillo_record_file records root out)
     string(REPLACE "%" "%25" key "${root}")
     string(REPLACE "/" "%2F" key "${key}")
@@ -11,24 +18,58 @@ function(quillo_record_file records root out)
 endfunction()
 
 # The first install rule: which of the folders the install may make (relative
-# to the prefix, "." the prefix itself) are there already.
+# to the prefix, "." the prefix itself) are there already, and which folders
+# above the prefix it will make (a new staging DESTDIR and its usr/).
 function(quillo_note_folders folders)
+    quillo_install_root("${CMAKE_INSTALL_PREFIX}" root)
     list(PREPEND folders ".")
     set(before)
     foreach(folder ${folders})
-        if(IS_DIRECTORY "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/${folder}")
+        if(IS_DIRECTORY "${root}/${folder}")
             list(APPEND before "${folder}")
         endif()
     endforeach()
+    set(above)
+    get_filename_component(at "${root}" DIRECTORY)
+    while(at AND NOT at STREQUAL "/" AND NOT IS_DIRECTORY "${at}")
+        list(APPEND above "${at}")
+        get_filename_component(at "${at}" DIRECTORY)
+    endwhile()
     set(QUILLO_FOLDERS_KNOWN "${folders}" PARENT_SCOPE)
     set(QUILLO_FOLDERS_BEFORE "${before}" PARENT_SCOPE)
+    set(QUILLO_FOLDERS_ABOVE "${above}" PARENT_SCOPE)
+endfunction()
+
+# One argument of a desktop entry's Exec key: '%' doubled; in double quotes
+# when it holds a character that entries reserve, with '"', '`', '$' and '\'
+# escaped there by a backslash; then escaped as every string value is.
+function(quillo_exec_argument text out)
+    string(REPLACE "%" "%%" arg "${text}")
+    if(arg MATCHES "[ \t\n\r\"'\\><~|&;$*?#()`]")
+        string(REGEX REPLACE "([\"`$\\])" "\\\\\\1" arg "${arg}")
+        set(arg "\"${arg}\"")
+    endif()
+    quillo_entry_string("${arg}" arg)
+    set(${out} "${arg}" PARENT_SCOPE)
+endfunction()
+
+# A string value of a desktop entry: backslash, line breaks and tabs escaped.
+function(quillo_entry_string text out)
+    string(REPLACE "\\" "\\\\" text "${text}")
+    string(REPLACE "\n" "\\n" text "${text}")
+    string(REPLACE "\t" "\\t" text "${text}")
+    string(REPLACE "\r" "\\r" text "${text}")
+    set(${out} "${text}" PARENT_SCOPE)
 endfunction()
 
 # A desktop entry naming the launchers under this prefix, written straight
-# into it.
-function(quillo_install_entry template)
+# into it: @<program>@ in the template is the launcher's path as Exec takes it.
+function(quillo_install_entry template programs)
     get_filename_component(name "${template}" NAME_WLE)
-    set(QUILLO_BIN "${CMAKE_INSTALL_PREFIX}/bin")
+    string(REGEX REPLACE "/+" "/" bin "${CMAKE_INSTALL_PREFIX}/bin")
+    foreach(program ${programs})
+        quillo_exec_argument("${bin}/${program}" ${program})
+    endforeach()
     set(entry "${CMAKE_INSTALL_PREFIX}/share/applications/${name}")
     message(STATUS "Installing: $ENV{DESTDIR}${entry}")
     configure_file("${template}" "$ENV{DESTDIR}${entry}" @ONLY)
@@ -57,11 +98,12 @@ endfunction()
 # The last install rule: this install's files and the folders it made, with
 # what earlier installs under the same prefix laid out and is still there.
 function(quillo_write_record records)
-    set(root "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
+    quillo_install_root("${CMAKE_INSTALL_PREFIX}" root)
     quillo_record_file("${records}" "${root}" record)
     # The manifest names the files under the prefix, without DESTDIR.
-    list(TRANSFORM CMAKE_INSTALL_MANIFEST_FILES PREPEND "$ENV{DESTDIR}" OUTPUT_VARIABLE files)
-    set(folders)
+    list(TRANSFORM CMAKE_INSTALL_MANIFEST_FILES PREPEND "$ENV{DESTDIR}/" OUTPUT_VARIABLE files)
+    list(TRANSFORM files REPLACE "/+" "/")
+    set(folders ${QUILLO_FOLDERS_ABOVE})
     if(EXISTS "${record}")
         file(STRINGS "${record}" lines)
         foreach(line ${lines})
@@ -106,10 +148,13 @@ endfunction()
 # Removes the files of the record and then the folders it made, those that
 # are left empty, deepest first.
 function(quillo_uninstall records prefix)
-    set(root "$ENV{DESTDIR}${prefix}")
+    quillo_install_root("${prefix}" root)
     quillo_record_file("${records}" "${root}" record)
     if(NOT EXISTS "${record}")
-        message(FATAL_ERROR "Nothing of this build is installed under ${root} (no record ${record}).")
+        message(FATAL_ERROR "The record of what this build installed under ${root} is missing "
+            "(${record}): without it nothing is removed. Install again with the same prefix"
+            " and DESTDIR, which writes the record anew, then uninstall; the folders that"
+            " the first install made stay.")
     endif()
     file(STRINGS "${record}" lines)
     set(files)
@@ -135,11 +180,11 @@ function(quillo_uninstall records prefix)
     list(SORT folders)
     list(REVERSE folders)
     foreach(folder ${folders})
+        # rmdir removes only a folder left empty; a name may hold glob characters.
         if(IS_DIRECTORY "${folder}")
-            file(GLOB left LIST_DIRECTORIES true "${folder}*" "${folder}.*")
-            if(NOT left)
+            execute_process(COMMAND rmdir -- "${folder}" RESULT_VARIABLE kept ERROR_QUIET)
+            if(NOT kept)
                 message(STATUS "Removing: ${folder}")
-                file(REMOVE_RECURSE "${folder}")
             endif()
         endif()
     endforeach()

@@ -6,6 +6,7 @@
 #include "platform/afx/DataExchange.h"
 #include "platform/afx/MessageBox.h"
 #include "platform/win/Process.h"
+#include "platform/win/ProgramFolder.h"
 
 namespace shelf {
 
@@ -112,7 +113,8 @@ void MakeScreenSaver(CWnd* owner, const std::string& folder, const std::string& 
     dlg.m_folder = folder.c_str();
     if (dlg.DoModal() != IDOK)
         return;
-    if (!dlg.Settings().Write(programFolder + ScreenSaverSettings::kFileName)) {
+    // Kept with the profiles: an installed or read-only program folder is not written.
+    if (!dlg.Settings().Write(qlwin::SettingsFolder(programFolder) + ScreenSaverSettings::kFileName)) {
         AfxMessageBox(theAlbumTexts.GetText(35));
         return;
     }

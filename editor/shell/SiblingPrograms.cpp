@@ -7,12 +7,14 @@
 #include "editor/shell/UITextTable.h"
 #include "editor/ui/FileDialog.h"
 #include "platform/afx/CommDlg.h"
+#include "platform/afx/MessageBox.h"
 #include "platform/win/Folders.h"
 #include "platform/win/Process.h"
 
 #include <QApplication>
 #include <QWidget>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -199,7 +201,18 @@ void CMainFrame::OnUpdateSibling(CCmdUI* ui)
 
 void CMainFrame::OnHelpTopics()
 {
-    ShellExecute(m_hWnd, "open", (ProgramFolder() + kHelpPage).c_str(), nullptr, nullptr, SW_SHOW);
+    // With no program to show the page, nothing would come up: said, with
+    // the page's path, so that it can be read otherwise.
+    const std::string page = ProgramFolder() + kHelpPage;
+    const auto unseen = [page] {
+        AfxMessageBox(("No program to show the help page was found:\n" + page).c_str(), MB_OK | MB_ICONINFORMATION);
+    };
+    const auto opened = qlwin::ShellOpen(page, [unseen](int code) {
+        if (QCoreApplication* app = QCoreApplication::instance(); app && code != 0)
+            QMetaObject::invokeMethod(app, unseen, Qt::QueuedConnection);
+    });
+    if (reinterpret_cast<std::uintptr_t>(opened) <= 32)
+        unseen();
 }
 
 void CMainFrame::OnCopyPhotoshopPlugin()

@@ -39,6 +39,7 @@
 #include <vector>
 
 #include <signal.h>
+#include <unistd.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -64,6 +65,15 @@ std::string Installed()
 {
     const std::string tree = Env("QUILLO_INSTALLED_TREE");
     return tree.empty() ? tree : tree + "/";
+}
+
+// The prefix the suite was installed to, as the desktop entries name it.
+std::string Prefix()
+{
+    std::string prefix = Env("QUILLO_INSTALLED_PREFIX");
+    while (prefix.size() > 1 && prefix.back() == '/')
+        prefix.pop_back();
+    return prefix;
 }
 
 std::string ConfigProfile()
@@ -224,6 +234,85 @@ int Differing(const QImage& a, const QImage& b)
     return n;
 }
 
+// A key's value as desktop entries escape strings: \s, \n, \t, \r, \\.
+std::string UnescapeEntryString(const std::string& value)
+{
+    std::string out;
+    for (size_t i = 0; i < value.size(); ++i) {
+        if (value[i] != '\\' || i + 1 == value.size()) {
+            out += value[i];
+            continue;
+        }
+        const char c = value[++i];
+        out += c == 's' ? ' ' : c == 'n' ? '\n' : c == 't' ? '\t' : c == 'r' ? '\r' : c;
+    }
+    return out;
+}
+
+// The program and arguments of an Exec value, read as the desktop entry
+// rules say: arguments apart by blanks, in double quotes where they hold a
+// reserved character (a backslash escaping '"', '`', '$' and '\\' there),
+// "%%" a percent sign, other field codes dropped. Empty when the value
+// breaks the rules.
+std::vector<std::string> ExecArguments(const std::string& value)
+{
+    static const std::string reserved = " \t\n\"'\\><~|&;$*?#()`";
+    const std::string exec = UnescapeEntryString(value);
+    std::vector<std::string> args;
+    std::string arg;
+    bool inArg = false;
+    for (size_t i = 0; i < exec.size(); ++i) {
+        const char c = exec[i];
+        if (c == ' ') {
+            if (inArg)
+                args.push_back(arg);
+            arg.clear();
+            inArg = false;
+        } else if (c == '"') {
+            for (++i; i < exec.size() && exec[i] != '"'; ++i) {
+                if (exec[i] == '\\' && i + 1 < exec.size() && std::string("\"`$\\").find(exec[i + 1]) != std::string::npos)
+                    ++i;
+                else if (std::string("\"`$\\").find(exec[i]) != std::string::npos)
+                    return {};
+                arg += exec[i];
+            }
+            if (i == exec.size())
+                return {};
+            inArg = true;
+        } else if (reserved.find(c) != std::string::npos) {
+            return {};
+        } else {
+            arg += c;
+            inArg = true;
+        }
+    }
+    if (inArg)
+        args.push_back(arg);
+    std::vector<std::string> expanded;
+    for (const std::string& a : args) {
+        if (a.size() == 2 && a[0] == '%' && a[1] != '%')
+            continue;
+        std::string e;
+        for (size_t i = 0; i < a.size(); ++i) {
+            if (a[i] == '%' && (i + 1 == a.size() || a[++i] != '%'))
+                return {};
+            e += a[i];
+        }
+        expanded.push_back(e);
+    }
+    return expanded;
+}
+
+// A key of an entry's [Desktop Entry] group, "" when missing.
+std::string EntryKey(const std::string& entry, const std::string& key)
+{
+    std::ifstream in(entry);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(key + "=", 0) == 0)
+            return line.substr(key.size() + 1);
+    return "";
+}
+
 class Installation : public ::testing::Test {
 protected:
     void SetUp() override
@@ -239,6 +328,27 @@ protected:
         std::ofstream(ConfigProfile()) << "[General]\nUserName=Tester\n[Custom]\nTittle=Installed\n";
     }
 };
+
+// Each desktop entry starts its program's launcher under the prefix, however
+// the prefix is spelt (blanks, quotes, a percent sign): the entry's Exec read
+// as the desktop entry rules read it.
+TEST_F(Installation, DesktopEntriesNameTheirLaunchersUnderThePrefix)
+{
+    ASSERT_FALSE(Prefix().empty());
+    int entries = 0;
+    for (const auto& e : fs::directory_iterator(Installed() + "share/applications")) {
+        const std::string entry = e.path().string();
+        if (e.path().filename().string().rfind("quillo-", 0) != 0)
+            continue;
+        ++entries;
+        const std::string program = EntryKey(entry, "Name");
+        const std::vector<std::string> args = ExecArguments(EntryKey(entry, "Exec"));
+        ASSERT_FALSE(args.empty()) << entry << ": " << EntryKey(entry, "Exec");
+        EXPECT_EQ(args[0], Prefix() + "/bin/" + program) << entry;
+        EXPECT_EQ(::access((Installed() + "bin/" + program).c_str(), X_OK), 0) << program;
+    }
+    EXPECT_EQ(entries, 4);
+}
 
 // The first start of the installed editor: it asks the user's name, the
 // photo is turned and saved back over its file, and the profile with the
@@ -345,6 +455,8 @@ TEST_F(Installation, QuilloShelfStartsThroughItsLauncher)
     EXPECT_EQ(shelf.Close(frame), 0);
     EXPECT_NE(ProfileText(ConfigProfile(), "Interface", "qlaTREE"), "") << "the settings were kept at close";
     EXPECT_TRUE(fs::is_directory(Env("XDG_CONFIG_HOME") + "/quillo/FolderSet"));
+    EXPECT_FALSE(fs::exists(Installed() + "lib/quillo/Quillo.ini")) << "nothing in the program folder, whoever owns it";
+    EXPECT_FALSE(fs::exists(Installed() + "lib/quillo/FolderSet"));
 }
 
 // "QuilloGlance /r" from the installed suite makes the viewer the default

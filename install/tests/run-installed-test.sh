@@ -1,11 +1,15 @@
 #!/bin/sh
 # The suite as installed: installs the build into a temporary DESTDIR under
-# a prefix of its own, makes the tree read-only, checks what was laid out, the
-# desktop entries and the help pages, runs each case of the test program alone
-# in a private tree of its own (HOME, XDG folders, TMPDIR), fails when anything
-# was written into the installed tree or, by the install, into the build tree,
-# and finally uninstalls, which leaves only what was there before. The files
-# stay behind when something failed.
+# a prefix of its own (with a blank and a percent sign), makes the tree
+# read-only, checks what was laid out, the desktop entries and the help pages,
+# runs each case of the test program alone in a private tree of its own (HOME,
+# XDG folders, TMPDIR), fails when anything was written into the installed
+# tree or, by the install, into the build tree, and uninstalls, which leaves
+# only what was there before. Then the same for a prefix its user owns, spelt
+# with the characters desktop entries reserve (each entry started through
+# GLib when gio is there), uninstalled with a trailing slash; a staging
+# DESTDIR that the uninstall removes whole; and an uninstall without a record.
+# The files stay behind when something failed.
 #   run-installed-test.sh <build folder> <test program>
 set -u
 build=$1
@@ -19,7 +23,7 @@ fi
 root=$(mktemp -d "${TMPDIR:-/tmp}/quillo-installed-XXXXXX") || exit 1
 dest=$root/dest
 # A prefix no other install used: what the build tree kept of a prefix differs.
-prefix=/opt/$(basename "$root")
+prefix="/opt/$(basename "$root") 100%"
 tree=$dest$prefix
 failed=0
 fail() {
@@ -61,7 +65,7 @@ folder=$tree/lib/quillo
 for name in $(ls "$folder"); do
     case $name in
         QuilloEditor | QuilloShelf | QuilloGlance | QuilloDevelop | QuilloCollage | QuilloSnap | QuilloBeacon) ;;
-        QuilloKit.so | QuilloEditor.html | QuilloShelf.html) ;;
+        QuilloKit.so | QuilloEditor.html | QuilloShelf.html | installed) ;;
         skin | raw | Frame | ColorTheme | SaveSet | Tips | Samples | webexport | plugins) ;;
         *) fail "lib/quillo/$name is not part of the suite" ;;
     esac
@@ -92,7 +96,6 @@ for name in editor shelf glance develop; do
         continue
     fi
     desktop-file-validate "$entry" || fail "quillo-$name.desktop is not valid"
-    grep -q "^Exec=$prefix/bin/Quillo" "$entry" || fail "quillo-$name.desktop does not start its launcher"
     grep -q "^Icon=quillo-$name\$" "$entry" || fail "quillo-$name.desktop names another icon"
     for size in 32 48 64 128 256; do
         [ -f "$tree/share/icons/hicolor/${size}x$size/apps/quillo-$name.png" ] ||
@@ -112,18 +115,22 @@ snapshot() {
 snapshot >"$root/before.txt"
 
 # Each case alone, as a person who starts the programs on a fresh account.
-cases=$("$program" --gtest_list_tests | awk '/^[^ ]/ { suite = $1 } /^  / { print suite $1 }')
-[ -n "$cases" ] || fail "the test program lists no cases"
+#   run_case <case> <DESTDIR><prefix> <prefix>
 n=0
-for case in $cases; do
+run_case() {
     n=$((n + 1))
     user=$root/user$n
     mkdir -p "$user/home" "$user/config" "$user/data" "$user/cache" "$user/runtime" "$user/tmp" "$user/bin"
     chmod 700 "$user/runtime"
     env HOME="$user/home" XDG_CONFIG_HOME="$user/config" XDG_DATA_HOME="$user/data" XDG_CACHE_HOME="$user/cache" \
         XDG_RUNTIME_DIR="$user/runtime" TMPDIR="$user/tmp" QUILLO_JOURNEY_ROOT="$user/" \
-        QUILLO_JOURNEY_EXE="$folder/QuilloEditor" QUILLO_INSTALLED_TREE="$tree" QT_QPA_PLATFORM=offscreen \
-        "$program" --gtest_filter="$case" || fail "$case"
+        QUILLO_JOURNEY_EXE="$2/lib/quillo/QuilloEditor" QUILLO_INSTALLED_TREE="$2" QUILLO_INSTALLED_PREFIX="$3" \
+        QT_QPA_PLATFORM=offscreen "$program" --gtest_filter="$1" || fail "$1 (in $2)"
+}
+cases=$("$program" --gtest_list_tests | awk '/^[^ ]/ { suite = $1 } /^  / { print suite $1 }')
+[ -n "$cases" ] || fail "the test program lists no cases"
+for case in $cases; do
+    run_case "$case" "$tree" "$prefix"
 done
 
 snapshot >"$root/after.txt"
@@ -143,6 +150,73 @@ if ! cmp -s "$root/before-install.txt" "$root/after-uninstall.txt"; then
     diff "$root/before-install.txt" "$root/after-uninstall.txt"
     fail "the uninstall did not leave the prefix as it was"
 fi
+
+# A prefix its user owns, as ~/.local, there before with a folder and an
+# entry of its own. The programs keep their settings in the config folder,
+# not in the program folder they could write, so that the uninstall, given
+# the prefix with a trailing slash, leaves the prefix as it was.
+own="$root/own/my apps 'q' \"d\" \`b\` \$x &()#~|<>*?"
+mkdir -p "$own/share/applications"
+echo "[Desktop Entry]" >"$own/share/applications/other.desktop"
+own_tree() {
+    find "$root/own" -printf '%P\n' | sort
+}
+own_tree >"$root/own-before.txt"
+if cmake --install "$build" --prefix "$own" >"$root/install-own.log" 2>&1; then
+    for name in editor shelf glance develop; do
+        entry=$own/share/applications/quillo-$name.desktop
+        desktop-file-validate "$entry" || fail "quillo-$name.desktop under the user's prefix is not valid"
+        # The program starts and, with no window system to be had, ends at
+        # once; the output ends when it does. GLib runs in a home of its own.
+        if command -v gio >/dev/null; then
+            mkdir -p "$root/gio"
+            said=$(cd "$root" && ulimit -c 0 && env HOME="$root/gio" XDG_CONFIG_HOME="$root/gio" \
+                XDG_DATA_HOME="$root/gio" XDG_CACHE_HOME="$root/gio" QT_QPA_PLATFORM=quillo-none \
+                gio launch "$entry" 2>&1) ||
+                fail "gio launch quillo-$name.desktop: $said"
+            case $said in
+                *'"quillo-none"'*) ;;
+                *) fail "gio launch quillo-$name.desktop started no program: $said" ;;
+            esac
+        fi
+    done
+    run_case Installation.DesktopEntriesNameTheirLaunchersUnderThePrefix "$own" "$own"
+    run_case Installation.QuilloShelfStartsThroughItsLauncher "$own" "$own"
+    cmake -D PREFIX="$own/" -P "$build/uninstall.cmake" >"$root/uninstall-own.log" 2>&1 ||
+        { cat "$root/uninstall-own.log"; fail "the uninstall of the user's prefix failed"; }
+    own_tree >"$root/own-after.txt"
+    if ! cmp -s "$root/own-before.txt" "$root/own-after.txt"; then
+        diff "$root/own-before.txt" "$root/own-after.txt"
+        fail "the uninstall did not leave the user's prefix as it was"
+    fi
+else
+    cat "$root/install-own.log"
+    fail "cmake --install to the user's prefix"
+fi
+
+# A staging DESTDIR that is not there before (the configured prefix, as the
+# uninstall target takes it): the uninstall leaves nothing of it.
+stage=$root/stage
+if DESTDIR=$stage cmake --install "$build" >"$root/install-stage.log" 2>&1; then
+    DESTDIR=$stage cmake -P "$build/uninstall.cmake" >"$root/uninstall-stage.log" 2>&1 ||
+        { cat "$root/uninstall-stage.log"; fail "the uninstall of the staging folder failed"; }
+    [ -e "$stage" ] && { find "$stage"; fail "the uninstall left the staging folder"; }
+else
+    cat "$root/install-stage.log"
+    fail "cmake --install into a staging folder"
+fi
+
+# No record of an install there: the uninstall says the record is missing
+# and what to do, and removes nothing.
+if DESTDIR=$stage cmake -P "$build/uninstall.cmake" >"$root/uninstall-none.log" 2>&1; then
+    fail "an uninstall without a record succeeded"
+fi
+# CMake wraps the message's lines.
+said=$(tr -s ' \n' '  ' <"$root/uninstall-none.log")
+case $said in
+    *"record of what this build installed under $stage/"*" is missing"*"Install again with the same prefix"*) ;;
+    *) cat "$root/uninstall-none.log"; fail "the uninstall did not say that the record is missing and what to do" ;;
+esac
 
 if [ $failed -ne 0 ]; then
     echo "the files are kept in $root"

@@ -1,4 +1,5 @@
 #include "platform/afx/WinApp.h"
+#include "platform/afx/MessageBox.h"
 
 #include "platform/afx/Wnd.h"
 #include "platform/afx/WndRecord.h"
@@ -6,16 +7,20 @@
 #include "platform/afx/Resources.h"
 #include "platform/win/Folders.h"
 #include "platform/win/Profile.h"
+#include "platform/win/ProgramFolder.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QIcon>
 #include <QPixmap>
+#include <QThread>
 #include <QTimer>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -33,13 +38,6 @@ QApplication* g_ownQtApp = nullptr;  // made by StartApp
 char* Duplicate(const std::string& s)
 {
     return strdup(s.c_str());
-}
-
-void MakeFolders(const std::string& path)
-{
-    for (size_t i = 1; i <= path.size(); ++i)
-        if (i == path.size() || path[i] == '/')
-            mkdir(path.substr(0, i).c_str(), 0700);
 }
 
 std::string ProgramFolder()
@@ -257,32 +255,26 @@ LPCSTR AfxGetAppName()
 
 namespace qlafx {
 
-// Root may write into any folder: one whose mode grants no one writing (an
-// installed program folder made read-only) counts as read-only all the same.
-static bool WritableFolder(const char* folder)
+// A profile that cannot be written loses what the user set: said once a run
+// (a close writes many keys), with the file and the system's reason, on the
+// window thread.
+static void TellProfileNotSaved(const char* file, int error)
 {
-    struct stat st {};
-    return access(folder, W_OK) == 0 && ::stat(folder, &st) == 0 && (st.st_mode & 0222) != 0;
+    static std::atomic<bool> told{false};
+    QCoreApplication* qt = QCoreApplication::instance();
+    if (!qt || told.exchange(true))
+        return;
+    const std::string text = std::string("Can not save settings to ") + file + ":\n" + std::strerror(error);
+    const auto show = [text] { AfxMessageBox(text.c_str(), MB_OK | MB_ICONEXCLAMATION); };
+    if (QThread::currentThread() == qt->thread())
+        show();
+    else
+        QMetaObject::invokeMethod(qt, show, Qt::QueuedConnection);
 }
 
 CString DefaultProfilePath(const char* programFolder)
 {
-    if (programFolder && *programFolder && WritableFolder(programFolder)) {
-        std::string folder = programFolder;
-        if (folder.back() != '/')
-            folder += '/';
-        return CString(folder + "Quillo.ini");
-    }
-    std::string config;
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/')
-        config = xdg;
-    else if (const char* home = std::getenv("HOME"); home && *home)
-        config = std::string(home) + "/.config";
-    else
-        config = "/tmp";
-    config += "/quillo";
-    MakeFolders(config);
-    return CString(config + "/Quillo.ini");
+    return CString(qlwin::SettingsFolder(programFolder ? programFolder : "") + "Quillo.ini");
 }
 
 bool StartApp(int argc, char** argv, int* exitCode)
@@ -318,6 +310,7 @@ bool StartApp(int argc, char** argv, int* exitCode)
         app->m_pszAppName = Duplicate(exe);
     if (!app->m_pszProfileName)
         app->m_pszProfileName = Duplicate(DefaultProfilePath(ProgramFolder().c_str()).str());
+    qlwin::SetProfileWriteFailed(&TellProfileNotSaved);
 
     // The program's icon (resource 128, when it has one) is the icon of every
     // top-level window that sets none of its own.

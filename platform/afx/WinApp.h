@@ -92,10 +92,9 @@ int RunApp(int argc, char** argv);
 bool StartApp(int argc, char** argv, int* exitCode);
 void FinishApp();
 
-// "Quillo.ini" in programFolder (which ends in '/') when that folder is
-// writable (and its mode grants writing, so that root too leaves a read-only
-// folder alone), else in $XDG_CONFIG_HOME/quillo/ (~/.config/quillo/),
-// created on demand.
+// "Quillo.ini" in the settings folder of programFolder (qlwin::SettingsFolder):
+// beside a build tree's programs, in $XDG_CONFIG_HOME/quillo/ for an
+// installed suite or a read-only folder.
 CString DefaultProfilePath(const char* programFolder);
 
 }  // namespace qlafx

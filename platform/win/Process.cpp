@@ -38,12 +38,15 @@ std::string plainArgument(const char* arg)
 }
 
 // A child that nobody waits for is reaped in the background.
-void reapLater(pid_t pid)
+// ended, when given, gets the child's exit code (128 + signal).
+void reapLater(pid_t pid, std::function<void(int code)> ended = {})
 {
-    std::thread([pid] {
+    std::thread([pid, ended = std::move(ended)] {
         int status = 0;
         while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
+        if (ended)
+            ended(WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status));
     }).detach();
 }
 
@@ -231,25 +234,30 @@ HINSTANCE ShellExecute(HWND, LPCSTR verb, LPCSTR file, LPCSTR params, LPCSTR dir
         return result(SE_ERR_NOASSOC);
     const std::string target = file ? file : "";
     const bool url = target.find("://") != std::string::npos || ::strncasecmp(target.c_str(), "mailto:", 7) == 0;
-    std::vector<std::string> args;
-    std::string program;
-    bool searchPath = false;
-    const std::string local = qlwin::ProgramPath(target);
-    if (!url && isFile(local) && ::access(local.c_str(), X_OK) == 0) {
-        program = local;
-        args = qlwin::SplitCommandLine(params ? params : "");
-        args.insert(args.begin(), program);
-    } else {
-        struct stat st {};
-        if (!url && ::stat(target.c_str(), &st) != 0)
-            return result(ERROR_FILE_NOT_FOUND);
-        program = "xdg-open";
-        searchPath = true;
-        args = {program, target};
-    }
-    const pid_t pid = start(program, args, searchPath, dir);
+    const std::string program = qlwin::ProgramPath(target);
+    if (url || !isFile(program) || ::access(program.c_str(), X_OK) != 0)
+        return qlwin::ShellOpen(target, {}, dir);
+    std::vector<std::string> args = qlwin::SplitCommandLine(params ? params : "");
+    args.insert(args.begin(), program);
+    const pid_t pid = start(program, args, false, dir);
     if (pid < 0)
-        return result(searchPath ? SE_ERR_NOASSOC : SE_ERR_ACCESSDENIED);
+        return result(SE_ERR_ACCESSDENIED);
     reapLater(pid);
+    return result(42);
+}
+
+HINSTANCE qlwin::ShellOpen(const std::string& target, std::function<void(int code)> ended, LPCSTR dir)
+{
+    if (ShellHook())
+        return ShellHook()("open", target.c_str(), nullptr);
+    const auto result = [](std::uintptr_t code) { return reinterpret_cast<HINSTANCE>(code); };
+    const bool url = target.find("://") != std::string::npos || ::strncasecmp(target.c_str(), "mailto:", 7) == 0;
+    struct stat st {};
+    if (!url && ::stat(target.c_str(), &st) != 0)
+        return result(ERROR_FILE_NOT_FOUND);
+    const pid_t pid = start("xdg-open", {"xdg-open", target}, true, dir);
+    if (pid < 0)
+        return result(SE_ERR_NOASSOC);
+    reapLater(pid, std::move(ended));
     return result(42);
 }

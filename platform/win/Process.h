@@ -44,6 +44,10 @@ void SetShellExecuteHook(ShellExecuteHook hook);
 // The program a Windows-style name stands for: the path itself when it
 // exists, else the path without a trailing ".exe" (any case).
 std::string ProgramPath(const std::string& path);
+// ShellExecute's "open" of a document or URL (xdg-open); ended, when given,
+// gets xdg-open's exit code on a thread of its own once it is done: not 0
+// when it found no program to show the target, or that program failed.
+HINSTANCE ShellOpen(const std::string& target, std::function<void(int code)> ended, LPCSTR dir = nullptr);
 // A Windows command line split into the words a child's runtime would see.
 std::vector<std::string> SplitCommandLine(const std::string& line);
 } // namespace qlwin

@@ -2,6 +2,7 @@
 #include "platform/win/FileReplace.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -214,7 +215,57 @@ std::string keyLine(std::string_view key, std::string_view value)
     return line;
 }
 
+std::atomic<qlwin::ProfileWriteFailed> writeFailed{nullptr};
+
+// The file changed; false with errno set when it could not be read or replaced.
+bool writeEntry(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file)
+{
+    // Read, change and replace as one step against the other threads of this program.
+    static std::mutex mutex;
+    const std::lock_guard lock(mutex);
+
+    std::string data;
+    if (!readFile(file, data))
+        return false; // never replace a file we could not read
+    const auto lines = parse(data);
+    const auto sectionEnd = [&](Range r) { return r.end < lines.size() ? lines[r.end].begin : data.size(); };
+    const std::string_view sectionName = trim(section);
+    const auto range = findSection(lines, sectionName);
+
+    std::string updated;
+    if (!key) {
+        if (!range)
+            return true;
+        updated = splice(data, lines[range->header].begin, sectionEnd(*range), {});
+    } else {
+        const std::string_view keyName = trim(key);
+        const auto found = range ? findKey(lines, *range, keyName) : std::nullopt;
+        if (found) {
+            const Line& line = lines[*found];
+            updated = splice(data, line.begin, line.end, value ? keyLine(line.name, value) : std::string());
+        } else if (!value) {
+            return true;
+        } else if (range) {
+            // After the section's last key (or its header), before trailing blank lines and comments.
+            size_t after = range->header;
+            for (size_t i = range->header + 1; i < range->end; ++i)
+                if (lines[i].kind == Kind::Key)
+                    after = i;
+            const Line& line = lines[after];
+            updated = splice(data, line.end, line.end, (line.terminated ? "" : "\n") + keyLine(keyName, value));
+        } else {
+            updated = data;
+            if (!updated.empty() && updated.back() != '\n')
+                updated += '\n';
+            updated.append("[").append(sectionName).append("]\n").append(keyLine(keyName, value));
+        }
+    }
+    return qlwin::ReplaceFileContents(file, updated);
+}
+
 } // namespace
+
+void qlwin::SetProfileWriteFailed(ProfileWriteFailed handler) { writeFailed.store(handler); }
 
 DWORD GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR def, LPSTR out, DWORD size, LPCSTR file)
 {
@@ -273,46 +324,12 @@ BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR 
     // A line break would split the entry and corrupt the file.
     if (!section || !file || !*file || hasLineBreak(section) || hasLineBreak(key) || hasLineBreak(value))
         return FALSE;
-
-    // Read, change and replace as one step against the other threads of this program.
-    static std::mutex mutex;
-    const std::lock_guard lock(mutex);
-
-    std::string data;
-    if (!readFile(file, data))
-        return FALSE; // never replace a file we could not read
-    const auto lines = parse(data);
-    const auto sectionEnd = [&](Range r) { return r.end < lines.size() ? lines[r.end].begin : data.size(); };
-    const std::string_view sectionName = trim(section);
-    const auto range = findSection(lines, sectionName);
-
-    std::string updated;
-    if (!key) {
-        if (!range)
-            return TRUE;
-        updated = splice(data, lines[range->header].begin, sectionEnd(*range), {});
-    } else {
-        const std::string_view keyName = trim(key);
-        const auto found = range ? findKey(lines, *range, keyName) : std::nullopt;
-        if (found) {
-            const Line& line = lines[*found];
-            updated = splice(data, line.begin, line.end, value ? keyLine(line.name, value) : std::string());
-        } else if (!value) {
-            return TRUE;
-        } else if (range) {
-            // After the section's last key (or its header), before trailing blank lines and comments.
-            size_t after = range->header;
-            for (size_t i = range->header + 1; i < range->end; ++i)
-                if (lines[i].kind == Kind::Key)
-                    after = i;
-            const Line& line = lines[after];
-            updated = splice(data, line.end, line.end, (line.terminated ? "" : "\n") + keyLine(keyName, value));
-        } else {
-            updated = data;
-            if (!updated.empty() && updated.back() != '\n')
-                updated += '\n';
-            updated.append("[").append(sectionName).append("]\n").append(keyLine(keyName, value));
-        }
-    }
-    return qlwin::ReplaceFileContents(file, updated) ? TRUE : FALSE;
+    if (writeEntry(section, key, value, file))
+        return TRUE;
+    // Told outside the lock: the one told may write again before it returns.
+    const int error = errno;
+    if (const qlwin::ProfileWriteFailed tell = writeFailed.load())
+        tell(file, error);
+    errno = error;
+    return FALSE;
 }

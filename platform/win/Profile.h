@@ -9,5 +9,14 @@
 // each NUL-terminated, with a final extra NUL.
 DWORD GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR def, LPSTR out, DWORD size, LPCSTR file);
 UINT GetPrivateProfileInt(LPCSTR section, LPCSTR key, INT def, LPCSTR file);
-// value NULL deletes the key, key NULL deletes the whole section.
+// value NULL deletes the key, key NULL deletes the whole section. FALSE with
+// errno set when the file cannot be read or replaced (it stays as it was).
 BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file);
+
+namespace qlwin {
+// Told when WritePrivateProfileString could not read or replace a profile
+// (the file as it was): its path and the system's reason (errno), on the
+// writing thread. The window layer shows it to the user.
+using ProfileWriteFailed = void (*)(const char* file, int error);
+void SetProfileWriteFailed(ProfileWriteFailed handler);
+} // namespace qlwin

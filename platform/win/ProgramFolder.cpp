@@ -2,6 +2,11 @@
 
 #include "platform/win/Folders.h"
 
+#include <cstdlib>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace qlwin {
 namespace {
 
@@ -16,6 +21,21 @@ std::string& Folder()
     return folder;
 }
 
+// Root may write into any folder: one whose mode grants no one writing counts
+// as read-only all the same.
+bool WritableFolder(const std::string& folder)
+{
+    struct stat st {};
+    return ::access(folder.c_str(), W_OK) == 0 && ::stat(folder.c_str(), &st) == 0 && (st.st_mode & 0222) != 0;
+}
+
+void MakeFolders(const std::string& path)
+{
+    for (size_t i = 1; i <= path.size(); ++i)
+        if (i == path.size() || path[i] == '/')
+            ::mkdir(path.substr(0, i).c_str(), 0700);
+}
+
 } // namespace
 
 const std::string& ProgramFolder() { return Folder(); }
@@ -23,6 +43,27 @@ const std::string& ProgramFolder() { return Folder(); }
 void SetProgramFolder(const std::string& folder)
 {
     Folder() = folder.empty() || folder.back() == '/' ? folder : folder + '/';
+}
+
+std::string SettingsFolder(const std::string& programFolder)
+{
+    std::string folder = programFolder;
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
+    // An installed suite is shared and removed as a whole: what its users
+    // write lives with them, even where they own the prefix.
+    if (!folder.empty() && WritableFolder(folder) && ::access((folder + kInstalledMark).c_str(), F_OK) != 0)
+        return folder;
+    std::string config;
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/')
+        config = xdg;
+    else if (const char* home = std::getenv("HOME"); home && *home)
+        config = std::string(home) + "/.config";
+    else
+        config = "/tmp";
+    config += "/quillo/";
+    MakeFolders(config);
+    return config;
 }
 
 } // namespace qlwin

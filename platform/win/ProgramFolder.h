@@ -10,4 +10,15 @@ const std::string& ProgramFolder();
 // A folder without a trailing '/' gets one.
 void SetProgramFolder(const std::string& folder);
 
+// The file cmake --install lays out in the program folder it makes.
+inline constexpr char kInstalledMark[] = "installed";
+
+// Where the programs keep what they write for the user (the profiles and the
+// files beside them), ending in '/': the program folder of a build tree when
+// it is writable (and its mode grants writing, so that root too leaves a
+// read-only folder alone); for an installed suite, whoever owns its folder,
+// and for a read-only one, $XDG_CONFIG_HOME/quillo/ (~/.config/quillo/),
+// made when missing.
+std::string SettingsFolder(const std::string& programFolder);
+
 } // namespace qlwin

@@ -1,6 +1,7 @@
 // The editor's files as its user meets them: paths too long for their
 // buffers, frames that cannot be made, the frame library's templates and
-// folders, and text settings where the program folder cannot be written.
+// folders, text settings where the program folder cannot be written, and a
+// profile that cannot be written.
 #include "editor/retouch/AddFrameDlg.h"
 #include "editor/retouch/FreeFrameTemplateDlg.h"
 #include "editor/retouch/InsTextPage.h"
@@ -11,6 +12,7 @@
 #include "editor/shell/SaveModeDlg.h"
 #include "editor/ui/PromptForText.h"
 #include "platform/afx/tests/Journey.h"
+#include "platform/win/tests/PrivateMount.h"
 
 #include "EditorJourneySupport.h"
 
@@ -478,6 +480,67 @@ TEST_F(EditorJourneyFiles, UndoHistoryOnAFullDiskNamesTheFolderAndTheReason)
     EXPECT_EQ(PhotoSize(), QSize(kPhotoWidth, kPhotoHeight)) << "both turns stand";
     fs::remove(history);
     j.OnMessage(IDNO);
+    j.Close();
+}
+
+// ---- a profile that cannot be written ----
+
+// The installed editor keeps its profile in the config folder, here on a full
+// disk: the first setting it cannot keep is told, once a run, with the file
+// and the system's reason; the old profile stays whole.
+TEST_F(EditorJourneyFiles, SettingsOnAFullDiskAreToldOnceWithTheFileAndTheReason)
+{
+    journey::Journey& j = m_journey;
+    std::ofstream(j.ProgramFolder() + "installed") << "laid out by cmake --install\n";
+    const std::string config = j.Folder() + "config/quillo/";
+    const std::string profile = config + "Quillo.ini";
+    const std::string before = "[General]\nUserName=Tester\n[Open]\nTip=0\n[Tip]\nStartUp=1\n";
+    fs::create_directories(config);
+    if (!mounttest::MountFull(config, [&] { std::ofstream(profile) << before; }))
+        GTEST_SKIP() << "this system allows no mount namespace";
+    j.OnMessage(IDOK, "Can not save settings");
+    j.MakeApp<CEditorApp>();
+    ASSERT_TRUE(j.Start({m_photo}));
+    ASSERT_TRUE(j.WaitIdle());
+    j.Close();
+    j.ExpectAllAnswered();
+    ASSERT_EQ(j.Messages().size(), 1u) << "told once, though the close wrote again";
+    EXPECT_EQ(j.Messages()[0].text, "Can not save settings to " + profile + ":\n" + std::strerror(ENOSPC));
+    std::ifstream in(profile);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), before);
+    EXPECT_FALSE(fs::exists(j.ProgramFolder() + "Quillo.ini"));
+}
+
+// ---- the help page with nothing to show it ----
+
+// Help > Topics where nothing shows HTML, first without the desktop's opener,
+// then with one that finds no program for the page: each time the editor
+// says so, with the page's path.
+TEST_F(EditorJourneyFiles, HelpTopicsWithNoProgramToShowThePageSaysSoWithItsPath)
+{
+    constexpr UINT kHelpTopics = 32833;
+    ASSERT_TRUE(StartEditor({m_photo}));
+    journey::Journey& j = m_journey;
+    const std::string page = j.ProgramFolder() + "QuilloEditor.html";
+    if (!fs::exists(page))
+        std::ofstream(page) << "<p>Help</p>\n";
+    const std::string tools = j.Folder() + "tools/";
+    fs::create_directories(tools);
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", tools.c_str(), 1);
+    j.OnMessage(IDOK, "help page");
+    ASSERT_TRUE(j.Menu(kHelpTopics));
+    // As xdg-open ends when it finds no program for a file.
+    std::ofstream(tools + "xdg-open") << "#!/bin/sh\nexit 3\n";
+    fs::permissions(tools + "xdg-open", fs::perms::owner_all);
+    j.OnMessage(IDOK, "help page");
+    ASSERT_TRUE(j.Menu(kHelpTopics));
+    j.WaitUntil([&] { return j.Messages().size() == 2; }, "the second word on the help page");
+    setenv("PATH", path.c_str(), 1);
+    j.ExpectAllAnswered();
+    ASSERT_EQ(j.Messages().size(), 2u);
+    for (const journey::ShownMessage& shown : j.Messages())
+        EXPECT_EQ(shown.text, "No program to show the help page was found:\n" + page);
     j.Close();
 }
 

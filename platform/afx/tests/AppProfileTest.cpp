@@ -86,6 +86,44 @@ TEST_F(AppProfile, ReadOnlyProgramFolderFallsBackToTheConfigFolder)
         unsetenv("XDG_CONFIG_HOME");
 }
 
+// Where the profile goes: beside a build tree's programs, in the config
+// folder for an installed suite (the install's mark in its folder, even a
+// folder its user owns) and for a folder whose mode grants no writing.
+TEST_F(AppProfile, AnInstalledOrReadOnlyProgramFolderKeepsTheProfileInTheConfigFolder)
+{
+    const char* old = std::getenv("XDG_CONFIG_HOME");
+    const std::string saved = old ? old : "";
+    const std::string config = (m_folder / "config/quillo/").string();
+    setenv("XDG_CONFIG_HOME", (m_folder / "config").c_str(), 1);
+    struct Case {
+        const char* what;
+        bool installed;
+        fs::perms mode;
+        bool beside;
+    } const cases[] = {
+        {"build tree", false, fs::perms::owner_all, true},
+        {"installed, owned by its user", true, fs::perms::owner_all, false},
+        {"read-only by its mode", false, fs::perms::owner_read | fs::perms::owner_exec, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path program = m_folder / ("program" + std::to_string(++n));
+        fs::create_directories(program);
+        if (c.installed)
+            std::ofstream(program / "installed") << "laid out by cmake --install\n";
+        fs::permissions(program, c.mode);
+        const std::string folder = program.string() + "/";
+        const CString path = qlafx::DefaultProfilePath(folder.c_str());
+        EXPECT_EQ(path, CString(((c.beside ? folder : config) + "Quillo.ini").c_str()));
+        fs::permissions(program, fs::perms::owner_all);
+    }
+    if (old)
+        setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+    else
+        unsetenv("XDG_CONFIG_HOME");
+}
+
 TEST(App, GlobalsFollowTheApplicationObject)
 {
     {

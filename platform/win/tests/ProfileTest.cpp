@@ -1,8 +1,10 @@
 #include "platform/win/Profile.h"
+#include "platform/win/tests/FullDisk.h"
 #include "platform/win/tests/TestDir.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <string>
 #include <vector>
@@ -340,6 +342,31 @@ TEST_F(ProfileWrite, FailedWriteLeavesOldFile)
     EXPECT_FALSE(ok);
     EXPECT_EQ(dir.read("q.ini"), kBase);
     EXPECT_EQ(dir.count(), 1u);
+}
+
+// Each write that could not reach the disk is told with its file and the
+// system's reason, once, after the file was left as it was; a write refused
+// for its text is not a disk's failure.
+std::vector<std::pair<std::string, int>> told;
+
+TEST_F(ProfileWrite, AFailedWriteIsToldWithTheFileAndTheReason)
+{
+    qlwin::SetProfileWriteFailed([](const char* failed, int error) { told.emplace_back(failed, error); });
+    const std::string missing = dir / "no/such/q.ini";
+    dir.write("q.ini", kBase);
+    {
+        FullDisk full;
+        ASSERT_TRUE(full.active());
+        EXPECT_FALSE(WritePrivateProfileString("Window", "Left", "99", file.c_str()));
+        EXPECT_EQ(errno, EFBIG) << "the reason stays for the caller";
+    }
+    EXPECT_FALSE(WritePrivateProfileString("S", "k", "v", missing.c_str()));
+    EXPECT_FALSE(WritePrivateProfileString("Window", "Left", "1\n[Evil]", file.c_str()));
+    EXPECT_TRUE(WritePrivateProfileString("Window", "Left", "7", file.c_str()));
+    qlwin::SetProfileWriteFailed(nullptr);
+    const std::vector<std::pair<std::string, int>> expected{{file, EFBIG}, {missing, ENOENT}};
+    EXPECT_EQ(told, expected);
+    EXPECT_EQ(getString("Window", "Left", nullptr, file), "7");
 }
 
 } // namespace
