@@ -425,7 +425,7 @@ TEST_F(DevelopFailureJourney, CommandLineOntoAnotherFileSaysItIsInTheWayAndKeptI
 
 // The editor's conversion asked for a TIFF: the program says it writes only
 // a JPEG, in its own words and box, not as an unexpected error.
-TEST_F(DevelopFailureJourney, CommandLineToATiffNameSaysOnlyAJpegIsWritten)
+TEST_F(DevelopFailureJourney, QuilloDevelopOutputToATiffNameSaysOnlyAJpegIsWritten)
 {
     RawTestDng dng;
     dng.previewWidth = 32;
