@@ -8,6 +8,7 @@
 #include "develop/DevelopTexts.h"
 #include "develop/DevelopWizardDlg.h"
 #include "develop/ProcessThread.h"
+#include "imagecore/ParallelFor.h"
 #include "platform/afx/tests/Journey.h"
 #include "platform/codec/QLImageCodec.h"
 #include "platform/win/tests/PrivateMount.h"
@@ -18,7 +19,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <thread>
 #include <vector>
 
 #include <csignal>
@@ -634,7 +634,7 @@ TEST_F(DevelopLongBatchJourney, QuilloDevelopFolderBatchCancelledTellsItsRowsAnd
 // a killed run left unnamed, and only that.
 TEST_F(DevelopLongBatchJourney, QuilloDevelopFolderBatchKilledKeepsItsFinishedPhotosNamed)
 {
-    if (std::thread::hardware_concurrency() < 2)
+    if (imagecore::ThreadCount() < 2)
         GTEST_SKIP() << "one core converts one file at a time";
     const std::vector<std::string> args = {"-f", m_out};
     const pid_t killed = ::fork();
