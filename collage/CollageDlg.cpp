@@ -3,6 +3,7 @@
 #include "collage/CollageTexts.h"
 #include "collage/PasteRangeDlg.h"
 #include "collage/SmallDialogs.h"
+#include "editor/shell/ExifUpright.h"
 #include "platform/afx/CommDlg.h"
 #include "platform/afx/MessageBox.h"
 #include "platform/afx/QtBridge.h"
@@ -67,6 +68,14 @@ auto RunOffThread(CWnd* window, Work work)
 }
 
 void CopyText(char* to, size_t size, const std::string& text) { std::snprintf(to, size, "%s", text.c_str()); }
+
+// A photo as the editor shows it, turned upright by its EXIF orientation:
+// the editor hands over the file of a photo it shows so.
+bool LoadPhoto(const std::string& path, CQLImage& photo)
+{
+    return CQLImageCodec().LoadFile(path.c_str(), &photo) &&
+           TurnUpright(photo, UprightTurn(path.c_str(), WidthOf(photo), HeightOf(photo)));
+}
 
 } // namespace
 
@@ -179,7 +188,7 @@ void CCollageDlg::LoadCommandLinePhoto()
     if (path.empty())
         return;
     BoxPhoto& box = m_photos[0];
-    if (!CQLImageCodec().LoadFile(path.c_str(), &box.photo)) {
+    if (!LoadPhoto(path, box.photo)) {
         box.Clear();
         CannotOpen(path);
         return;
@@ -390,7 +399,7 @@ bool CCollageDlg::ChoosePhoto(int index, bool askRange)
         if (m_photos[j].HasPhoto() && path == m_photos[j].path)
             owner = &m_photos[j];
     CQLImage loaded;
-    if (!owner && !CQLImageCodec().LoadFile(path.c_str(), &loaded)) {
+    if (!owner && !LoadPhoto(path, loaded)) {
         CannotOpen(path);
         return false;
     }
@@ -588,8 +597,21 @@ void CCollageDlg::OnSave()
     if (uncovered && Message("notrans", MB_YESNO) != IDYES)
         return;
     const std::string path = TemplateFolder() + name + ".mfm";
-    if (!RunOffThread(this, [&] { return WriteTemplateFile(tpl, path); })) {
-        Message("cannotsave");
+    // The write runs on another thread: its errno is taken there.
+    int error = 0;
+    const bool written = RunOffThread(this, [&] {
+        errno = 0;
+        const bool ok = WriteTemplateFile(tpl, path);
+        error = errno;
+        return ok;
+    });
+    if (!written) {
+        std::string text = std::string(Texts().GetText("cannotsave")) + "\n\n" + path;
+        if (error)
+            text += std::string(": ") + std::strerror(error);
+        AfxMessageBox(text.c_str(), MB_OK);
+        // The name is what the user can change: the keyboard goes back to it.
+        GotoDlgCtrl(GetDlgItem(IDC_NAME));
         return;
     }
     CDialog::OnOK();

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -282,6 +283,10 @@ bool WriteTemplateFile(CollageTemplate& tpl, const std::string& path)
         }
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+    if (ec) {
+        errno = ec.value();
+        return false;
+    }
     return qlwin::WriteReplacing(path, [&](int fd, const std::string&) {
         return qlwin::WriteAllTo(fd, header, sizeof header) &&
                qlwin::WriteAllTo(fd, tpl.thumbnail.GetBuffer(0, 0), tpl.thumbnail.GetAreaByteSize()) &&

@@ -74,7 +74,8 @@ std::string SanitiseTemplateName(const std::string& name);
 
 // Writes the header, thumbnail, both compressed planes and the box records
 // through a temporary file renamed over path. Needs the box map built; makes
-// the thumbnail. false on any failure (nothing left at path).
+// the thumbnail. false on any failure (nothing left at path), with errno
+// set when the file system refused.
 bool WriteTemplateFile(CollageTemplate& tpl, const std::string& path);
 
 enum class WriteResult { Written, Declined, Unexpected, CannotSave };

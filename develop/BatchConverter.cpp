@@ -10,9 +10,13 @@
 #include "platform/win/FileReplace.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <string_view>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace develop {
@@ -56,6 +60,49 @@ std::string BatchConverter::FreeOutputPath(const std::string& folder, const std:
     for (int n = 2; Exists(path); ++n)
         path = folder + stem + "_" + std::to_string(n) + ext;
     return path;
+}
+
+namespace {
+
+// The process id of an unnamed batch photo ".ql-batch<pid>-<row>.jpg" (or
+// .tif), else 0.
+pid_t BatchPhotoOwner(std::string_view name)
+{
+    constexpr std::string_view prefix = ".ql-batch";
+    if (!name.starts_with(prefix) || !(name.ends_with(".jpg") || name.ends_with(".tif")))
+        return 0;
+    name.remove_prefix(prefix.size());
+    name.remove_suffix(4);
+    const std::size_t dash = name.find('-');
+    if (dash == 0 || dash == std::string_view::npos || dash > 9 || dash + 1 == name.size() ||
+        name.find_first_not_of("0123456789") != dash ||
+        name.find_first_not_of("0123456789", dash + 1) != std::string_view::npos)
+        return 0;
+    pid_t pid = 0;
+    for (const char c : name.substr(0, dash))
+        pid = pid * 10 + (c - '0');
+    return pid;
+}
+
+} // namespace
+
+void BatchConverter::RemoveKilledRunLeftovers(const std::string& folder)
+{
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir)
+        return;
+    const int dfd = ::dirfd(dir);
+    while (const dirent* entry = ::readdir(dir)) {
+        const pid_t pid = BatchPhotoOwner(entry->d_name);
+        // A process that still runs may be converting into this folder now.
+        if (pid <= 0 || pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH)
+            continue;
+        struct stat st {};
+        if (::fstatat(dfd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+            st.st_uid == ::geteuid())
+            (void)::unlinkat(dfd, entry->d_name, 0);
+    }
+    ::closedir(dir);
 }
 
 void BatchConverter::Stage(int row, const BatchEntry& entry, int batchStep, const char* key, int percent)
@@ -110,7 +157,9 @@ void BatchConverter::Run()
     m_failures.clear();
     m_front = 0;
     m_selected = -1;
+    RemoveKilledRunLeftovers(m_settings.folder);
     const int rows = static_cast<int>(m_settings.order.size());
+    m_settled = std::make_unique<std::atomic<bool>[]>(static_cast<std::size_t>(rows));
     std::vector<std::size_t> costs(rows, 0);
     m_shapes.assign(rows, Shape{});
     for (int row = 0; row < rows; ++row)
@@ -137,6 +186,13 @@ void BatchConverter::Run()
             SetRawLibraryThreads(libraryThreads);
     });
     m_peakInHand = schedule.PeakInHand();
+    // The rows the cancel left without a word say so.
+    if (Cancelled())
+        for (int row = 0; row < rows; ++row)
+            if (const BatchEntry* entry = EntryOf(row); entry && results[row].text.empty()) {
+                std::lock_guard<std::mutex> hold(m_reportLock);
+                m_report.Status(m_settings.order[row], entry->name + " - Not converted (cancelled)");
+            }
     // Nothing of the last file stays in the library or here.
     CRawParser parser;
     parser.Close();
@@ -145,19 +201,29 @@ void BatchConverter::Run()
 
 void BatchConverter::RunWorker(Worker& worker, imagecore::BatchSchedule& schedule, std::vector<RowResult>& results)
 {
+    const auto whole = [](const RowResult& r) { return r.ok && r.text.empty(); };
     for (int row; (row = schedule.Start([this] { return Cancelled(); })) >= 0;) {
-        if (const BatchEntry* entry = EntryOf(row))
+        if (const BatchEntry* entry = EntryOf(row)) {
             results[row] = ConvertRow(worker, row, *entry);
+            // A whole photo takes its name at once, so that a killed run
+            // leaves it named; one named alike with an earlier row waits
+            // for that row, so that alike names go in row order.
+            if (whole(results[row]) && !EarlierAlikeUnnamed(row))
+                results[row] = Name(*entry, TempPath(row));
+        }
+        if (!whole(results[row]))
+            m_settled[row] = true;
         // No trim between files: the next file reuses these blocks, which a
         // trim would make it fault in anew.
-        // Named in row order, so that the names taken are those of one file
-        // after another: each file once it and all before it are converted,
-        // by whichever thread gets there, so that no thread waits for
-        // another's file.
-        schedule.Finish(row, [this, &results](int k) {
+        // Rows are told in row order, by whichever thread gets there, so
+        // that no thread waits for another's file; a photo that waited for
+        // its name takes it then, all rows before it being done.
+        schedule.Finish(row, [this, &results, &whole](int k) {
             const BatchEntry* done = EntryOf(k);
-            if (done && results[k].ok && results[k].text.empty())
+            if (done && whole(results[k])) {
                 results[k] = Name(*done, TempPath(k));
+                m_settled[k] = true;
+            }
             Done(k, results[k]);
         });
     }
@@ -256,6 +322,15 @@ BatchConverter::RowResult BatchConverter::Encode(Worker& worker, const BatchEntr
     if (!written)
         return Result(false, "errsave", m_settings.folder + ": " + SystemReason(error ? error : EIO));
     return {true, {}};
+}
+
+bool BatchConverter::EarlierAlikeUnnamed(int row) const
+{
+    const std::string stem = Stem(EntryOf(row)->name);
+    for (int k = 0; k < row; ++k)
+        if (const BatchEntry* earlier = EntryOf(k); earlier && !m_settled[k] && Stem(earlier->name) == stem)
+            return true;
+    return false;
 }
 
 BatchConverter::RowResult BatchConverter::Name(const BatchEntry& entry, const std::string& temp)

@@ -1,8 +1,9 @@
 // Batch conversion of RAW files into one output folder, without windows: the
 // batch page, the tests and the benchmark drive it. Every report goes through
 // BatchReport; the worker never touches a control. Files convert side by
-// side, one a core, within a memory budget; names, statuses and failures
-// keep row order.
+// side, one a core, within a memory budget; each photo takes its name as
+// soon as it is whole (files named alike in row order); statuses and
+// failures keep row order.
 #pragma once
 
 #include "imagecore/16BitBitmap.h"
@@ -11,6 +12,7 @@
 #include "imagecore/BatchSchedule.h"
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -75,6 +77,9 @@ public:
     // folder + stem + ext, or with "_2", "_3"... before ext while that name
     // is taken.
     static std::string FreeOutputPath(const std::string& folder, const std::string& stem, const std::string& ext);
+    // Removes from folder (ending in '/') the unnamed photos that runs of
+    // processes no longer running left there when they were killed.
+    static void RemoveKilledRunLeftovers(const std::string& folder);
 
     // The files of the last run that were not converted, in row order.
     const std::vector<BatchFailure>& Failures() const { return m_failures; }
@@ -93,6 +98,8 @@ private:
     RowResult ConvertRow(Worker& worker, int row, const BatchEntry& entry);
     RowResult Encode(Worker& worker, const BatchEntry& entry, int row, const RawShootingData& shot);
     RowResult Name(const BatchEntry& entry, const std::string& temp);
+    // An earlier row whose output has the same name has not taken one yet.
+    bool EarlierAlikeUnnamed(int row) const;
     std::string TempPath(int row) const;
     const BatchEntry* EntryOf(int row) const;
     bool Cancelled() const { return m_cancel.load() != 0; }
@@ -115,6 +122,9 @@ private:
         int height = 0;
     };
     std::vector<Shape> m_shapes;
+    // Each row's output has its final name or none will come (failed,
+    // cancelled); a whole photo waits unnamed only for an earlier one alike.
+    std::unique_ptr<std::atomic<bool>[]> m_settled;
 };
 
 } // namespace develop

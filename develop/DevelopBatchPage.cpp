@@ -361,12 +361,11 @@ int DevelopBatchPage::OnJobMessage(WPARAM type, LPARAM value)
         const bool cancelled = m_cancel != 0;
         m_converter.reset();
         AfxEndWaitCursor();
-        // Every row has its last word: the bars say the run is over.
-        if (!m_cancel) {
-            m_fileBar.SetWindowText("");
-            m_fileBar.SetPercent(100);
-            m_batchBar.SetPercent(100);
-        }
+        // Every row has its last word, cancelled or not: the bars say the
+        // run is over.
+        m_fileBar.SetWindowText("");
+        m_fileBar.SetPercent(100);
+        m_batchBar.SetPercent(100);
         if (failures.empty() && !renamed && !cancelled) {
             if (m_parent && m_parent->m_hWnd)
                 m_parent->PostMessage(WM_DEVELOP_JOB, kGoToNextStep, 0);

@@ -81,8 +81,10 @@ void DevelopSavePage::OnEnter()
         std::string reason;
         const OutputResult result = WriteCommandLineOutput(State().developed, output.c_str(), image, &reason);
         m_outputWritten = result == OutputResult::kWritten;
+        // A name the program does not write is no unexpected error.
         if (!m_outputWritten)
-            ShowProblem(m_parent, "exception", output + " was not written: " + reason);
+            ShowProblem(m_parent, result == OutputResult::kNotJpeg ? nullptr : "exception",
+                        output + " was not written: " + reason);
         if (m_parent)
             m_parent->PostMessage(WM_DEVELOP_JOB, kCloseWizard, 0);
         return;

@@ -129,6 +129,7 @@ BOOL DevelopWizardDlg::OnInitDialog()
         GoToBatchPage();
         m_batchPage.AddFiles();
         m_batchPage.SetOutputFolder(folder.c_str());
+        BatchConverter::RemoveKilledRunLeftovers(m_batchPage.m_folder);
     } else {
         m_current->OnEnter();
         if (!State().rawPath.empty())

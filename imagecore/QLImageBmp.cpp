@@ -78,9 +78,13 @@ bool MakeMaskChannel(DWORD mask, BYTE fill, BmpMaskChannel& ch)
     return true;
 }
 
+// 64: OS/2 2.x, whose first 40 bytes are laid out as the 40-byte header's.
+constexpr DWORD kOs2HeaderSize = 64;
+
 bool IsKnownHeaderSize(DWORD size)
 {
-    return size == 12 || size == 40 || size == 52 || size == 56 || size == 108 || size == 124;
+    return size == 12 || size == 40 || size == 52 || size == 56 || size == kOs2HeaderSize || size == 108 ||
+           size == 124;
 }
 
 bool SetUpMasks(BmpLayout& bmp, DWORD compression, DWORD r, DWORD g, DWORD b, DWORD a)
@@ -221,7 +225,9 @@ bool imagecore::ParseBmpHeaders(const BYTE* data, std::size_t size, BmpLayout& b
     const bool rle = (compression == kBmpRle8 && bits == 8) || (compression == kBmpRle4 && bits == 4);
     if (rle && bmp.topDown)
         return false;
-    if (compression != kBmpRgb && !rle && !(compression == kBmpBitFields && direct))
+    // OS/2 2.x has no bit fields: its 3 is Huffman coding (and 4 runs of 24 bits).
+    const bool bitFields = compression == kBmpBitFields && direct && headerSize != kOs2HeaderSize;
+    if (compression != kBmpRgb && !rle && !bitFields)
         return false;
     bmp.compression = compression;
 

@@ -5,9 +5,12 @@
 #include "collage/CollageDlg.h"
 #include "collage/CollageTexts.h"
 #include "collage/SmallDialogs.h"
+#include "collage/tests/CollageTestSupport.h"
 #include "platform/afx/tests/Journey.h"
+#include "platform/win/tests/PrivateMount.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QFontMetrics>
 
 #include <cstdlib>
@@ -192,6 +195,125 @@ TEST(CollageJourney, NameLabelSitsBesideItsBox)
     });
     EXPECT_FALSE(j.Start({"edit"}));
     EXPECT_NEAR(labelMiddle, nameMiddle, 2.0) << "the label's text and the name share a line";
+}
+
+// Frame-edit mode in a program folder that is read-only: Save names the
+// template's file and the system's reason, and the name can be typed again.
+TEST(CollageJourney, QuilloCollageTemplateSaveIntoAReadOnlyFolderNamesTheFileAndWhy)
+{
+    journey::Journey j;
+    collage::FillCollageTexts();
+    const std::string reference = j.Home() + "window.png";
+    QImage picture(60, 40, QImage::Format_ARGB32);
+    picture.fill(QColor(200, 120, 40));
+    for (int y = 10; y < 30; ++y)
+        for (int x = 10; x < 50; ++x)
+            picture.setPixel(x, y, 0);
+    ASSERT_TRUE(picture.save(QString::fromStdString(reference), "PNG"));
+    if (!mounttest::MakeReadOnly(j.ProgramFolder()))
+        GTEST_SKIP() << "this system allows no mount of our own";
+    j.MakeApp<collage::CollageApp>(collage::ParseCollageArgs({"edit"}));
+    j.OnFileDialog({reference});
+    j.OnMessage(IDYES, "The frame boxes must cover the all transparent pixel");
+    j.OnMessage(IDOK, "Can not write file");
+    std::string retyped;
+    bool stayed = false;
+    j.OnDialog("QuilloCollage", [&](journey::DialogDriver& window) {
+        auto* dlg = dynamic_cast<collage::CCollageDlg*>(window.Dialog());
+        ASSERT_NE(dlg, nullptr);
+        window.Click(collage::IDC_LOAD_REFERENCE);
+        // A box dragged across the picture.
+        CWnd& canvas = dlg->Canvas();
+        RECT client{};
+        canvas.GetClientRect(&client);
+        const LPARAM from = MAKELPARAM(client.right * 3 / 10, client.bottom * 3 / 10);
+        const LPARAM to = MAKELPARAM(client.right * 7 / 10, client.bottom * 7 / 10);
+        canvas.SendMessage(WM_MOUSEMOVE, 0, from);
+        canvas.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, from);
+        canvas.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, to);
+        canvas.SendMessage(WM_LBUTTONUP, 0, to);
+        window.Type(collage::IDC_NAME, "Autumn");
+        ASSERT_TRUE(j.WaitUntil([&] { return ::IsWindowEnabled(window.Item(collage::IDC_SAVE)); }, "Save enabled"));
+        window.Click(collage::IDC_SAVE);
+        ASSERT_TRUE(j.WaitIdle());
+
+        stayed = ::IsWindowVisible(window.Hwnd());
+        // Another name typed at once takes the place of the refused one.
+        j.Type("Winter");
+        retyped = window.Text(collage::IDC_NAME);
+        window.Cancel();
+    });
+    EXPECT_FALSE(j.Start({"edit"}));
+    j.ExpectAllAnswered();
+    EXPECT_TRUE(stayed) << "the dialog stays for another try";
+    ASSERT_EQ(j.Messages().size(), 2u);
+    EXPECT_EQ(j.Messages()[1].caption, "QuilloCollage");
+    EXPECT_NE(j.Messages()[1].text.find("Frame/Autumn.mfm: Read-only file system"), std::string::npos)
+        << j.Messages()[1].text;
+    EXPECT_EQ(retyped, "Winter");
+}
+
+// A JPEG stored 60 x 40, its left half red and right half blue, marked with
+// EXIF orientation 6: shown upright it is 40 x 60, red above blue.
+std::string SidewaysPhoto(const std::string& path)
+{
+    QImage stored(60, 40, QImage::Format_RGB32);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 60; ++x)
+            stored.setPixel(x, y, x < 30 ? qRgb(220, 20, 20) : qRgb(20, 20, 220));
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    stored.save(&buffer, "JPEG", 95);
+    // APP1: "Exif", a little-endian TIFF header and one entry, orientation 6.
+    const char exif[] = "\xFF\xE1\x00\x22" "Exif\0\0" "II\x2A\0\x08\0\0\0" "\x01\0"
+                        "\x12\x01\x03\0\x01\0\0\0\x06\0\0\0" "\0\0\0\0";
+    jpeg.insert(2, QByteArray(exif, sizeof exif - 1));
+    std::ofstream(path, std::ios::binary).write(jpeg.constData(), jpeg.size());
+    return path;
+}
+
+// The editor hands over the file of a photo it shows upright by its EXIF
+// orientation: the collage pastes it as shown, and the editor gets it so.
+TEST(CollageJourney, QuilloCollagePastesAPhotoTurnedByItsOrientationUpright)
+{
+    journey::Journey j;
+    collage::FillCollageTexts();
+    // A portrait box of 80 x 130 in a frame of 100 x 150.
+    collage::CollageTemplate tpl;
+    const collage::FrameBox box = collage::test::Rect(10, 10, 90, 140);
+    collage::test::MakeFrame(tpl, 100, 150, {box});
+    tpl.boxes = {box};
+    ASSERT_EQ(collage::WriteTemplate(tpl, "Portrait box", j.ProgramFolder() + "Frame/Portrait box.mfm",
+                                     [] { return true; }),
+              collage::WriteResult::Written);
+    const std::string photo = SidewaysPhoto(j.Home() + "portrait.jpg");
+    j.MakeApp<collage::CollageApp>(collage::ParseCollageArgs({photo}));
+    j.OnDialog("QuilloCollage", [&](journey::DialogDriver& window) {
+        auto* dlg = dynamic_cast<collage::CCollageDlg*>(window.Dialog());
+        ASSERT_NE(dlg, nullptr);
+        collage::CTemplateListPanel& list = dlg->ListPanel();
+        int item = -1;
+        for (int i = 0; i < list.GetItemCount(); ++i)
+            if (std::strcmp(dlg->TemplateList()[list.GetItemData(i)].name, "Portrait box") == 0)
+                item = i;
+        ASSERT_GE(item, 0);
+        const RECT cell = list.GetItemRect(item);
+        j.Click(list.m_hWnd, {(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2});
+        window.Click(collage::IDC_SELECT);
+        ASSERT_TRUE(j.WaitUntil([&] { return !dlg->Selecting() && !dlg->Composing(); }, "the composition"));
+        window.Ok();
+    });
+    EXPECT_FALSE(j.Start({photo}));
+    CQLImage result;
+    ASSERT_EQ(result.LoadFromFile((j.Folder() + "tmp/quillo-" + std::to_string(::geteuid()) + "/qlmframe.bmp").c_str()),
+              0);
+    // Red above, blue below, across the whole box.
+    for (const auto& [x, y, red] : {std::tuple{30, 30, true}, {70, 30, true}, {30, 120, false}, {70, 120, false}}) {
+        const CPixel p = result.GetPixel2(x, y);
+        EXPECT_EQ(p.r > 150 && p.b < 100, red) << x << "," << y << ": " << int(p.r) << " " << int(p.g) << " " << int(p.b);
+        EXPECT_EQ(p.b > 150 && p.r < 100, !red) << x << "," << y;
+    }
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include <map>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -232,7 +233,10 @@ TEST_F(BatchConverterTest, CancelWhileLoadingWritesNothingForThatEntry)
     };
     Run(Settings({Dng("a.dng", true), Dng("b.dng", true), Dng("c.dng", true)}), r, cancel, 1);
     EXPECT_EQ(Outputs(), std::vector<std::string>{"a.jpg"});
-    EXPECT_EQ(r.status.count(1), 0u);
+    // The rows not converted say so, the one stopped and the one never begun.
+    EXPECT_EQ(r.status, (std::map<int, std::string>{{0, "a.dng - " + Text("ok")},
+                                                    {1, "b.dng - Not converted (cancelled)"},
+                                                    {2, "c.dng - Not converted (cancelled)"}}));
     EXPECT_EQ(r.rows, (std::vector<int>{0, 1}));
 }
 
@@ -457,9 +461,36 @@ TEST_F(BatchConverterTest, CancelStartsNoOtherFile)
     ASSERT_FALSE(written.empty());
     EXPECT_EQ(written.front(), "f10.jpg");
     EXPECT_LT(written.size(), 24u);
-    EXPECT_EQ(r.status.size(), written.size());
-    for (const std::string& name : written) {
-        const int entry = std::stoi(name.substr(1)) - 10;
-        EXPECT_EQ(r.status[entry], "f" + std::to_string(10 + entry) + ".dng - " + Text("ok"));
+    // Every row has its word: converted, or not and why.
+    EXPECT_EQ(r.status.size(), 24u);
+    for (int entry = 0; entry < 24; ++entry) {
+        const std::string name = "f" + std::to_string(10 + entry);
+        const bool done = std::find(written.begin(), written.end(), name + ".jpg") != written.end();
+        EXPECT_EQ(r.status[entry], name + ".dng - " + (done ? Text("ok") : "Not converted (cancelled)"));
     }
+}
+
+// What killed runs left unnamed in the folder goes; what a running process
+// may still be writing, and anything not named as a batch's photo, stays.
+TEST_F(BatchConverterTest, KilledRunsLeftoversAreRemoved)
+{
+    const pid_t gone = ::fork();
+    if (gone == 0)
+        ::_exit(0);
+    ASSERT_GT(gone, 0);
+    ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+    const std::string dead = std::to_string(gone), alive = std::to_string(::getppid());
+    const std::vector<std::string> removed = {".ql-batch" + dead + "-0.jpg", ".ql-batch" + dead + "-12.tif"};
+    const std::vector<std::string> kept = {".ql-batch" + alive + "-0.jpg", ".ql-batch" + std::to_string(::getpid()) + "-1.jpg",
+                                           ".ql-batch" + dead + "-0.png", ".ql-batch" + dead + "-.jpg",
+                                           ".ql-batch-" + dead + "-0.jpg", "ql-batch" + dead + "-0.jpg", "a.jpg"};
+    for (const auto* names : {&removed, &kept})
+        for (const std::string& name : *names)
+            std::ofstream(dir_ / "out" / name) << "half";
+    fs::create_directory(dir_ / "out" / (".ql-batch" + dead + "-3.jpg"));
+    BatchConverter::RemoveKilledRunLeftovers(out_);
+    std::vector<std::string> left = kept;
+    left.push_back(".ql-batch" + dead + "-3.jpg");
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(Outputs(), left);
 }

@@ -350,11 +350,12 @@ TEST_F(BatchPageTest, CancelWhileBusyOnlyAsksTheRunToStop)
     EXPECT_EQ(dlg.CurrentPage(), &page) << "only the flag while the worker is busy";
     EXPECT_EQ(page.m_cancel.load(), 1);
     g_release = true;
-    // The run stops before its first file; the page stays with its rows so
-    // the user sees what was done, and the next Cancel leaves it.
+    // The run stops before its first file; the page stays with its rows
+    // saying they were not converted, and the next Cancel leaves it.
     ASSERT_TRUE(PumpUntil([&] { return !ProcessThread().IsBusy() && NextEnabled(); }));
     EXPECT_EQ(dlg.CurrentPage(), &page);
-    EXPECT_EQ(Rows(page.m_list), files);
+    EXPECT_EQ(Rows(page.m_list),
+              (std::vector<std::string>{"a.dng - Not converted (cancelled)", "b.dng - Not converted (cancelled)"}));
     EXPECT_TRUE(Outputs().empty());
     Click(kCancelButton);
     EXPECT_EQ(dlg.CurrentPage(), &dlg.m_openPage);

@@ -8,8 +8,10 @@
 #include "develop/DevelopTexts.h"
 #include "develop/DevelopWizardDlg.h"
 #include "develop/ProcessThread.h"
+#include "imagecore/ParallelFor.h"
 #include "platform/afx/tests/Journey.h"
 #include "platform/codec/QLImageCodec.h"
+#include "platform/win/tests/PrivateMount.h"
 
 #include <algorithm>
 #include <atomic>
@@ -18,6 +20,10 @@
 #include <fstream>
 #include <functional>
 #include <vector>
+
+#include <csignal>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -36,6 +42,22 @@ bool Decodes(const std::string& path, UINT* w, UINT* h)
         return false;
     image.GetSize(w, h);
     return *w > 0 && *h > 0;
+}
+
+// The batch page's bars as a finished run leaves them: full, and drawn
+// blank (no stage text, no part-filled bar).
+void ExpectBarsEnded(journey::Journey& j, develop::DevelopBatchPage& page)
+{
+    for (develop::DevelopPercentBar* bar : {&page.m_fileBar, &page.m_batchBar}) {
+        EXPECT_EQ(bar->GetPercent(), 100);
+        const QImage seen = j.Pixels(bar->m_hWnd);
+        ASSERT_FALSE(seen.isNull());
+        int drawn = 0;
+        for (int y = 0; y < seen.height(); ++y)
+            for (int x = 0; x < seen.width(); ++x)
+                drawn += (seen.pixel(x, y) & 0xFFFFFF) != 0x404040;
+        EXPECT_EQ(drawn, 0) << "no stage text or part-filled bar";
+    }
 }
 
 std::vector<std::string> FilesIn(const std::string& folder)
@@ -354,16 +376,7 @@ TEST_F(DevelopFailureJourney, FolderBatchRowsNameTheRenamedOutputAndTheBarsShowT
                      rows.push_back(page.m_list.GetItemText(row));
                  EXPECT_EQ(rows, (std::vector<std::string>{"gone.dng - The file does not exist",
                                                            "lake.dng - OK: written as lake_2.jpg"}));
-                 for (develop::DevelopPercentBar* bar : {&page.m_fileBar, &page.m_batchBar}) {
-                     EXPECT_EQ(bar->GetPercent(), 100);
-                     const QImage seen = m_journey.Pixels(bar->m_hWnd);
-                     ASSERT_FALSE(seen.isNull());
-                     int drawn = 0;
-                     for (int y = 0; y < seen.height(); ++y)
-                         for (int x = 0; x < seen.width(); ++x)
-                             drawn += (seen.pixel(x, y) & 0xFFFFFF) != 0x404040;
-                     EXPECT_EQ(drawn, 0) << "no stage text or part-filled bar";
-                 }
+                 ExpectBarsEnded(m_journey, page);
              });
 }
 
@@ -408,6 +421,54 @@ TEST_F(DevelopFailureJourney, CommandLineOntoAnotherFileSaysItIsInTheWayAndKeptI
     ASSERT_TRUE(picture.save(QString::fromStdString(output), "PNG"));
     RunOne(raw, output, output + " was not written: another file of that name, not a JPEG, is in the way and was kept",
            true);
+}
+
+// The editor's conversion asked for a TIFF: the program says it writes only
+// a JPEG, in its own words and box, not as an unexpected error.
+TEST_F(DevelopFailureJourney, QuilloDevelopOutputToATiffNameSaysOnlyAJpegIsWritten)
+{
+    RawTestDng dng;
+    dng.previewWidth = 32;
+    const std::string raw = m_journey.Home() + "shot.dng";
+    ASSERT_TRUE(WriteRawTestDng(raw, dng));
+    const std::string output = m_out + "out.tif";
+    RunOne(raw, output, output + " was not written: only a JPEG output is written", true);
+    ASSERT_EQ(m_journey.Messages().size(), 1u);
+    EXPECT_EQ(m_journey.Messages()[0].text.find(develop::Texts().GetText("exception")), std::string::npos)
+        << m_journey.Messages()[0].text;
+}
+
+// The output's folder is on a read-only file system, with or without a
+// JPEG of that name already there: the box says so in the system's words.
+class DevelopReadOnlyJourney : public DevelopFailureJourney {
+protected:
+    void RunInto(const char* name)
+    {
+        RawTestDng dng;
+        dng.previewWidth = 32;
+        const std::string raw = m_journey.Home() + "shot.dng";
+        ASSERT_TRUE(WriteRawTestDng(raw, dng));
+        const std::string folder = m_journey.Home() + "readonly/";
+        fs::create_directories(folder);
+        const bool mounted = mounttest::MountReadOnly(folder, [&] {
+            QImage picture(8, 6, QImage::Format_RGB32);
+            picture.fill(Qt::darkGreen);
+            picture.save(QString::fromStdString(folder + "there.jpg"), "JPEG");
+        });
+        if (!mounted)
+            GTEST_SKIP() << "this system allows no mount of our own";
+        RunOne(raw, folder + name, folder + name + " was not written: Read-only file system", true);
+    }
+};
+
+TEST_F(DevelopReadOnlyJourney, QuilloDevelopOutputIntoAReadOnlyFolderGivesTheSystemsReason)
+{
+    RunInto("new.jpg");
+}
+
+TEST_F(DevelopReadOnlyJourney, QuilloDevelopOutputOverAJpegInAReadOnlyFolderGivesTheSystemsReason)
+{
+    RunInto("there.jpg");
 }
 
 // Rows that went under another name, or a batch cancelled before its end:
@@ -478,9 +539,150 @@ TEST_F(DevelopToldJourney, FolderBatchCancelledShowsItsRowsBeforeItEnds)
 {
     std::vector<std::string> written;
     const std::vector<std::string> rows = Run(true, &written);
-    const std::string in = m_journey.Home() + "in/";
-    EXPECT_EQ(rows, (std::vector<std::string>{in + "lake.dng", in + "sea.dng"})) << "nothing was done";
+    EXPECT_EQ(rows, (std::vector<std::string>{"lake.dng - Not converted (cancelled)",
+                                              "sea.dng - Not converted (cancelled)"}))
+        << "nothing was done";
     EXPECT_EQ(written, std::vector<std::string>{"lake.jpg"});
+}
+
+// A batch whose first file is a camera's size and the others small: the
+// first takes far longer than all the others together.
+class DevelopLongBatchJourney : public DevelopJourney {
+protected:
+    void SetUp() override
+    {
+        DevelopJourney::SetUp();
+        m_in = m_journey.Home() + "in/";
+        fs::create_directories(m_in);
+        for (const char* name : {"a.dng", "b.dng", "c.dng", "d.dng"}) {
+            RawTestDng dng;
+            if (name[0] == 'a') {
+                dng.width = 2400;
+                dng.height = 1600;
+            }
+            ASSERT_TRUE(WriteRawTestDng(m_in + name, dng));
+            m_inputs.push_back(m_in + name);
+        }
+    }
+    // The button's release over it, as it tells the wizard, without waiting
+    // for the batch that a click on Go would wait for.
+    static void Press(develop::DevelopWizardDlg& dlg, UINT id)
+    {
+        dlg.PostMessage(develop::WM_DEVELOP_NOTIFY, (static_cast<WPARAM>(develop::kNotifyClick) << 16) + id, 0);
+    }
+    bool Named(const char* name) const
+    {
+        UINT w = 0, h = 0;
+        return Decodes(m_out + name, &w, &h);
+    }
+    std::vector<std::string> Hidden() const
+    {
+        std::vector<std::string> hidden;
+        for (const std::string& path : FilesIn(m_out))
+            if (fs::path(path).filename().string().starts_with("."))
+                hidden.push_back(fs::path(path).filename().string());
+        return hidden;
+    }
+
+    std::string m_in;
+    std::vector<std::string> m_inputs;
+};
+
+// Cancel while the first file converts: the rows not converted say so, and
+// the bars end instead of showing the last stage of a file.
+TEST_F(DevelopLongBatchJourney, QuilloDevelopFolderBatchCancelledTellsItsRowsAndEndsTheBars)
+{
+    const std::vector<std::string> args = {"-f", m_out};
+    Arguments(args);
+    m_journey.OnFileDialog(m_inputs);
+    std::vector<std::string> rows;
+    m_journey.OnDialog("", [&](journey::DialogDriver& wizard) {
+        auto* dlg = dynamic_cast<develop::DevelopWizardDlg*>(wizard.Dialog());
+        ASSERT_NE(dlg, nullptr);
+        develop::DevelopBatchPage& page = dlg->m_batchPage;
+        ASSERT_TRUE(m_journey.WaitIdle());
+        Press(*dlg, develop::kNextButton); // Go
+        ASSERT_TRUE(m_journey.WaitUntil([&] { return page.m_fileBar.GetWindowTextLength() > 0; },
+                                        "the first file's stage"));
+        Press(*dlg, develop::kCancelButton);
+        ASSERT_TRUE(m_journey.WaitUntil([&] { return !page.Running(); }, "the batch to stop"));
+        ASSERT_TRUE(m_journey.WaitIdle());
+        EXPECT_TRUE(::IsWindowVisible(wizard.Hwnd())) << "the rows stay to be seen";
+        for (int row = 0; row < page.m_list.GetCount(); ++row)
+            rows.push_back(page.m_list.GetItemText(row));
+        ExpectBarsEnded(m_journey, page);
+        m_journey.Click(dlg->m_buttons[4].m_hWnd); // Cancel ends it
+    });
+    EXPECT_FALSE(m_journey.Start(args));
+    EXPECT_EQ(m_app->m_exitCode, 0);
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0], "a.dng - Not converted (cancelled)");
+    for (const std::string& row : rows) {
+        const std::string name = row.substr(0, 1) + ".jpg";
+        if (row.ends_with(" - OK")) {
+            EXPECT_TRUE(Named(name.c_str())) << row;
+        } else {
+            EXPECT_EQ(row, name.substr(0, 1) + ".dng - Not converted (cancelled)");
+            EXPECT_FALSE(fs::exists(m_out + name)) << row;
+        }
+    }
+    EXPECT_TRUE(Hidden().empty());
+}
+
+// Killed while the first file converts, after the others are done: they
+// are there under their names; the next start into the folder removes what
+// a killed run left unnamed, and only that.
+TEST_F(DevelopLongBatchJourney, QuilloDevelopFolderBatchKilledKeepsItsFinishedPhotosNamed)
+{
+    if (imagecore::ThreadCount() < 2)
+        GTEST_SKIP() << "one core converts one file at a time";
+    const std::vector<std::string> args = {"-f", m_out};
+    const pid_t killed = ::fork();
+    ASSERT_GE(killed, 0);
+    if (killed == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        Arguments(args);
+        m_journey.OnFileDialog(m_inputs);
+        m_journey.OnDialog("", [&](journey::DialogDriver& wizard) {
+            auto* dlg = dynamic_cast<develop::DevelopWizardDlg*>(wizard.Dialog());
+            if (!dlg || !m_journey.WaitIdle())
+                ::_exit(1);
+            Press(*dlg, develop::kNextButton); // Go
+            if (m_journey.WaitUntil([&] { return Named("b.jpg") && Named("c.jpg") && Named("d.jpg"); },
+                                    "the small files named"))
+                ::kill(::getpid(), SIGKILL);
+            ::_exit(1);
+        });
+        m_journey.Start(args);
+        ::_exit(2);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(killed, &status, 0), killed);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+    EXPECT_TRUE(Named("b.jpg") && Named("c.jpg") && Named("d.jpg"));
+    EXPECT_FALSE(fs::exists(m_out + "a.jpg")) << "the first file was still converting";
+
+    // What a kill while writing leaves, and a file of a run that still goes on.
+    const std::string left = ".ql-batch" + std::to_string(killed) + "-0.jpg";
+    const std::string running = ".ql-batch" + std::to_string(::getppid()) + "-0.jpg";
+    for (const std::string& name : {left, running})
+        std::ofstream(m_out + name) << "half a photo";
+    const std::string e = m_in + "e.dng";
+    ASSERT_TRUE(WriteRawTestDng(e, RawTestDng{}));
+    Arguments(args);
+    m_journey.OnFileDialog({e});
+    m_journey.OnDialog("", [&](journey::DialogDriver& wizard) {
+        auto* dlg = dynamic_cast<develop::DevelopWizardDlg*>(wizard.Dialog());
+        ASSERT_NE(dlg, nullptr);
+        ASSERT_TRUE(m_journey.WaitIdle());
+        EXPECT_EQ(Hidden(), std::vector<std::string>{running}) << "removed at the start";
+        m_journey.Click(dlg->m_buttons[3].m_hWnd); // Go
+        m_journey.WaitUntil([&] { return !::IsWindowVisible(wizard.Hwnd()); }, "the batch to end the wizard");
+    });
+    EXPECT_FALSE(m_journey.Start(args));
+    EXPECT_EQ(m_app->m_exitCode, 0);
+    EXPECT_TRUE(Named("b.jpg") && Named("c.jpg") && Named("d.jpg") && Named("e.jpg"));
+    EXPECT_EQ(Hidden(), std::vector<std::string>{running});
 }
 
 }  // namespace

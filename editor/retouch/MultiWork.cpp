@@ -1,6 +1,7 @@
 #include "editor/retouch/MultiWork.h"
 
 #include "editor/shell/ExifInfo.h"
+#include "editor/shell/ExifUpright.h"
 #include "editor/shell/UITextTable.h"
 #include "imagecore/ParallelFor.h"
 #include "platform/codec/QLImageCodec.h"
@@ -42,27 +43,6 @@ void FileTitle(const char* path, char* out, size_t size)
     const char* dot = std::strrchr(start, '.');
     const size_t length = dot ? static_cast<size_t>(dot - start) : std::strlen(start);
     std::snprintf(out, size, "%.*s", static_cast<int>(std::min(length, size - 1)), start);
-}
-
-// The turn that sets a shot of this stored size upright, by the rule the
-// editor turns an opened photo by.
-int UprightTurn(const char* path, int width, int height)
-{
-    if (width <= height)
-        return 0;
-    ExifInfo exif;
-    if (!exif.ReadFromFile(path))
-        return 0;
-    switch (exif.GetOrientation()) {
-    case 6: return 90;
-    case 8: return -90;
-    default: return 0;
-    }
-}
-
-bool TurnUpright(CQLImage& image, int turn)
-{
-    return turn == 0 || CQLImageCodec().Rotate(&image, &image, static_cast<float>(turn)) != 0;
 }
 
 }  // namespace

@@ -417,7 +417,7 @@ std::vector<BadCase> BadCases()
         {"16-bit mask wider than the pixel", bmptest::Build(Direct(40, 1, 1, 16, 3, {0x1F0000, 0x07E0, 0x1F}, {1, 2, 0, 0})), 9},
         {"bit-field masks cut off", Cut(bmptest::Build(Direct(40, 1, 1, 32, 3, {0xFF0000, 0xFF00, 0xFF}, {1, 2, 3, 4})), 60), 9},
         {"header size 0", with(Valid24(1, 1), [](BmpFile& f) { f.headerSize = 0; }), 9},
-        {"header size 64", with(Valid24(1, 1), [](BmpFile& f) { f.headerSize = 64; }), 9},
+        {"header size 60", with(Valid24(1, 1), [](BmpFile& f) { f.headerSize = 60; }), 9},
         {"header size 0xFFFFFFFF", with(Valid24(1, 1), [](BmpFile& f) { f.headerSize = 0xFFFFFFFF; }), 9},
         {"data offset past the end", with(Valid24(1, 1), [](BmpFile& f) { f.dataOffset = 0xFFFFFFF0; }), 9},
         {"wrong magic", magic, 9},

@@ -433,11 +433,14 @@ bool WriteReplacing(const std::string& path, const std::function<bool(int fd, co
             return false;
         }
         // Marked read-only, or not ours to write: left alone, as a write in
-        // place would be refused.
-        if ((old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(target.c_str(), W_OK) != 0) {
+        // place would be refused, for the system's reason (a read-only file
+        // system is no missing permission).
+        if ((old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
             errno = EACCES;
             return false;
         }
+        if (::access(target.c_str(), W_OK) != 0)
+            return false;
     }
 
     const std::string folder = folderOf(target);

@@ -299,3 +299,75 @@ TEST(CodecBmpRle, RunLengthFilesStayRefusedByTheImageClass)
 }
 
 } // namespace
+
+namespace {
+
+// A file with the 64-byte header of OS/2 2.x: the fields of the 40-byte
+// header, then 24 bytes of its own (left zero), and four-byte palette entries.
+BmpFile Os2(int bits, DWORD compression, LONG w, LONG h, std::vector<BYTE> rows)
+{
+    BmpFile f;
+    f.headerSize = 64;
+    f.width = w;
+    f.height = h;
+    f.bitCount = static_cast<WORD>(bits);
+    f.compression = compression;
+    if (bits <= 8)
+        f.palette = Palette(std::size_t{1} << bits);
+    f.rows = std::move(rows);
+    return f;
+}
+
+} // namespace
+
+TEST(CodecBmpOs2, SixtyFourByteHeadersOpenWithTheirPalette)
+{
+    // 5 x 3, 4 bits, 16 colours: rows bottom-up in the file, padded to 4 bytes.
+    const std::vector<std::vector<int>> top = {{0, 1, 2, 3, 4}, {5, 6, 7, 8, 9}, {10, 11, 12, 13, 15}};
+    std::vector<std::vector<BYTE>> stored;
+    for (auto row = top.rbegin(); row != top.rend(); ++row) {
+        std::vector<BYTE> b;
+        for (std::size_t i = 0; i < row->size(); i += 2)
+            b.push_back(static_cast<BYTE>((*row)[i] << 4 | (i + 1 < row->size() ? (*row)[i + 1] : 0)));
+        stored.push_back(b);
+    }
+    const std::vector<GoodCase> cases = {
+        {"4 bits uncompressed", Os2(4, 0, 5, 3, bmptest::PadRows(stored, 5, 4)), top},
+        {"8 bits run-length", Os2(8, 1, 3, 2, {3, 7, 0, 0, 2, 9, 1, 4, 0, 1}), {{9, 9, 4}, {7, 7, 7}}},
+    };
+    TempDir dir;
+    CQLImageCodec codec;
+    for (const GoodCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.File("os2.bmp");
+        bmptest::WriteFile(path, bmptest::Build(c.file));
+        EXPECT_EQ(CQLImageCodec::GetFileType(path.c_str()), static_cast<DWORD>(QL_FILE_BMP));
+        CQLImage image;
+        ASSERT_EQ(codec.LoadFile(path.c_str(), &image), 1);
+        ExpectIndices(image, c.file.palette, c.file.width, c.file.height, c.want);
+        int w = 0, h = 0;
+        EXPECT_EQ(CQLImageCodec::GetFileShape(path.c_str(), &w, &h), 1);
+        EXPECT_EQ(w, c.file.width);
+        EXPECT_EQ(h, c.file.height);
+        CQLImage thumb;
+        ASSERT_EQ(codec.CreateThumbnail(path.c_str(), &thumb, 100, &w, &h, 0), 1);
+        EXPECT_EQ(MaxDiff(thumb, image), 0);
+    }
+}
+
+// Compression 3 and 4 of this header are Huffman and 24-bit runs, not bit
+// fields: refused, never read as something else.
+TEST(CodecBmpOs2, HuffmanAndTwentyFourBitRunsAreRefused)
+{
+    TempDir dir;
+    CQLImageCodec codec;
+    for (const BmpFile& f : {Os2(1, 3, 8, 1, {0xAA, 0, 0, 0}), Os2(24, 4, 1, 1, {1, 1, 2, 3, 0, 1}),
+                             Os2(16, 3, 1, 1, {0xFF, 0x7F, 0, 0})}) {
+        SCOPED_TRACE(f.bitCount);
+        const std::string path = dir.File("os2.bmp");
+        bmptest::WriteFile(path, bmptest::Build(f));
+        CQLImage image;
+        EXPECT_EQ(codec.LoadFile(path.c_str(), &image), 0);
+        EXPECT_EQ(W(image), 0u);
+    }
+}
