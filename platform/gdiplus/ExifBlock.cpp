@@ -251,29 +251,37 @@ private:
         return a.at < b.end && b.at < a.end;
     }
 
-    // Where the thumbnail directory and its picture start, when they are all
-    // that lies past every other directory and value: the tail that goes
-    // with them.
+    // Where the thumbnail's pieces (its directory, values and picture) that
+    // end the block start, when they lie past every other directory and
+    // value: the tail that goes with them. A gap between two pieces that
+    // could hold a value ends the tail there: a maker note's entries may
+    // point at bytes no directory here names, and those stay.
     void NoteThumbnail(const Dir& ifd1)
     {
-        std::uint32_t used = 8, start = ifd1.at, end = std::uint32_t(ifd1.at + 2 + 12 * ifd1.oldCount + 4);
+        std::uint32_t used = 8;
         for (const Range& r : m_ranges)
             used = std::max(used, r.end);
+        std::vector<Range> pieces = {TableOf(ifd1)};
         std::uint32_t picture = 0, length = 0;
         for (const Entry& e : ifd1.entries) {
-            if (e.oldSize) {
-                start = std::min(start, e.oldAt);
-                end = std::max(end, e.oldAt + e.oldSize);
-            }
+            if (e.oldSize)
+                pieces.push_back({e.oldAt, e.oldAt + e.oldSize});
             if ((e.tag == 513 || e.tag == 514) && e.type == kLong && e.count == 1)
                 (e.tag == 513 ? picture : length) = m_o.Get32(e.field);
         }
-        if (picture && length && std::size_t(picture) + length <= m_t.size()) {
-            start = std::min(start, picture);
-            end = std::max(end, picture + length);
+        if (picture && length && std::size_t(picture) + length <= m_t.size())
+            pieces.push_back({picture, picture + length});
+        std::sort(pieces.begin(), pieces.end(), [](const Range& a, const Range& b) { return a.at > b.at; });
+        // Alignment leaves up to three bytes; a value placed apart takes five or more.
+        constexpr std::uint32_t kRoom = 3;
+        std::uint32_t tail = std::uint32_t(m_t.size());
+        for (const Range& r : pieces) {
+            if (r.end + kRoom < tail)
+                break;
+            tail = std::min(tail, r.at);
         }
-        if (start >= used && end + 2 >= m_t.size())
-            m_thumbnailTail = start;
+        if (tail < m_t.size() && tail >= used)
+            m_thumbnailTail = tail;
         NoteRanges(ifd1);
     }
 

@@ -1,9 +1,10 @@
 // Every camera JPEG of the corpus, and photos as other sources write them
 // (made here: a large printer profile, XMP the usual toolkit cannot parse,
-// trailers after the picture), through every way the suite writes a
-// photo's metadata, read before and after by exiftool (which decodes every
-// maker's notes and checks their inner offsets): each write changes only the
-// items its own list names, and brings no new warning.
+// trailers after the picture, a maker note with entries pointing past its
+// block), through every way the suite writes a photo's metadata, read before
+// and after by exiftool (which decodes every maker's notes and checks their
+// inner offsets): each write changes only the items its own list names, and
+// brings no new warning.
 #include "album/shell/LosslessTurns.h"
 #include "album/shell/TagSet.h"
 #include "album/tools/BatchAction.h"
@@ -439,6 +440,19 @@ std::vector<Way> Ways()
     };
 }
 
+// A maker-note entry that pointed past the EXIF segment still does: in a
+// TIFF, whose block starts the file, exiftool reads past the block in the file
+// and words it as a read error.
+bool SameStrayEntry(const ExifToolReport& before, const std::string& problem)
+{
+    const auto warned = before.find("ExifTool:Warning");
+    return problem.rfind("warning \"[minor] Error reading value for MakerNotes entry ", 0) == 0 &&
+           warned != before.end() &&
+           std::any_of(warned->second.begin(), warned->second.end(), [](const std::string& w) {
+               return w.rfind("\"[minor] Bad offset for MakerNotes ", 0) == 0;
+           });
+}
+
 class ExifToolTable : public ::testing::TestWithParam<int> {};
 
 TEST_P(ExifToolTable, KeepsEverythingItWasNotAskedToChange)
@@ -468,6 +482,9 @@ TEST_P(ExifToolTable, KeepsEverythingItWasNotAskedToChange)
         SCOPED_TRACE(photos[i]);
         const ExifToolReport& after = afterRead[next++];
         std::vector<std::string> changed = exiftest::ExifToolDifferences(before[i], after, way.mayChange);
+        changed.erase(std::remove_if(changed.begin(), changed.end(),
+                                     [&](const std::string& p) { return SameStrayEntry(before[i], p); }),
+                      changed.end());
         for (const std::string& problem : way.check(before[i], after))
             changed.push_back(problem);
         EXPECT_TRUE(changed.empty()) << ::testing::PrintToString(changed);

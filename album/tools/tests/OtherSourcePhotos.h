@@ -1,6 +1,7 @@
 // Photos as other makers, agencies and programs write them, made in code:
-// a large printer profile, XMP that the usual toolkit will not parse, and the
-// trailers that hold metadata after a JPEG's end.
+// a large printer profile, XMP that the usual toolkit will not parse, the
+// trailers that hold metadata after a JPEG's end, a maker note with stray
+// entries.
 #pragma once
 
 #include "platform/win/WinTypes.h"
