@@ -49,6 +49,13 @@ bool MetadataSegments(const std::uint8_t* jpeg, std::size_t size, std::vector<By
 bool PatchJpeg(const std::uint8_t* jpeg, std::size_t size, const std::vector<Bytes>* carried, BlockEdits edits,
                Bytes& out);
 
+// The same new file when its EXIF segment was written elsewhere: jpeg with
+// carried's segments laid as PatchJpeg lays them, byte for byte, and exif (a
+// whole EXIF segment; empty for none) in their block's place. False when
+// jpeg's markers cannot be followed.
+bool CarrySegments(const std::uint8_t* jpeg, std::size_t size, const std::vector<Bytes>& carried,
+                   const BlockEdits& edits, const Bytes& exif, Bytes& out);
+
 // A TIFF just written from a JPEG photo's pixels (tiff) with that photo's
 // metadata: its EXIF block, whole, at the file's start (so that every offset
 // in it, its maker note's among them, stays true), its profile, XMP packet

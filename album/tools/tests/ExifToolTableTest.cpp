@@ -1,7 +1,8 @@
 // Every camera JPEG of the corpus, and photos as other sources write them
 // (made here: a large printer profile, XMP the usual toolkit cannot parse,
 // trailers after the picture, a maker note with entries pointing past its
-// block), through every way the suite writes a photo's metadata, read before
+// block, an image editor's resources beside a damaged block), through every
+// way the suite writes a photo's metadata, read before
 // and after by exiftool (which decodes every maker's notes and checks their
 // inner offsets): each write changes only the items its own list names, and
 // brings no new warning.
@@ -440,17 +441,26 @@ std::vector<Way> Ways()
     };
 }
 
-// A maker-note entry that pointed past the EXIF segment still does: in a
-// TIFF, whose block starts the file, exiftool reads past the block in the file
-// and words it as a read error.
-bool SameStrayEntry(const ExifToolReport& before, const std::string& problem)
+// An offset that led past the EXIF segment still does: in a TIFF, whose
+// block starts the file, exiftool looks for it in the file, and words the
+// same fault otherwise (a maker-note entry's value, a directory).
+bool SameFaultInATiff(const ExifToolReport& before, const std::string& problem)
 {
     const auto warned = before.find("ExifTool:Warning");
-    return problem.rfind("warning \"[minor] Error reading value for MakerNotes entry ", 0) == 0 &&
-           warned != before.end() &&
-           std::any_of(warned->second.begin(), warned->second.end(), [](const std::string& w) {
-               return w.rfind("\"[minor] Bad offset for MakerNotes ", 0) == 0;
-           });
+    const auto had = [&](const std::string& start, const std::string& end) {
+        return warned != before.end() &&
+               std::any_of(warned->second.begin(), warned->second.end(), [&](const std::string& w) {
+                   return w.rfind(start, 0) == 0 && w.size() >= end.size() &&
+                          w.compare(w.size() - end.size(), end.size(), end) == 0;
+               });
+    };
+    const auto is = [&](const std::string& start, const std::string& end) {
+        return problem.rfind(start, 0) == 0 && problem.size() >= end.size() &&
+               problem.compare(problem.size() - end.size(), end.size(), end) == 0;
+    };
+    return (is("warning \"[minor] Error reading value for MakerNotes entry ", "\"") &&
+            had("\"[minor] Bad offset for MakerNotes ", "\"")) ||
+           (is("warning \"Bad ", " directory\"") && had("\"Bad ", " SubDirectory start\""));
 }
 
 class ExifToolTable : public ::testing::TestWithParam<int> {};
@@ -483,7 +493,7 @@ TEST_P(ExifToolTable, KeepsEverythingItWasNotAskedToChange)
         const ExifToolReport& after = afterRead[next++];
         std::vector<std::string> changed = exiftest::ExifToolDifferences(before[i], after, way.mayChange);
         changed.erase(std::remove_if(changed.begin(), changed.end(),
-                                     [&](const std::string& p) { return SameStrayEntry(before[i], p); }),
+                                     [&](const std::string& p) { return SameFaultInATiff(before[i], p); }),
                       changed.end());
         for (const std::string& problem : way.check(before[i], after))
             changed.push_back(problem);

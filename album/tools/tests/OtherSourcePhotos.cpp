@@ -1,6 +1,8 @@
 #include "album/tools/tests/OtherSourcePhotos.h"
 
 #include "editor/shell/tests/ExifTestSupport.h"
+#include "imagecore/QLImage.h"
+#include "platform/codec/QLImageCodec.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -92,6 +94,19 @@ std::string AddToPhoto(const std::string& path, const std::vector<Bytes>& segmen
     }
     file.insert(file.end(), trailer.begin(), trailer.end());
     exiftest::WriteBytes(path, file);
+    return path;
+}
+
+// A plain photo whose edges are no whole number of blocks: a turn encodes
+// its pixels again.
+std::string OddSizedPhoto(const std::string& path)
+{
+    CQLImage image;
+    image.Create(27, 19);
+    for (int y = 0; y < 19; ++y)
+        for (int x = 0; x < 27; ++x)
+            image.PutPixel(x, y, CPixel{BYTE(x * 9), BYTE(y * 13), BYTE((x + y) * 5), 255});
+    CQLImageCodec().SaveFile(path.c_str(), &image);
     return path;
 }
 
@@ -373,12 +388,120 @@ Bytes StrayEntryMakerNoteBlock()
     return t;
 }
 
+// A photo an image editor saved: its block's GPS and interoperability
+// pointers lead far past the block, its maker note has a TIFF header of its own
+// (its offsets count from there); a thumbnail last.
+Bytes DamagedPointerBlock()
+{
+    Bytes t = {'I', 'I', 42, 0, 8, 0, 0, 0};
+    std::size_t link = 0;
+    const auto ifd0 = PutDirectory(
+        t,
+        {Ascii(271, "Camera Maker"), Ascii(272, "Reflex 70"), Shorts(274, {1}), Ratio(282, 300, 1),
+         Ratio(283, 300, 1), Shorts(296, {2}), Ascii(305, "Image Editor 7.0"), Ascii(306, "2005:03:02 16:40:12"),
+         Longs(34665, {0}), Longs(34853, {0})},
+        link);
+    const std::size_t ifd0Link = link;
+    SetLe32(t, ifd0[8], std::uint32_t(t.size()));
+    const auto exif = PutDirectory(
+        t,
+        {Ratio(33434, 10, 1250), Ratio(33437, 80, 10), Opaque(36864, Text("0221")),
+         Ascii(36867, "2005:03:01 11:02:03"), Opaque(37500, {}), Shorts(40961, {1}), Longs(40962, {3008}),
+         Longs(40963, {2000}), Longs(40965, {0})},
+        link);
+    // The maker note: a signature, then its own TIFF header and directory.
+    Bytes inner = {'I', 'I', 42, 0, 8, 0, 0, 0};
+    std::size_t innerLink = 0;
+    Bytes version = {'0', '2', '1', '0'};
+    PutDirectory(inner,
+                 {Opaque(0x0001, version), Shorts(0x0002, {0, 200}), Ascii(0x0004, "FINE  "),
+                  Ascii(0x0005, "AUTO        "), Ascii(0x0006, "AUTO  "), Ascii(0x0007, "AF-S  "),
+                  Ascii(0x0008, "NORMAL      "), Ascii(0x0009, "           "), Shorts(0x000B, {0}),
+                  Ascii(0x0080, "AUTO        "), Ascii(0x0081, "NORMAL      "),
+                  Ratio(0x0085, 0, 1)},
+                 innerLink);
+    Bytes note;
+    Append(note, std::string("Nikon\0\x02\x10\0\0", 10));
+    note.insert(note.end(), inner.begin(), inner.end());
+    if (t.size() % 2)
+        t.push_back(0);
+    SetLe32(t, exif[4] - 4, std::uint32_t(note.size()));
+    SetLe32(t, exif[4], std::uint32_t(t.size()));
+    t.insert(t.end(), note.begin(), note.end());
+    // The thumbnail's directory and picture last; the pointers the editor
+    // left lead past the block.
+    SetLe32(t, ifd0Link, std::uint32_t(t.size()));
+    Bytes thumb = {0xFF, 0xD8, 0xFF, 0xDB};
+    thumb.resize(1200, 0x24);
+    thumb.push_back(0xFF);
+    thumb.push_back(0xD9);
+    const auto ifd1 = PutDirectory(t,
+                                   {Shorts(259, {6}), Ratio(282, 72, 1), Ratio(283, 72, 1), Shorts(296, {2}),
+                                    Longs(513, {0}), Longs(514, {std::uint32_t(thumb.size())})},
+                                   link);
+    SetLe32(t, ifd1[4], std::uint32_t(t.size()));
+    t.insert(t.end(), thumb.begin(), thumb.end());
+    SetLe32(t, ifd0[9], 0x00A10000);
+    SetLe32(t, exif[8], 0x00B20000);
+    return t;
+}
+
+// The image editor's resources beside the IPTC record: resolution, slices,
+// URLs, its thumbnail, version, JPEG quality and others of its own.
+std::vector<std::pair<unsigned, Bytes>> EditorResources()
+{
+    Bytes resolution;
+    for (std::uint32_t v : {300u << 16, 1u, 2u, 300u << 16, 1u, 2u})
+        PutBe(resolution, v, v > 2 ? 4 : 2);
+    Bytes quality;
+    for (std::uint32_t v : {10u, 0u, 3u})
+        PutBe(quality, v, 2);
+    Bytes version;
+    PutBe(version, 1, 4);
+    version.push_back(1);
+    const auto unicode = [](Bytes& b, const std::string& text) {
+        PutBe(b, std::uint32_t(text.size()), 4);
+        for (char c : text)
+            PutBe(b, BYTE(c), 2);
+    };
+    unicode(version, "Image Editor");
+    unicode(version, "Image Editor 7.0");
+    PutBe(version, 1, 4);
+    Bytes urls;
+    PutBe(urls, 0, 4); // no address
+    Bytes slices;
+    PutBe(slices, 6, 4);
+    for (std::uint32_t v : {0u, 0u, 2000u, 3008u})
+        PutBe(slices, v, 4);
+    unicode(slices, "harbour");
+    PutBe(slices, 0, 4);
+    Bytes thumbnail;
+    for (std::uint32_t v : {1u, 16u, 16u, 48u, 768u, 600u, 24u, 1u})
+        PutBe(thumbnail, v, v == 24 || v == 1 ? 2 : 4);
+    thumbnail.resize(28 + 600, 0x33);
+    Bytes flags = {0, 0, 0, 0, 0, 0, 0, 0, 1};
+    Bytes aspect;
+    PutBe(aspect, 2, 4);
+    for (int i = 0; i < 8; ++i)
+        aspect.push_back(i == 0 ? 0x3F : i == 1 ? 0xF0 : 0);
+    Bytes base;
+    PutBe(base, 3, 4);
+    Bytes copyright = {0};
+    Bytes grid;
+    for (std::uint32_t v : {1u, 576u, 576u, 0u})
+        PutBe(grid, v, 4);
+    return {{0x03ED, resolution}, {0x0404, CaptionRecords()}, {0x0406, quality},   {0x0421, version},
+            {0x041E, urls},       {0x041A, slices},           {0x040C, thumbnail}, {0x03F3, flags},
+            {0x0428, aspect},     {0x0414, base},             {0x040A, copyright}, {0x0408, grid}};
+}
+
 } // namespace
 
 // Photos of other makers, agencies and programs, made in folder: a printer
 // profile of 1.6 MB in 25 segments, XMP with a property stated twice, the
-// trailers that hold metadata after a JPEG's end, and a maker note with
-// entries pointing past its block.
+// trailers that hold metadata after a JPEG's end, a maker note with entries
+// pointing past its block, and an image editor's resources beside a block
+// whose GPS and interoperability pointers lead nowhere.
 std::vector<Bytes> ProfileSegments()
 {
     const Bytes profile = LargeProfile(1600000);
@@ -433,6 +556,8 @@ std::vector<std::string> MadePhotos(const std::string& folder)
     photos.push_back(AddToPhoto(exiftest::SavePhoto(folder + "/stray-maker-entries.jpg"),
                                 {ExifSegment(StrayEntryMakerNoteBlock()), ResourceSegment({{0x0404, CaptionRecords()}})},
                                 {}));
+    photos.push_back(AddToPhoto(OddSizedPhoto(folder + "/editor-resources.jpg"),
+                                {ExifSegment(DamagedPointerBlock()), ResourceSegment(EditorResources())}, {}));
     return photos;
 }
 

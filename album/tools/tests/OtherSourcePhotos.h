@@ -1,7 +1,7 @@
 // Photos as other makers, agencies and programs write them, made in code:
 // a large printer profile, XMP that the usual toolkit will not parse, the
 // trailers that hold metadata after a JPEG's end, a maker note with stray
-// entries.
+// entries, an image editor's resources beside a damaged EXIF block.
 #pragma once
 
 #include "platform/win/WinTypes.h"
