@@ -1159,10 +1159,16 @@ std::size_t TrailerSize(const std::uint8_t* tail, std::size_t n, std::uint64_t a
     }
     if (parts.empty())
         return 0;
-    // Only what follows the end of the picture: a stray match is no trailer.
-    const std::size_t start = parts.back().at;
+    // Only what follows the end of the picture, after the zero bytes that
+    // may pad it (carried with the trailers): a stray match is no trailer.
+    const std::size_t first = parts.back().at;
+    std::size_t start = first;
+    while (start > 0 && tail[start - 1] == 0)
+        --start;
     if (start < 2) {
-        need = at > 0 ? n - start + 2 : 0;
+        // Padding that may run on before tail is read further a few pages at a time.
+        const std::size_t more = start == 0 && first > 0 ? std::clamp<std::size_t>(n, 2, 16384) : 2 - start;
+        need = at > 0 ? n + std::size_t(std::min<std::uint64_t>(more, at)) : 0;
         return 0;
     }
     return tail[start - 2] == 0xFF && tail[start - 1] == 0xD9 ? n - start : 0;

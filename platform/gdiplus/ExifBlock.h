@@ -68,7 +68,8 @@ bool CarryIntoTiff(const std::uint8_t* tiff, std::size_t size, const std::vector
 
 // The trailers that follow a JPEG's end-of-image marker and hold metadata in
 // their own formats (AFCP, FotoStation, PhotoMechanic, CanonVRD, MIE,
-// Samsung), each found from the end of the file back to that marker. tail
+// Samsung), each found from the end of the file back to that marker and the
+// zero bytes that may pad it (which go with them). tail
 // holds the file's last n bytes, which start at file offset at. Gives the
 // bytes the trailers take at the end; 0 when there are none, or when they
 // reach before tail: need then says how many last bytes would hold them.

@@ -1,11 +1,11 @@
 // Every camera JPEG of the corpus, and photos as other sources write them
 // (made here: a large printer profile, XMP the usual toolkit cannot parse,
-// trailers after the picture, a maker note with entries pointing past its
-// block, an image editor's resources beside a damaged block), through every
-// way the suite writes a photo's metadata, read before
-// and after by exiftool (which decodes every maker's notes and checks their
-// inner offsets): each write changes only the items its own list names, and
-// brings no new warning.
+// trailers after the picture, one after a padding byte, a maker note with
+// entries pointing past its block, an image editor's resources beside a
+// damaged block), through every way the suite writes a photo's metadata, read
+// before and after by exiftool (which decodes every maker's notes and checks
+// their inner offsets): each write changes only the items its own list names,
+// and brings no new warning.
 #include "album/shell/LosslessTurns.h"
 #include "album/shell/TagSet.h"
 #include "album/tools/BatchAction.h"

@@ -543,6 +543,10 @@ std::vector<std::string> MadePhotos(const std::string& folder)
     }());
     photos.push_back(afcp);
     photos.push_back(MadePhoto(folder + "/fotostation.jpg", {}, FotoStation()));
+    Bytes padded = {0}; // one byte of padding after the picture's end
+    const Bytes t = FotoStation();
+    padded.insert(padded.end(), t.begin(), t.end());
+    photos.push_back(MadePhoto(folder + "/fotostation-padded.jpg", {}, padded));
     // One trailer after another: AFCP last, its offsets counted from the file's start.
     const std::string chain = MadePhoto(folder + "/photomechanic-afcp.jpg", {}, PhotoMechanic());
     exiftest::WriteBytes(chain, [&] {

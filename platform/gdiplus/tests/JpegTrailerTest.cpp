@@ -181,32 +181,35 @@ std::vector<Kind> Kinds()
 
 TEST(JpegTrailer, EachKindIsFoundWholeBehindThePicture)
 {
-    for (const Kind& kind : Kinds()) {
-        SCOPED_TRACE(kind.name);
-        Bytes file = Picture();
-        file.insert(file.end(), kind.trailer.begin(), kind.trailer.end());
-        std::size_t need = 0;
-        EXPECT_EQ(qlexif::TrailerSize(file.data(), file.size(), 0, need), kind.trailer.size());
-        // From the file's last bytes, as a photo is opened: as many as it says.
-        std::size_t n = 64;
-        std::size_t found = 0;
-        for (int reads = 0; reads < 10 && !found; ++reads) {
-            n = std::min(file.size(), std::max(n, need));
-            found = qlexif::TrailerSize(file.data() + file.size() - n, n, file.size() - n, need);
-            if (!found && need <= n)
-                break;
+    // Right after the end marker, or after zero bytes that pad it (which go with it).
+    for (const std::size_t pad : {0, 1, 3})
+        for (const Kind& kind : Kinds()) {
+            SCOPED_TRACE(std::string(kind.name) + ", padding " + std::to_string(pad));
+            Bytes file = Picture();
+            file.resize(file.size() + pad, 0);
+            file.insert(file.end(), kind.trailer.begin(), kind.trailer.end());
+            std::size_t need = 0;
+            EXPECT_EQ(qlexif::TrailerSize(file.data(), file.size(), 0, need), pad + kind.trailer.size());
+            // From the file's last bytes, as a photo is opened: as many as it says.
+            std::size_t n = 64;
+            std::size_t found = 0;
+            for (int reads = 0; reads < 10 && !found; ++reads) {
+                n = std::min(file.size(), std::max(n, need));
+                found = qlexif::TrailerSize(file.data() + file.size() - n, n, file.size() - n, need);
+                if (!found && need <= n)
+                    break;
+            }
+            EXPECT_EQ(found, pad + kind.trailer.size());
         }
-        EXPECT_EQ(found, kind.trailer.size());
-    }
 }
 
 TEST(JpegTrailer, BytesThatOnlyLookLikeATrailerAreNone)
 {
     for (const Kind& kind : Kinds()) {
         SCOPED_TRACE(kind.name);
-        // Not after the picture's end marker.
+        // Not after the picture's end marker, nor after padding.
         Bytes file = Picture();
-        file.push_back(0);
+        file.push_back(0x5A);
         file.insert(file.end(), kind.trailer.begin(), kind.trailer.end());
         std::size_t need = 0;
         EXPECT_EQ(qlexif::TrailerSize(file.data(), file.size(), 0, need), 0u);
