@@ -543,10 +543,7 @@ std::vector<std::string> MadePhotos(const std::string& folder)
     }());
     photos.push_back(afcp);
     photos.push_back(MadePhoto(folder + "/fotostation.jpg", {}, FotoStation()));
-    Bytes padded = {0}; // one byte of padding after the picture's end
-    const Bytes t = FotoStation();
-    padded.insert(padded.end(), t.begin(), t.end());
-    photos.push_back(MadePhoto(folder + "/fotostation-padded.jpg", {}, padded));
+    photos.push_back(PaddedTrailerPhoto(folder + "/fotostation-padded.jpg"));
     // One trailer after another: AFCP last, its offsets counted from the file's start.
     const std::string chain = MadePhoto(folder + "/photomechanic-afcp.jpg", {}, PhotoMechanic());
     exiftest::WriteBytes(chain, [&] {
@@ -557,12 +554,29 @@ std::vector<std::string> MadePhotos(const std::string& folder)
     }());
     photos.push_back(chain);
     photos.push_back(MadePhoto(folder + "/voice-memo.jpg", {}, SamsungAudio()));
-    photos.push_back(AddToPhoto(exiftest::SavePhoto(folder + "/stray-maker-entries.jpg"),
-                                {ExifSegment(StrayEntryMakerNoteBlock()), ResourceSegment({{0x0404, CaptionRecords()}})},
-                                {}));
-    photos.push_back(AddToPhoto(OddSizedPhoto(folder + "/editor-resources.jpg"),
-                                {ExifSegment(DamagedPointerBlock()), ResourceSegment(EditorResources())}, {}));
+    photos.push_back(StrayMakerEntriesPhoto(folder + "/stray-maker-entries.jpg"));
+    photos.push_back(EditorResourcesPhoto(folder + "/editor-resources.jpg"));
     return photos;
+}
+
+std::string StrayMakerEntriesPhoto(const std::string& path)
+{
+    return AddToPhoto(exiftest::SavePhoto(path),
+                      {ExifSegment(StrayEntryMakerNoteBlock()), ResourceSegment({{0x0404, CaptionRecords()}})}, {});
+}
+
+std::string EditorResourcesPhoto(const std::string& path)
+{
+    return AddToPhoto(OddSizedPhoto(path), {ExifSegment(DamagedPointerBlock()), ResourceSegment(EditorResources())},
+                      {});
+}
+
+std::string PaddedTrailerPhoto(const std::string& path)
+{
+    Bytes padded = {0}; // one byte of padding after the picture's end
+    const Bytes t = FotoStation();
+    padded.insert(padded.end(), t.begin(), t.end());
+    return MadePhoto(path, {}, padded);
 }
 
 std::string AgencyPhoto(const std::string& path)
