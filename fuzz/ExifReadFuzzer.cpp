@@ -54,6 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         static const std::uint8_t encoded[] = {0xFF, 0xD8, 0xFF, 0xC0, 0, 11, 8, 0, 2, 0, 2, 1, 1, 0x11, 0,
                                                0xFF, 0xDA, 0, 8, 1, 1, 0, 0, 63, 0, 0xFF, 0xD9};
         qlexif::PatchJpeg(encoded, sizeof encoded, &segments, edits, out);
+        qlexif::CarrySegments(encoded, sizeof encoded, segments, edits, segments.empty() ? qlexif::Bytes{} : segments[0],
+                              out);
         // A TIFF of 2 x 2 with one strip of 12 bytes.
         static const std::uint8_t tiff[] = {'I', 'I', 42, 0, 8, 0, 0, 0, 4, 0,
                                             0, 1, 4, 0, 1, 0, 0, 0, 2, 0, 0, 0,

@@ -110,14 +110,20 @@ public:
         const std::uint32_t ifd0 = m_o.Get32(&m_t[4]);
         if (!ReadDir(ifd0, m_dirs[kIfd0]))
             return false;
-        if (!ReadChild(m_dirs[kIfd0], kTagExifIfd, m_dirs[kExifIfd]) ||
-            !ReadChild(m_dirs[kIfd0], kTagGpsIfd, m_dirs[kGpsIfd]))
+        if (!ReadChild(m_dirs[kIfd0], kTagExifIfd, m_dirs[kExifIfd]))
             return false;
+        // A GPS pointer that leads nowhere, or into another directory, is a
+        // writer's leftover: left as it is, as readers skip it.
+        Dir& gps = m_dirs[kGpsIfd];
+        if (!ReadChild(m_dirs[kIfd0], kTagGpsIfd, gps) ||
+            (gps.exists && (Overlap(TableOf(gps), TableOf(m_dirs[kIfd0])) ||
+                            (m_dirs[kExifIfd].exists && Overlap(TableOf(gps), TableOf(m_dirs[kExifIfd])))))) {
+            gps = Dir{};
+            gps.blocked = true;
+        }
         // Directories that share bytes cannot each be written where they are.
-        for (int a = kIfd0; a <= kGpsIfd; ++a)
-            for (int b = a + 1; b <= kGpsIfd; ++b)
-                if (m_dirs[a].exists && m_dirs[b].exists && Overlap(TableOf(m_dirs[a]), TableOf(m_dirs[b])))
-                    return false;
+        if (m_dirs[kExifIfd].exists && Overlap(TableOf(m_dirs[kIfd0]), TableOf(m_dirs[kExifIfd])))
+            return false;
         // Values of the directories left as they are still hold their bytes.
         Dir interop, ifd1;
         if (m_dirs[kExifIfd].exists && ReadChild(m_dirs[kExifIfd], kTagInteropIfd, interop) && interop.exists)
@@ -251,29 +257,37 @@ private:
         return a.at < b.end && b.at < a.end;
     }
 
-    // Where the thumbnail directory and its picture start, when they are all
-    // that lies past every other directory and value: the tail that goes
-    // with them.
+    // Where the thumbnail's pieces (its directory, values and picture) that
+    // end the block start, when they lie past every other directory and
+    // value: the tail that goes with them. A gap between two pieces that
+    // could hold a value ends the tail there: a maker note's entries may
+    // point at bytes no directory here names, and those stay.
     void NoteThumbnail(const Dir& ifd1)
     {
-        std::uint32_t used = 8, start = ifd1.at, end = std::uint32_t(ifd1.at + 2 + 12 * ifd1.oldCount + 4);
+        std::uint32_t used = 8;
         for (const Range& r : m_ranges)
             used = std::max(used, r.end);
+        std::vector<Range> pieces = {TableOf(ifd1)};
         std::uint32_t picture = 0, length = 0;
         for (const Entry& e : ifd1.entries) {
-            if (e.oldSize) {
-                start = std::min(start, e.oldAt);
-                end = std::max(end, e.oldAt + e.oldSize);
-            }
+            if (e.oldSize)
+                pieces.push_back({e.oldAt, e.oldAt + e.oldSize});
             if ((e.tag == 513 || e.tag == 514) && e.type == kLong && e.count == 1)
                 (e.tag == 513 ? picture : length) = m_o.Get32(e.field);
         }
-        if (picture && length && std::size_t(picture) + length <= m_t.size()) {
-            start = std::min(start, picture);
-            end = std::max(end, picture + length);
+        if (picture && length && std::size_t(picture) + length <= m_t.size())
+            pieces.push_back({picture, picture + length});
+        std::sort(pieces.begin(), pieces.end(), [](const Range& a, const Range& b) { return a.at > b.at; });
+        // Alignment leaves up to three bytes; a value placed apart takes five or more.
+        constexpr std::uint32_t kRoom = 3;
+        std::uint32_t tail = std::uint32_t(m_t.size());
+        for (const Range& r : pieces) {
+            if (r.end + kRoom < tail)
+                break;
+            tail = std::min(tail, r.at);
         }
-        if (start >= used && end + 2 >= m_t.size())
-            m_thumbnailTail = start;
+        if (tail < m_t.size() && tail >= used)
+            m_thumbnailTail = tail;
         NoteRanges(ifd1);
     }
 
@@ -593,100 +607,138 @@ void RestateJfifDensity(std::vector<Bytes>& segments, const BlockEdits& edits)
 
 } // namespace
 
+namespace {
+
+// The markers of a file an encoder wrote: none with fill bytes before it.
+bool ReadEncodedMarkers(const std::uint8_t* jpeg, std::size_t size, std::vector<Marker>& markers)
+{
+    if (!ReadMarkers(jpeg, size, markers))
+        return false;
+    // Fill bytes before a marker: left to a writer that reads such files.
+    return std::all_of(markers.begin(), markers.end(), [](const Marker& m) { return m.data == m.at + 2; });
+}
+
+// The metadata segments a file of new pixels gets, in order: the photo's
+// (less a multi-picture index and the Adobe segment), then jpeg's own Adobe
+// segment, which tells how its pixels are coded.
+std::vector<Bytes> NewFileSegments(const std::uint8_t* jpeg, const std::vector<Marker>& markers,
+                                   const std::vector<Bytes>& carried, const BlockEdits& edits)
+{
+    std::vector<Bytes> segments;
+    for (const Bytes& s : carried)
+        if (!IsIndexOrCoding(s.data(), s.size()))
+            segments.push_back(s);
+    for (const Marker& m : markers)
+        if (Begins(jpeg + m.at, m.end - m.at, 0xEE, "Adobe", 5))
+            segments.emplace_back(jpeg + m.at, jpeg + m.end);
+    RestateJfifDensity(segments, edits);
+    return segments;
+}
+
+// Where a new block goes: after a JFIF segment that leads.
+std::size_t NewBlockPlace(const std::uint8_t* first, std::size_t count)
+{
+    return count > 0 && first[1] == 0xE0 ? 1 : 0;
+}
+
+// SOI, the segments with block in place of segment at (or before it, with
+// insert), then jpeg's coding and pixels, its own metadata left out.
+void LayNewFile(const std::uint8_t* jpeg, std::size_t size, const std::vector<Marker>& markers,
+                const std::vector<Bytes>& segments, std::size_t at, bool insert, const Bytes& block, Bytes& out)
+{
+    out.clear();
+    out.reserve(size + block.size() + 1024);
+    out = {0xFF, 0xD8};
+    for (std::size_t i = 0; i <= segments.size(); ++i) {
+        if (i == at)
+            out.insert(out.end(), block.begin(), block.end());
+        if (i < segments.size() && !(i == at && !insert))
+            out.insert(out.end(), segments[i].begin(), segments[i].end());
+    }
+    for (const Marker& m : markers)
+        if (!IsMetadata(m.code))
+            out.insert(out.end(), jpeg + m.at, jpeg + (m.code == 0xDA ? size : m.end));
+}
+
+std::size_t FirstExif(const std::vector<Bytes>& segments)
+{
+    for (std::size_t i = 0; i < segments.size(); ++i)
+        if (IsExif(segments[i].data(), segments[i].size()))
+            return i;
+    return SIZE_MAX;
+}
+
+} // namespace
+
 bool PatchJpeg(const std::uint8_t* jpeg, std::size_t size, const std::vector<Bytes>* carried, BlockEdits edits,
                Bytes& out)
 {
     std::vector<Marker> markers;
-    if (!ReadMarkers(jpeg, size, markers))
+    if (!ReadEncodedMarkers(jpeg, size, markers))
         return false;
-    // Fill bytes before a marker: left to a writer that reads such files.
-    for (const Marker& m : markers)
-        if (m.data != m.at + 2)
-            return false;
     if (carried) {
         if (!JpegFrameSize(jpeg, size, edits.width, edits.height))
             return false;
         edits.dropThumbnail = true;
-    }
-    // The metadata segments the file will have, in order.
-    std::vector<Bytes> segments;
-    if (carried) {
-        for (const Bytes& s : *carried)
-            if (!IsIndexOrCoding(s.data(), s.size()))
-                segments.push_back(s);
-        for (const Marker& m : markers)
-            if (Begins(jpeg + m.at, m.end - m.at, 0xEE, "Adobe", 5))
-                segments.emplace_back(jpeg + m.at, jpeg + m.end);
-        RestateJfifDensity(segments, edits);
-    }
-    // Where the block is, or goes: after a JFIF segment that leads.
-    std::size_t block = SIZE_MAX;
-    const std::size_t count = carried ? segments.size() : markers.size();
-    auto segmentAt = [&](std::size_t i, const std::uint8_t*& p, std::size_t& n) {
-        if (carried) {
-            p = segments[i].data();
-            n = segments[i].size();
-        } else {
-            p = jpeg + markers[i].at;
-            n = markers[i].end - markers[i].at;
+        const std::vector<Bytes> segments = NewFileSegments(jpeg, markers, *carried, edits);
+        std::size_t block = FirstExif(segments);
+        Bytes patched;
+        const bool insert = block == SIZE_MAX;
+        if (!insert) {
+            if (!PatchSegment(segments[block].data(), segments[block].size(), edits, patched))
+                return false;
+        } else if (SetsItem(edits)) {
+            const Bytes empty = EmptyExifSegment();
+            if (!PatchSegment(empty.data(), empty.size(), edits, patched))
+                return false;
+            block = NewBlockPlace(segments.empty() ? nullptr : segments[0].data(), segments.size());
         }
-    };
-    for (std::size_t i = 0; i < count && block == SIZE_MAX; ++i) {
-        const std::uint8_t* p;
-        std::size_t n;
-        segmentAt(i, p, n);
-        if (IsExif(p, n))
-            block = i;
+        LayNewFile(jpeg, size, markers, segments, block, insert, patched, out);
+        return true;
     }
+    // The file as it is, the block's segment alone changed.
+    std::size_t block = SIZE_MAX;
+    for (std::size_t i = 0; i < markers.size() && block == SIZE_MAX; ++i)
+        if (IsExif(jpeg + markers[i].at, markers[i].end - markers[i].at))
+            block = i;
     Bytes patched;
     bool insert = false;
     if (block != SIZE_MAX) {
-        const std::uint8_t* p;
-        std::size_t n;
-        segmentAt(block, p, n);
-        if (!PatchSegment(p, n, edits, patched))
+        if (!PatchSegment(jpeg + markers[block].at, markers[block].end - markers[block].at, edits, patched))
             return false;
     } else if (SetsItem(edits)) {
         const Bytes empty = EmptyExifSegment();
         if (!PatchSegment(empty.data(), empty.size(), edits, patched))
             return false;
         insert = true;
-        const std::uint8_t* p;
-        std::size_t n;
-        block = 0;
-        if (count > 0) {
-            segmentAt(0, p, n);
-            if (p[1] == 0xE0)
-                block = 1;
-        }
+        block = NewBlockPlace(jpeg + markers[0].at, markers.size());
     }
-
     out.clear();
-    out.reserve(size + patched.size() + 1024);
-    if (!carried) {
-        // The file as it is, the block's segment alone changed.
-        if (block == SIZE_MAX) {
-            out.assign(jpeg, jpeg + size);
-            return true;
-        }
-        const std::size_t at = block < markers.size() ? markers[block].at : markers.back().at;
-        out.insert(out.end(), jpeg, jpeg + at);
-        out.insert(out.end(), patched.begin(), patched.end());
-        const std::size_t rest = insert ? at : markers[block].end;
-        out.insert(out.end(), jpeg + rest, jpeg + size);
+    if (block == SIZE_MAX) {
+        out.assign(jpeg, jpeg + size);
         return true;
     }
-    out = {0xFF, 0xD8};
-    for (std::size_t i = 0; i <= segments.size(); ++i) {
-        if (i == block)
-            out.insert(out.end(), patched.begin(), patched.end());
-        if (i < segments.size() && !(i == block && !insert))
-            out.insert(out.end(), segments[i].begin(), segments[i].end());
-    }
-    // The new file's coding and pixels, its own metadata left out.
-    for (const Marker& m : markers)
-        if (!IsMetadata(m.code))
-            out.insert(out.end(), jpeg + m.at, jpeg + (m.code == 0xDA ? size : m.end));
+    out.reserve(size + patched.size());
+    const std::size_t at = block < markers.size() ? markers[block].at : markers.back().at;
+    out.insert(out.end(), jpeg, jpeg + at);
+    out.insert(out.end(), patched.begin(), patched.end());
+    const std::size_t rest = insert ? at : markers[block].end;
+    out.insert(out.end(), jpeg + rest, jpeg + size);
+    return true;
+}
+
+bool CarrySegments(const std::uint8_t* jpeg, std::size_t size, const std::vector<Bytes>& carried,
+                   const BlockEdits& edits, const Bytes& exif, Bytes& out)
+{
+    std::vector<Marker> markers;
+    if (!ReadEncodedMarkers(jpeg, size, markers))
+        return false;
+    std::vector<Bytes> segments = NewFileSegments(jpeg, markers, carried, edits);
+    std::size_t block = FirstExif(segments);
+    const bool insert = block == SIZE_MAX;
+    if (insert)
+        block = NewBlockPlace(segments.empty() ? nullptr : segments[0].data(), segments.size());
+    LayNewFile(jpeg, size, markers, segments, block, insert, exif, out);
     return true;
 }
 
@@ -1107,10 +1159,16 @@ std::size_t TrailerSize(const std::uint8_t* tail, std::size_t n, std::uint64_t a
     }
     if (parts.empty())
         return 0;
-    // Only what follows the end of the picture: a stray match is no trailer.
-    const std::size_t start = parts.back().at;
+    // Only what follows the end of the picture, after the zero bytes that
+    // may pad it (carried with the trailers): a stray match is no trailer.
+    const std::size_t first = parts.back().at;
+    std::size_t start = first;
+    while (start > 0 && tail[start - 1] == 0)
+        --start;
     if (start < 2) {
-        need = at > 0 ? n - start + 2 : 0;
+        // Padding that may run on before tail is read further a few pages at a time.
+        const std::size_t more = start == 0 && first > 0 ? std::clamp<std::size_t>(n, 2, 16384) : 2 - start;
+        need = at > 0 ? n + std::size_t(std::min<std::uint64_t>(more, at)) : 0;
         return 0;
     }
     return tail[start - 2] == 0xFF && tail[start - 1] == 0xD9 ? n - start : 0;

@@ -49,6 +49,13 @@ bool MetadataSegments(const std::uint8_t* jpeg, std::size_t size, std::vector<By
 bool PatchJpeg(const std::uint8_t* jpeg, std::size_t size, const std::vector<Bytes>* carried, BlockEdits edits,
                Bytes& out);
 
+// The same new file when its EXIF segment was written elsewhere: jpeg with
+// carried's segments laid as PatchJpeg lays them, byte for byte, and exif (a
+// whole EXIF segment; empty for none) in their block's place. False when
+// jpeg's markers cannot be followed.
+bool CarrySegments(const std::uint8_t* jpeg, std::size_t size, const std::vector<Bytes>& carried,
+                   const BlockEdits& edits, const Bytes& exif, Bytes& out);
+
 // A TIFF just written from a JPEG photo's pixels (tiff) with that photo's
 // metadata: its EXIF block, whole, at the file's start (so that every offset
 // in it, its maker note's among them, stays true), its profile, XMP packet
@@ -61,7 +68,8 @@ bool CarryIntoTiff(const std::uint8_t* tiff, std::size_t size, const std::vector
 
 // The trailers that follow a JPEG's end-of-image marker and hold metadata in
 // their own formats (AFCP, FotoStation, PhotoMechanic, CanonVRD, MIE,
-// Samsung), each found from the end of the file back to that marker. tail
+// Samsung), each found from the end of the file back to that marker and the
+// zero bytes that may pad it (which go with them). tail
 // holds the file's last n bytes, which start at file offset at. Gives the
 // bytes the trailers take at the end; 0 when there are none, or when they
 // reach before tail: need then says how many last bytes would hold them.

@@ -877,6 +877,25 @@ qlexif::BlockEdits ResolutionEdits(const Exiv2::ExifData& exif)
     return edits;
 }
 
+// New pixels with the adopted photo's segments byte for byte around the
+// EXIF segment Exiv2 wrote into photo (its resources, profile and the rest
+// as they stood, not as Exiv2 would write them again); false when it cannot
+// be done.
+bool CarriedAround(const GpImage& image, Exiv2::Image& photo, const BYTE* file, std::size_t fileSize,
+                   std::vector<BYTE>& out)
+{
+    std::vector<BYTE> written;
+    std::vector<qlexif::Bytes> segments;
+    if (!ReadBack(photo, written) || !qlexif::MetadataSegments(written.data(), written.size(), segments))
+        return false;
+    static const BYTE kExif[6] = {'E', 'x', 'i', 'f', 0, 0};
+    qlexif::Bytes exif;
+    for (qlexif::Bytes& s : segments)
+        if (exif.empty() && s.size() >= 10 && s[1] == 0xE1 && std::memcmp(&s[4], kExif, 6) == 0)
+            exif = std::move(s);
+    return qlexif::CarrySegments(file, fileSize, image.segments, image.edits, exif, out);
+}
+
 // The file's bytes with the image's items written into them, handed to save
 // (Win32Error when it fails); the file's other metadata (XMP, IPTC, comment)
 // stays, or is the adopted photo's. Done in memory: Exiv2 writes files
@@ -966,6 +985,10 @@ GpStatus WithExif(const BYTE* file, std::size_t fileSize, GpImage& image, const 
         photo->writeMetadata();
         if (jpeg && !WroteEveryItem(*photo))
             return ValueOverflow;
+        if (jpeg && image.adopted && image.segmentsRead && CarriedAround(image, *photo, file, fileSize, patched)) {
+            PlaceTrailer(image, file, fileSize, patched);
+            return save(patched.data(), patched.size()) ? Ok : Win32Error;
+        }
         // Saved from Exiv2's memory file as it stands: a photo is not copied once more.
         Exiv2::BasicIo& io = photo->io();
         const long size = io.size();

@@ -1,9 +1,11 @@
 // Every camera JPEG of the corpus, and photos as other sources write them
 // (made here: a large printer profile, XMP the usual toolkit cannot parse,
-// trailers after the picture), through every way the suite writes a
-// photo's metadata, read before and after by exiftool (which decodes every
-// maker's notes and checks their inner offsets): each write changes only the
-// items its own list names, and brings no new warning.
+// trailers after the picture, one after a padding byte, a maker note with
+// entries pointing past its block, an image editor's resources beside a
+// damaged block), through every way the suite writes a photo's metadata, read
+// before and after by exiftool (which decodes every maker's notes and checks
+// their inner offsets): each write changes only the items its own list names,
+// and brings no new warning.
 #include "album/shell/LosslessTurns.h"
 #include "album/shell/TagSet.h"
 #include "album/tools/BatchAction.h"
@@ -439,6 +441,28 @@ std::vector<Way> Ways()
     };
 }
 
+// An offset that led past the EXIF segment still does: in a TIFF, whose
+// block starts the file, exiftool looks for it in the file, and words the
+// same fault otherwise (a maker-note entry's value, a directory).
+bool SameFaultInATiff(const ExifToolReport& before, const std::string& problem)
+{
+    const auto warned = before.find("ExifTool:Warning");
+    const auto had = [&](const std::string& start, const std::string& end) {
+        return warned != before.end() &&
+               std::any_of(warned->second.begin(), warned->second.end(), [&](const std::string& w) {
+                   return w.rfind(start, 0) == 0 && w.size() >= end.size() &&
+                          w.compare(w.size() - end.size(), end.size(), end) == 0;
+               });
+    };
+    const auto is = [&](const std::string& start, const std::string& end) {
+        return problem.rfind(start, 0) == 0 && problem.size() >= end.size() &&
+               problem.compare(problem.size() - end.size(), end.size(), end) == 0;
+    };
+    return (is("warning \"[minor] Error reading value for MakerNotes entry ", "\"") &&
+            had("\"[minor] Bad offset for MakerNotes ", "\"")) ||
+           (is("warning \"Bad ", " directory\"") && had("\"Bad ", " SubDirectory start\""));
+}
+
 class ExifToolTable : public ::testing::TestWithParam<int> {};
 
 TEST_P(ExifToolTable, KeepsEverythingItWasNotAskedToChange)
@@ -468,6 +492,9 @@ TEST_P(ExifToolTable, KeepsEverythingItWasNotAskedToChange)
         SCOPED_TRACE(photos[i]);
         const ExifToolReport& after = afterRead[next++];
         std::vector<std::string> changed = exiftest::ExifToolDifferences(before[i], after, way.mayChange);
+        changed.erase(std::remove_if(changed.begin(), changed.end(),
+                                     [&](const std::string& p) { return SameFaultInATiff(before[i], p); }),
+                      changed.end());
         for (const std::string& problem : way.check(before[i], after))
             changed.push_back(problem);
         EXPECT_TRUE(changed.empty()) << ::testing::PrintToString(changed);

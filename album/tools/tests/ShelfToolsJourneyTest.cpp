@@ -129,6 +129,69 @@ TEST_F(ShelfToolsJourney, ShelfJourneyBatchKeepsAPressPhotosProfileAndTrailers)
     EXPECT_EQ(std::string(saved.begin() + long(start), saved.begin() + long(start) + 4), "AXS!");
 }
 
+// Photos from other sources through the batch's Save keeping their EXIF: a
+// maker note with stray entries keeps every tag, an image editor's resources
+// beside a damaged EXIF block stay, a trailer after a padding byte comes
+// along.
+TEST_F(ShelfToolsJourney, ShelfJourneyBatchKeepsOtherSourcesMakerNotesResourcesAndTrailers)
+{
+    if (!exiftest::HasExifTool())
+        GTEST_SKIP() << "exiftool is not installed";
+    const std::vector<std::string> names = {"editor.jpg", "padded.jpg", "stray.jpg"};
+    othersource::EditorResourcesPhoto(Album() + names[0]);
+    othersource::PaddedTrailerPhoto(Album() + names[1]);
+    othersource::StrayMakerEntriesPhoto(Album() + names[2]);
+    Open(names[0], names.size());
+    ClickPhoto(0, true);
+    const std::string out = m_journey.Folder() + "out/";
+    m_journey.OnDialog("Select Files for Batch Processing", [&](journey::DialogDriver& d) {
+        EXPECT_EQ(ListCount(d, 1032), 3);
+        d.Ok();
+    });
+    std::string status;
+    m_journey.OnDialog("Batch Edit", [&](journey::DialogDriver& d) {
+        d.Type(1022, out);
+        d.Click(IDOK);
+        const auto closed = [&] { return !::IsWindow(d.Hwnd()) || !::IsWindowVisible(d.Hwnd()); };
+        ASSERT_TRUE(m_journey.WaitUntil([&] { return closed() || d.Text(1011).find(" photos done") != std::string::npos; },
+                                        "the run's end"));
+        ASSERT_TRUE(m_journey.WaitIdle());
+        if (!closed()) {
+            status = d.Text(1011);
+            d.Cancel();
+        }
+    });
+    ASSERT_TRUE(m_journey.Menu(kBatchCommand));
+    m_journey.ExpectAllAnswered();
+    EXPECT_EQ(status, "");
+    EXPECT_TRUE(m_journey.Messages().empty()) << MessageText(0);
+
+    std::vector<std::string> paths;
+    for (const std::string& name : names) {
+        paths.push_back(Album() + name);
+        paths.push_back(out + name);
+    }
+    const std::vector<exiftest::ExifToolReport> reports = exiftest::ExifToolReports(paths);
+    // What the photo's maker, editor and browser wrote, item by item.
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        const exiftest::ExifToolReport& before = reports[2 * i];
+        const exiftest::ExifToolReport& after = reports[2 * i + 1];
+        std::size_t kept = 0;
+        for (const auto& [key, values] : before) {
+            const std::string group = key.substr(0, key.find(':'));
+            if (group != "Olympus" && group != "Nikon" && group != "Photoshop" && group != "IPTC" && group != "IPTC2")
+                continue;
+            const auto it = after.find(key);
+            EXPECT_TRUE(it != after.end() && it->second == values) << key;
+            ++kept;
+        }
+        EXPECT_GT(kept, 2u);
+        EXPECT_EQ(after.count("ExifTool:Warning") ? after.at("ExifTool:Warning") : std::vector<std::string>{},
+                  before.count("ExifTool:Warning") ? before.at("ExifTool:Warning") : std::vector<std::string>{});
+    }
+}
+
 // A hand-made batch file whose width is out of range is refused, naming the
 // file, the action and the value, and leaves nothing to run.
 TEST_F(ShelfToolsJourney, ShelfJourneyBatchRefusesAValueOutOfItsRange)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -214,6 +215,24 @@ TEST_P(ExifBlockTest, NewPixelsUnlinkTheThumbnailAndCutItsTail)
     edits.dropThumbnail = true;
     ASSERT_TRUE(qlexif::PatchTiff(t, edits, 65527));
     EXPECT_EQ(t.size(), b.thumbnailTail);
+    EXPECT_EQ(b.Get32(t, 8 + 2 + 36), 0u); // IFD0's link
+}
+
+// Bytes no directory here names (a maker note's values) between the
+// thumbnail's directory and its picture: only the picture goes.
+TEST_P(ExifBlockTest, NewPixelsCutOnlyThePictureWhereOtherValuesLieBeforeIt)
+{
+    Block b(GetParam());
+    Bytes t = b.Make();
+    const std::size_t picture = t.size() - 100;
+    const Bytes values(16, 0x4D);
+    t.insert(t.begin() + long(picture), values.begin(), values.end());
+    b.Put32(t, b.thumbnailTail + 2 + 8, std::uint32_t(picture + values.size()));
+    qlexif::BlockEdits edits;
+    edits.dropThumbnail = true;
+    ASSERT_TRUE(qlexif::PatchTiff(t, edits, 65527));
+    ASSERT_EQ(t.size(), picture + values.size());
+    EXPECT_TRUE(std::equal(values.begin(), values.end(), t.begin() + long(picture)));
     EXPECT_EQ(b.Get32(t, 8 + 2 + 36), 0u); // IFD0's link
 }
 

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -180,32 +181,35 @@ std::vector<Kind> Kinds()
 
 TEST(JpegTrailer, EachKindIsFoundWholeBehindThePicture)
 {
-    for (const Kind& kind : Kinds()) {
-        SCOPED_TRACE(kind.name);
-        Bytes file = Picture();
-        file.insert(file.end(), kind.trailer.begin(), kind.trailer.end());
-        std::size_t need = 0;
-        EXPECT_EQ(qlexif::TrailerSize(file.data(), file.size(), 0, need), kind.trailer.size());
-        // From the file's last bytes, as a photo is opened: as many as it says.
-        std::size_t n = 64;
-        std::size_t found = 0;
-        for (int reads = 0; reads < 10 && !found; ++reads) {
-            n = std::min(file.size(), std::max(n, need));
-            found = qlexif::TrailerSize(file.data() + file.size() - n, n, file.size() - n, need);
-            if (!found && need <= n)
-                break;
+    // Right after the end marker, or after zero bytes that pad it (which go with it).
+    for (const std::size_t pad : {0, 1, 3})
+        for (const Kind& kind : Kinds()) {
+            SCOPED_TRACE(std::string(kind.name) + ", padding " + std::to_string(pad));
+            Bytes file = Picture();
+            file.resize(file.size() + pad, 0);
+            file.insert(file.end(), kind.trailer.begin(), kind.trailer.end());
+            std::size_t need = 0;
+            EXPECT_EQ(qlexif::TrailerSize(file.data(), file.size(), 0, need), pad + kind.trailer.size());
+            // From the file's last bytes, as a photo is opened: as many as it says.
+            std::size_t n = 64;
+            std::size_t found = 0;
+            for (int reads = 0; reads < 10 && !found; ++reads) {
+                n = std::min(file.size(), std::max(n, need));
+                found = qlexif::TrailerSize(file.data() + file.size() - n, n, file.size() - n, need);
+                if (!found && need <= n)
+                    break;
+            }
+            EXPECT_EQ(found, pad + kind.trailer.size());
         }
-        EXPECT_EQ(found, kind.trailer.size());
-    }
 }
 
 TEST(JpegTrailer, BytesThatOnlyLookLikeATrailerAreNone)
 {
     for (const Kind& kind : Kinds()) {
         SCOPED_TRACE(kind.name);
-        // Not after the picture's end marker.
+        // Not after the picture's end marker, nor after padding.
         Bytes file = Picture();
-        file.push_back(0);
+        file.push_back(0x5A);
         file.insert(file.end(), kind.trailer.begin(), kind.trailer.end());
         std::size_t need = 0;
         EXPECT_EQ(qlexif::TrailerSize(file.data(), file.size(), 0, need), 0u);
@@ -416,6 +420,73 @@ TEST(JpegTrailer, ANewEncodeCarriesEverySegmentAndTrailerOfThePhoto)
     const std::size_t pm = PhotoMechanic().size();
     EXPECT_TRUE(std::equal(before.trailer.begin(), before.trailer.begin() + long(pm), after.trailer.begin()));
     ExpectAfcpTrue(after);
+}
+
+// An EXIF block whose Exif IFD pointer leads past its end: the block is
+// written again by Exiv2, not patched.
+Bytes UnfollowableExif()
+{
+    Bytes data;
+    Append(data, std::string("Exif\0\0II*\0\x08\0\0\0", 14));
+    PutLe(data, 2, 2);
+    for (const auto& [tag, type, value] : {std::tuple{271, 2, 0x00786F42u}, std::tuple{34665, 4, 0x00F00000u}}) {
+        PutLe(data, tag, 2);
+        PutLe(data, type, 2);
+        PutLe(data, type == 2 ? 4 : 1);
+        PutLe(data, value);
+    }
+    PutLe(data, 0);
+    return Segment(0xE1, data);
+}
+
+// An image editor's resources: resolution, JPEG quality, the IPTC record.
+Bytes EditorResources()
+{
+    Bytes data;
+    Append(data, std::string("Photoshop 3.0\0", 14));
+    for (const auto& [id, value] : {std::pair{0x03ED, Bytes{0, 0x48, 0, 0, 0, 1, 0, 2, 0, 0x48, 0, 0, 0, 1, 0, 2}},
+                                    std::pair{0x0404, Bytes{0x1C, 2, 120, 0, 7, 'H', 'a', 'r', 'b', 'o', 'u', 'r'}},
+                                    std::pair{0x0406, Bytes{0, 10, 0, 0, 0, 3}}}) {
+        Append(data, "8BIM");
+        PutBe(data, id, 2);
+        PutBe(data, 0, 2);
+        PutBe(data, value.size(), 4);
+        data.insert(data.end(), value.begin(), value.end());
+    }
+    return Segment(0xED, data);
+}
+
+TEST(JpegTrailer, ANewEncodeCarriesEverySegmentBesideABlockWrittenAgain)
+{
+    TestDir dir;
+    const std::string photo = dir / "photo.jpg";
+    std::vector<Bytes> segments = LargeProfile();
+    segments.insert(segments.begin(), UnfollowableExif());
+    segments.push_back(EditorResources());
+    segments.push_back(XmpRatedTwice());
+    const Carried before = CarriedOf(SourcePhoto(photo, segments, true));
+
+    const std::string saved = dir / "saved.jpg";
+    Photo(saved, 40, 24);
+    GpImage* from = Load(photo);
+    GpImage* to = Load(saved);
+    ASSERT_TRUE(from && to);
+    ASSERT_EQ(qlgdiplus::CopyMetadata(from, to), Ok);
+    ASSERT_EQ(Save(to, saved, "image/jpeg"), Ok);
+    GdipDisposeImage(from);
+    GdipDisposeImage(to);
+
+    // Every segment but the block as it stood; the block Exiv2's, holding the photo's item.
+    Carried after = CarriedOf(FileBytes(saved));
+    ASSERT_FALSE(after.segments.empty());
+    const Bytes block = after.segments.front();
+    EXPECT_EQ(std::string(block.begin() + 4, block.begin() + 10), std::string("Exif\0\0", 6));
+    const std::string make = "Box";
+    EXPECT_NE(std::search(block.begin(), block.end(), make.begin(), make.end()), block.end());
+    after.segments.erase(after.segments.begin());
+    const std::vector<Bytes> rest(before.segments.begin() + 1, before.segments.end());
+    EXPECT_TRUE(after.segments == rest) << after.segments.size() << " segments";
+    EXPECT_EQ(after.trailer.size(), before.trailer.size());
 }
 
 TEST(JpegTrailer, AnItemWrittenInPlaceMovesTheTrailerWithItsOffsets)
