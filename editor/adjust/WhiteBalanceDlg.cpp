@@ -69,6 +69,11 @@ BOOL CWhiteBalanceDlg::OnInitDialog()
     ShowWindow(SW_MAXIMIZE);
     RecalcLayout();
     beforeView.ZoomToFit(TRUE);
+    // Enter applies the balance: OK is the default and has the focus once
+    // the dialog runs, not "Try Auto Process", the first push button.
+    SetDefID(IDOK);
+    if (CWnd* ok = GetDlgItem(IDOK))
+        PostMessage(WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(ok->m_hWnd), TRUE);
     return TRUE;
 }
 
@@ -139,6 +144,16 @@ LRESULT CWhiteBalanceDlg::OnViewNotify(WPARAM code, LPARAM lParam)
     if (code == kZoomNoticeSetCursor) {
         ::SetCursor(jobRunning ? ::LoadCursor(nullptr, IDC_WAIT)
                                : notice->view == &beforeView ? beforeCursor : ::LoadCursor(nullptr, IDC_ARROW));
+        return 0;
+    }
+    // The views take every key once the mouse is over them: Enter and Esc
+    // still end the dialog as from its buttons.
+    if (code == kZoomNoticeKeyDown) {
+        const UINT key = static_cast<UINT>(reinterpret_cast<uintptr_t>(notice->data) & 0xFF);
+        if (key == VK_RETURN)
+            OnOK();
+        else if (key == VK_ESCAPE)
+            OnCancel();
         return 0;
     }
     if (code == kZoomNoticeChanged && hasResult) {

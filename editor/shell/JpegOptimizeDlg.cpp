@@ -748,7 +748,13 @@ void CJpegOptimizeDlg::FinishSave(int tag, int jobResult)
         AfxMessageBox(SaveFailureText(m_savePath).c_str());
         return;
     }
-    const PhotoWrite written = PlaceSlimmedJpeg(scratch, m_savePath, ExifBytesIncluded() > 0);
+    const bool withExif = ExifBytesIncluded() > 0;
+    const PhotoWrite written =
+        WriteOnto(this, m_savePath, [&] { return PlaceSlimmedJpeg(scratch, m_savePath, withExif); });
+    if (written.declined) {
+        std::remove(scratch.c_str());
+        return;
+    }
     if (!written.saved) {
         AfxMessageBox(SaveFailureText(m_savePath, written.failure).c_str());
         return;
@@ -775,6 +781,7 @@ void CJpegOptimizeDlg::BecomeSavedFile()
     doc.m_history.Push(&doc.m_image, theUITextTable.GetText(kTextSaveForWeb));
     std::snprintf(doc.m_path, sizeof doc.m_path, "%s", m_savePath.c_str());
     doc.m_fileSize = GetFileSize(doc.m_path);
+    doc.RememberFile();
     doc.m_exif.ReadFromFile(doc.m_path);
     doc.m_folderList.SetCurrent(doc.m_path);
     doc.m_history.SetModified(FALSE);

@@ -358,6 +358,9 @@ BOOL CMainFrame::OpenImageFile(const char* path, int setTitle)
         AfxMessageBox(PathTooLongText(file.c_str()).c_str());
         return FALSE;
     }
+    // What is read is the file as it is before the read: a change made
+    // meanwhile is one the editor has not seen.
+    const FileIdentity read = FileIdentity::Of(file.c_str());
     // Decoded beside the open photo, which stays as it is when this fails;
     // a full-size decode takes seconds, so the window keeps painting meanwhile.
     CQLImage loaded;
@@ -370,6 +373,7 @@ BOOL CMainFrame::OpenImageFile(const char* path, int setTitle)
     thePhotoDocument.m_exif.ReadFromFile(file.c_str());
     std::snprintf(thePhotoDocument.m_path, sizeof thePhotoDocument.m_path, "%s", file.c_str());
     thePhotoDocument.m_fileSize = GetFileSize(file.c_str());
+    thePhotoDocument.m_file = read;
     m_view.m_paintContainer.m_canvas.SetImage(&thePhotoDocument.m_image, TRUE);
     thePhotoDocument.m_history.Reset();
     thePhotoDocument.TakeOwnAlpha();

@@ -74,12 +74,11 @@ BOOL CMainFrame::SavePhotoBack(int quality)
     const DWORD type = CQLImageCodec::GetFileType(path.c_str());
     if (type == QL_FILE_JPEG)
         doc.m_history.GetActionText(256, doc.m_exif.GetProcessingText());
-    PhotoWrite written;
     const CQLImage& image = doc.ImageToSave();
-    RunInBackground(this, [&] {
-        written = WritePhoto(path, image, doc.m_exif, path, type, quality, kFileDpi);
-        return 1;
-    });
+    const PhotoWrite written =
+        WriteOnto(this, path, [&] { return WritePhoto(path, image, doc.m_exif, path, type, quality, kFileDpi); });
+    if (written.declined)
+        return FALSE;
     if (!written.saved) {
         AfxMessageBox(SaveFailureText(path, written.failure).c_str(), MB_OK | MB_ICONERROR);
         return FALSE;
@@ -92,8 +91,14 @@ BOOL CMainFrame::SavePhotoBack(int quality)
 BOOL CMainFrame::ChangePhoto(const char* path, int saveFirst)
 {
     const std::string next = path;
-    if (thePhotoDocument.m_history.IsModified() && saveFirst && !SavePhotoBack(kChangePhotoQuality))
-        return FALSE;
+    if (thePhotoDocument.m_history.IsModified() && saveFirst) {
+        // A file of deeper samples is not written over with 8-bit ones: the
+        // user saves elsewhere, or stays.
+        const BOOL saved = DeeperThanPhoto(thePhotoDocument.m_path) ? CSaveActions(this).SaveElsewhere()
+                                                                     : SavePhotoBack(kChangePhotoQuality);
+        if (!saved)
+            return FALSE;
+    }
     // A photo that cannot be opened leaves the one shown as it is; the
     // folder list steps onto it all the same, so the next step goes past it.
     if (!OpenImageFile(next.c_str(), 1)) {

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <utility>
 
 int AsyncUndoHistory::WriteBlock(std::unique_ptr<BYTE[]> data, DWORD length, LONGLONG* offset)
@@ -29,6 +30,38 @@ int AsyncUndoHistory::WriteBlock(std::unique_ptr<BYTE[]> data, DWORD length, LON
     return 1;
 }
 
+namespace {
+
+// The path from the root, through symbolic links; as given when it cannot be followed.
+std::string WholePath(const char* path)
+{
+    std::error_code error;
+    const std::filesystem::path whole = std::filesystem::weakly_canonical(std::filesystem::absolute(path, error), error);
+    return error ? std::string(path) : whole.string();
+}
+
+}  // namespace
+
+FileIdentity FileIdentity::Of(const char* path)
+{
+    FileIdentity file;
+    struct stat st {};
+    if (!path || !path[0] || ::stat(path, &st) != 0 || !S_ISREG(st.st_mode))
+        return file;
+    file.path = path;
+    file.device = st.st_dev;
+    file.inode = st.st_ino;
+    file.size = st.st_size;
+    file.modified = st.st_mtim;
+    return file;
+}
+
+bool FileIdentity::Same(const FileIdentity& other) const
+{
+    return Known() && other.Known() && device == other.device && inode == other.inode && size == other.size &&
+           modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
+}
+
 CPhotoDocument::CPhotoDocument() = default;
 
 CPhotoDocument::~CPhotoDocument()
@@ -47,6 +80,28 @@ void CPhotoDocument::Clear()
     m_history.m_keepAlpha = FALSE;
     m_path[0] = '\0';
     m_fileSize = 0;
+    m_file = {};
+}
+
+BOOL CPhotoDocument::IsOwnFile(const char* path) const
+{
+    // Only while the photo still is that file: a photo given a new path, or
+    // none, has no file the editor read.
+    if (!m_file.Known() || !path || !path[0] || m_file.path != m_path)
+        return FALSE;
+    if (WholePath(path) == WholePath(m_path))
+        return TRUE;
+    // Another name of the file as it was read.
+    const FileIdentity there = FileIdentity::Of(path);
+    return there.Known() && there.device == m_file.device && there.inode == m_file.inode;
+}
+
+CPhotoDocument::FileChange CPhotoDocument::GetFileChange() const
+{
+    const FileIdentity now = FileIdentity::Of(m_file.path.c_str());
+    if (!now.Known())
+        return kFileGone;
+    return now.Same(m_file) ? kFileAsRemembered : kFileChanged;
 }
 
 void CPhotoDocument::TakeOwnAlpha()

@@ -8,6 +8,10 @@
 #include "editor/shell/UndoHistory.h"
 #include "imagecore/QLImage.h"
 
+#include <string>
+
+#include <sys/stat.h>
+
 class CBitmapMenu;
 class CComplexImageUtils;
 
@@ -43,6 +47,23 @@ public:
     CBitmapMenu* m_embedded = nullptr;
 };
 
+// What a photo's file was on disk when the editor read it or last wrote it:
+// enough to tell cheaply that another program has since written, replaced
+// or removed it.
+struct FileIdentity {
+    std::string path; // as it was named; empty when none is known
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+
+    // The regular file at path as it is now; none when there is none.
+    static FileIdentity Of(const char* path);
+    bool Known() const { return !path.empty(); }
+    // The same file, unchanged: same place, size and modification time.
+    bool Same(const FileIdentity& other) const;
+};
+
 class CPhotoDocument {
 public:
     CPhotoDocument();
@@ -69,12 +90,24 @@ public:
     // m_image as the saves write it: with alpha only when the photo's own.
     const CQLImage& ImageToSave();
 
+    // The photo's file is as it is now on disk: after it was opened, and
+    // after the editor's own save onto it.
+    void RememberFile() { m_file = FileIdentity::Of(m_path); }
+    // path names the file the photo was opened from (by another name too).
+    BOOL IsOwnFile(const char* path) const;
+    // What became of the photo's own file since it was remembered.
+    enum FileChange { kFileAsRemembered, kFileChanged, kFileGone };
+    FileChange GetFileChange() const;
+
     CQLImage m_image;
     BOOL m_ownAlpha = FALSE;
     int m_state = 0;
     ExifInfo m_exif;
     char m_path[512] = {};
     int m_fileSize = 0;
+    // The file at m_path as the photo was read from it; none for a photo
+    // without a file of its own.
+    FileIdentity m_file;
     AsyncUndoHistory m_history;
     PluginMenu m_pluginMenu;
     CComplexImageUtils* m_kit = nullptr; // the -i mode's QuilloKit object

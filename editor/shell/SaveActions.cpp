@@ -89,6 +89,23 @@ PhotoWrite Place(const std::string& path, const std::string& bytes, PhotoWrite r
     return result;
 }
 
+// The question about the photo's own file at path, empty when the file is
+// as the editor read it (or path is not that file).
+std::string ChangedOnDiskQuestion(const std::string& path)
+{
+    const CPhotoDocument& doc = thePhotoDocument;
+    if (!doc.IsOwnFile(path.c_str()))
+        return {};
+    switch (doc.GetFileChange()) {
+    case CPhotoDocument::kFileChanged:
+        return path + "\nThis file has changed on disk since it was opened.\nOverwrite it with this photo?";
+    case CPhotoDocument::kFileGone:
+        return path + "\nThis file has been moved or deleted since it was opened.\nSave this photo there anyway?";
+    default:
+        return {};
+    }
+}
+
 }  // namespace
 
 PhotoWrite WritePhoto(const std::string& path, const CQLImage& image, ExifInfo& exif, const std::string& from,
@@ -115,6 +132,33 @@ PhotoWrite WritePhoto(const std::string& path, const CQLImage& image, ExifInfo& 
         }
     }
     return Place(path, bytes, std::move(result));
+}
+
+PhotoWrite WriteOnto(CWnd* owner, const std::string& path, const std::function<PhotoWrite()>& write)
+{
+    CPhotoDocument& doc = thePhotoDocument;
+    const bool own = doc.IsOwnFile(path.c_str());
+    const std::string question = ChangedOnDiskQuestion(path);
+    if (!question.empty() && ::MessageBox(owner ? owner->GetSafeHwnd() : nullptr, question.c_str(), "Warning",
+                                          MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES) {
+        PhotoWrite declined;
+        declined.declined = true;
+        return declined;
+    }
+    PhotoWrite written;
+    RunInBackground(owner, [&] {
+        written = write();
+        return 1;
+    });
+    // What the editor wrote is what the photo now stands for on disk.
+    if (written.saved && own)
+        doc.RememberFile();
+    return written;
+}
+
+bool DeeperThanPhoto(const std::string& path)
+{
+    return CQLImageCodec::GetBitsPerSample(path.c_str()) > 8;
 }
 
 std::string SlimmedJpegScratch()
@@ -171,17 +215,16 @@ void CSaveActions::ReportFailure(const std::string& path, const std::string& rea
 PhotoWrite CSaveActions::Write(const std::string& path, const CQLImage& image, DWORD type, int quality, int dpi,
                                bool bareOnMetadataFailure)
 {
-    PhotoWrite written;
-    RunInBackground(m_owner, [&] {
-        written = WritePhoto(path, image, thePhotoDocument.m_exif, thePhotoDocument.m_path, type, quality, dpi,
-                             bareOnMetadataFailure);
-        return 1;
+    return WriteOnto(m_owner, path, [&] {
+        return WritePhoto(path, image, thePhotoDocument.m_exif, thePhotoDocument.m_path, type, quality, dpi,
+                          bareOnMetadataFailure);
     });
-    return written;
 }
 
 BOOL CSaveActions::Finish(const PhotoWrite& written, const std::string& path)
 {
+    if (written.declined)
+        return FALSE;
     if (!written.saved) {
         ReportFailure(path, written.failure);
         return FALSE;
@@ -202,16 +245,23 @@ BOOL CSaveActions::SaveBack()
         return FALSE;
     const std::string path = doc.m_path;
     const DWORD type = CQLImageCodec::GetFileType(path.c_str());
-    if (type == QL_FILE_GIF || type == QL_FILE_RAW) {
-        ::MessageBox(owner, theUITextTable.GetText(12), "Error", MB_OK | MB_ICONERROR);
-        return SaveCustom();
-    }
+    // An 8-bit save over a file of deeper samples would lose them as it
+    // would a GIF's.
+    if (type == QL_FILE_GIF || type == QL_FILE_RAW || DeeperThanPhoto(path))
+        return SaveElsewhere();
     if (type == QL_FILE_JPEG)
         PutProcessingText();
     const PhotoWrite written = Write(path, doc.ImageToSave(), type, kBackQuality, kFileDpi);
     if (written.saved)
         doc.m_fileSize = FileBytes(path.c_str());
     return Finish(written, path);
+}
+
+BOOL CSaveActions::SaveElsewhere()
+{
+    ::MessageBox(m_owner ? m_owner->GetSafeHwnd() : nullptr, theUITextTable.GetText(12), "Error",
+                 MB_OK | MB_ICONERROR);
+    return SaveCustom();
 }
 
 BOOL CSaveActions::SaveForPrint()
@@ -230,15 +280,14 @@ BOOL CSaveActions::SaveForPrint()
         return FALSE;
     const bool keep = dialog.m_sizeIndex == 0;
     const int dpi = dialog.m_dpi;
-    PhotoWrite written;
     const CQLImage& photo = doc.ImageToSave();
-    RunInBackground(m_owner, [&] {
+    const PhotoWrite written = WriteOnto(m_owner, path, [&] {
         CQLImage resized;
         const CQLImage* image = &photo;
         if (!keep) {
             if (width < 1 || height < 1 || static_cast<unsigned long long>(width) * height > kMaxPixels ||
                 !CQLImageCodec().Resample(&photo, &resized, width, height, 1))
-                return 0;
+                return PhotoWrite{};
             image = &resized;
         }
         // A copy resampled for print states the resolution it was made for,
@@ -247,10 +296,10 @@ BOOL CSaveActions::SaveForPrint()
         const double was[2] = {fields.xResolution, fields.yResolution};
         if (!keep)
             fields.xResolution = fields.yResolution = dpi;
-        written = WritePhoto(path, *image, doc.m_exif, doc.m_path, QL_FILE_JPEG, kPrintQuality, dpi);
+        const PhotoWrite done = WritePhoto(path, *image, doc.m_exif, doc.m_path, QL_FILE_JPEG, kPrintQuality, dpi);
         fields.xResolution = was[0];
         fields.yResolution = was[1];
-        return 1;
+        return done;
     });
     return Finish(written, path);
 }
@@ -301,19 +350,19 @@ BOOL CSaveActions::FastCopy(const JpegSlimSettings& scheme, const char* schemeNa
         return FALSE;
     }
     const bool withExif = settings.includeExif && exifBytes > 0;
-    PhotoWrite written;
-    RunInBackground(m_owner, [&] {
+    const PhotoWrite written = WriteOnto(m_owner, path, [&] {
         JpegSlimmingAlgorithm slimming;
         CQLImage result;
         slimming.SetImages(&doc.m_image, &result);
         if (slimming.Apply(&settings) != 0) {
             std::remove(scratch.c_str());
-            return 0;
+            return PhotoWrite{};
         }
         // The budget left room for the block: it goes into the copy.
-        written = PlaceSlimmedJpeg(scratch, path, withExif);
-        return 1;
+        return PlaceSlimmedJpeg(scratch, path, withExif);
     });
+    if (written.declined)
+        return FALSE;
     if (!written.saved) {
         ReportFailure(path, written.failure);
         return FALSE;

@@ -5,6 +5,7 @@
 
 #include "platform/afx/Afx.h"
 
+#include <functional>
 #include <string>
 
 class CQLImage;
@@ -17,7 +18,21 @@ struct PhotoWrite {
     // For the user: what failed or was left out, and why; empty when the
     // whole photo was written.
     std::string failure;
+    // The user chose not to overwrite the file: nothing was written.
+    bool declined = false;
 };
+
+// Every write of the photo into a file goes through here, on the window's
+// thread. When path is the file the photo was opened from and another
+// program has written, replaced or removed it since, the user is asked
+// whether to overwrite it (No by default; No writes nothing). write then
+// runs on a worker while owner keeps painting. A save onto the photo's own
+// file makes that file the one the photo was read from.
+PhotoWrite WriteOnto(CWnd* owner, const std::string& path, const std::function<PhotoWrite()>& write);
+
+// The file at path has samples of more than 8 bits: a save of the photo,
+// which has 8, would lose what they hold beyond them.
+bool DeeperThanPhoto(const std::string& path);
 
 // The photo written to path as one file: its pixels in the format type
 // (QL_FILE_*; a JPEG at quality and dpi) and, where the format holds them,
@@ -51,6 +66,8 @@ public:
     BOOL SaveCustom();
     // A JPEG copy made with a scheme's settings; the photo stays as it is.
     BOOL FastCopy(const JpegSlimSettings& scheme, const char* schemeName);
+    // Save back refused: UI text 12, then Custom saving.
+    BOOL SaveElsewhere();
 
     // Proposed file names.
     static std::string PrintName(const char* photoTitle, int sizeIndex);

@@ -258,6 +258,8 @@ bool EncodeTiff(const CQLImage& image, int fd);
 // The first page is of a kind the reader takes (not floating point, say);
 // true when the file cannot tell.
 bool TiffKindSupported(const BYTE* data, std::size_t size);
+// The first page's bits a sample; 0 when the file is not read.
+int TiffBitsPerSample(const BYTE* data, std::size_t size);
 
 // The canvas is the union of the frames' rectangles inside the logical
 // screen (all of them when the screen has no size); the first frame is

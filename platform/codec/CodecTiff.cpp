@@ -349,6 +349,19 @@ bool TiffKindSupported(const BYTE* data, std::size_t size)
     return supported;
 }
 
+int TiffBitsPerSample(const BYTE* data, std::size_t size)
+{
+    MemoryReader in(data, size);
+    SourceTiff source{&in, 0};
+    TIFF* tif = OpenSource(source);
+    if (!tif)
+        return 0;
+    uint16_t bits = 0;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFClose(tif);
+    return bits;
+}
+
 bool EncodeTiff(const CQLImage& image, int fd)
 {
     if (!image.GetAreaByteSize())

@@ -333,6 +333,26 @@ int CQLImageCodec::GetFileShape(const char* path, int* width, int* height)
     return 1;
 }
 
+int CQLImageCodec::GetBitsPerSample(const char* path)
+{
+    std::string target;
+    const DWORD type = ContentTypeFollowingLink(path, target);
+    if (type > QL_FILE_TGA)
+        return 0;
+    MappedFile f;
+    if (!f.Open(path))
+        return 0;
+    const BYTE* data = f.Data();
+    if (type == QL_FILE_PNG) {
+        // The bit depth of the header chunk, which comes first.
+        return f.Size() > 24 && std::memcmp(data + 12, "IHDR", 4) == 0 ? data[24] : 0;
+    }
+    if (type == QL_FILE_TIFF)
+        return TiffBitsPerSample(data, f.Size());
+    UINT w = 0, h = 0;
+    return ShapeBytes(type, data, f.Size(), w, h) ? 8 : 0;
+}
+
 bool CQLImageCodec::LoadSizeAllowed(int width, int height)
 {
     return width > 0 && height > 0 && DecodeSizeOk(ULONGLONG(width), ULONGLONG(height));

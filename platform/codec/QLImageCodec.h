@@ -88,6 +88,12 @@ public:
     // it is. Non-zero on success; 0 (and 0 x 0) when the file is missing or
     // not read.
     static int GetFileShape(const char* path, int* width, int* height);
+    // The bits a sample of the file's picture has, as its header states
+    // them: up to 16 for a PNG or TIFF, 8 for a JPEG, GIF, BMP, PCX or TGA.
+    // LoadFile gives 8 bits a sample, so a file above 8 loses what it holds
+    // beyond them when it is written from that picture. 0 when the file is
+    // missing or not read.
+    static int GetBitsPerSample(const char* path);
     // Whether LoadFile takes a picture of this size (see there).
     static bool LoadSizeAllowed(int width, int height);
     // Why LoadFile failed on this file, as far as the file system and the

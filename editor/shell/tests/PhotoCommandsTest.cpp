@@ -148,6 +148,7 @@ TEST_F(PhotoCommands, FailedSaveKeepsThePhoto)
     Modify();
     const std::string next = m_photoDir + "b.jpg";
     std::filesystem::rename(m_photoDir, m_folder.Path() + "moved");
+    m_answers = {IDYES};  // save there all the same
     EXPECT_FALSE(m_frame->ChangePhoto(next.c_str(), 1));
     ASSERT_FALSE(m_messages.empty());
     EXPECT_EQ(m_messages.back(), std::string(theUITextTable.GetText(18)) + "\n" + m_photoDir +

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -185,6 +186,50 @@ TEST_F(PhotoDocumentFiles, HistoryWritesInTheBackgroundAndUndoes)
     ASSERT_EQ(doc.m_history.Redo(&doc.m_image), 1);
     EXPECT_EQ(doc.m_image.GetPixel2(0, 0), (CPixel{30, 30, 30, 255}));
     EXPECT_TRUE(doc.m_history.GetWriter().IsOk());
+}
+
+// The file a photo was read from, under other names too, is told from
+// other files; what becomes of it on disk is seen, and a photo given another
+// path has no such file.
+TEST_F(PhotoDocumentFiles, TellsItsOwnFileAndWhatBecameOfIt)
+{
+    namespace fs = std::filesystem;
+    CPhotoDocument doc;
+    const std::string photo = m_dir.Touch("p.jpg");
+    std::strcpy(doc.m_path, photo.c_str());
+    doc.RememberFile();
+    fs::create_symlink(photo, m_dir.Path() + "link.jpg");
+    fs::create_hard_link(photo, m_dir.Path() + "hard.jpg");
+    fs::create_directory(m_dir.Path() + "sub");
+    const std::string other = m_dir.Touch("other.jpg");
+    EXPECT_TRUE(doc.IsOwnFile(photo.c_str()));
+    EXPECT_TRUE(doc.IsOwnFile((m_dir.Path() + "sub/../p.jpg").c_str()));
+    EXPECT_TRUE(doc.IsOwnFile((m_dir.Path() + "link.jpg").c_str()));
+    EXPECT_TRUE(doc.IsOwnFile((m_dir.Path() + "hard.jpg").c_str()));
+    EXPECT_FALSE(doc.IsOwnFile(other.c_str()));
+    EXPECT_FALSE(doc.IsOwnFile((m_dir.Path() + "new.jpg").c_str()));
+    EXPECT_EQ(doc.GetFileChange(), CPhotoDocument::kFileAsRemembered);
+
+    // Rewritten in place with as many bytes: only its time tells.
+    fs::last_write_time(photo, fs::last_write_time(photo) + std::chrono::nanoseconds(1));
+    EXPECT_EQ(doc.GetFileChange(), CPhotoDocument::kFileChanged);
+    doc.RememberFile();
+    EXPECT_EQ(doc.GetFileChange(), CPhotoDocument::kFileAsRemembered);
+    // Replaced by a new file renamed over it, of the same size and time.
+    const std::string aside = m_dir.Path() + "sub/p.jpg";
+    fs::copy_file(other, aside);
+    fs::last_write_time(aside, fs::last_write_time(photo));
+    fs::rename(aside, photo);
+    EXPECT_EQ(doc.GetFileChange(), CPhotoDocument::kFileChanged);
+    EXPECT_TRUE(doc.IsOwnFile(photo.c_str()));
+    fs::remove(photo);
+    EXPECT_EQ(doc.GetFileChange(), CPhotoDocument::kFileGone);
+    EXPECT_TRUE(doc.IsOwnFile(photo.c_str())) << "a gone file is still the photo's";
+
+    std::strcpy(doc.m_path, other.c_str());
+    EXPECT_FALSE(doc.IsOwnFile(other.c_str())) << "another path is no file the photo was read from";
+    doc.Clear();
+    EXPECT_FALSE(doc.IsOwnFile(photo.c_str()));
 }
 
 } // namespace

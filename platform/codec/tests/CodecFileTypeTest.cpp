@@ -3,6 +3,8 @@
 #include "platform/codec/QLImageCodec.h"
 #include "platform/codec/tests/CodecTestSupport.h"
 
+#include "OddPictures.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -85,6 +87,34 @@ TEST(CodecFileType, RealFilesByContent)
     // RAW signatures of their own.
     WriteAllBytes(dir.File("x.bin"), {'F', 'U', 'J', 'I', 'F', 'I', 'L', 'M', 'C', 'C', 'D', '-', 'R', 'A', 'W', ' '});
     EXPECT_EQ(CQLImageCodec::GetFileType(dir.File("x.bin").c_str()), 7u);
+}
+
+// What a file holds a sample, as its header states it, by content whatever
+// its name: a caller tells from it what an 8-bit save would lose.
+TEST(CodecFileType, BitsPerSampleAsTheFileStatesThem)
+{
+    TempDir dir;
+    CQLImageCodec codec;
+    CQLImage photo;
+    MakePicture(photo, 12, 8);
+    for (const char* name : {"p.bmp", "p.gif", "p.jpg", "p.png", "p.pcx", "p.tif", "p.tga"}) {
+        ASSERT_EQ(codec.SaveFile(dir.File(name).c_str(), &photo), 1) << name;
+        EXPECT_EQ(CQLImageCodec::GetBitsPerSample(dir.File(name).c_str()), 8) << name;
+    }
+    const struct {
+        const char* name;
+        bool alpha;
+    } deep[] = {{"rgb16.png", false}, {"rgba16.png", true}, {"rgb16.tif", false}, {"rgba16.tif", true}};
+    for (const auto& file : deep) {
+        const std::string path = dir.File(file.name);
+        ASSERT_TRUE(oddpictures::Write16BitPicture(path, 9, 5, file.alpha)) << file.name;
+        EXPECT_EQ(CQLImageCodec::GetBitsPerSample(path.c_str()), 16) << file.name;
+        std::filesystem::copy_file(path, path + ".dat");
+        EXPECT_EQ(CQLImageCodec::GetBitsPerSample((path + ".dat").c_str()), 16) << file.name << " renamed";
+    }
+    EXPECT_EQ(CQLImageCodec::GetBitsPerSample(dir.File("missing.png").c_str()), 0);
+    WriteAllBytes(dir.File("note.png"), {'h', 'i'});
+    EXPECT_EQ(CQLImageCodec::GetBitsPerSample(dir.File("note.png").c_str()), 0);
 }
 
 } // namespace

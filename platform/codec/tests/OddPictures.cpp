@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <jpeglib.h>
+#include <png.h>
 #include <tiffio.h>
 
 namespace oddpictures {
@@ -147,6 +148,70 @@ bool WriteFloatTiff(const std::string& path, int samples)
     }
     TIFFClose(tif);
     return ok;
+}
+
+bool Write16BitPicture(const std::string& path, int width, int height, bool alpha)
+{
+    const int samples = alpha ? 4 : 3;
+    // Big-endian samples, as both formats store them by default here.
+    std::vector<png_byte> rows(static_cast<std::size_t>(width) * height * samples * 2);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < samples; ++c) {
+                const unsigned v = c == 3 ? 0x8000u + 251u * static_cast<unsigned>(x + y)
+                                          : (static_cast<unsigned>(x) * 1021u + static_cast<unsigned>(y) * 263u +
+                                             static_cast<unsigned>(c) * 9001u) & 0xFFFFu;
+                png_byte* at = &rows[((static_cast<std::size_t>(y) * width + x) * samples + c) * 2];
+                at[0] = static_cast<png_byte>(v >> 8);
+                at[1] = static_cast<png_byte>(v);
+            }
+    const std::size_t stride = static_cast<std::size_t>(width) * samples * 2;
+    if (path.ends_with(".tif")) {
+        TIFF* tif = TIFFOpen(path.c_str(), "w");
+        if (!tif)
+            return false;
+        TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(width));
+        TIFFSetField(tif, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(height));
+        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, samples);
+        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 16);
+        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+        TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, static_cast<uint32_t>(height));
+        if (alpha) {
+            const uint16_t extra = EXTRASAMPLE_UNASSALPHA;
+            TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, &extra);
+        }
+        std::vector<uint16_t> row(static_cast<std::size_t>(width) * samples);
+        bool ok = true;
+        for (int y = 0; y < height && ok; ++y) {
+            for (std::size_t i = 0; i < row.size(); ++i)
+                row[i] = static_cast<uint16_t>(rows[y * stride + i * 2] << 8 | rows[y * stride + i * 2 + 1]);
+            ok = TIFFWriteScanline(tif, row.data(), static_cast<uint32_t>(y), 0) == 1;
+        }
+        TIFFClose(tif);
+        return ok;
+    }
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file)
+        return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    // Set only on the way that did not jump back.
+    volatile bool written = false;
+    if (info && setjmp(png_jmpbuf(png)) == 0) {
+        png_init_io(png, file);
+        png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 16,
+                     alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_write_info(png, info);
+        for (int y = 0; y < height; ++y)
+            png_write_row(png, &rows[y * stride]);
+        png_write_end(png, nullptr);
+        written = true;
+    }
+    png_destroy_write_struct(&png, &info);
+    return std::fclose(file) == 0 && written;
 }
 
 } // namespace oddpictures

@@ -1,5 +1,6 @@
-// Files that the codec does not load, each for its own reason: made in code
-// for the codec's tests and for the programs' journeys that open them.
+// Files that the codec does not load, each for its own reason, and files it
+// loads with less than they hold: made in code for the codec's tests and for
+// the programs' journeys that open them.
 #pragma once
 
 #include <string>
@@ -19,5 +20,9 @@ std::string PcxOfSide(unsigned side);
 // A sound 4 x 4 TIFF of 32-bit floating-point samples (1: grey, 3: RGB);
 // false when it could not be written.
 bool WriteFloatTiff(const std::string& path, int samples);
+// A width x height RGB picture (RGBA with alpha) of 16 bits a sample whose
+// low bytes differ from pixel to pixel, as a PNG or, by the path's ending
+// ".tif", a TIFF; false when it could not be written.
+bool Write16BitPicture(const std::string& path, int width, int height, bool alpha);
 
 } // namespace oddpictures
