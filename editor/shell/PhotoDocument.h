@@ -8,6 +8,8 @@
 #include "editor/shell/UndoHistory.h"
 #include "imagecore/QLImage.h"
 
+#include <climits>
+
 class CBitmapMenu;
 class CComplexImageUtils;
 
@@ -73,7 +75,7 @@ public:
     BOOL m_ownAlpha = FALSE;
     int m_state = 0;
     ExifInfo m_exif;
-    char m_path[512] = {};
+    char m_path[PATH_MAX] = {}; // as long as the file system allows, with its end
     int m_fileSize = 0;
     AsyncUndoHistory m_history;
     PluginMenu m_pluginMenu;
