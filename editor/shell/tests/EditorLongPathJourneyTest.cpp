@@ -95,4 +95,19 @@ TEST(EditorJourneyLongPath, PhotosUnderLongPathsOpenOnEveryRoad)
     j.Close();
 }
 
+// The standard open dialog, for those who chose it, takes as long a path.
+TEST(EditorJourneyLongPath, TheStandardOpenDialogTakesALongPath)
+{
+    journey::Journey j;
+    const std::string photo = MakePhoto(PathOfLength(j.Home(), 'e', 700, "photo-e.bmp"), 45);
+    ASSERT_NE(editorjourney::StartEditor(j, {}, "UserOldStyle=1\n"), nullptr);
+    j.OnFileDialog({photo});
+    ASSERT_TRUE(j.Menu(kOpenCommand));
+    j.ExpectAllAnswered();
+    EXPECT_EQ(std::string(thePhotoDocument.m_path), photo);
+    EXPECT_EQ(PhotoWidth(), 45u);
+    EXPECT_TRUE(j.Messages().empty()) << j.Messages().front().text;
+    j.Close();
+}
+
 }  // namespace
