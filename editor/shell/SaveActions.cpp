@@ -148,19 +148,19 @@ int JpegMetadataBytes(ExifInfo& exif)
 {
     // Measured on a JPEG of a few pixels: what the writer adds does not
     // depend on them, and estimating it item by item leaves out the maker
-    // note and the rest that the writer carries.
+    // note and the rest that the writer carries. Where the measure cannot be
+    // made, the record's own estimate stands, so that a save still tries the
+    // metadata and says why it failed.
     CQLImage probe;
-    if (probe.Create(8, 8) != 0)
-        return 0;
     BYTE* data = nullptr;
     DWORD length = 0;
-    if (!CQLImageCodec().SaveToJpegMem(&data, &length, &probe, 75))
-        return 0;
+    if (probe.Create(8, 8) != 0 || !CQLImageCodec().SaveToJpegMem(&data, &length, &probe, 75))
+        return exif.GetExifByteSize(TRUE);
     std::vector<BYTE> file(data, data + length);
     delete[] data;
-    if (!ExifJpegWriter::Apply(file, exif) || file.size() <= length)
-        return 0;
-    const std::size_t added = file.size() - length;
+    if (!ExifJpegWriter::Apply(file, exif))
+        return exif.GetExifByteSize(TRUE);
+    const std::size_t added = file.size() > length ? file.size() - length : 0;
     return added > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(added);
 }
 

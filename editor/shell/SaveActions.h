@@ -40,7 +40,7 @@ std::string SlimmedJpegScratch();
 PhotoWrite PlaceSlimmedJpeg(const std::string& scratch, const std::string& path, bool withExif);
 // The bytes the photo's metadata adds to a JPEG written for it with
 // PlaceSlimmedJpeg, what a size budget must leave room for; 0 when it adds
-// nothing or cannot be written.
+// nothing. Metadata the writer refuses counts as the record estimates it.
 int JpegMetadataBytes(ExifInfo& exif);
 
 class CSaveActions {
