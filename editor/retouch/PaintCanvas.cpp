@@ -9,6 +9,7 @@
 #include "editor/shell/UITextTable.h"
 #include "platform/afx/MsgMap.h"
 #include "platform/afx/PaintDC.h"
+#include "platform/afx/QtBridge.h"
 
 #include <cmath>
 
@@ -97,7 +98,8 @@ void CPaintCanvas::SetImage(CQLImage* image, BOOL redraw)
     thePaintState.image = image;
     PaintView& view = thePaintState.view;
     view.scrollX = view.scrollY = 0;
-    view.scale = 1.0;
+    TakeDeviceRatio();
+    paintview::SetShownZoom(view, 1.0);
     RecalcLayout();
     if (redraw) {
         Redraw();
@@ -190,6 +192,7 @@ void CPaintCanvas::RecalcLayout()
     if (HasImage())
         ImageSize(thePaintState.image, &w, &h);
     PaintView& view = thePaintState.view;
+    TakeDeviceRatio();
     paintview::Layout(view, client.right, client.bottom, w, h);
     const int bar = paintview::kBarThickness;
     SetBar(m_hBar, view.hBar, 0, client.bottom - bar, client.right - bar, bar, w,
@@ -198,6 +201,11 @@ void CPaintCanvas::RecalcLayout()
            static_cast<int>(Height(view.viewRect) * view.scale), view.scrollY);
     if (m_panel)
         m_panel->RedrawReadout();
+}
+
+void CPaintCanvas::TakeDeviceRatio()
+{
+    thePaintState.view.deviceRatio = m_hWnd ? qlafx::DevicePixelRatioOfWindow(m_hWnd) : 1.0;
 }
 
 void CPaintCanvas::OnSize(UINT, int, int)
@@ -227,7 +235,7 @@ void CPaintCanvas::Draw(CDC* dc)
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;
     const RECT& dst = view.imageRect;
-    const int oldMode = dc->SetStretchBltMode(view.scale >= 1 ? COLORONCOLOR : HALFTONE);
+    const int oldMode = dc->SetStretchBltMode(paintview::ShownZoom(view) <= 1 ? COLORONCOLOR : HALFTONE);
     // A top-down source still counts its rows from the bottom.
     ::StretchDIBits(dc->GetSafeHdc(), dst.left, dst.top, Width(dst), Height(dst), src.left, h - src.top - src.bottom,
                     src.right, src.bottom, thePaintState.image->GetBuffer(0, 0), &info, DIB_RGB_COLORS, SRCCOPY);
@@ -286,8 +294,9 @@ void CPaintCanvas::ZoomStep(int x, int y, UINT keys)
         y = (view.viewRect.top + view.viewRect.bottom) / 2;
     }
     const POINT at = ViewToImage(x, y);
-    const double zoom = out ? paintview::ZoomOut(1.0 / view.scale) : paintview::ZoomIn(1.0 / view.scale);
-    view.scale = 1.0 / zoom;
+    TakeDeviceRatio();
+    const double shown = paintview::ShownZoom(view);
+    paintview::SetShownZoom(view, out ? paintview::ZoomOut(shown) : paintview::ZoomIn(shown));
     view.scrollX = at.x - static_cast<int>(Width(view.viewRect) / 2.0 * view.scale);
     view.scrollY = at.y - static_cast<int>(Height(view.viewRect) / 2.0 * view.scale);
     RecalcLayout();
@@ -320,7 +329,8 @@ int CPaintCanvas::ActualSize()
     if (!HasImage())
         return 0;
     PaintView& view = thePaintState.view;
-    view.scale = 1.0;
+    TakeDeviceRatio();
+    paintview::SetShownZoom(view, 1.0);
     view.scrollX = view.scrollY = 0;
     RecalcLayout();
     Redraw();
@@ -336,8 +346,10 @@ BOOL CPaintCanvas::OnCommand(WPARAM wParam, LPARAM lParam)
         BestFit();
         return TRUE;
     }
-    if (id - kZoom25Cmd < std::size(kMenuScales))
-        thePaintState.view.scale = kMenuScales[id - kZoom25Cmd];
+    if (id - kZoom25Cmd < std::size(kMenuScales)) {
+        TakeDeviceRatio();
+        paintview::SetShownZoom(thePaintState.view, 1.0 / kMenuScales[id - kZoom25Cmd]);
+    }
     RecalcLayout();
     Redraw();
     return TRUE;

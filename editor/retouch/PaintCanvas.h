@@ -84,6 +84,9 @@ private:
     int CurrentToolId(UINT flags) const;
     PaintToolRecord* PluginRecord(int id) const;
     void SetBar(CScrollBar& bar, bool needed, int x, int y, int w, int h, int range, int page, int pos);
+    // The view's device ratio from the canvas's screen, before its zoom is
+    // set or laid out.
+    void TakeDeviceRatio();
 
     CPaintToolPanel* m_panel = nullptr;
     CPaintUndoStore m_undo;

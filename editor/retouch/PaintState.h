@@ -26,6 +26,8 @@ struct PaintView {
     double scale = 1.0;
     bool hBar = false;
     bool vBar = false;
+    // Device pixels per view pixel on the canvas's screen.
+    double deviceRatio = 1.0;
 };
 
 struct PaintState {

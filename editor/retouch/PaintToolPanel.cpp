@@ -4,6 +4,7 @@
 #include "editor/retouch/PaintHost.h"
 #include "editor/retouch/PaintPictureIds.h"
 #include "editor/retouch/PaintState.h"
+#include "editor/retouch/PaintViewMath.h"
 #include "editor/shell/UITextTable.h"
 #include "editor/ui/HintWnd.h"
 #include "platform/afx/CommDlg.h"
@@ -433,7 +434,7 @@ void CPaintToolPanel::DrawReadout(CDC* dc)
     if (!CanvasHasImage())
         return;
     char text[32];
-    std::snprintf(text, sizeof text, "%d%%", static_cast<int>(100 / thePaintState.view.scale));
+    std::snprintf(text, sizeof text, "%d%%", paintview::ZoomPercent(thePaintState.view));
     CFont* oldFont = dc->SelectObject(&m_font);
     const int oldMode = dc->SetBkMode(TRANSPARENT);
     dc->DrawText(text, -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
@@ -549,7 +550,7 @@ void CPaintToolPanel::OpenZoomMenu()
     RedrawReadout();
     CMenu menu;
     menu.CreatePopupMenu();
-    const int percent = static_cast<int>(100 / thePaintState.view.scale);
+    const int percent = paintview::ZoomPercent(thePaintState.view);
     for (size_t i = 0; i < std::size(kMenuPercents); ++i) {
         char text[16];
         std::snprintf(text, sizeof text, "%d%%", kMenuPercents[i]);

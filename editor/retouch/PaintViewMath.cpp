@@ -39,6 +39,21 @@ double ZoomOut(double zoom)
     return kLadder[0];
 }
 
+double ShownZoom(const PaintView& view)
+{
+    return view.deviceRatio / view.scale;
+}
+
+void SetShownZoom(PaintView& view, double zoom)
+{
+    view.scale = view.deviceRatio / zoom;
+}
+
+int ZoomPercent(const PaintView& view)
+{
+    return static_cast<int>(100 * ShownZoom(view) + kSlack);
+}
+
 void Layout(PaintView& view, int clientW, int clientH, int imageW, int imageH)
 {
     const bool hasImage = imageW > 0 && imageH > 0;
@@ -58,8 +73,14 @@ void Layout(PaintView& view, int clientW, int clientH, int imageW, int imageH)
         view.imageRect = RECT{0, 0, 0, 0};
         return;
     }
-    const int shownW = static_cast<int>(imageW / view.scale);
-    const int shownH = static_cast<int>(imageH / view.scale);
+    // On a HiDPI screen whole view pixels need not end where the image
+    // does: the image's last pixels are covered, not cut.
+    auto shown = [&view](int size) {
+        const double exact = size / view.scale;
+        return static_cast<int>(view.deviceRatio == 1 ? exact : std::ceil(exact - kSlack));
+    };
+    const int shownW = shown(imageW);
+    const int shownH = shown(imageH);
     RECT& r = view.imageRect;
     if (view.hBar) {
         r.left = view.viewRect.left;
@@ -91,6 +112,18 @@ POINT ImageToView(const PaintView& view, int x, int y)
 
 RECT SourceRegion(const PaintView& view, int imageW, int imageH)
 {
+    if (view.deviceRatio != 1) {
+        // The window layer fills device pixels floor(left x ratio) to
+        // floor(right x ratio); the image pixels under them keep the zoom
+        // exact, and those past the image's edge are clipped off in drawing.
+        const double ratio = view.deviceRatio, perDevice = view.scale / ratio;
+        auto across = [&](LONG from, LONG to) {
+            const double device = std::floor(to * ratio) - std::floor(from * ratio);
+            return static_cast<LONG>(std::lround(device * perDevice));
+        };
+        const RECT& r = view.imageRect;
+        return RECT{view.scrollX, view.scrollY, across(r.left, r.right), across(r.top, r.bottom)};
+    }
     int w = view.hBar ? static_cast<int>(Width(view.viewRect) * view.scale) : imageW;
     int h = view.vBar ? static_cast<int>(Height(view.viewRect) * view.scale) : imageH;
     w = std::min(w, imageW - view.scrollX);

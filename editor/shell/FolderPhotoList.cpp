@@ -53,12 +53,14 @@ void FolderPhotoList::Rescan(const char* folder)
 
 void FolderPhotoList::SetCurrent(const char* path)
 {
-    char dir[_MAX_DIR], name[_MAX_FNAME], ext[_MAX_EXT];
-    _splitpath(path, nullptr, dir, name, ext);
+    // Whole, however long: a folder cut short would be another folder.
+    const std::string whole = path ? path : "";
+    const std::size_t slash = whole.rfind('/');
+    const std::string dir = slash == std::string::npos ? "" : whole.substr(0, slash + 1);
+    const std::string file = whole.substr(dir.size());
     // Folder names differ by case on this file system: compare them exactly.
-    if (std::strcmp(dir, m_folder) != 0)
-        Rescan(dir);
-    const std::string file = std::string(name) + ext;
+    if (dir != m_folder)
+        Rescan(dir.c_str());
     m_index = -1;
     for (int i = 0; i < GetCount() && m_index < 0; ++i)
         if (std::strcmp(m_entries[i].data(), file.c_str()) == 0)
@@ -67,17 +69,17 @@ void FolderPhotoList::SetCurrent(const char* path)
         if (strcasecmp(m_entries[i].data(), file.c_str()) == 0)
             m_index = i;
     // Not found: the next call scans again.
-    std::snprintf(m_folder, sizeof m_folder, "%s", m_index >= 0 ? dir : "");
+    m_folder = m_index >= 0 ? dir : "";
 }
 
 BOOL FolderPhotoList::HasNext() const
 {
-    return m_folder[0] != '\0' && m_index >= 0 && m_index <= GetCount() - 2;
+    return !m_folder.empty() && m_index >= 0 && m_index <= GetCount() - 2;
 }
 
 BOOL FolderPhotoList::HasPrev() const
 {
-    return m_folder[0] != '\0' && m_index > 0 && m_index <= GetCount() - 1;
+    return !m_folder.empty() && m_index > 0 && m_index <= GetCount() - 1;
 }
 
 int FolderPhotoList::Next()
@@ -98,15 +100,9 @@ int FolderPhotoList::Prev()
 
 const char* FolderPhotoList::CurrentPath()
 {
-    if (m_folder[0] == '\0' || m_index < 0 || m_index >= GetCount())
-        m_current[0] = '\0';
-    else {
-        // A folder from _splitpath and a 255-character name always fit.
-        const std::size_t folder = std::strlen(m_folder);
-        const std::size_t name = std::strlen(m_entries[m_index].data());
-        std::memcpy(m_current, m_folder, folder);
-        std::memcpy(m_current + folder, m_entries[m_index].data(), std::min(name, sizeof m_current - 1 - folder));
-        m_current[std::min(folder + name, sizeof m_current - 1)] = '\0';
-    }
-    return m_current;
+    if (m_folder.empty() || m_index < 0 || m_index >= GetCount())
+        m_current.clear();
+    else
+        m_current = m_folder + m_entries[m_index].data();
+    return m_current.c_str();
 }

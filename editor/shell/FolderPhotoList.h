@@ -5,6 +5,7 @@
 #include "platform/win/WinTypes.h"
 
 #include <array>
+#include <string>
 #include <vector>
 
 class FolderPhotoList {
@@ -24,11 +25,11 @@ public:
     int GetCount() const { return static_cast<int>(m_entries.size()); }
     const char* GetEntry(int i) const { return m_entries[i].data(); }
     int GetIndex() const { return m_index; }
-    const char* GetFolder() const { return m_folder; }
+    const char* GetFolder() const { return m_folder.c_str(); }
 
 private:
     std::vector<std::array<char, 256>> m_entries;
     int m_index = -1;
-    char m_folder[512] = {}; // with its trailing '/'; empty when the list is not valid
-    char m_current[512] = {};
+    std::string m_folder; // with its trailing '/'; empty when the list is not valid
+    std::string m_current;
 };

@@ -37,6 +37,9 @@ constexpr int kTextNumberRange = 187;
 constexpr int kTextHqColorHelp = 190;
 constexpr int kTextAdaptiveHelp = 191;
 constexpr int kTextOptimizeMoreHelp = 192;
+// A limit the file cannot meet, said before it is saved over the limit.
+const char kLimitUnmetWithExif[] = "Less than %dKB cannot be met with the EXIF kept";
+const char kLimitUnmet[] = "Less than %dKB cannot be met";
 
 constexpr int kMinNumber = 1, kMaxNumber = 10000;
 constexpr UINT kMsgStart = WM_USER + 700;
@@ -150,7 +153,7 @@ CJpegOptimizeDlg::CJpegOptimizeDlg(CWnd* parent, CMainFrame* frame)
     : CFilterDlg(IDD_JPEG_OPTIMIZE, parent), m_frame(frame)
 {
     dialogKey = "JpegOptimizeDlg";
-    m_exifBytes = thePhotoDocument.m_exif.GetExifByteSize(FALSE);
+    m_exifBytes = JpegMetadataBytes(thePhotoDocument.m_exif);
 }
 
 CJpegOptimizeDlg::~CJpegOptimizeDlg()
@@ -460,6 +463,10 @@ void CJpegOptimizeDlg::FillInformation()
     lines.emplace_back(line);
     if (m_limitedQuality > 0) {
         std::snprintf(line, sizeof line, theUITextTable.GetText(kTextLimitedQuality), m_limitedQuality);
+        lines.emplace_back(line);
+    }
+    if (m_tradeOff != 0 && OutputKB() * 1024 > m_limitKB * 1024.0) {
+        std::snprintf(line, sizeof line, ExifBytesIncluded() ? kLimitUnmetWithExif : kLimitUnmet, m_limitKB);
         lines.emplace_back(line);
     }
     std::snprintf(line, sizeof line, theUITextTable.GetText(kTextOriginalPhoto), static_cast<int>(photo.cx),

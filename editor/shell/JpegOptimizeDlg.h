@@ -82,7 +82,7 @@ public:
     int m_tradeOff = 0;      // 1512
     int m_custom = 1;        // the values match no scheme
 
-    int m_exifBytes = 0;     // the photo's EXIF block; 0 when it has none
+    int m_exifBytes = 0;     // what the photo's metadata adds to the JPEG; 0: none
     CQLImage m_untouched;    // the photo as it was when the dialog opened
     std::vector<SaveScheme> m_schemes;
     JpegSlimSettings m_settings; // what the last job was given

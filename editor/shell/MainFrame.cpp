@@ -314,9 +314,6 @@ namespace {
 
 FrameDialogRunner g_afterOpenRunner = nullptr;
 
-// The command line's path buffer holds 260 bytes with its end.
-constexpr size_t kCommandLinePathMax = 259;
-
 std::string CanNotOpen(const std::string& file, const char* reason)
 {
     return std::string(theUITextTable.GetText(5)) + " \"" + file + "\":\n" + reason;
@@ -410,7 +407,8 @@ void CMainFrame::ProcessCommandLine()
         if (const size_t close = text.find('"'); close != std::string::npos)
             text.resize(close);
     }
-    if (text.size() > kCommandLinePathMax) {
+    // As long as the photo's path can be; the kit's result adds ".bmp".
+    if (text.size() + (m_kitMode ? 4 : 0) >= sizeof thePhotoDocument.m_path) {
         AfxMessageBox(PathTooLongText(text.c_str()).c_str());
         return;
     }

@@ -10,6 +10,7 @@
 #include "editor/ui/SkinDialog.h"
 #include "platform/afx/CommCtrl.h"
 
+#include <climits>
 #include <deque>
 #include <string>
 #include <vector>
@@ -46,7 +47,7 @@ struct OpenFileType {
 // A "Look in" line or a folder of the Back history.
 struct LookInEntry {
     char text[64];
-    char path[512]; // with its trailing '/'
+    char path[PATH_MAX]; // with its trailing '/'
     int indent;
     int icon;       // image of bitmap 292: 0 root, 1 optical, 2 other volume, 3 folder, 4 open folder, 5 home
 };
@@ -134,8 +135,8 @@ private:
     DWORD m_flags;
     std::string m_defaultExt;
     std::string m_filter;
-    char m_folder[512] = {};
-    char m_chosen[512] = {};
+    char m_folder[PATH_MAX] = {};
+    char m_chosen[PATH_MAX] = {};
     std::vector<OpenFileType> m_types;
     std::vector<LookInEntry> m_lookIn;
     std::vector<FolderEntry> m_lookInIcons;

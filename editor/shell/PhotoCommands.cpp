@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -117,6 +118,10 @@ void CMainFrame::OnFileOpen()
     std::string path;
     if (theAppSettings.m_userOldStyle) {
         CFileDialog dialog(TRUE, nullptr, nullptr, flags, kOpenFilter, this);
+        // Room for any path the photo can have, not the dialog's 260 bytes.
+        std::vector<char> chosen(sizeof thePhotoDocument.m_path);
+        dialog.m_ofn.lpstrFile = chosen.data();
+        dialog.m_ofn.nMaxFile = static_cast<DWORD>(chosen.size());
         if (RunFileDialog(dialog) == IDOK)
             path = static_cast<const char*>(dialog.GetPathName());
     } else {
@@ -131,17 +136,18 @@ void CMainFrame::OnFileOpen()
 
 void CMainFrame::OnDropFiles(HDROP drop)
 {
-    char path[512] = {};
-    DragQueryFile(drop, 0, path, sizeof path);
+    // The whole path, however long: a cut one would name another file.
+    std::string path(DragQueryFile(drop, 0, nullptr, 0), '\0');
+    DragQueryFile(drop, 0, path.data(), static_cast<UINT>(path.size() + 1));
     DragFinish(drop);
     // A dropped photo would replace the kit's picture.
-    if (m_kitMode || IsEditing() || !path[0])
+    if (m_kitMode || IsEditing() || path.empty())
         return;
-    if (CQLImageCodec::GetFileType(path) == QL_FILE_UNKNOWN) {
+    if (CQLImageCodec::GetFileType(path.c_str()) == QL_FILE_UNKNOWN) {
         AfxMessageBox(theUITextTable.GetText(19));
         return;
     }
-    if (!AskSaveChanges() || !OpenImageFile(path, 1))
+    if (!AskSaveChanges() || !OpenImageFile(path.c_str(), 1))
         return;
     AutoRotateByExif();
 }

@@ -8,6 +8,7 @@
 #include "editor/shell/UndoHistory.h"
 #include "imagecore/QLImage.h"
 
+#include <climits>
 #include <string>
 
 #include <sys/stat.h>
@@ -103,7 +104,7 @@ public:
     BOOL m_ownAlpha = FALSE;
     int m_state = 0;
     ExifInfo m_exif;
-    char m_path[512] = {};
+    char m_path[PATH_MAX] = {}; // as long as the file system allows, with its end
     int m_fileSize = 0;
     // The file at m_path as the photo was read from it; none for a photo
     // without a file of its own.

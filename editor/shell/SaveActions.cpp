@@ -188,6 +188,26 @@ PhotoWrite PlaceSlimmedJpeg(const std::string& scratch, const std::string& path,
     return Place(path, std::string(reinterpret_cast<const char*>(file.data()), file.size()), std::move(result));
 }
 
+int JpegMetadataBytes(ExifInfo& exif)
+{
+    // Measured on a JPEG of a few pixels: what the writer adds does not
+    // depend on them, and estimating it item by item leaves out the maker
+    // note and the rest that the writer carries. Where the measure cannot be
+    // made, the record's own estimate stands, so that a save still tries the
+    // metadata and says why it failed.
+    CQLImage probe;
+    BYTE* data = nullptr;
+    DWORD length = 0;
+    if (probe.Create(8, 8) != 0 || !CQLImageCodec().SaveToJpegMem(&data, &length, &probe, 75))
+        return exif.GetExifByteSize(TRUE);
+    std::vector<BYTE> file(data, data + length);
+    delete[] data;
+    if (!ExifJpegWriter::Apply(file, exif))
+        return exif.GetExifByteSize(TRUE);
+    const std::size_t added = file.size() > length ? file.size() - length : 0;
+    return added > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(added);
+}
+
 std::string CSaveActions::PrintName(const char* photoTitle, int sizeIndex)
 {
     return std::string(photoTitle) + CSaveForPrintDlg::Suffix(sizeIndex);
@@ -340,7 +360,7 @@ BOOL CSaveActions::FastCopy(const JpegSlimSettings& scheme, const char* schemeNa
         return FALSE;
     JpegSlimSettings settings = scheme;
     settings.flags = JpegSlimSettings::kMeasure;
-    const int exifBytes = doc.m_exif.GetExifByteSize(TRUE);
+    const int exifBytes = JpegMetadataBytes(doc.m_exif);
     if (settings.includeExif)
         settings.targetKB = BudgetLessExif(settings.targetKB, exifBytes);
     // Written aside first, so that the copy with its metadata is put in place at once.

@@ -53,6 +53,10 @@ std::string SlimmedJpegScratch();
 // when withExif, put at path by one replace (or created), as WritePhoto;
 // scratch is removed.
 PhotoWrite PlaceSlimmedJpeg(const std::string& scratch, const std::string& path, bool withExif);
+// The bytes the photo's metadata adds to a JPEG written for it with
+// PlaceSlimmedJpeg, what a size budget must leave room for; 0 when it adds
+// nothing. Metadata the writer refuses counts as the record estimates it.
+int JpegMetadataBytes(ExifInfo& exif);
 
 class CSaveActions {
 public:

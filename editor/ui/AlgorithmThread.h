@@ -10,6 +10,7 @@
 #include "platform/afx/WinThread.h"
 
 #include <atomic>
+#include <climits>
 #include <deque>
 #include <vector>
 
@@ -28,7 +29,7 @@ struct ThumbJobEntry {
 struct ThumbJob {
     std::vector<ThumbJobEntry>* list;
     int index;           // compared unsigned
-    char path[512];
+    char path[PATH_MAX];
     char key[256];       // the entry's name when the job was queued
 };
 

@@ -460,12 +460,19 @@ void ZoomView::PaintImage(CDC* dc)
     POINT destTopLeft{source.left, source.top}, destBottomRight{source.right, source.bottom};
     ImageToClient(&destTopLeft);
     ImageToClient(&destBottomRight);
-    const RECT dest{destTopLeft.x, destTopLeft.y, destBottomRight.x, destBottomRight.y};
+    const double ratio = DevicePixelRatio();
+    // On a HiDPI screen whole logical units need not fall on the photo's
+    // edges: the destination reaches out to cover them.
+    const RECT dest = ratio == 1 ? RECT{destTopLeft.x, destTopLeft.y, destBottomRight.x, destBottomRight.y}
+                                 : CoveringRect(source);
 
     const int saved = dc->SaveDC();
     dc->IntersectClipRect(&m_imageArea);
-    // 2. The margins around the picture.
-    {
+    // 2. The margins around the picture; on a HiDPI screen all of the area,
+    // as the picture need not fill its destination to the edge.
+    if (ratio != 1) {
+        dc->FillSolidRect(&m_imageArea, m_background);
+    } else {
         const int whole = ViewScale() == std::floor(ViewScale());
         RECT covered = dest;
         covered.bottom -= whole ? 1 : static_cast<int>(ViewScale() - 1);
@@ -491,22 +498,23 @@ void ZoomView::PaintImage(CDC* dc)
             bi.bmiHeader.biCompression = BI_RGB;
             return bi;
         }();
-        if (m_zoom == 1.0 && DevicePixelRatio() == 1) {
+        if (m_zoom == 1.0 && ratio == 1) {
             // 1:1 needs no scaler: the visible rows are copied.
             CopyDibRows(dc, dest.left, dest.top, RectWidth(source), RectHeight(source), source.left, source.top, bits,
                         info, h);
+        } else if (ratio == 1) {
+            ::StretchDIBits(dc->GetSafeHdc(), dest.left, dest.top, RectWidth(dest), RectHeight(dest), source.left,
+                            h - source.top - RectHeight(source), RectWidth(source), RectHeight(source), bits, &info,
+                            DIB_RGB_COLORS, SRCCOPY);
         } else {
-            // On a HiDPI screen the destination's whole logical units decide
-            // the source extent, so the picture keeps its exact scale (1:1 at
+            // The photo's part under the device pixels the destination
+            // fills, so that the picture keeps its exact scale (1:1 at
             // 100 %); what lies past the photo's edge is clipped off in
             // proportion.
-            int sourceW = RectWidth(source), sourceH = RectHeight(source);
-            if (DevicePixelRatio() != 1) {
-                sourceW = static_cast<int>(std::lround(RectWidth(dest) / ViewScale()));
-                sourceH = static_cast<int>(std::lround(RectHeight(dest) / ViewScale()));
-            }
-            ::StretchDIBits(dc->GetSafeHdc(), dest.left, dest.top, RectWidth(dest), RectHeight(dest), source.left,
-                            h - source.top - sourceH, sourceW, sourceH, bits, &info, DIB_RGB_COLORS, SRCCOPY);
+            const RECT under = PhotoUnder(dest);
+            ::StretchDIBits(dc->GetSafeHdc(), dest.left, dest.top, RectWidth(dest), RectHeight(dest), under.left,
+                            h - under.top - RectHeight(under), RectWidth(under), RectHeight(under), bits, &info,
+                            DIB_RGB_COLORS, SRCCOPY);
         }
     }
     const int keptMode = dc->GetStretchBltMode();
@@ -535,6 +543,35 @@ void ZoomView::PaintImage(CDC* dc)
     }
     if (m_navigator && m_navigator->m_hWnd)
         m_navigator->Invalidate(FALSE);
+}
+
+RECT ZoomView::CoveringRect(const RECT& source) const
+{
+    const double scale = ViewScale();
+    auto edge = [scale](int photo, int scroll, LONG area, bool up) {
+        const double at = (photo - scroll) * scale + area;
+        return static_cast<LONG>(up ? std::ceil(at - 1e-9) : std::floor(at + 1e-9));
+    };
+    return RECT{edge(source.left, m_scrollX, m_imageArea.left, false), edge(source.top, m_scrollY, m_imageArea.top, false),
+                edge(source.right, m_scrollX, m_imageArea.left, true),
+                edge(source.bottom, m_scrollY, m_imageArea.top, true)};
+}
+
+RECT ZoomView::PhotoUnder(const RECT& dest) const
+{
+    // The device pixels the window layer fills for a logical rectangle: from
+    // floor(left x ratio) to floor(right x ratio).
+    const double ratio = DevicePixelRatio();
+    auto photo = [this, ratio](LONG logical, int scroll, LONG area) {
+        const double device = std::floor(logical * ratio);
+        return (device - area * ratio) / m_zoom + scroll;
+    };
+    const double left = photo(dest.left, m_scrollX, m_imageArea.left);
+    const double top = photo(dest.top, m_scrollY, m_imageArea.top);
+    const double right = photo(dest.right, m_scrollX, m_imageArea.left);
+    const double bottom = photo(dest.bottom, m_scrollY, m_imageArea.top);
+    const LONG x = static_cast<LONG>(std::lround(left)), y = static_cast<LONG>(std::lround(top));
+    return RECT{x, y, x + static_cast<LONG>(std::lround(right - left)), y + static_cast<LONG>(std::lround(bottom - top))};
 }
 
 void ZoomView::DrawSelectionDecorations(CDC* dc, int left, int top, int right, int bottom)

@@ -174,6 +174,12 @@ protected:
     // Scroll kept so the image covers the area where it is larger, centred
     // where it is smaller.
     void KeepScrollInRange();
+    // The logical rectangle, in whole units, that covers the photo pixels of
+    // source as the zoom places them.
+    RECT CoveringRect(const RECT& source) const;
+    // The photo pixels under the device pixels of the logical rectangle
+    // dest; may reach past the photo's edges.
+    RECT PhotoUnder(const RECT& dest) const;
     void DrawToolStrip(CDC* dc);
     int HitTest(CPoint point) const;
     void DragSelection(CPoint point);

@@ -106,6 +106,84 @@ TEST(EditorJourneyExif, SaveForWebCarriesThePhotosMetadata)
     j.Close();
 }
 
+// "Save for web" with "Include EXIF" (as it starts) and "Decrease JPG
+// quality for smaller file" below limitKB, saved as web.jpg: the rows of
+// its information list when it was saved, the bytes written (0: none).
+std::uintmax_t SaveForWebBelow(journey::Journey& j, const std::string& limitKB, std::string* rows)
+{
+    const std::string copy = j.Home() + "web.jpg";
+    j.OnDialog("select save mode", [](journey::DialogDriver& d) { d.Click(ID_SAVE_WEB); });
+    j.OnDialog("Jpeg Slimming", [&](journey::DialogDriver& d) {
+        ASSERT_TRUE(d.journey().WaitIdle());
+        ASSERT_EQ(::SendMessage(d.Item(IDC_JPEG_INCLUDE_EXIF), BM_GETCHECK, 0, 0), BST_CHECKED);
+        d.Choose(IDC_JPEG_TRADE_OFF, 2);
+        ASSERT_TRUE(d.journey().WaitIdle());
+        d.Type(IDC_JPEG_LIMIT, limitKB);
+        // The number counts once the user leaves the field.
+        d.journey().Key(Qt::Key_Tab);
+        ASSERT_TRUE(d.journey().WaitIdle());
+        const HWND list = d.Item(IDC_JPEG_INFO);
+        for (LRESULT i = 0, n = ::SendMessage(list, LB_GETCOUNT, 0, 0); i < n; ++i) {
+            char row[512] = {};
+            ::SendMessage(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(row));
+            *rows += std::string(row) + "\n";
+        }
+        d.Ok();
+    });
+    j.OnFileDialog({copy});
+    EXPECT_TRUE(j.Menu(kSaveCommand));
+    EXPECT_TRUE(j.WaitIdle());
+    j.ExpectAllAnswered();
+    // The metadata went in.
+    const exiftest::ExifToolReport report = exiftest::ExifToolReports({copy})[0];
+    EXPECT_TRUE(report.count("IFD0:Make")) << "the EXIF was left out";
+    std::error_code error;
+    const std::uintmax_t bytes = std::filesystem::file_size(copy, error);
+    return error ? 0 : bytes;
+}
+
+// A camera photo with 21 KB of metadata, its maker note among them: the
+// file written, metadata and all, is not larger than the limit.
+TEST(EditorJourneyExif, SaveForWebToASizeCountsTheMetadata)
+{
+    const std::string photo = journey::CorpusFile("exif-samples/jpg/hdr/canon_hdr_NO.jpg");
+    if (photo.empty())
+        GTEST_SKIP() << "the corpus is absent";
+    if (!exiftest::HasExifTool())
+        GTEST_SKIP() << "exiftool is not installed";
+    journey::Journey j;
+    j.WriteProfile("[General]\nUserName=Tester\n");
+    j.MakeApp<CEditorApp>();
+    ASSERT_TRUE(j.Start({photo}));
+    ASSERT_TRUE(j.WaitIdle());
+    std::string rows;
+    const std::uintmax_t bytes = SaveForWebBelow(j, "100", &rows);
+    EXPECT_GT(bytes, 90u * 1024) << rows;
+    EXPECT_LE(bytes, 100u * 1024) << rows;
+    EXPECT_EQ(rows.find("cannot be met"), std::string::npos) << rows;
+    j.Close();
+}
+
+// A small photo whose metadata alone is larger than the limit: the list
+// says the limit cannot be met with the EXIF kept, before the user saves.
+TEST(EditorJourneyExif, SaveForWebSaysWhenTheMetadataLeavesNoRoom)
+{
+    if (!exiftest::HasExifTool())
+        GTEST_SKIP() << "exiftool is not installed";
+    journey::Journey j;
+    const std::string photo = exiftest::JpegWithExif(
+        j.Home() + "small.jpg", {exiftest::Text(270, std::string(3200, 'd')), exiftest::Text(271, "Maker")});
+    j.WriteProfile("[General]\nUserName=Tester\n");
+    j.MakeApp<CEditorApp>();
+    ASSERT_TRUE(j.Start({photo}));
+    ASSERT_TRUE(j.WaitIdle());
+    std::string rows;
+    const std::uintmax_t bytes = SaveForWebBelow(j, "3", &rows);
+    EXPECT_GT(bytes, 3u * 1024);
+    EXPECT_NE(rows.find("Less than 3KB cannot be met with the EXIF kept"), std::string::npos) << rows;
+    j.Close();
+}
+
 // "Save for print" as "6 inches photo" at 300 dpi of a 72 dpi photo: the
 // copy is 1800 x 1200 pixels and states 300 dpi in JFIF and in EXIF, so
 // that every program prints it at 6 x 4 inches; the photo's other

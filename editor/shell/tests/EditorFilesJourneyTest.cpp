@@ -152,12 +152,15 @@ TEST_F(EditorJourneyFiles, SaveAsIntoAFolderPastTheLimitSaysSoAndWritesNothing)
     m_journey.Close();
 }
 
-// A photo given on the command line by a path past 260 characters: the
-// editor says so by name and shows an empty window, not a cut path's photo.
+// A photo given on the command line by a path past the 4,095 characters
+// the file system takes: the editor says so by name and shows an empty
+// window, not a cut path's photo.
 TEST_F(EditorJourneyFiles, CommandLinePathPastTheLimitSaysSo)
 {
-    const std::string deep = LongFolder(m_journey.Folder() + "in/", 270) + "photo.png";
-    fs::copy_file(m_photo, deep);
+    std::string deep = m_journey.Folder() + "in/";
+    while (deep.size() <= 4100)
+        deep += std::string(200, 'd') + "/";
+    deep += "photo.png";
     m_journey.OnMessage(IDOK, "The path is too long");
     ASSERT_TRUE(StartEditor({deep}));
     m_journey.ExpectAllAnswered();

@@ -25,10 +25,12 @@ namespace editorjourney {
 inline constexpr const char* kCameraPhoto = "exif-samples/jpg/Canon_PowerShot_S40.jpg";
 
 // The editor started on this command line (none: empty) with a user name
-// and no tips; its main frame, NULL when it did not start.
-inline CMainFrame* StartEditor(journey::Journey& j, const std::vector<std::string>& args)
+// and no tips; more holds further keys of the profile's "Open" section,
+// then further sections. Its main frame, NULL when it did not start.
+inline CMainFrame* StartEditor(journey::Journey& j, const std::vector<std::string>& args,
+                               const std::string& more = {})
 {
-    j.WriteProfile("[General]\nUserName=Tester\n[Open]\nTip=0\n[Tip]\nStartUp=1\n");
+    j.WriteProfile("[General]\nUserName=Tester\n[Tip]\nStartUp=1\n[Open]\nTip=0\n" + more);
     j.MakeApp<CEditorApp>();
     if (!j.Start(args) || !j.WaitIdle())
         return nullptr;

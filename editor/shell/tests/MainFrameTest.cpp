@@ -14,6 +14,7 @@
 
 #include <QWidget>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -45,6 +46,15 @@ std::string CorpusFile(const char* path)
 }
 
 // The bytes of the file at path.
+// Folders of 200 characters, past the 4,096 bytes of a Linux path.
+std::string LongerThanAnyPath()
+{
+    std::string path;
+    while (path.size() < 4100)
+        path += std::string(200, 'n') + "/";
+    return path + "photo.jpg";
+}
+
 std::string ReadBytes(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -310,7 +320,11 @@ TEST_F(MainFrame, CommandLinesOpenTheirPhoto)
         // What cannot be opened says so, as File > Open does.
         {m_folder.Path() + "notes.txt", false, "This file format is not supported"},
         {broken, false, "Can not open file \"" + broken + "\""},
-        {m_folder.Path() + std::string(300, 'n') + ".jpg", false, "The path is too long:\n"},
+        // A name longer than the file system takes: the system's reason.
+        {m_folder.Path() + std::string(300, 'n') + ".jpg", false,
+         "Can not open file \"" + m_folder.Path() + std::string(300, 'n') + ".jpg\":\n" + std::strerror(ENAMETOOLONG)},
+        // Longer than any path the system opens.
+        {m_folder.Path() + LongerThanAnyPath(), false, "The path is too long:\n"},
     };
     std::ofstream(m_folder.Path() + "notes.txt") << "hello";
     for (const Case& c : cases) {
@@ -364,7 +378,9 @@ TEST_F(MainFrame, FailedOpenSaysWhyAndKeepsThePhoto)
          "Can not open file, too big image size:\n", "huger.jpg"},
         {"at the format's limit", "hugest.jpg", WithJpegSize(bytes, 65500, 65500),
          "Can not open file, too big image size:\n", "hugest.jpg"},
-        {"path over 511 bytes", std::string(520, 'n') + ".jpg", "-", "The path is too long:\n", ""},
+        {"a name over 255 bytes", std::string(520, 'n') + ".jpg", "-",
+         canNot + dir + std::string(520, 'n') + ".jpg\":\n", std::strerror(ENAMETOOLONG)},
+        {"a path over 4095 bytes", LongerThanAnyPath(), "-", "The path is too long:\n", ""},
     };
     MakeFrame();
     ASSERT_TRUE(m_frame->OpenImageFile(good.c_str(), 1));

@@ -1,0 +1,113 @@
+// Photos under paths longer than the 260 characters of old: the editor
+// opens them on every road a photo comes in by, as the file system does.
+#include "EditorJourneySupport.h"
+
+#include "editor/shell/OpenFileDialog.h"
+#include "platform/afx/tests/WndTestSupport.h"
+#include "platform/codec/QLImageCodec.h"
+
+#include <QUrl>
+
+#include <filesystem>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr UINT kOpenCommand = 57601;
+
+// A photo of this width (the height is 30) at path, its folders made.
+std::string MakePhoto(const std::string& path, int width)
+{
+    fs::create_directories(fs::path(path).parent_path());
+    CQLImage image;
+    image.Create(static_cast<UINT>(width), 30);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < width; ++x)
+            image.PutPixel(x, y, CPixel{BYTE(x * 3), BYTE(y * 8), BYTE(width), 255});
+    EXPECT_NE(CQLImageCodec().SaveFile(path.c_str(), &image), 0);
+    return path;
+}
+
+// below, then folders of letter up to length characters with the name.
+std::string PathOfLength(const std::string& below, char letter, std::size_t length, const std::string& name)
+{
+    std::string path = below;
+    while (path.size() + name.size() < length) {
+        const std::size_t part = std::min<std::size_t>(200, length - name.size() - path.size());
+        path += part > 1 ? std::string(part - 1, letter) + "/" : std::string(1, letter);
+    }
+    return path + name;
+}
+
+UINT PhotoWidth()
+{
+    UINT w = 0, h = 0;
+    thePhotoDocument.m_image.GetSize(&w, &h);
+    return w;
+}
+
+// From the command line, PgUp and PgDown in its folder, the open dialog and
+// a drop: each opens its photo, with no message.
+TEST(EditorJourneyLongPath, PhotosUnderLongPathsOpenOnEveryRoad)
+{
+    journey::Journey j;
+    const std::string b = PathOfLength(j.Home(), 'b', 272, "photo-b.bmp");
+    const std::string folder = b.substr(0, b.rfind('/') + 1);
+    MakePhoto(folder + "photo-a.bmp", 41);
+    MakePhoto(b, 42);
+    ASSERT_EQ(b.size(), 272u);
+    const std::string c = PathOfLength(folder, 'c', 700, "photo-c.bmp");
+    const std::string d = c.substr(0, c.rfind('/') + 1) + "photo-d.bmp";
+    MakePhoto(c, 43);
+    MakePhoto(d, 44);
+
+    CMainFrame* frame = editorjourney::StartEditor(j, {b}, "[Interface]\nOverwriteWarDisable=1\n");
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(std::string(thePhotoDocument.m_path), b) << "from the command line";
+    EXPECT_EQ(PhotoWidth(), 42u);
+
+    j.Key(Qt::Key_PageUp);
+    EXPECT_EQ(std::string(thePhotoDocument.m_path), folder + "photo-a.bmp") << "by PgUp";
+    EXPECT_EQ(PhotoWidth(), 41u);
+    j.Key(Qt::Key_PageDown);
+    EXPECT_EQ(std::string(thePhotoDocument.m_path), b) << "by PgDown";
+    EXPECT_EQ(PhotoWidth(), 42u);
+
+    j.OnDialog("Open File", [&](journey::DialogDriver& dialog) {
+        dialog.Type(IDC_OPEN_NAME, c);
+        dialog.Ok();
+    });
+    ASSERT_TRUE(j.Menu(kOpenCommand));
+    j.ExpectAllAnswered();
+    EXPECT_EQ(std::string(thePhotoDocument.m_path), c) << "from the open dialog";
+    EXPECT_EQ(PhotoWidth(), 43u);
+
+    SendFileDrop(frame->GetWidget(), {QUrl::fromLocalFile(QString::fromStdString(d))}, QPoint(100, 100));
+    j.WaitIdle();
+    EXPECT_EQ(std::string(thePhotoDocument.m_path), d) << "by a drop";
+    EXPECT_EQ(PhotoWidth(), 44u);
+    j.Key(Qt::Key_PageUp);
+    EXPECT_EQ(std::string(thePhotoDocument.m_path), c) << "by PgUp in the deeper folder";
+
+    EXPECT_TRUE(j.Messages().empty()) << j.Messages().front().text;
+    j.Close();
+}
+
+// The standard open dialog, for those who chose it, takes as long a path.
+TEST(EditorJourneyLongPath, TheStandardOpenDialogTakesALongPath)
+{
+    journey::Journey j;
+    const std::string photo = MakePhoto(PathOfLength(j.Home(), 'e', 700, "photo-e.bmp"), 45);
+    ASSERT_NE(editorjourney::StartEditor(j, {}, "UserOldStyle=1\n"), nullptr);
+    j.OnFileDialog({photo});
+    ASSERT_TRUE(j.Menu(kOpenCommand));
+    j.ExpectAllAnswered();
+    EXPECT_EQ(std::string(thePhotoDocument.m_path), photo);
+    EXPECT_EQ(PhotoWidth(), 45u);
+    EXPECT_TRUE(j.Messages().empty()) << j.Messages().front().text;
+    j.Close();
+}
+
+}  // namespace
