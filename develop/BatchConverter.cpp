@@ -10,13 +10,10 @@
 #include "platform/win/FileReplace.h"
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
-#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <string_view>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace develop {
@@ -88,21 +85,8 @@ pid_t BatchPhotoOwner(std::string_view name)
 
 void BatchConverter::RemoveKilledRunLeftovers(const std::string& folder)
 {
-    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
-    if (!dir)
-        return;
-    const int dfd = ::dirfd(dir);
-    while (const dirent* entry = ::readdir(dir)) {
-        const pid_t pid = BatchPhotoOwner(entry->d_name);
-        // A process that still runs may be converting into this folder now.
-        if (pid <= 0 || pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH)
-            continue;
-        struct stat st {};
-        if (::fstatat(dfd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
-            st.st_uid == ::geteuid())
-            (void)::unlinkat(dfd, entry->d_name, 0);
-    }
-    ::closedir(dir);
+    // A process that still runs may be converting into this folder now.
+    qlwin::RemoveLeftoversOfGoneProcesses(folder, BatchPhotoOwner);
 }
 
 void BatchConverter::Stage(int row, const BatchEntry& entry, int batchStep, const char* key, int percent)

@@ -396,14 +396,14 @@ bool SaveTarget(const std::string& path, std::string& target)
     return true;
 }
 
-void RemoveStaleTemporaries(const std::string& folder)
+void RemoveLeftoversOfGoneProcesses(const std::string& folder, const std::function<pid_t(std::string_view)>& ownerOf)
 {
-    DIR* dir = ::opendir(folder.c_str());
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
     if (!dir)
         return;
     const int dfd = ::dirfd(dir);
     while (const dirent* entry = ::readdir(dir)) {
-        const pid_t pid = temporaryOwner(entry->d_name);
+        const pid_t pid = ownerOf(entry->d_name);
         if (pid <= 0 || pid == ::getpid() || !processGone(pid))
             continue;
         // Only our own leftovers: regular files of this user.
@@ -413,6 +413,11 @@ void RemoveStaleTemporaries(const std::string& folder)
             (void)::unlinkat(dfd, entry->d_name, 0);
     }
     ::closedir(dir);
+}
+
+void RemoveStaleTemporaries(const std::string& folder)
+{
+    RemoveLeftoversOfGoneProcesses(folder, temporaryOwner);
 }
 
 bool WriteReplacing(const std::string& path, const std::function<bool(int fd, const std::string& tempPath)>& writer,

@@ -27,6 +27,8 @@
 #include <thread>
 #include <vector>
 
+#include <sys/types.h>
+
 namespace qlwin {
 
 // writer fills the temporary file through fd (it must not close it) or by
@@ -100,6 +102,10 @@ bool WriteAllTo(int fd, const void* data, std::size_t size);
 // The file that a save of path replaces: path itself, or the end of its chain
 // of symbolic links. False for a dangling link or a loop.
 bool SaveTarget(const std::string& path, std::string& target);
+
+// Removes from folder the regular files of this user that ownerOf names a
+// process of ("" is the current folder), when that process is gone.
+void RemoveLeftoversOfGoneProcesses(const std::string& folder, const std::function<pid_t(std::string_view)>& ownerOf);
 
 // Removes the temporary files of processes that are gone from folder.
 void RemoveStaleTemporaries(const std::string& folder);
