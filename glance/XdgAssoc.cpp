@@ -41,29 +41,6 @@ std::string ReadFile(const std::string& path)
     return text.str();
 }
 
-// The whole file; false (errno set) when it is there but can not be read.
-// A missing file reads as empty.
-bool ReadText(const std::string& path, std::string* text)
-{
-    text->clear();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return errno == ENOENT;
-    char buf[16384];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            const int err = errno;
-            ::close(fd);
-            errno = err;
-            return n == 0;
-        }
-        text->append(buf, static_cast<size_t>(n));
-    }
-}
-
 // "<what> <path>: <the system's reason>" into error; false.
 bool Fail(std::string* error, const char* what, const std::string& path, int err)
 {
@@ -325,7 +302,7 @@ bool RegisterAssociations(const AssocSetup& setup, std::string* error)
 {
     const std::string listPath = MimeAppsPath();
     std::string listText;
-    if (!ReadText(listPath, &listText))
+    if (!qlwin::ReadWholeFile(listPath, listText))
         return Fail(error, "Can not read", listPath, errno);
     const std::string apps = XdgDataHome() + "/applications";
     const std::string entry = apps + '/' + kDesktopEntry;
@@ -375,7 +352,7 @@ bool RestoreAssociations(const AssocSetup& setup, std::string* error)
 {
     const std::string listPath = MimeAppsPath();
     std::string listText;
-    if (!ReadText(listPath, &listText))
+    if (!qlwin::ReadWholeFile(listPath, listText))
         return Fail(error, "Can not read", listPath, errno);
     MimeAppsList list;
     list.Parse(listText);

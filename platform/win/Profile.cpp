@@ -177,26 +177,6 @@ DWORD copyList(LPSTR out, DWORD size, const std::vector<std::string_view>& list)
     return static_cast<DWORD>(pos);
 }
 
-// False when the file exists but cannot be read; a missing file reads as empty.
-bool readFile(LPCSTR path, std::string& data)
-{
-    data.clear();
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return errno == ENOENT;
-    char buf[16384];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            ::close(fd);
-            return n == 0;
-        }
-        data.append(buf, static_cast<size_t>(n));
-    }
-}
-
 bool hasLineBreak(LPCSTR s) { return s && std::strpbrk(s, "\r\n"); }
 
 // data with bytes [from, to) replaced by text.
@@ -225,7 +205,7 @@ bool writeEntry(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file)
     const std::lock_guard lock(mutex);
 
     std::string data;
-    if (!readFile(file, data))
+    if (!qlwin::ReadWholeFile(file, data))
         return false; // never replace a file we could not read
     const auto lines = parse(data);
     const auto sectionEnd = [&](Range r) { return r.end < lines.size() ? lines[r.end].begin : data.size(); };
@@ -265,6 +245,27 @@ bool writeEntry(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file)
 
 } // namespace
 
+bool qlwin::ReadWholeFile(const std::string& path, std::string& data)
+{
+    data.clear();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT;
+    char buf[16384];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            const int err = errno;
+            ::close(fd);
+            errno = err;
+            return n == 0;
+        }
+        data.append(buf, static_cast<size_t>(n));
+    }
+}
+
 void qlwin::SetProfileWriteFailed(ProfileWriteFailed handler) { writeFailed.store(handler); }
 
 DWORD GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR def, LPSTR out, DWORD size, LPCSTR file)
@@ -272,7 +273,7 @@ DWORD GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR def, LPSTR out,
     if (!out || size == 0)
         return 0;
     std::string data;
-    if (!file || !readFile(file, data))
+    if (!file || !qlwin::ReadWholeFile(file, data))
         data.clear();
     const auto lines = parse(data);
 
@@ -295,7 +296,7 @@ DWORD GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR def, LPSTR out,
 UINT GetPrivateProfileInt(LPCSTR section, LPCSTR key, INT def, LPCSTR file)
 {
     std::string data;
-    if (!section || !key || !file || !readFile(file, data))
+    if (!section || !key || !file || !qlwin::ReadWholeFile(file, data))
         return static_cast<UINT>(def);
     const auto lines = parse(data);
     const auto value = findValue(lines, section, key);
