@@ -425,6 +425,10 @@ CommandState CMainFrame::GetCommandState() const
             state.shownIsJpeg = CQLImageCodec::GetFileType(shown->m_info.szFileName) == QL_FILE_JPEG;
             state.shownHasExif = HasShootingValues(*shown);
         }
+        for (int i = m_pList->GetCurSel(); i >= 0 && !state.selectedPhoto; i = m_pList->GetNextSelected(i)) {
+            const PhotoEntry* entry = EntryOf(m_pList->GetItem(i));
+            state.selectedPhoto = entry && !entry->m_bFolder;
+        }
         for (int i = 0; i < m_pList->GetItemCount() && !state.folderHasPhotos; ++i) {
             const PhotoEntry* entry = EntryOf(m_pList->GetItem(i));
             state.folderHasPhotos = entry && !entry->m_bFolder;
@@ -503,17 +507,23 @@ void CMainFrame::OnPaste() { m_pList->OnPasteRequest(); }
 void CMainFrame::OnDeleteFiles() { m_pList->OnDeleteKey(); }
 
 // Rebuilding a thumbnail may free and refill the list's items: the work is
-// listed first and the list reloaded after.
+// listed first and the list reloaded after. Folders among the selection
+// (Ctrl+A takes them too) are passed over.
 void CMainFrame::TurnSelected(int transform)
 {
     const std::vector<const PhotoEntry*> selected = m_pList->SelectedEntries();
     std::vector<std::pair<std::string, PhotoEntry*>> work;
     for (int i = m_pList->GetCurSel(); i >= 0; i = m_pList->GetNextSelected(i))
-        work.emplace_back(m_pList->ItemPath(i), EntryOf(m_pList->GetItem(i)));
+        if (PhotoEntry* entry = EntryOf(m_pList->GetItem(i)); !entry || !entry->m_bFolder)
+            work.emplace_back(m_pList->ItemPath(i), entry);
+    std::erase_if(work, [](const auto& item) { return CQLImageCodec::GetFileType(item.first.c_str()) != QL_FILE_JPEG; });
+    if (work.empty()) {
+        AfxMessageBox("Nothing was turned: only JPEG photos are turned losslessly, and none is selected.",
+                      MB_OK | MB_ICONINFORMATION);
+        return;
+    }
     TurnReport report;
     for (const auto& [path, entry] : work) {
-        if (CQLImageCodec::GetFileType(path.c_str()) != QL_FILE_JPEG)
-            continue;
         std::string why;
         const TurnResult result = TurnJpeg(path, transform, &why);
         if (result != kTurnFailed)
