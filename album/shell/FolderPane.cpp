@@ -389,7 +389,7 @@ void CFolderPane::FillTimeline()
     m_lastTimelineItem = -1;
     int index = 0;
     for (const TimelineMonth& month : ListTimelineMonths(TimelineFolder()))
-        m_timeline.InsertItem(index++, month.name.c_str(), month.image);
+        m_timeline.InsertItem(index++, TimelineLabel(month.name).c_str(), month.image);
 }
 
 void CFolderPane::OnTimelineChanged(NMHDR* pNMHDR, LRESULT* pResult)
@@ -401,7 +401,7 @@ void CFolderPane::OnTimelineChanged(NMHDR* pNMHDR, LRESULT* pResult)
     if (nm->iItem < 0 || nm->iItem == m_lastTimelineItem)
         return;
     m_lastTimelineItem = nm->iItem;
-    Locate(TimelineFolder() + m_timeline.GetItemText(nm->iItem, 0).GetString() + "//");
+    Locate(TimelineFolder() + TimelineFolderName(m_timeline.GetItemText(nm->iItem, 0).GetString()) + "//");
 }
 
 // ---- history ------------------------------------------------------------------------

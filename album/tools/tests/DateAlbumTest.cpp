@@ -41,7 +41,8 @@ TEST(DateAlbum, PhotosAreFiledByMonth)
         const char* month; // null: nothing filed
     } cases[] = {
         {"2005:07:14 10:20:30", "Y2005-M07"},
-        {"1970:01:01 00:00:00", "Y0-M00"}, // rejected by the EXIF date parser
+        {"1900:01:01 00:00:00", "Y1900-M01"},
+        {"0000:00:00 00:00:00", "Y0-M00"}, // rejected by the EXIF date parser
         {"2005:13:01 00:00:00", "Y0-M00"},
         {"", nullptr},
     };
