@@ -374,13 +374,16 @@ LRESULT CFolderPane::OnTabChanged(WPARAM wParam, LPARAM)
     return 0;
 }
 
-std::string CFolderPane::TimelineFolder() const
+std::string CFolderPane::ProgramFolder() const
 {
     if (!theAlbum)
         return {};
-    const std::string& base =
-        theAlbum->m_scanner.m_programFolder.empty() ? theAlbum->m_programFolder : theAlbum->m_scanner.m_programFolder;
-    return base + "FolderSet/Virtual/Time/";
+    return theAlbum->m_scanner.m_programFolder.empty() ? theAlbum->m_programFolder : theAlbum->m_scanner.m_programFolder;
+}
+
+std::string CFolderPane::TimelineFolder() const
+{
+    return theAlbum ? ProgramFolder() + "FolderSet/Virtual/Time/" : std::string();
 }
 
 void CFolderPane::FillTimeline()

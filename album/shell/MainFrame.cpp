@@ -11,6 +11,7 @@
 #include "album/shell/SettingsDlg.h"
 #include "album/shell/WelcomeWizard.h"
 #include "album/tools/BatchEditDlg.h"
+#include "album/tools/DateAlbum.h"
 #include "album/tools/SearchThread.h"
 #include "platform/codec/QLImageCodec.h"
 #include "platform/win/Process.h"
@@ -20,6 +21,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,6 +31,9 @@
 #endif
 
 namespace shelf {
+
+// Posted by the date albums' follower when it is done.
+constexpr UINT WM_DATE_ALBUMS_FOLLOWED = WM_USER + 2458;
 
 IMPLEMENT_DYNCREATE(CMainFrame, CFrameWnd)
 
@@ -40,6 +45,7 @@ BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
     ON_WM_MENUCHAR()
     ON_MESSAGE(WM_SELECT_FOLDER, OnSelectFolder)
     ON_MESSAGE(WM_ALBUM_ANALYSE, OnFolderReady)
+    ON_MESSAGE(WM_DATE_ALBUMS_FOLLOWED, OnDateAlbumsFollowed)
 END_MESSAGE_MAP()
 
 namespace {
@@ -202,6 +208,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT cs)
     CBitmapMenu::s_flatStyleOtherColours = 1;
     SetMenu(&m_menu);
     theAlbum->m_scanner.SetNotifyWindow(m_hWnd);
+    FollowDiskInDateAlbums();
     if (m_paneMode == kModeFixedDisk) {
         const std::string lastVisit = app->GetProfileString("Project", "LastVisit", "").GetString();
         if (lastVisit.size() > 2)
@@ -229,8 +236,36 @@ std::string CMainFrame::LastVisitText() const
     return folder->GetPath() + "/";
 }
 
+void CMainFrame::FollowDiskInDateAlbums()
+{
+    std::vector<std::string> folders;
+    const std::function<void(const FolderNode&)> add = [&](const FolderNode& node) {
+        folders.push_back(node.GetPath());
+        for (const auto& child : node.m_children)
+            add(*child);
+    };
+    for (const auto& project : theAlbum->m_projects)
+        if (project->m_bLoaded)
+            add(project->m_root);
+    const HWND frame = m_hWnd;
+    m_dateAlbumsFollower =
+        std::jthread([frame, program = m_layout.m_folderPane.ProgramFolder(), folders](std::stop_token stop) {
+            shelf::FollowDiskInDateAlbums(program, folders, stop);
+            if (!stop.stop_requested())
+                ::PostMessage(frame, WM_DATE_ALBUMS_FOLLOWED, 0, 0);
+        });
+}
+
+LRESULT CMainFrame::OnDateAlbumsFollowed(WPARAM, LPARAM)
+{
+    if (HasLayout() && m_layout.m_folderPane.m_mode == kModeTimeline)
+        m_layout.m_folderPane.FillTimeline();
+    return 0;
+}
+
 void CMainFrame::OnClose()
 {
+    m_dateAlbumsFollower = {};
     CWinApp* app = AfxGetApp();
     app->WriteProfileString("Project", "LastVisit", LastVisitText().c_str());
     Release();
@@ -257,6 +292,7 @@ void CMainFrame::OnClose()
 // window before they are freed.
 void CMainFrame::OnDestroy()
 {
+    m_dateAlbumsFollower = {};
     if (theAlbum) {
         theAlbum->m_scanner.SetNotifyList(nullptr);
         theAlbum->m_scanner.SetNotifyWindow(nullptr);

@@ -5,6 +5,7 @@
 #include "album/shell/FolderNode.h"
 #include "album/shell/ImportPhotosDlg.h"
 #include "album/shell/SlideShowDlg.h"
+#include "album/tools/DateAlbum.h"
 #include "album/shell/tests/ShelfTestSupport.h"
 #include "platform/win/tests/PrivateMount.h"
 #include "album/tools/tests/ShelfToolsJourney.h"
@@ -275,6 +276,54 @@ TEST_F(ShelfRoadsJourney, ShelfJourneyDateAlbumsKeepOneLinkForEachPhoto)
     locate(month + "a.jpg.qlk");
     EXPECT_EQ(links(), (std::vector<std::string>{"a.jpg.qlk", "b.jpg.qlk", "d.jpg.qlk"}));
     EXPECT_EQ(List().GetItemCount(), 3);
+}
+
+// Renames, moves and deletes made in the shell while the album was closed:
+// at the next start the Timeline holds the renamed and the moved photo under
+// their month, and no month whose only photo is gone, though none of their
+// folders is opened.
+TEST_F(ShelfRoadsJourney, ShelfJourneyTimelineFollowsTheShellsChangesAtTheNextStart)
+{
+    const std::string album = Album(), other = album + "other/", program = m_journey.ProgramFolder();
+    fs::create_directories(other);
+    const std::vector<std::pair<std::string, const char*>> photos = {{album + "a.jpg", "2021:05:06 07:08:09"},
+                                                                     {album + "b.jpg", "2021:06:06 07:08:09"},
+                                                                     {album + "c.jpg", "2021:07:06 07:08:09"},
+                                                                     {other + "d.jpg", "2021:05:07 07:08:09"}};
+    // As the album's last run left them: every photo filed under its month.
+    for (const auto& [path, date] : photos) {
+        exiftest::JpegWithExif(path, {exiftest::Text(306, date)});
+        ExifInfo exif;
+        ASSERT_TRUE(exif.ReadFromFile(path.c_str()));
+        shelf::AddToVirtualDateAlbum(program, path.c_str(), &exif.GetFields());
+    }
+    fs::rename(album + "a.jpg", album + "renamed.jpg");
+    fs::rename(album + "b.jpg", other + "b.jpg");
+    fs::remove(album + "c.jpg");
+    // The album starts on a folder of its own.
+    m_album = m_journey.Folder() + "elsewhere/";
+    exiftest::JpegWithExif(Album() + "e.jpg", {exiftest::Text(306, "2020:01:02 03:04:05")});
+    Open("e.jpg", 1);
+    shelf::CFolderPane& pane = m_frame->m_layout.m_folderPane;
+    pane.SwitchMode(shelf::CMainFrame::kModeTimeline);
+    ASSERT_TRUE(m_journey.WaitIdle());
+    std::vector<std::string> months;
+    for (int i = 0; i < pane.m_timeline.GetItemCount(); ++i)
+        months.emplace_back(pane.m_timeline.GetItemText(i, 0).GetString());
+    EXPECT_EQ(months, (std::vector<std::string>{"Y2020-M01", "Y2021-M05", "Y2021-M06"}));
+    const auto photosOf = [&](const std::string& month) {
+        std::vector<std::string> linked;
+        std::error_code ec;
+        for (fs::directory_iterator it(pane.TimelineFolder() + month, ec), end; !ec && it != end; it.increment(ec)) {
+            CQLLinkFile link;
+            if (link.Read(it->path().c_str()))
+                linked.emplace_back(link.GetOrgFile());
+        }
+        std::sort(linked.begin(), linked.end());
+        return linked;
+    };
+    EXPECT_EQ(photosOf("Y2021-M05"), (std::vector<std::string>{album + "other/d.jpg", album + "renamed.jpg"}));
+    EXPECT_EQ(photosOf("Y2021-M06"), std::vector<std::string>{other + "b.jpg"});
 }
 
 // Tab walks the panes of the main window round and back to where it began,
