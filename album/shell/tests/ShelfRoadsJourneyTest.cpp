@@ -216,6 +216,47 @@ TEST_F(ShelfImportJourney, ShelfJourneyImportOntoAFullDiskSaysWhy)
     ImportOnto(mounttest::MountFull, "No space left on device");
 }
 
+// On a FAT card a change of case renames the photo itself, which the card
+// takes for a file of the new name; the name of another photo is refused.
+// The card is mounted while the test is still one thread.
+TEST_F(ShelfRoadsJourney, ShelfJourneyACaseOnlyRenameOnAFatCard)
+{
+    mounttest::FatMount card(Album());
+    if (!card.Mounted())
+        GTEST_SKIP() << "no FAT file system can be mounted here";
+    for (const char* name : {"a.jpg", "b.jpg"})
+        exiftest::JpegWithExif(m_album + name, {exiftest::Text(306, "2021:05:06 07:08:09")});
+    Open("a.jpg", 2);
+    const auto rename = [&](const char* photo, const char* typed) {
+        ClickName(photo);
+        m_journey.OnDialog("New Name", [&](journey::DialogDriver& d) {
+            d.Type(1007, typed);
+            d.Ok();
+        });
+        ASSERT_TRUE(m_journey.Menu(32782));
+        ASSERT_TRUE(m_journey.WaitIdle());
+    };
+    const auto onDisk = [&] {
+        std::vector<std::string> names;
+        for (const auto& item : fs::directory_iterator(m_album))
+            if (item.path().extension() == ".jpg" || item.path().extension() == ".JPG")
+                names.push_back(item.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::vector<BYTE> photo = exiftest::FileBytes(m_album + "a.jpg");
+    rename("a.jpg", "A");
+    EXPECT_TRUE(m_journey.Messages().empty()) << MessageText(0);
+    EXPECT_EQ(onDisk(), (std::vector<std::string>{"A.jpg", "b.jpg"}));
+    EXPECT_EQ(exiftest::FileBytes(m_album + "A.jpg"), photo);
+    m_journey.OnMessage(IDOK, "Can not rename the file");
+    rename("b.jpg", "a");
+    m_journey.ExpectAllAnswered();
+    EXPECT_NE(MessageText(0).find("a file of that name is already there"), std::string::npos) << MessageText(0);
+    EXPECT_EQ(onDisk(), (std::vector<std::string>{"A.jpg", "b.jpg"}));
+    m_journey.Close();
+}
+
 // An album whose folder is gone says so when it opens, and where the folder
 // was; importing into it names the file and the reason.
 TEST_F(ShelfRoadsJourney, ShelfJourneyAnAlbumWhoseFolderIsGoneSaysSo)
