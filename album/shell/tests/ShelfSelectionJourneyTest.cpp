@@ -52,6 +52,23 @@ TEST_F(ShelfSelectionJourney, ShelfJourneyCtrlRTurnsThePhotosOfASelectionWithAFo
     EXPECT_TRUE(fs::is_directory(m_album + "Rocks"));
 }
 
+// Over photos none of which turns losslessly, Ctrl+R says why nothing was
+// turned.
+TEST_F(ShelfSelectionJourney, ShelfJourneyCtrlROverNoJpegSaysWhy)
+{
+    exiftest::SavePhoto(Album() + "logo.png");
+    fs::create_directories(Album() + "Rocks");
+    Open("logo.png", 2);
+    ASSERT_TRUE(shelfjourney::ChoosePhotos(m_journey, List(), {"logo.png"}));
+    ASSERT_TRUE(shelfjourney::SelectAllByKeys(m_journey, List()));
+    const std::vector<BYTE> before = exiftest::FileBytes(m_album + "logo.png");
+    m_journey.OnMessage(IDOK, "Nothing was turned");
+    m_journey.Key(Qt::Key_R, Qt::ControlModifier);
+    m_journey.ExpectAllAnswered();
+    EXPECT_EQ(MessageText(0), "Nothing was turned: only JPEG photos are turned losslessly, and none is selected.");
+    EXPECT_EQ(exiftest::FileBytes(m_album + "logo.png"), before);
+}
+
 // The Delete key on a link to a folder names the link and where it points;
 // Yes takes the link only, the folder and its photo stay.
 TEST_F(ShelfSelectionJourney, ShelfJourneyDeleteOnAFolderLinkNamesTheLinkAndItsTarget)
