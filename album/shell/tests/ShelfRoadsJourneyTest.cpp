@@ -332,6 +332,7 @@ TEST_F(ShelfRoadsJourney, ShelfJourneyTimelineFollowsTheShellsChangesAtTheNextSt
                                                                      {album + "c.jpg", "2021:07:06 07:08:09"},
                                                                      {other + "d.jpg", "2021:05:07 07:08:09"}};
     // As the album's last run left them: every photo filed under its month.
+    fs::create_directories(program + "FolderSet");
     for (const auto& [path, date] : photos) {
         exiftest::JpegWithExif(path, {exiftest::Text(306, date)});
         ExifInfo exif;
