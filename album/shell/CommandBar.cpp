@@ -23,8 +23,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <thread>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -59,6 +61,54 @@ std::string PathList(const std::vector<std::string>& paths)
     }
     list += '\0';
     return list;
+}
+
+// On a file system that ignores case (a FAT card) a name that differs from
+// the photo's only in case finds the photo itself: same file, or no entry
+// of exactly that name in the folder.
+bool IsThePhotoItself(const std::string& from, const std::string& to)
+{
+    const std::size_t slash = from.find_last_of('/') + 1;
+    if (from.compare(0, slash, to, 0, slash) != 0 || strcasecmp(from.c_str() + slash, to.c_str() + slash) != 0)
+        return false;
+    struct stat a {}, b {};
+    if (::stat(from.c_str(), &a) != 0 || ::stat(to.c_str(), &b) != 0)
+        return false;
+    if (a.st_dev == b.st_dev && a.st_ino == b.st_ino)
+        return true;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(from.substr(0, slash), ec), end; !ec && it != end; it.increment(ec))
+        if (it->path().filename() == to.substr(slash))
+            return false;
+    return !ec;
+}
+
+// Renames a photo, a change of case through a free temporary name, as the
+// system would take the new name for the old; the photo keeps its name
+// when the second step fails. The first failure's error stays.
+bool RenamePhoto(const std::string& from, const std::string& to)
+{
+    if (::MoveFile(from.c_str(), to.c_str()))
+        return true;
+    if (::GetLastError() != ERROR_ALREADY_EXISTS || !IsThePhotoItself(from, to))
+        return false;
+    const int error = errno;
+    std::string temporary;
+    for (int n = 0; temporary.empty() || ::access(temporary.c_str(), F_OK) == 0; ++n)
+        temporary = from + ".renaming" + std::to_string(n);
+    if (!::MoveFile(from.c_str(), temporary.c_str())) {
+        errno = error;
+        ::SetLastError(ERROR_ALREADY_EXISTS);
+        return false;
+    }
+    if (::MoveFile(temporary.c_str(), to.c_str()))
+        return true;
+    const int failed = errno;
+    const DWORD code = ::GetLastError();
+    ::MoveFile(temporary.c_str(), from.c_str());
+    errno = failed;
+    ::SetLastError(code);
+    return false;
 }
 
 } // namespace
@@ -460,7 +510,7 @@ void CCommandBar::Rename()
     if (newPath == oldPath)
         return; // its own name: nothing to do
     errno = 0;
-    if (!::MoveFile(oldPath.c_str(), newPath.c_str())) {
+    if (!RenamePhoto(oldPath, newPath)) {
         const int systemError = errno;
         const std::string why = FileFailureLine(oldPath, ::GetLastError(), systemError);
         AfxMessageBox((std::string(theAlbumTexts.GetText(12)) + "\n\n" + why).c_str());

@@ -185,15 +185,17 @@ int FolderNode::DeleteFolder(std::string* failure)
     return RemoveDirectory(withoutSlash(path).c_str()) ? 1 : fail(path);
 }
 
-std::string FolderNode::LinkTarget() const
+std::string LinkTargetOf(const std::string& path)
 {
-    if (!isSymlink(GetPath()))
+    if (!isSymlink(path))
         return {};
     std::string target(4096, '\0');
-    const ssize_t n = ::readlink(withoutSlash(GetPath()).c_str(), target.data(), target.size());
+    const ssize_t n = ::readlink(withoutSlash(path).c_str(), target.data(), target.size());
     target.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
     return target;
 }
+
+std::string FolderNode::LinkTarget() const { return LinkTargetOf(GetPath()); }
 
 int FolderNode::IsAncestorOf(const std::string& path) const
 {

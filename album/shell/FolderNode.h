@@ -92,4 +92,8 @@ int LoadProjectList(const std::string& folderSet, int number, ProjectList& proje
 // (the value to store as "Number").
 int SaveProjectList(const std::string& folderSet, const ProjectList& projects);
 
+// Where the folder or file at path points when it is a symbolic link;
+// empty else.
+std::string LinkTargetOf(const std::string& path);
+
 } // namespace shelf

@@ -374,13 +374,16 @@ LRESULT CFolderPane::OnTabChanged(WPARAM wParam, LPARAM)
     return 0;
 }
 
-std::string CFolderPane::TimelineFolder() const
+std::string CFolderPane::ProgramFolder() const
 {
     if (!theAlbum)
         return {};
-    const std::string& base =
-        theAlbum->m_scanner.m_programFolder.empty() ? theAlbum->m_programFolder : theAlbum->m_scanner.m_programFolder;
-    return base + "FolderSet/Virtual/Time/";
+    return theAlbum->m_scanner.m_programFolder.empty() ? theAlbum->m_programFolder : theAlbum->m_scanner.m_programFolder;
+}
+
+std::string CFolderPane::TimelineFolder() const
+{
+    return theAlbum ? ProgramFolder() + "FolderSet/Virtual/Time/" : std::string();
 }
 
 void CFolderPane::FillTimeline()
@@ -389,7 +392,7 @@ void CFolderPane::FillTimeline()
     m_lastTimelineItem = -1;
     int index = 0;
     for (const TimelineMonth& month : ListTimelineMonths(TimelineFolder()))
-        m_timeline.InsertItem(index++, month.name.c_str(), month.image);
+        m_timeline.InsertItem(index++, TimelineLabel(month.name).c_str(), month.image);
 }
 
 void CFolderPane::OnTimelineChanged(NMHDR* pNMHDR, LRESULT* pResult)
@@ -401,7 +404,7 @@ void CFolderPane::OnTimelineChanged(NMHDR* pNMHDR, LRESULT* pResult)
     if (nm->iItem < 0 || nm->iItem == m_lastTimelineItem)
         return;
     m_lastTimelineItem = nm->iItem;
-    Locate(TimelineFolder() + m_timeline.GetItemText(nm->iItem, 0).GetString() + "//");
+    Locate(TimelineFolder() + TimelineFolderName(m_timeline.GetItemText(nm->iItem, 0).GetString()) + "//");
 }
 
 // ---- history ------------------------------------------------------------------------

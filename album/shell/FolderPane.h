@@ -70,6 +70,10 @@ public:
     void SelectFolder(const std::string& path);
     FolderNode* NodeOf(HTREEITEM item) const;
     std::string TimelineFolder() const;
+    // Lists the date albums' months again in the Timeline.
+    void FillTimeline();
+    // The folder whose "FolderSet" holds the date albums.
+    std::string ProgramFolder() const;
     bool HasUserProjects() const;
 
     int m_mode = kModeFixedDisk;
@@ -116,7 +120,6 @@ protected:
 
 private:
     int Ask(const char* text, const char* caption);
-    void FillTimeline();
     // Closes the open folder when removing project would leave it dangling.
     void ForgetProjects(bool drivesOnly);
     void Locate(const std::string& path);

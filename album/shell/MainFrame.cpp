@@ -11,6 +11,7 @@
 #include "album/shell/SettingsDlg.h"
 #include "album/shell/WelcomeWizard.h"
 #include "album/tools/BatchEditDlg.h"
+#include "album/tools/DateAlbum.h"
 #include "album/tools/SearchThread.h"
 #include "platform/codec/QLImageCodec.h"
 #include "platform/win/Process.h"
@@ -20,6 +21,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,6 +31,9 @@
 #endif
 
 namespace shelf {
+
+// Posted by the date albums' follower when it is done.
+constexpr UINT WM_DATE_ALBUMS_FOLLOWED = WM_USER + 2458;
 
 IMPLEMENT_DYNCREATE(CMainFrame, CFrameWnd)
 
@@ -40,6 +45,7 @@ BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
     ON_WM_MENUCHAR()
     ON_MESSAGE(WM_SELECT_FOLDER, OnSelectFolder)
     ON_MESSAGE(WM_ALBUM_ANALYSE, OnFolderReady)
+    ON_MESSAGE(WM_DATE_ALBUMS_FOLLOWED, OnDateAlbumsFollowed)
 END_MESSAGE_MAP()
 
 namespace {
@@ -202,6 +208,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT cs)
     CBitmapMenu::s_flatStyleOtherColours = 1;
     SetMenu(&m_menu);
     theAlbum->m_scanner.SetNotifyWindow(m_hWnd);
+    FollowDiskInDateAlbums();
     if (m_paneMode == kModeFixedDisk) {
         const std::string lastVisit = app->GetProfileString("Project", "LastVisit", "").GetString();
         if (lastVisit.size() > 2)
@@ -229,8 +236,36 @@ std::string CMainFrame::LastVisitText() const
     return folder->GetPath() + "/";
 }
 
+void CMainFrame::FollowDiskInDateAlbums()
+{
+    std::vector<std::string> folders;
+    const std::function<void(const FolderNode&)> add = [&](const FolderNode& node) {
+        folders.push_back(node.GetPath());
+        for (const auto& child : node.m_children)
+            add(*child);
+    };
+    for (const auto& project : theAlbum->m_projects)
+        if (project->m_bLoaded)
+            add(project->m_root);
+    const HWND frame = m_hWnd;
+    m_dateAlbumsFollower =
+        std::jthread([frame, program = m_layout.m_folderPane.ProgramFolder(), folders](std::stop_token stop) {
+            shelf::FollowDiskInDateAlbums(program, folders, stop);
+            if (!stop.stop_requested())
+                ::PostMessage(frame, WM_DATE_ALBUMS_FOLLOWED, 0, 0);
+        });
+}
+
+LRESULT CMainFrame::OnDateAlbumsFollowed(WPARAM, LPARAM)
+{
+    if (HasLayout() && m_layout.m_folderPane.m_mode == kModeTimeline)
+        m_layout.m_folderPane.FillTimeline();
+    return 0;
+}
+
 void CMainFrame::OnClose()
 {
+    m_dateAlbumsFollower = {};
     CWinApp* app = AfxGetApp();
     app->WriteProfileString("Project", "LastVisit", LastVisitText().c_str());
     Release();
@@ -257,6 +292,7 @@ void CMainFrame::OnClose()
 // window before they are freed.
 void CMainFrame::OnDestroy()
 {
+    m_dateAlbumsFollower = {};
     if (theAlbum) {
         theAlbum->m_scanner.SetNotifyList(nullptr);
         theAlbum->m_scanner.SetNotifyWindow(nullptr);
@@ -425,6 +461,10 @@ CommandState CMainFrame::GetCommandState() const
             state.shownIsJpeg = CQLImageCodec::GetFileType(shown->m_info.szFileName) == QL_FILE_JPEG;
             state.shownHasExif = HasShootingValues(*shown);
         }
+        for (int i = m_pList->GetCurSel(); i >= 0 && !state.selectedPhoto; i = m_pList->GetNextSelected(i)) {
+            const PhotoEntry* entry = EntryOf(m_pList->GetItem(i));
+            state.selectedPhoto = entry && !entry->m_bFolder;
+        }
         for (int i = 0; i < m_pList->GetItemCount() && !state.folderHasPhotos; ++i) {
             const PhotoEntry* entry = EntryOf(m_pList->GetItem(i));
             state.folderHasPhotos = entry && !entry->m_bFolder;
@@ -503,17 +543,23 @@ void CMainFrame::OnPaste() { m_pList->OnPasteRequest(); }
 void CMainFrame::OnDeleteFiles() { m_pList->OnDeleteKey(); }
 
 // Rebuilding a thumbnail may free and refill the list's items: the work is
-// listed first and the list reloaded after.
+// listed first and the list reloaded after. Folders among the selection
+// (Ctrl+A takes them too) are passed over.
 void CMainFrame::TurnSelected(int transform)
 {
     const std::vector<const PhotoEntry*> selected = m_pList->SelectedEntries();
     std::vector<std::pair<std::string, PhotoEntry*>> work;
     for (int i = m_pList->GetCurSel(); i >= 0; i = m_pList->GetNextSelected(i))
-        work.emplace_back(m_pList->ItemPath(i), EntryOf(m_pList->GetItem(i)));
+        if (PhotoEntry* entry = EntryOf(m_pList->GetItem(i)); !entry || !entry->m_bFolder)
+            work.emplace_back(m_pList->ItemPath(i), entry);
+    std::erase_if(work, [](const auto& item) { return CQLImageCodec::GetFileType(item.first.c_str()) != QL_FILE_JPEG; });
+    if (work.empty()) {
+        AfxMessageBox("Nothing was turned: only JPEG photos are turned losslessly, and none is selected.",
+                      MB_OK | MB_ICONINFORMATION);
+        return;
+    }
     TurnReport report;
     for (const auto& [path, entry] : work) {
-        if (CQLImageCodec::GetFileType(path.c_str()) != QL_FILE_JPEG)
-            continue;
         std::string why;
         const TurnResult result = TurnJpeg(path, transform, &why);
         if (result != kTurnFailed)

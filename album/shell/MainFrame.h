@@ -11,6 +11,8 @@
 #include "editor/ui/BitmapMenu.h"
 #include "platform/afx/Afx.h"
 
+#include <thread>
+
 namespace shelf {
 
 class CSearchDlg;
@@ -79,6 +81,7 @@ protected:
     afx_msg LRESULT OnMenuChar(UINT nChar, UINT nFlags, CMenu* pMenu);
     afx_msg LRESULT OnSelectFolder(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnFolderReady(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnDateAlbumsFollowed(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -145,6 +148,10 @@ private:
     void OnSendMail();
     void OnCheckUpdates();
     std::string UpdaterPath() const;
+    // At start, the date albums are made to follow what changed on disk
+    // while the album was closed (a worker: it lists folders).
+    void FollowDiskInDateAlbums();
+    std::jthread m_dateAlbumsFollower;
 };
 
 } // namespace shelf

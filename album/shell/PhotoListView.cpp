@@ -3,6 +3,7 @@
 #include "album/shell/AlbumGlobals.h"
 #include "album/shell/AlbumTextTable.h"
 #include "album/shell/FileFailure.h"
+#include "album/shell/FolderNode.h"
 #include "editor/ui/BitmapMenu.h"
 #include "platform/afx/Clipboard.h"
 #include "platform/afx/OleDrag.h"
@@ -616,10 +617,23 @@ void CPhotoListView::OnDropFiles(HDROP drop)
 
 // One question for the whole selection, then one report of the files that
 // stayed and why.
+// Only a link goes, never what it points to: the question says which of
+// the files are links, and where they point.
+std::string CPhotoListView::DeleteQuestion(const std::vector<std::string>& paths)
+{
+    std::string links;
+    for (const std::string& path : paths)
+        if (const std::string target = LinkTargetOf(path); !target.empty())
+            links += path + " is a link to " + target + ".\n";
+    if (links.empty())
+        return theAlbumTexts.GetText(13);
+    return links + "Only the link is deleted; the folder or file it points to is kept.\n\n" + theAlbumTexts.GetText(13);
+}
+
 void CPhotoListView::OnDeleteKey()
 {
     const std::vector<std::string> paths = SelectedPaths(false);
-    if (paths.empty() || AfxMessageBox(theAlbumTexts.GetText(13), MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
+    if (paths.empty() || AfxMessageBox(DeleteQuestion(paths).c_str(), MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
         return;
     std::string failed;
     for (const std::string& path : paths) {

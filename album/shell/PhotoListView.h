@@ -46,6 +46,8 @@ public:
     void OnPasteRequest() override;
     BOOL CanPaste();
     void OnDeleteKey() override;
+    // The question Delete asks over these paths.
+    static std::string DeleteQuestion(const std::vector<std::string>& paths);
     void OpenItem(int index) override;
     HICON GetItemIcon(int index) override;
     void DrawThumbnailCell(int index, CDC* dc) override;

@@ -20,8 +20,8 @@ const ShelfCommand kCommands[] = {
     {57665, "&File/E&xit", Always},
     {32780, "&Edit/&Edit ...", SelectedShown},
     {32785, "&Edit/Batch Processing ...", Always},
-    {32817, "&Edit/Lossless rotate left\tCtrl+L", SelectedJpeg},
-    {32818, "&Edit/Lossless rotate right\tCtrl+R", SelectedJpeg},
+    {32817, "&Edit/Lossless rotate left\tCtrl+L", SelectedPhoto},
+    {32818, "&Edit/Lossless rotate right\tCtrl+R", SelectedPhoto},
     {32823, "&Edit/Automatically rotate all", FolderHasPhotos},
     {32782, "&Edit/&Rename ...", SelectedShown},
     {32783, "&Edit/&Delete ...", Selected},
@@ -74,6 +74,7 @@ bool IsEnabled(UpdateRule rule, const CommandState& s)
     case SelectedShownNotTimeline: return s.selected && s.photoShown && !s.timeline;
     case SelectedShown: return s.selected && s.photoShown;
     case SelectedJpeg: return s.selected && s.photoShown && s.shownIsJpeg;
+    case SelectedPhoto: return s.selected && s.selectedPhoto;
     case FolderHasPhotos: return s.folderOpen && s.folderHasPhotos;
     case Selected: return s.selected;
     case ClipboardNotTimeline: return s.clipboardFiles && !s.timeline;

@@ -14,6 +14,7 @@ struct CommandState {
     bool photoShown = false;     // the EXIF bar holds a current photo
     bool shownIsJpeg = false;    // that photo is a JPEG
     bool shownHasExif = false;   // its entry has thumbnail pixels and an EXIF value
+    bool selectedPhoto = false;  // a photo among the selected items (folders are passed over)
     bool timeline = false;       // the folder pane shows its Timeline
     bool folderOpen = false;     // the scanner has a current folder
     bool folderHasParent = false;
@@ -30,7 +31,8 @@ enum class UpdateRule {
     FolderNotTimeline,           // Import, Export HTML, EXIF Statistics
     SelectedShownNotTimeline,    // Typeset before print
     SelectedShown,               // Compact Typeset, Print, Edit, Rename, View, wallpaper
-    SelectedJpeg,                // lossless turns, EXIF and tag editing
+    SelectedJpeg,                // EXIF and tag editing
+    SelectedPhoto,               // lossless turns
     FolderHasPhotos,             // Automatically rotate all, Slideshow
     Selected,                    // Delete, Copy, Cut, Refresh Thumbnail
     ClipboardNotTimeline,        // Paste

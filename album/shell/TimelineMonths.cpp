@@ -24,6 +24,13 @@ std::vector<TimelineMonth> OrderTimelineMonths(std::vector<std::string> names)
     return months;
 }
 
+std::string TimelineLabel(const std::string& name) { return name == kUndatedMonth ? kUndatedLabel : name; }
+
+std::string TimelineFolderName(const std::string& label)
+{
+    return label == kUndatedLabel ? kUndatedMonth : label;
+}
+
 std::vector<TimelineMonth> ListTimelineMonths(const std::string& folder)
 {
     std::vector<std::string> names;

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
 
@@ -20,6 +21,28 @@ namespace {
 constexpr int kTimeChars = 64, kAuthorChars = 32, kTextChars = 64;
 // The tag is an unsigned 16-bit value; the record keeps its bits.
 constexpr int kMaxIso = 65535;
+
+// The boxes' limits are characters, as their message says; a character
+// takes one to four bytes of the record's field, which holds all of them
+// in the 32-character box and all but the longest scripts in the others.
+void DDV_MaxTextChars(CDataExchange* pDX, const CString& value, int nChars)
+{
+    if (!pDX->m_bSaveAndValidate) {
+        DDV_MaxChars(pDX, value, nChars);
+        return;
+    }
+    const std::string text = value.GetString();
+    const auto chars = std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; });
+    char prompt[128];
+    if (chars > nChars)
+        std::snprintf(prompt, sizeof prompt, "Please enter no more than %d characters.", nChars);
+    else if (text.size() >= sizeof ExifFields::artist)
+        std::snprintf(prompt, sizeof prompt, "Please enter no more than %d bytes of text.", int(sizeof ExifFields::artist) - 1);
+    else
+        return;
+    AfxMessageBox(prompt, MB_ICONEXCLAMATION);
+    pDX->Fail();
+}
 
 // Why the record could not be written into the photo at path: its own
 // read-only bits, else what the system says of the photo and its folder.
@@ -60,7 +83,7 @@ void CEditExifDlg::DoDataExchange(CDataExchange* pDX)
     CString time = v.time.c_str(), shutter = v.shutter.c_str(), model = v.model.c_str(), author = v.author.c_str(),
             copyright = v.copyright.c_str();
     DDX_Text(pDX, 1088, time);
-    DDV_MaxChars(pDX, time, kTimeChars);
+    DDV_MaxTextChars(pDX, time, kTimeChars);
     DDX_Text(pDX, 1023, v.aperture);
     DDV_MinMaxDouble(pDX, v.aperture, 0, 128);
     DDX_Text(pDX, 1024, shutter);
@@ -73,11 +96,11 @@ void CEditExifDlg::DoDataExchange(CDataExchange* pDX)
     DDX_Text(pDX, 1029, v.focalLength);
     DDV_MinMaxDouble(pDX, v.focalLength, 0, 6000);
     DDX_Text(pDX, 1028, model);
-    DDV_MaxChars(pDX, model, kTextChars);
+    DDV_MaxTextChars(pDX, model, kTextChars);
     DDX_Text(pDX, 1117, author);
-    DDV_MaxChars(pDX, author, kAuthorChars);
+    DDV_MaxTextChars(pDX, author, kAuthorChars);
     DDX_Text(pDX, 1101, copyright);
-    DDV_MaxChars(pDX, copyright, kTextChars);
+    DDV_MaxTextChars(pDX, copyright, kTextChars);
     if (pDX->m_bSaveAndValidate) {
         v.time = time.GetString();
         v.shutter = shutter.GetString();

@@ -149,7 +149,7 @@ bool SearchCriteriaRows::ParseDate(const std::string& text, SearchDate& out)
     if (count != 3)
         return false;
     const int month = parts[0], day = parts[1], year = parts[2];
-    if (month < 1 || month > 12 || day < 1 || day > 31 || year < 1901 || year > 2200)
+    if (month < 1 || month > 12 || day < 1 || day > 31 || year < 1601 || year > 2200)
         return false;
     out = {static_cast<WORD>(year), static_cast<WORD>(month), static_cast<WORD>(day)};
     return true;

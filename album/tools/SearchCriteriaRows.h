@@ -31,7 +31,8 @@ public:
     // of the album's UI text that says what is wrong (66, 68 or 69).
     int Read(const SearchScope& scope, SearchCriteria& out, std::vector<std::string>& folders) const;
 
-    // month/day/year separated by any of ":/- "; false when out of range.
+    // month/day/year separated by any of ":/- "; false when out of range
+    // (years from 1601, where the system's dates begin).
     static bool ParseDate(const std::string& text, SearchDate& out);
     // Pieces of text between any of " ;|,"; empty ones dropped.
     static std::vector<std::string> SplitKeywords(const std::string& text);

@@ -699,7 +699,9 @@ SYSTEMTIME ParseExifDateTime(const char* text)
             ++p;
     }
     const int year = parts[0], month = parts[1], day = parts[2], hour = parts[3], minute = parts[4], second = parts[5];
-    if (year < 1980 || year > 2100 || month < 1 || month > 12 || day >= 32 || day < 0 || hour > 24 || hour < 0 ||
+    // Scanned photos carry dates long before any camera's; the system's file
+    // times reach back to 1601.
+    if (year < 1601 || year > 2100 || month < 1 || month > 12 || day >= 32 || day < 0 || hour > 24 || hour < 0 ||
         minute > 60 || minute < 0 || second > 60 || second < 0)
         return SYSTEMTIME{};
     t.wYear = static_cast<WORD>(year);

@@ -1,5 +1,6 @@
 #include "platform/afx/Menu.h"
 
+#include "platform/afx/Controls.h"
 #include "platform/afx/DC.h"
 #include "platform/afx/WinApp.h"
 #include "platform/afx/WndRecord.h"
@@ -1286,6 +1287,35 @@ int CopyAcceleratorTable(HACCEL accel, LPACCEL out, int count)
     return copied;
 }
 
+namespace {
+
+// The keys a text field edits with: copy, cut, paste, undo and select all,
+// by letter or by Insert and Delete, and their characters.
+bool IsEditingKey(const MSG& msg, bool shift, bool ctrl, bool alt)
+{
+    if (alt)
+        return false;
+    if (msg.message == WM_CHAR)
+        return msg.wParam == 1 || msg.wParam == 3 || msg.wParam == 8 || msg.wParam == 22 || msg.wParam == 24 ||
+               msg.wParam == 26;
+    const WPARAM key = msg.wParam;
+    if (ctrl && !shift && (key == 'A' || key == 'C' || key == 'V' || key == 'X' || key == 'Z'))
+        return true;
+    if (key == VK_INSERT)
+        return ctrl != shift;
+    return key == VK_DELETE || key == VK_BACK;
+}
+
+// A text field with the focus gets its own editing keys before the
+// window's accelerators, as in a dialog, where the dialog takes them.
+bool KeptByTextField(const MSG& msg, bool shift, bool ctrl, bool alt)
+{
+    return msg.hwnd && IsEditingKey(msg, shift, ctrl, alt) &&
+           (SendMessage(msg.hwnd, WM_GETDLGCODE, msg.wParam, reinterpret_cast<LPARAM>(&msg)) & DLGC_HASSETSEL);
+}
+
+}  // namespace
+
 int TranslateAccelerator(HWND hwnd, HACCEL accel, LPMSG msg)
 {
     if (!msg || !IsWindow(hwnd))
@@ -1305,6 +1335,8 @@ int TranslateAccelerator(HWND hwnd, HACCEL accel, LPMSG msg)
     const bool shift = GetKeyState(VK_SHIFT) < 0;
     const bool ctrl = GetKeyState(VK_CONTROL) < 0;
     const bool alt = GetKeyState(VK_MENU) < 0 || msg->message == WM_SYSKEYDOWN || msg->message == WM_SYSCHAR;
+    if (KeptByTextField(*msg, shift, ctrl, alt))
+        return 0;
     for (const ACCEL& a : entries) {
         bool match;
         if (a.fVirt & FVIRTKEY)

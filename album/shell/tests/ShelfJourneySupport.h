@@ -4,6 +4,9 @@
 #include "album/shell/PhotoListView.h"
 #include "platform/afx/tests/Journey.h"
 
+#include <QApplication>
+#include <QKeyEvent>
+
 #include <string>
 #include <vector>
 
@@ -41,6 +44,21 @@ inline bool ChoosePhotos(journey::Journey& j, shelf::CPhotoListView& list, const
         first = false;
     }
     return j.WaitIdle() && ::GetFocus() == list.m_hWnd;
+}
+
+// Ctrl+A in the list, with the character the keyboard gives for it, which
+// the list takes as select all: photos and folders alike.
+inline bool SelectAllByKeys(journey::Journey& j, shelf::CPhotoListView& list)
+{
+    ::SetFocus(list.m_hWnd);
+    QWidget* focused = QApplication::focusWidget();
+    if (!focused)
+        return false;
+    for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+        QKeyEvent key(type, Qt::Key_A, Qt::ControlModifier, QString(QChar(1)));
+        QApplication::sendEvent(focused, &key);
+    }
+    return j.WaitIdle();
 }
 
 }  // namespace shelfjourney

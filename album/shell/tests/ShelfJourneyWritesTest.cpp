@@ -5,14 +5,12 @@
 #include "album/shell/AlbumApp.h"
 #include "album/shell/MainFrame.h"
 #include "album/shell/PhotoListView.h"
+#include "album/shell/tests/ShelfJourneySupport.h"
 #include "editor/shell/ExifInfo.h"
 #include "editor/shell/tests/ExifTestSupport.h"
 #include "platform/afx/tests/Journey.h"
 #include "platform/codec/QLImageCodec.h"
 
-#include <QApplication>
-#include <QWidget>
-#include <QKeyEvent>
 
 #include <filesystem>
 #include <functional>
@@ -82,16 +80,7 @@ protected:
     }
     void SelectAll()
     {
-        ::SetFocus(m_frame->m_pList->m_hWnd);
-        // Ctrl+A with the character the keyboard gives for it, which the
-        // list takes as select all.
-        QWidget* list = QApplication::focusWidget();
-        ASSERT_NE(list, nullptr);
-        for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
-            QKeyEvent key(type, Qt::Key_A, Qt::ControlModifier, QString(QChar(1)));
-            QApplication::sendEvent(list, &key);
-        }
-        ASSERT_TRUE(m_journey.WaitIdle());
+        ASSERT_TRUE(shelfjourney::SelectAllByKeys(m_journey, *m_frame->m_pList));
         ASSERT_EQ(m_frame->m_pList->GetSelectedCount(), int(m_photos.size()));
     }
     // Every photo's metadata as exiv2 prints it: only what mayChange allows

@@ -5,6 +5,7 @@
 #include "album/shell/FolderNode.h"
 #include "album/shell/ImportPhotosDlg.h"
 #include "album/shell/SlideShowDlg.h"
+#include "album/tools/DateAlbum.h"
 #include "album/shell/tests/ShelfTestSupport.h"
 #include "platform/win/tests/PrivateMount.h"
 #include "album/tools/tests/ShelfToolsJourney.h"
@@ -215,6 +216,47 @@ TEST_F(ShelfImportJourney, ShelfJourneyImportOntoAFullDiskSaysWhy)
     ImportOnto(mounttest::MountFull, "No space left on device");
 }
 
+// On a FAT card a change of case renames the photo itself, which the card
+// takes for a file of the new name; the name of another photo is refused.
+// The card is mounted while the test is still one thread.
+TEST_F(ShelfRoadsJourney, ShelfJourneyACaseOnlyRenameOnAFatCard)
+{
+    mounttest::FatMount card(Album());
+    if (!card.Mounted())
+        GTEST_SKIP() << "no FAT file system can be mounted here";
+    for (const char* name : {"a.jpg", "b.jpg"})
+        exiftest::JpegWithExif(m_album + name, {exiftest::Text(306, "2021:05:06 07:08:09")});
+    Open("a.jpg", 2);
+    const auto rename = [&](const char* photo, const char* typed) {
+        ClickName(photo);
+        m_journey.OnDialog("New Name", [&](journey::DialogDriver& d) {
+            d.Type(1007, typed);
+            d.Ok();
+        });
+        ASSERT_TRUE(m_journey.Menu(32782));
+        ASSERT_TRUE(m_journey.WaitIdle());
+    };
+    const auto onDisk = [&] {
+        std::vector<std::string> names;
+        for (const auto& item : fs::directory_iterator(m_album))
+            if (item.path().extension() == ".jpg" || item.path().extension() == ".JPG")
+                names.push_back(item.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::vector<BYTE> photo = exiftest::FileBytes(m_album + "a.jpg");
+    rename("a.jpg", "A");
+    EXPECT_TRUE(m_journey.Messages().empty()) << MessageText(0);
+    EXPECT_EQ(onDisk(), (std::vector<std::string>{"A.jpg", "b.jpg"}));
+    EXPECT_EQ(exiftest::FileBytes(m_album + "A.jpg"), photo);
+    m_journey.OnMessage(IDOK, "Can not rename the file");
+    rename("b.jpg", "a");
+    m_journey.ExpectAllAnswered();
+    EXPECT_NE(MessageText(0).find("a file of that name is already there"), std::string::npos) << MessageText(0);
+    EXPECT_EQ(onDisk(), (std::vector<std::string>{"A.jpg", "b.jpg"}));
+    m_journey.Close();
+}
+
 // An album whose folder is gone says so when it opens, and where the folder
 // was; importing into it names the file and the reason.
 TEST_F(ShelfRoadsJourney, ShelfJourneyAnAlbumWhoseFolderIsGoneSaysSo)
@@ -275,6 +317,55 @@ TEST_F(ShelfRoadsJourney, ShelfJourneyDateAlbumsKeepOneLinkForEachPhoto)
     locate(month + "a.jpg.qlk");
     EXPECT_EQ(links(), (std::vector<std::string>{"a.jpg.qlk", "b.jpg.qlk", "d.jpg.qlk"}));
     EXPECT_EQ(List().GetItemCount(), 3);
+}
+
+// Renames, moves and deletes made in the shell while the album was closed:
+// at the next start the Timeline holds the renamed and the moved photo under
+// their month, and no month whose only photo is gone, though none of their
+// folders is opened.
+TEST_F(ShelfRoadsJourney, ShelfJourneyTimelineFollowsTheShellsChangesAtTheNextStart)
+{
+    const std::string album = Album(), other = album + "other/", program = m_journey.ProgramFolder();
+    fs::create_directories(other);
+    const std::vector<std::pair<std::string, const char*>> photos = {{album + "a.jpg", "2021:05:06 07:08:09"},
+                                                                     {album + "b.jpg", "2021:06:06 07:08:09"},
+                                                                     {album + "c.jpg", "2021:07:06 07:08:09"},
+                                                                     {other + "d.jpg", "2021:05:07 07:08:09"}};
+    // As the album's last run left them: every photo filed under its month.
+    fs::create_directories(program + "FolderSet");
+    for (const auto& [path, date] : photos) {
+        exiftest::JpegWithExif(path, {exiftest::Text(306, date)});
+        ExifInfo exif;
+        ASSERT_TRUE(exif.ReadFromFile(path.c_str()));
+        shelf::AddToVirtualDateAlbum(program, path.c_str(), &exif.GetFields());
+    }
+    fs::rename(album + "a.jpg", album + "renamed.jpg");
+    fs::rename(album + "b.jpg", other + "b.jpg");
+    fs::remove(album + "c.jpg");
+    // The album starts on a folder of its own.
+    m_album = m_journey.Folder() + "elsewhere/";
+    exiftest::JpegWithExif(Album() + "e.jpg", {exiftest::Text(306, "2020:01:02 03:04:05")});
+    Open("e.jpg", 1);
+    shelf::CFolderPane& pane = m_frame->m_layout.m_folderPane;
+    pane.SwitchMode(shelf::CMainFrame::kModeTimeline);
+    ASSERT_TRUE(m_journey.WaitIdle());
+    std::vector<std::string> months;
+    for (int i = 0; i < pane.m_timeline.GetItemCount(); ++i)
+        months.emplace_back(pane.m_timeline.GetItemText(i, 0).GetString());
+    EXPECT_EQ(months, (std::vector<std::string>{"Y2020-M01", "Y2021-M05", "Y2021-M06"}));
+    const auto photosOf = [&](const std::string& month) {
+        std::vector<std::string> linked;
+        std::error_code ec;
+        for (fs::directory_iterator it(pane.TimelineFolder() + month, ec), end; !ec && it != end; it.increment(ec)) {
+            CQLLinkFile link;
+            if (link.Read(it->path().c_str()))
+                linked.emplace_back(link.GetOrgFile());
+        }
+        std::sort(linked.begin(), linked.end());
+        return linked;
+    };
+    EXPECT_EQ(photosOf("Y2021-M05"), (std::vector<std::string>{album + "other/d.jpg", album + "renamed.jpg"}));
+    EXPECT_EQ(photosOf("Y2021-M06"), std::vector<std::string>{other + "b.jpg"});
 }
 
 // Tab walks the panes of the main window round and back to where it began,

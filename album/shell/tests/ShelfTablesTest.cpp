@@ -35,7 +35,7 @@ TEST(ShelfCommands, UpdateRulesOverStates)
 {
     CommandState none;
     CommandState jpegShown;
-    jpegShown.selected = jpegShown.photoShown = jpegShown.shownIsJpeg = true;
+    jpegShown.selected = jpegShown.photoShown = jpegShown.shownIsJpeg = jpegShown.selectedPhoto = true;
     jpegShown.folderOpen = jpegShown.folderHasParent = jpegShown.folderHasPhotos = true;
     CommandState pngShown = jpegShown;
     pngShown.shownIsJpeg = false;
@@ -53,27 +53,29 @@ TEST(ShelfCommands, UpdateRulesOverStates)
     forward.canGoForward = true;
     CommandState rootOpen;
     rootOpen.folderOpen = true; // a project's root: no parent, no photos
+    CommandState folderFirst = jpegShown; // Ctrl+A: a subfolder shown, photos selected too
+    folderFirst.photoShown = folderFirst.shownIsJpeg = false;
 
     const CommandState* states[] = {&none, &jpegShown, &pngShown, &exifShown, &timeline,
-                                    &clipboard, &complete, &forward, &rootOpen};
+                                    &clipboard, &complete, &forward, &rootOpen, &folderFirst};
     // One row per command: enabled in none, jpegShown, pngShown, exifShown,
-    // timeline, clipboard, complete, forward, rootOpen.
+    // timeline, clipboard, complete, forward, rootOpen, folderFirst.
     const struct {
         UINT id;
         const char* enabled;
     } rows[] = {
-        {32773, "111111111"}, {32774, "111111111"}, {32778, "011110000"}, {32777, "011110000"},
-        {32779, "011100001"}, {32802, "111111111"}, {32813, "011100000"}, {32822, "011110000"},
-        {57607, "011110000"}, {57665, "111111111"}, {32780, "011110000"}, {32785, "111111111"},
-        {32817, "010110000"}, {32818, "010110000"}, {32823, "011110000"}, {32782, "011110000"},
-        {32783, "011110000"}, {57634, "011110000"}, {57635, "011110000"}, {57637, "000001000"},
-        {32771, "111111111"}, {32772, "111111111"}, {32799, "000000100"}, {32800, "000000100"},
-        {32801, "111111111"}, {59410, "111111111"}, {32775, "111111111"}, {32815, "000000100"},
-        {32816, "000000010"}, {32781, "011110000"}, {32814, "011110000"}, {32791, "111111111"},
-        {32793, "011110000"}, {32809, "011100001"}, {32794, "011110000"}, {32810, "010110000"},
-        {32811, "000110000"}, {32812, "010110000"}, {32819, "011100001"}, {32795, "111111111"},
-        {32796, "011110001"}, {57666, "111111111"}, {32797, "111111111"}, {32820, "111111111"},
-        {57664, "111111111"},
+        {32773, "1111111111"}, {32774, "1111111111"}, {32778, "0111100001"}, {32777, "0111100001"},
+        {32779, "0111000011"}, {32802, "1111111111"}, {32813, "0111000000"}, {32822, "0111100000"},
+        {57607, "0111100000"}, {57665, "1111111111"}, {32780, "0111100000"}, {32785, "1111111111"},
+        {32817, "0111100001"}, {32818, "0111100001"}, {32823, "0111100001"}, {32782, "0111100000"},
+        {32783, "0111100001"}, {57634, "0111100001"}, {57635, "0111100001"}, {57637, "0000010000"},
+        {32771, "1111111111"}, {32772, "1111111111"}, {32799, "0000001000"}, {32800, "0000001000"},
+        {32801, "1111111111"}, {59410, "1111111111"}, {32775, "1111111111"}, {32815, "0000001000"},
+        {32816, "0000000100"}, {32781, "0111100000"}, {32814, "0111100001"}, {32791, "1111111111"},
+        {32793, "0111100000"}, {32809, "0111000011"}, {32794, "0111100001"}, {32810, "0101100000"},
+        {32811, "0001100000"}, {32812, "0101100000"}, {32819, "0111000011"}, {32795, "1111111111"},
+        {32796, "0111100011"}, {57666, "1111111111"}, {32797, "1111111111"}, {32820, "1111111111"},
+        {57664, "1111111111"},
     };
     ASSERT_EQ(std::size(rows), ShelfCommands().size());
     for (const auto& row : rows) {

@@ -5,12 +5,10 @@
 #include "album/shell/AlbumApp.h"
 #include "album/shell/MainFrame.h"
 #include "album/shell/PhotoListView.h"
+#include "album/shell/tests/ShelfJourneySupport.h"
 #include "platform/afx/tests/Journey.h"
 #include "platform/codec/QLImageCodec.h"
 
-#include <QApplication>
-#include <QKeyEvent>
-#include <QWidget>
 
 #include <filesystem>
 #include <fstream>
@@ -71,14 +69,7 @@ TEST(ShelfTurnJourney, APhotoWithAZeroInItsQuantisationTableTurnsWhole)
     ASSERT_NE(frame->m_pList, nullptr);
     ASSERT_TRUE(journey.WaitUntil([&] { return frame->m_pList->GetItemCount() == 1; }, "the photo listed"));
     ASSERT_TRUE(journey.WaitIdle());
-    ::SetFocus(frame->m_pList->m_hWnd);
-    QWidget* list = QApplication::focusWidget();
-    ASSERT_NE(list, nullptr);
-    for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
-        QKeyEvent key(type, Qt::Key_A, Qt::ControlModifier, QString(QChar(1)));
-        QApplication::sendEvent(list, &key);
-    }
-    ASSERT_TRUE(journey.WaitIdle());
+    ASSERT_TRUE(shelfjourney::SelectAllByKeys(journey, *frame->m_pList));
     ASSERT_EQ(frame->m_pList->GetSelectedCount(), 1);
 
     journey.OnMessage(IDOK, "could not be turned losslessly");

@@ -41,7 +41,8 @@ TEST(DateAlbum, PhotosAreFiledByMonth)
         const char* month; // null: nothing filed
     } cases[] = {
         {"2005:07:14 10:20:30", "Y2005-M07"},
-        {"1970:01:01 00:00:00", "Y0-M00"}, // rejected by the EXIF date parser
+        {"1900:01:01 00:00:00", "Y1900-M01"},
+        {"0000:00:00 00:00:00", "Y0-M00"}, // rejected by the EXIF date parser
         {"2005:13:01 00:00:00", "Y0-M00"},
         {"", nullptr},
     };
@@ -73,4 +74,27 @@ TEST(DateAlbum, PhotosAreFiledByMonth)
     for (const std::string& spelling : {photo, photo, folder + "//photo.jpg", folder + "/./photo.jpg"})
         shelf::AddToVirtualDateAlbum(program.Path(), spelling.c_str(), &fields);
     EXPECT_EQ(linksIn(time + "Y2005-M07"), 1);
+}
+
+// Following the disk: a link whose photo is gone from its folder goes, and
+// its month with it; a link whose whole folder is gone (a card taken out)
+// stays.
+TEST(DateAlbum, FollowingTheDiskKeepsTheLinksOfAFolderThatIsAway)
+{
+    ScratchFolder program;
+    const std::string time = program.Path() + "FolderSet/Virtual/Time/";
+    const std::string here = program.Path() + "here/", card = program.Path() + "card/";
+    fs::create_directories(here);
+    fs::create_directories(card);
+    const ExifFields may = withDate("2005:05:14 10:20:30"), june = withDate("2005:06:14 10:20:30");
+    fs::create_directory(program.Path() + "FolderSet");
+    WriteBytes(here + "gone.jpg", "x");
+    WriteBytes(card + "away.jpg", "x");
+    shelf::AddToVirtualDateAlbum(program.Path(), (here + "gone.jpg").c_str(), &may);
+    shelf::AddToVirtualDateAlbum(program.Path(), (card + "away.jpg").c_str(), &june);
+    fs::remove(here + "gone.jpg");
+    fs::remove_all(card);
+    shelf::FollowDiskInDateAlbums(program.Path(), {});
+    EXPECT_FALSE(fs::exists(time + "Y2005-M05")) << "the month of the gone photo";
+    EXPECT_EQ(linksIn(time + "Y2005-M06"), 1) << "the link into the card";
 }

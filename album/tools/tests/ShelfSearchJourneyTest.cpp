@@ -1,6 +1,7 @@
 // Search Photo as its user meets it: opened from the album's menu, criteria
 // picked in its grid, hits arriving while the window goes on answering, and
 // a long search stopped.
+#include "album/shell/FolderPane.h"
 #include "album/tools/SearchDlg.h"
 #include "album/tools/SearchThread.h"
 #include "album/tools/tests/PrintTestPhotos.h"
@@ -142,6 +143,42 @@ TEST_F(ShelfSearchJourney, ShelfJourneySearchFindsThePhotosOfEachCriterion)
     EXPECT_TRUE(m_journey.Messages().empty()) << MessageText(0);
     m_journey.Click(dialog.GetDlgItem(IDCANCEL)->m_hWnd);
     EXPECT_FALSE(dialog.IsWindowVisible());
+}
+
+// A scanned photo dated 1900 is found by a search of 1900, not by its file's
+// date, and filed on the Timeline under its month; a photo whose date
+// cannot be read is filed under a readable entry.
+TEST_F(ShelfSearchJourney, ShelfJourneyAPhotoOf1900IsFoundAndFiledUnderItsMonth)
+{
+    for (const auto& [name, date] : {std::pair{"scan.jpg", "1900:05:06 07:08:09"},
+                                      std::pair{"cam.jpg", "2021:05:06 07:08:09"},
+                                      std::pair{"blank.jpg", "0000:00:00 00:00:00"}})
+        exiftest::JpegWithExif(Album() + name, {exiftest::Text(306, date)});
+    Open("scan.jpg", 3);
+    const std::string time = m_journey.ProgramFolder() + "FolderSet/Virtual/Time/";
+    ASSERT_TRUE(m_journey.WaitUntil([&] { return fs::exists(time + "Y2021-M05/cam.jpg.qlk"); }, "the photos filed"));
+    EXPECT_TRUE(fs::exists(time + "Y1900-M05/scan.jpg.qlk"));
+    EXPECT_TRUE(fs::exists(time + "Y0-M00/blank.jpg.qlk"));
+    CFolderPane& pane = m_frame->m_layout.m_folderPane;
+    pane.SwitchMode(CMainFrame::kModeTimeline);
+    std::vector<std::string> months;
+    for (int i = 0; i < pane.m_timeline.GetItemCount(); ++i)
+        months.emplace_back(pane.m_timeline.GetItemText(i, 0).GetString());
+    EXPECT_EQ(months, (std::vector<std::string>{"Undated", "Y1900-M05", "Y2021-M05"}));
+    pane.SwitchMode(CMainFrame::kModeFixedDisk);
+    ASSERT_TRUE(m_journey.WaitIdle());
+
+    ASSERT_NE(OpenSearch(), nullptr) << "the window is shown";
+    CSearchDlg& dialog = *m_frame->SearchDialog();
+    Pick(dialog, "General", "Time range", "3");
+    Pick(dialog, "General", "From (At) mm/dd/yyyy", "01/01/1900");
+    Pick(dialog, "General", "To mm/dd/yyyy", "12/31/1900");
+    m_journey.Click(dialog.GetDlgItem(IDOK)->m_hWnd);
+    ASSERT_TRUE(m_journey.WaitUntil([&] { return TextOf(dialog.GetDlgItem(IDOK)->m_hWnd) == "Start Search"; },
+                                    "the search's end"));
+    EXPECT_TRUE(m_journey.Messages().empty()) << MessageText(0);
+    EXPECT_EQ(Hits(dialog), std::vector<std::string>{"scan.jpg"});
+    m_journey.Click(dialog.GetDlgItem(IDCANCEL)->m_hWnd);
 }
 
 // Over 10,000 photos the window shows the walk and its hits as they come,

@@ -15,6 +15,8 @@
 #include "platform/gdiplus/ExifBlock.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFileDialog>
 
@@ -254,6 +256,57 @@ TEST_F(ShelfToolsJourney, ShelfJourneyEditExifShowsTheNewValues)
     ExifInfo written;
     ASSERT_TRUE(written.ReadFromFile((m_album + "a.jpg").c_str()));
     EXPECT_STREQ(written.GetFields().model, "Model X");
+}
+
+// The text fields of Edit EXIF and Add/Edit Tags paste, copy and cut by
+// their keys; the main window's Copy, Cut and Paste of photos leave them be.
+TEST_F(ShelfToolsJourney, ShelfJourneyDialogFieldsTakeTheirClipboardKeys)
+{
+    Start({"a.jpg"});
+    ClickPhoto(0);
+    QClipboard* clipboard = QApplication::clipboard();
+    const auto field = [clipboard](journey::DialogDriver& d, UINT id) {
+        journey::Journey& j = d.journey();
+        clipboard->setText("Pasted");
+        d.Type(id, "");
+        j.Key(Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(d.Text(id), "Pasted") << id;
+        d.Type(id, "Field");
+        ::SendMessage(d.Item(id), EM_SETSEL, 0, -1);
+        j.Key(Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(clipboard->text().toStdString(), "Field") << id;
+        clipboard->setText("");
+        j.Key(Qt::Key_X, Qt::ControlModifier);
+        EXPECT_EQ(d.Text(id), "") << id;
+        EXPECT_EQ(clipboard->text().toStdString(), "Field") << id;
+        d.Cancel();
+    };
+    m_journey.OnDialog("Edit EXIF data", [&](journey::DialogDriver& d) { field(d, 1028); });
+    ASSERT_TRUE(m_journey.Menu(kEditExifCommand));
+    m_journey.OnDialog("Add/Edit Tags", [&](journey::DialogDriver& d) { field(d, 1126); });
+    ASSERT_TRUE(m_journey.Menu(32812));
+    m_journey.ExpectAllAnswered();
+    EXPECT_TRUE(m_journey.Messages().empty()) << MessageText(0);
+    EXPECT_EQ(List().GetItemCount(), 1) << "nothing was pasted into the folder";
+}
+
+// The author's limit counts characters, as its message says: eleven
+// Chinese characters (33 bytes) are taken.
+TEST_F(ShelfToolsJourney, ShelfJourneyEditExifCountsCharacters)
+{
+    Start({"a.jpg"});
+    ClickPhoto(0);
+    const std::string chinese = "\u4e00\u4e8c\u4e09\u56db\u4e94\u516d\u4e03\u516b\u4e5d\u5341\u767e";
+    m_journey.OnDialog("Edit EXIF data", [&](journey::DialogDriver& d) {
+        d.Type(1117, chinese);
+        d.Ok();
+    });
+    ASSERT_TRUE(m_journey.Menu(kEditExifCommand));
+    m_journey.ExpectAllAnswered();
+    EXPECT_TRUE(m_journey.Messages().empty()) << MessageText(0);
+    ExifInfo written;
+    ASSERT_TRUE(written.ReadFromFile((m_album + "a.jpg").c_str()));
+    EXPECT_EQ(std::string(written.GetFields().artist), chinese);
 }
 
 // A photo that cannot be written is left as it was, and the message says

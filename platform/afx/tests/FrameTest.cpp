@@ -3,11 +3,13 @@
 // handlers.
 #include "platform/afx/FrameWnd.h"
 
+#include "ControlTestSupport.h"
 #include "WndTestSupport.h"
 #include "platform/afx/ToolBar.h"
 #include "platform/afx/WinThread.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QHelpEvent>
 #include <QMenu>
 #include <QToolTip>
@@ -37,7 +39,11 @@ const qlafx::MenuTable kMenus[] = {
         {"&More", 0, 0, {{"&Deep", ID_DEEP, 0, {}}}}}},
       {"&Help", 0, 0, {{"&About", ID_ABOUT, 0, {}}}}}},
 };
-const qlafx::AcceleratorTable kAccels[] = {{kFrameId, {{FVIRTKEY, VK_F5, ID_SAVE}}}};
+const qlafx::AcceleratorTable kAccels[] = {{kFrameId,
+                                            {{FVIRTKEY, VK_F5, ID_SAVE},
+                                             {FVIRTKEY | FCONTROL, 'C', ID_OPEN},
+                                             {FVIRTKEY | FCONTROL, 'X', ID_OPEN},
+                                             {FVIRTKEY | FCONTROL, 'V', ID_OPEN}}}};
 const qlafx::ToolbarTable kToolbars[] = {{kFrameId, 16, 15, {ID_OPEN, ID_SAVE, 0, ID_BOLD}}};
 const qlafx::ResourceTable kTable{
     .strings = kStrings, .menus = kMenus, .toolbars = kToolbars, .accelerators = kAccels};
@@ -244,6 +250,38 @@ TEST_F(FrameTest, AcceleratorOfADisabledCommandIsDropped)
         EXPECT_TRUE(m_pFrame->PreTranslateMessage(&msg));
         EXPECT_EQ(m_pFrame->m_saved, canSave ? 1 : 0);
     }
+}
+
+// A text field with the focus copies, cuts and pastes by its keys though
+// the frame has accelerators of the same keys; the frame keeps them for
+// its other windows.
+TEST_F(FrameTest, TextFieldWithTheFocusKeepsItsEditingKeys)
+{
+    const HWND edit = ctltest::MakeControl(m_pFrame->m_pane, "EDIT", "summer", ES_AUTOHSCROLL, 300);
+    ASSERT_NE(edit, nullptr);
+    ::SetFocus(edit);
+    SendMessage(edit, EM_SETSEL, 0, -1);
+    const auto ctrl = [](HWND to, int key, char letter) {
+        ctltest::KeyPress(to, key, QString(QChar(letter - 'A' + 1)), Qt::ControlModifier);
+    };
+    const auto text = [&] {
+        char buffer[64] = {};
+        GetWindowText(edit, buffer, sizeof buffer);
+        return std::string(buffer);
+    };
+    QApplication::clipboard()->setText("winter");
+    ctrl(edit, Qt::Key_C, 'C');
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "summer");
+    ctrl(edit, Qt::Key_X, 'X');
+    EXPECT_EQ(text(), "");
+    ctrl(edit, Qt::Key_V, 'V');
+    ctrl(edit, Qt::Key_V, 'V');
+    EXPECT_EQ(text(), "summersummer");
+    EXPECT_EQ(m_pFrame->m_opened, 0) << "no accelerator took a key from the field";
+
+    ::SetFocus(m_pFrame->m_pane.m_hWnd);
+    ctrl(m_pFrame->m_pane.m_hWnd, Qt::Key_V, 'V');
+    EXPECT_EQ(m_pFrame->m_opened, 1) << "elsewhere the accelerator takes it";
 }
 
 struct ButtonStateCase {

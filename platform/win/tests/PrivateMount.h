@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -73,5 +74,36 @@ inline bool MountFull(const std::string& folder, const std::function<void()>& fi
     std::fclose(ballast);
     return true;
 }
+
+// Folder as a FAT card of its own, which ignores the case of names, through
+// the FUSE driver; it is unmounted, and the driver ends, when the object
+// goes. Mounted() is false when the system has no such file system.
+class FatMount {
+public:
+    explicit FatMount(std::string folder) : m_folder(std::move(folder))
+    {
+        while (m_folder.size() > 1 && m_folder.back() == '/')
+            m_folder.pop_back();
+        const std::string image = m_folder + ".img";
+        if (std::system(("mkfs.vfat -C '" + image + "' 8192 >/dev/null 2>&1").c_str()) != 0 || !PrivateMounts() ||
+            std::system(("fusefat -o rw+ '" + image + "' '" + m_folder + "' >/dev/null 2>&1").c_str()) != 0)
+            return;
+        std::ifstream mounts("/proc/self/mounts");
+        for (std::string line; std::getline(mounts, line);)
+            m_mounted = m_mounted || line.find(" " + m_folder + " fuse") != std::string::npos;
+    }
+    ~FatMount()
+    {
+        if (m_mounted)
+            ::umount2(m_folder.c_str(), MNT_DETACH);
+    }
+    FatMount(const FatMount&) = delete;
+    FatMount& operator=(const FatMount&) = delete;
+    bool Mounted() const { return m_mounted; }
+
+private:
+    std::string m_folder;
+    bool m_mounted = false;
+};
 
 } // namespace mounttest
