@@ -40,6 +40,29 @@ int ListCount(journey::DialogDriver& d, UINT id)
     return static_cast<int>(::SendMessage(d.Item(id), LB_GETCOUNT, 0, 0));
 }
 
+// The batch run into folder out from its window, as chosen before; the
+// report the window keeps, "" when a clean run closed it.
+std::string RunBatchInto(journey::Journey& j, const std::string& out)
+{
+    std::string status;
+    j.OnDialog("Batch Edit", [&](journey::DialogDriver& d) {
+        d.Type(1022, out);
+        d.Click(IDOK);
+        // A clean run closes the window; one with failures keeps its report.
+        const auto closed = [&] { return !::IsWindow(d.Hwnd()) || !::IsWindowVisible(d.Hwnd()); };
+        ASSERT_TRUE(j.WaitUntil([&] { return closed() || d.Text(1011).find(" photos done") != std::string::npos; },
+                                "the run's end"));
+        ASSERT_TRUE(j.WaitIdle());
+        if (!closed()) {
+            status = d.Text(1011);
+            d.Cancel();
+        }
+    });
+    EXPECT_TRUE(j.Menu(kBatchCommand));
+    j.ExpectAllAnswered();
+    return status;
+}
+
 // Photos that cannot be read are named with the reason, as is one whose
 // EXIF cannot be kept, and the window keeps its report until the person
 // closes it.
@@ -92,23 +115,7 @@ TEST_F(ShelfToolsJourney, ShelfJourneyBatchKeepsAPressPhotosProfileAndTrailers)
     ClickPhoto(0, true);
     const std::string out = m_journey.Folder() + "out/";
     m_journey.OnDialog("Select Files for Batch Processing", [](journey::DialogDriver& d) { d.Ok(); });
-    std::string status;
-    m_journey.OnDialog("Batch Edit", [&](journey::DialogDriver& d) {
-        d.Type(1022, out);
-        d.Click(IDOK);
-        // A clean run closes the window; one with failures keeps its report.
-        const auto closed = [&] { return !::IsWindow(d.Hwnd()) || !::IsWindowVisible(d.Hwnd()); };
-        ASSERT_TRUE(m_journey.WaitUntil([&] { return closed() || d.Text(1011).find(" photos done") != std::string::npos; },
-                                        "the run's end"));
-        ASSERT_TRUE(m_journey.WaitIdle());
-        if (!closed()) {
-            status = d.Text(1011);
-            d.Cancel();
-        }
-    });
-    ASSERT_TRUE(m_journey.Menu(kBatchCommand));
-    m_journey.ExpectAllAnswered();
-    EXPECT_EQ(status, "");
+    EXPECT_EQ(RunBatchInto(m_journey, out), "");
     EXPECT_TRUE(m_journey.Messages().empty()) << MessageText(0);
 
     const std::vector<BYTE> source = exiftest::FileBytes(m_album + "press.jpg");
@@ -150,22 +157,7 @@ TEST_F(ShelfToolsJourney, ShelfJourneyBatchKeepsOtherSourcesMakerNotesResourcesA
         EXPECT_EQ(ListCount(d, 1032), 3);
         d.Ok();
     });
-    std::string status;
-    m_journey.OnDialog("Batch Edit", [&](journey::DialogDriver& d) {
-        d.Type(1022, out);
-        d.Click(IDOK);
-        const auto closed = [&] { return !::IsWindow(d.Hwnd()) || !::IsWindowVisible(d.Hwnd()); };
-        ASSERT_TRUE(m_journey.WaitUntil([&] { return closed() || d.Text(1011).find(" photos done") != std::string::npos; },
-                                        "the run's end"));
-        ASSERT_TRUE(m_journey.WaitIdle());
-        if (!closed()) {
-            status = d.Text(1011);
-            d.Cancel();
-        }
-    });
-    ASSERT_TRUE(m_journey.Menu(kBatchCommand));
-    m_journey.ExpectAllAnswered();
-    EXPECT_EQ(status, "");
+    EXPECT_EQ(RunBatchInto(m_journey, out), "");
     EXPECT_TRUE(m_journey.Messages().empty()) << MessageText(0);
 
     std::vector<std::string> paths;
