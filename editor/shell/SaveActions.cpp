@@ -90,13 +90,10 @@ PhotoWrite Place(const std::string& path, const std::string& bytes, PhotoWrite r
 }
 
 // The question about the photo's own file at path, empty when the file is
-// as the editor read it (or path is not that file).
+// as the editor read it.
 std::string ChangedOnDiskQuestion(const std::string& path)
 {
-    const CPhotoDocument& doc = thePhotoDocument;
-    if (!doc.IsOwnFile(path.c_str()))
-        return {};
-    switch (doc.GetFileChange()) {
+    switch (thePhotoDocument.GetFileChange()) {
     case CPhotoDocument::kFileChanged:
         return path + "\nThis file has changed on disk since it was opened.\nOverwrite it with this photo?";
     case CPhotoDocument::kFileGone:
@@ -138,7 +135,7 @@ PhotoWrite WriteOnto(CWnd* owner, const std::string& path, const std::function<P
 {
     CPhotoDocument& doc = thePhotoDocument;
     const bool own = doc.IsOwnFile(path.c_str());
-    const std::string question = ChangedOnDiskQuestion(path);
+    const std::string question = own ? ChangedOnDiskQuestion(path) : std::string();
     if (!question.empty() && ::MessageBox(owner ? owner->GetSafeHwnd() : nullptr, question.c_str(), "Warning",
                                           MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES) {
         PhotoWrite declined;

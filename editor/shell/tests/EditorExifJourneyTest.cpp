@@ -1,7 +1,6 @@
 // A camera photo saved as a new JPEG from the editor keeps its metadata:
 // what exiv2 prints for the new file is the photo's own, less the thumbnail
 // of the old pixels and plus what the editor always writes.
-#include "editor/shell/EditorApp.h"
 #include "editor/shell/JpegOptimizeDlg.h"
 #include "editor/shell/JpegQualityDlg.h"
 #include "editor/shell/PhotoDocument.h"
@@ -9,6 +8,7 @@
 #include "editor/shell/SaveModeDlg.h"
 #include "platform/afx/tests/Journey.h"
 
+#include "EditorJourneySupport.h"
 #include "ExifTestSupport.h"
 
 #include <filesystem>
@@ -28,10 +28,7 @@ TEST(EditorJourneyExif, SaveAsJpegKeepsThePhotosExifAndMakerNote)
     if (!exiftest::HasExiv2Program())
         GTEST_SKIP() << "the exiv2 program is not installed";
     journey::Journey j;
-    j.WriteProfile("[General]\nUserName=Tester\n");
-    j.MakeApp<CEditorApp>();
-    ASSERT_TRUE(j.Start({photo}));
-    ASSERT_TRUE(j.WaitIdle());
+    ASSERT_NE(editorjourney::StartEditor(j, {photo}), nullptr);
 
     // File > Save, "Save as..." with a new name, the quality as offered.
     const std::string saved = j.Home() + "saved.jpg";
@@ -68,10 +65,7 @@ TEST(EditorJourneyExif, SaveForWebCarriesThePhotosMetadata)
     if (!exiftest::HasExifTool())
         GTEST_SKIP() << "exiftool is not installed";
     journey::Journey j;
-    j.WriteProfile("[General]\nUserName=Tester\n");
-    j.MakeApp<CEditorApp>();
-    ASSERT_TRUE(j.Start({photo}));
-    ASSERT_TRUE(j.WaitIdle());
+    ASSERT_NE(editorjourney::StartEditor(j, {photo}), nullptr);
 
     // File > Save, "Save for web", its preview made, "Save" with a new name.
     const std::string copy = j.Home() + "web.jpg";
@@ -152,10 +146,7 @@ TEST(EditorJourneyExif, SaveForWebToASizeCountsTheMetadata)
     if (!exiftest::HasExifTool())
         GTEST_SKIP() << "exiftool is not installed";
     journey::Journey j;
-    j.WriteProfile("[General]\nUserName=Tester\n");
-    j.MakeApp<CEditorApp>();
-    ASSERT_TRUE(j.Start({photo}));
-    ASSERT_TRUE(j.WaitIdle());
+    ASSERT_NE(editorjourney::StartEditor(j, {photo}), nullptr);
     std::string rows;
     const std::uintmax_t bytes = SaveForWebBelow(j, "100", &rows);
     EXPECT_GT(bytes, 90u * 1024) << rows;
@@ -173,10 +164,7 @@ TEST(EditorJourneyExif, SaveForWebSaysWhenTheMetadataLeavesNoRoom)
     journey::Journey j;
     const std::string photo = exiftest::JpegWithExif(
         j.Home() + "small.jpg", {exiftest::Text(270, std::string(3200, 'd')), exiftest::Text(271, "Maker")});
-    j.WriteProfile("[General]\nUserName=Tester\n");
-    j.MakeApp<CEditorApp>();
-    ASSERT_TRUE(j.Start({photo}));
-    ASSERT_TRUE(j.WaitIdle());
+    ASSERT_NE(editorjourney::StartEditor(j, {photo}), nullptr);
     std::string rows;
     const std::uintmax_t bytes = SaveForWebBelow(j, "3", &rows);
     EXPECT_GT(bytes, 3u * 1024);
@@ -196,10 +184,7 @@ TEST(EditorJourneyExif, SaveForPrintStatesTheChosenResolution)
     const std::string photo = exiftest::JpegWithExif(
         j.Home() + "photo.jpg", {exiftest::Text(271, "Maker"), exiftest::Rational(282, 72, 1),
                                  exiftest::Rational(283, 72, 1), exiftest::Short(296, 2)});
-    j.WriteProfile("[General]\nUserName=Tester\n");
-    j.MakeApp<CEditorApp>();
-    ASSERT_TRUE(j.Start({photo}));
-    ASSERT_TRUE(j.WaitIdle());
+    ASSERT_NE(editorjourney::StartEditor(j, {photo}), nullptr);
 
     const std::string copy = j.Home() + "print.jpg";
     j.OnDialog("select save mode", [](journey::DialogDriver& d) { d.Click(ID_SAVE_PRINT); });
