@@ -130,7 +130,7 @@ std::string UnreadablePhotoReason(const std::string& path, const struct stat& st
 
 int CCollageDlg::Message(const char* key, UINT type) { return AfxMessageBox(Texts().GetText(key), type); }
 
-void CCollageDlg::CannotOpen(const std::string& path)
+void CCollageDlg::CannotOpen(const std::string& path, bool isTemplate)
 {
     std::string text = std::string(Texts().GetText("cannotopen")) + "\n\n" + path;
     struct stat st {};
@@ -142,6 +142,8 @@ void CCollageDlg::CannotOpen(const std::string& path)
         text += ": not a regular file";
     else if (::access(path.c_str(), R_OK) != 0)
         text += std::string(": ") + std::strerror(errno);
+    else if (isTemplate)
+        text += st.st_size == 0 ? ": the file is empty." : ": the file is damaged or incomplete.";
     else
         text += ": " + UnreadablePhotoReason(path, st);
     AfxMessageBox(text.c_str(), MB_OK);
@@ -351,8 +353,10 @@ void CCollageDlg::OnSelect()
     if (index >= m_list.size())
         return;
     StopCompose();
-    if (!ReadTemplate(m_list[index].path, &m_template))
+    if (!ReadTemplate(m_list[index].path, &m_template)) {
+        CannotOpen(m_list[index].path, true);
         return;
+    }
     m_switchWhenComposed = true;
     StartCompose();
 }

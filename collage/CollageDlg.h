@@ -101,8 +101,9 @@ private:
     void FinishCompose();
     void TakeComposition(bool ok);
     int Message(const char* key, UINT type = MB_OK);
-    // "cannotopen" with the file and, where the system knows it, why.
-    void CannotOpen(const std::string& path);
+    // "cannotopen" with the file (a picture, or a template) and, where the
+    // system knows it, why.
+    void CannotOpen(const std::string& path, bool isTemplate = false);
 
     CollageStart m_start;
     bool m_editMode = false;

@@ -220,6 +220,39 @@ bool StreamCanFill(uint32_t streamSize, ULONGLONG planeBytes)
     return ULONGLONG{streamSize} * 1100 + 64 >= planeBytes;
 }
 
+// Whether the header can be that of a whole file of fileSize bytes: a
+// possible box count and frame, the thumbnail, both streams and the box
+// records inside the file, planes that may be decoded and that the streams
+// can fill. Only arithmetic, so the list asks it of every file.
+bool HeaderFits(const Header& h, ULONGLONG fileSize)
+{
+    if (h.boxCount > kMaxBoxes || h.frameW == 0 || h.frameH == 0)
+        return false;
+    const ULONGLONG planeBytes = ULONGLONG{h.frameW} * h.frameH;
+    const ULONGLONG whole = ULONGLONG{kHeaderSize} + ULONGLONG{h.thumbW} * h.thumbH * 4 + h.mapSize + h.imageSize +
+                            ULONGLONG{h.boxCount} * kBoxRecordSize;
+    return whole <= fileSize && imagecore::DecodeSizeAllowed(h.frameW, h.frameH, 5) &&
+           StreamCanFill(h.mapSize, planeBytes) && StreamCanFill(h.imageSize, planeBytes * 4);
+}
+
+// The list's entry from the first bytes of a file of fileSize bytes.
+bool ReadListEntry(const BYTE* bytes, size_t size, ULONGLONG fileSize, TemplateListEntry* entry)
+{
+    if (size < kHeaderSize)
+        return false;
+    Header h;
+    ParseHeader(bytes, &h);
+    if (h.thumbW == 0 || h.thumbH == 0 || h.thumbW > kThumbnailSide || h.thumbH > kThumbnailSide ||
+        !HeaderFits(h, fileSize))
+        return false;
+    const size_t thumbBytes = size_t{h.thumbW} * h.thumbH * 4;
+    if (size - kHeaderSize < thumbBytes || entry->thumbnail.Create(h.thumbW, h.thumbH) != 0)
+        return false;
+    std::memcpy(entry->thumbnail.GetBuffer(0, 0), bytes + kHeaderSize, thumbBytes);
+    std::memcpy(entry->name, h.name, sizeof entry->name);
+    return true;
+}
+
 bool Uncompress(const BYTE* stream, uint32_t size, BYTE* plane, ULONGLONG planeBytes)
 {
     uLongf length = static_cast<uLongf>(planeBytes);
@@ -314,30 +347,24 @@ WriteResult WriteTemplate(CollageTemplate& tpl, const char* name, const std::str
 
 bool ReadTemplateHeaderBytes(const BYTE* bytes, size_t size, TemplateListEntry* entry)
 {
-    if (size < kHeaderSize)
-        return false;
-    Header h;
-    ParseHeader(bytes, &h);
-    if (h.thumbW == 0 || h.thumbH == 0 || h.thumbW > kThumbnailSide || h.thumbH > kThumbnailSide)
-        return false;
-    const size_t thumbBytes = size_t{h.thumbW} * h.thumbH * 4;
-    if (size - kHeaderSize < thumbBytes || entry->thumbnail.Create(h.thumbW, h.thumbH) != 0)
-        return false;
-    std::memcpy(entry->thumbnail.GetBuffer(0, 0), bytes + kHeaderSize, thumbBytes);
-    std::memcpy(entry->name, h.name, sizeof entry->name);
-    return true;
+    return ReadListEntry(bytes, size, size, entry);
 }
 
 bool ReadTemplateHeader(const std::string& path, TemplateListEntry* entry)
 {
-    // Only the header and thumbnail: at most 40 052 bytes.
-    std::ifstream in(path, std::ios::binary);
+    // Only the header and thumbnail: at most 40 052 bytes, held against
+    // the file's size.
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in)
+        return false;
+    const std::streamoff fileSize = in.tellg();
+    in.seekg(0);
+    if (fileSize < 0 || !in)
         return false;
     std::vector<BYTE> bytes(kHeaderSize + kThumbnailSide * kThumbnailSide * 4);
     in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     const size_t got = static_cast<size_t>(in.gcount());
-    if (!ReadTemplateHeaderBytes(bytes.data(), got, entry))
+    if (!ReadListEntry(bytes.data(), got, static_cast<ULONGLONG>(fileSize), entry))
         return false;
     std::snprintf(entry->path, sizeof entry->path, "%s", path.c_str());
     return true;
@@ -349,19 +376,11 @@ bool ReadTemplateBytes(const BYTE* bytes, size_t size, CollageTemplate* tpl)
         return false;
     Header h;
     ParseHeader(bytes, &h);
-    if (h.boxCount > kMaxBoxes || h.frameW == 0 || h.frameH == 0)
+    if (!HeaderFits(h, size))
         return false;
-    size_t pos = kHeaderSize;
     const size_t thumbBytes = size_t{h.thumbW} * h.thumbH * 4;
-    if (size - pos < thumbBytes)
-        return false;
-    pos += thumbBytes;
-    if (size - pos < h.mapSize || size - pos - h.mapSize < h.imageSize)
-        return false;
+    size_t pos = kHeaderSize + thumbBytes;
     const ULONGLONG mapBytes = ULONGLONG{h.frameW} * h.frameH;
-    if (!imagecore::DecodeSizeAllowed(h.frameW, h.frameH, 5) || !StreamCanFill(h.mapSize, mapBytes) ||
-        !StreamCanFill(h.imageSize, mapBytes * 4))
-        return false;
     CollageTemplate fresh;
     if (fresh.boxMap.Create(h.frameW, h.frameH) != 0 || fresh.frame.Create(h.frameW, h.frameH) != 0)
         return false;
@@ -374,8 +393,6 @@ bool ReadTemplateBytes(const BYTE* bytes, size_t size, CollageTemplate* tpl)
     if (!mapOk || !imageOk)
         return false;
     pos += size_t{h.mapSize} + h.imageSize;
-    if (size - pos < size_t{h.boxCount} * kBoxRecordSize)
-        return false;
     for (unsigned i = 0; i < h.boxCount; ++i) {
         FrameBox box;
         for (int c = 0; c < 4; ++c) {

@@ -85,7 +85,8 @@ WriteResult WriteTemplate(CollageTemplate& tpl, const char* name, const std::str
                           const std::function<bool()>& askUncovered);
 
 // Header and thumbnail only, for the template list. false for a file that
-// does not open or whose header or thumbnail is not sound.
+// does not open, whose thumbnail is not sound, or whose header does not fit
+// the file (the full read would refuse it).
 bool ReadTemplateHeader(const std::string& path, TemplateListEntry* entry);
 bool ReadTemplateHeaderBytes(const BYTE* bytes, size_t size, TemplateListEntry* entry);
 

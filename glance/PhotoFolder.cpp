@@ -78,6 +78,22 @@ int PhotoFolder::ListFolder(const std::string& path, std::string* folder, std::v
     return index;
 }
 
+bool PhotoFolder::FileStamp::operator==(const FileStamp& o) const
+{
+    return there == o.there && device == o.device && inode == o.inode && size == o.size &&
+           SameTime(modified, o.modified) && SameTime(changed, o.changed);
+}
+
+// The change time too: it moves with every write, even one whose
+// modification time is put back.
+PhotoFolder::FileStamp PhotoFolder::StampOf(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return {};
+    return {true, st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+}
+
 std::string PhotoFolder::PathOf(int index) const
 {
     std::lock_guard lock(m_lock);
@@ -85,23 +101,32 @@ std::string PhotoFolder::PathOf(int index) const
 }
 
 // Empties the slot, decodes outside the lock, then puts the photo into the
-// slot under it; a photo that fails leaves an empty image. Once stopped,
-// nothing is decoded.
-void PhotoFolder::LoadInto(int index, Photo* slot)
+// slot under it; a photo that fails leaves an empty image. The file is
+// stamped before it is read, so a change during the read is seen later.
+// Once stopped, nothing is decoded.
+void PhotoFolder::LoadInto(int index, Slot* slot)
 {
     {
         std::lock_guard lock(m_lock);
-        slot->reset(); // never two photos for one slot
+        slot->photo.reset(); // never two photos for one slot
     }
     if (m_stopped)
         return;
+    const std::string path = PathOf(index);
+    const FileStamp read = StampOf(path);
     auto decoded = std::make_shared<CQLImage>();
     m_decoding = true;
-    if (!m_decoder(PathOf(index), decoded.get()))
+    if (!m_decoder(path, decoded.get()))
         decoded->Free();
     m_decoding = false;
     std::lock_guard lock(m_lock);
-    *slot = std::move(decoded);
+    *slot = {std::move(decoded), read};
+}
+
+void PhotoFolder::Refresh(int index)
+{
+    if (!m_cur.photo || !(StampOf(PathOf(index)) == m_cur.read))
+        LoadInto(index, &m_cur);
 }
 
 namespace {
@@ -122,19 +147,19 @@ bool PhotoFolder::Fit(const Photo& held, int index) const
 
 // Reads record index into ahead. With two photos behind is the same record
 // and is shared; else behind is given up first when both would not fit.
-void PhotoFolder::ReadAhead(int index, Photo* ahead, Photo* behind, int behindIndex)
+void PhotoFolder::ReadAhead(int index, Slot* ahead, Slot* behind, int behindIndex)
 {
     {
         std::lock_guard lock(m_lock);
-        ahead->reset();
-        if (index == behindIndex && *behind) {
+        ahead->photo.reset();
+        if (index == behindIndex && behind->photo) {
             *ahead = *behind;
             return;
         }
     }
-    if (*behind && !Fit(*behind, index)) {
+    if (behind->photo && !Fit(behind->photo, index)) {
         std::lock_guard lock(m_lock);
-        behind->reset();
+        behind->photo.reset();
     }
     LoadInto(index, ahead);
 }
@@ -158,9 +183,9 @@ void PhotoFolder::Open(const std::string& path, const Notify& notify)
         m_listed = listed;
         m_racy = racy;
         n = static_cast<int>(m_records.size());
-        m_prev.reset();
-        m_cur.reset();
-        m_next.reset();
+        m_prev = {};
+        m_cur = {};
+        m_next = {};
     }
     LoadAround(index, n, notify);
 }
@@ -176,7 +201,7 @@ void PhotoFolder::LoadAround(int index, int n, const Notify& notify)
         if (prev == next) {
             std::lock_guard lock(m_lock);
             m_prev = m_next;
-        } else if (Fit(m_next, prev)) {
+        } else if (Fit(m_next.photo, prev)) {
             LoadInto(prev, &m_prev);
         }
     }
@@ -228,9 +253,9 @@ bool PhotoFolder::Relisted(int step, const Notify& notify)
         std::lock_guard lock(m_lock);
         m_records = std::move(records);
         m_index = index;
-        m_prev.reset();
-        m_cur.reset();
-        m_next.reset();
+        m_prev = {};
+        m_cur = {};
+        m_next = {};
     }
     LoadAround(index, n, notify);
     return true;
@@ -250,10 +275,9 @@ void PhotoFolder::Next(const Notify& notify)
         index = m_index;
         std::swap(m_prev, m_cur); // previous := old current
         std::swap(m_cur, m_next); // current := old next, next := old previous
-        m_next.reset();           // read again below
+        m_next = {};              // read again below
     }
-    if (!m_cur)
-        LoadInto(index, &m_cur); // given up for memory
+    Refresh(index);
     notify();
     ReadAhead((index + 1) % n, &m_next, &m_prev, (index - 1 + n) % n);
 }
@@ -272,10 +296,9 @@ void PhotoFolder::Previous(const Notify& notify)
         index = m_index;
         std::swap(m_next, m_cur); // next := old current
         std::swap(m_cur, m_prev); // current := old previous, previous := old next
-        m_prev.reset();           // read again below
+        m_prev = {};              // read again below
     }
-    if (!m_cur)
-        LoadInto(index, &m_cur); // given up for memory
+    Refresh(index);
     notify();
     ReadAhead((index - 1 + n) % n, &m_prev, &m_next, (index + 1) % n);
 }
@@ -284,17 +307,20 @@ PhotoFolder::Photo PhotoFolder::Current() const
 {
     static const Photo kNone = std::make_shared<const CQLImage>();
     std::lock_guard lock(m_lock);
-    return m_cur ? m_cur : kNone;
+    return m_cur.photo ? m_cur.photo : kNone;
 }
 
 std::size_t PhotoFolder::HeldBytes() const
 {
     std::lock_guard lock(m_lock);
-    std::size_t bytes = BytesOf(m_cur);
-    if (m_next != m_cur)
-        bytes += BytesOf(m_next);
-    if (m_prev != m_cur && m_prev != m_next)
-        bytes += BytesOf(m_prev);
+    const Photo& cur = m_cur.photo;
+    const Photo& next = m_next.photo;
+    const Photo& prev = m_prev.photo;
+    std::size_t bytes = BytesOf(cur);
+    if (next != cur)
+        bytes += BytesOf(next);
+    if (prev != cur && prev != next)
+        bytes += BytesOf(prev);
     return bytes;
 }
 

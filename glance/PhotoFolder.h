@@ -8,7 +8,8 @@
 // holds one beside the shown one. A step first looks at the disk: a folder
 // changed since it was listed, or a neighbour no longer there, is listed
 // again and the step taken in the new list, so a photo removed is passed
-// over and one added is reached.
+// over and one added is reached. A photo read ahead is shown only while its
+// file is still the one read; one rewritten or replaced since is read again.
 #pragma once
 
 #include "imagecore/QLImage.h"
@@ -22,6 +23,8 @@
 #include <vector>
 
 #include <ctime>
+
+#include <sys/types.h>
 
 namespace glance {
 
@@ -70,13 +73,30 @@ public:
     static int ListFolder(const std::string& path, std::string* folder, std::vector<PhotoRecord>* records);
 
 private:
+    // The file a photo was read from, as it stood when the read began.
+    struct FileStamp {
+        bool there = false;
+        dev_t device = 0;
+        ino_t inode = 0;
+        off_t size = 0;
+        std::timespec modified{}, changed{};
+        bool operator==(const FileStamp&) const;
+    };
+    struct Slot {
+        Photo photo; // null: not read (or given up for memory); empty image: failed
+        FileStamp read;
+    };
+    static FileStamp StampOf(const std::string& path);
+
     // Decodes the photo of index and notifies, then its neighbours.
     void LoadAround(int index, int n, const Notify& notify);
     // True when the folder was listed again and the step (+1 next, -1
     // previous) taken in it; false when the list still holds.
     bool Relisted(int step, const Notify& notify);
-    void LoadInto(int index, Photo* slot);
-    void ReadAhead(int index, Photo* ahead, Photo* behind, int behindIndex);
+    void LoadInto(int index, Slot* slot);
+    void ReadAhead(int index, Slot* ahead, Slot* behind, int behindIndex);
+    // The current slot after a step: read again unless it holds the file as it is now.
+    void Refresh(int index);
     bool Fit(const Photo& held, int index) const;
     std::string PathOf(int index) const;
 
@@ -90,8 +110,7 @@ private:
     int m_index = 0;
     std::timespec m_listed{};  // the folder's time of change when it was listed
     bool m_racy = true;        // that change may be as new as the listing
-    // Null: not read (or given up for memory); an empty image: failed.
-    Photo m_prev, m_cur, m_next;
+    Slot m_prev, m_cur, m_next;
 };
 
 } // namespace glance

@@ -13,9 +13,12 @@
 #include <QBuffer>
 #include <QFontMetrics>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 
 #include <unistd.h>
 
@@ -314,6 +317,85 @@ TEST(CollageJourney, QuilloCollagePastesAPhotoTurnedByItsOrientationUpright)
         EXPECT_EQ(p.r > 150 && p.b < 100, red) << x << "," << y << ": " << int(p.r) << " " << int(p.g) << " " << int(p.b);
         EXPECT_EQ(p.b > 150 && p.r < 100, !red) << x << "," << y;
     }
+}
+
+// Beside a good template, copies of it whose headers hold impossible values
+// are left out of the list: a box map stream of 0xFFFFFFFF bytes under a
+// box count field of 0x7FFFFFFF, and a frame image stream of 0xFFFFFFF0
+// bytes. A copy whose stream is damaged, which only a full read finds, is
+// listed; chosen, it is named with the reason, and the list stays.
+TEST(CollageJourney, QuilloCollageListsOnlyTemplatesItCanReadAndNamesOneThatFails)
+{
+    journey::Journey j;
+    collage::FillCollageTexts();
+    const std::string frames = j.ProgramFolder() + "Frame/";
+    collage::CollageTemplate tpl;
+    const collage::FrameBox box = collage::test::Rect(10, 10, 50, 30);
+    collage::test::MakeFrame(tpl, 60, 40, {box});
+    tpl.boxes = {box};
+    ASSERT_EQ(collage::WriteTemplate(tpl, "Corner box", frames + "0 good.mfm", [] { return true; }),
+              collage::WriteResult::Written);
+    const std::vector<BYTE> good = collage::test::FileBytes(frames + "0 good.mfm");
+    ASSERT_GT(good.size(), 200u);
+    const auto put32 = [](std::vector<BYTE>& b, size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            b[at + i] = static_cast<BYTE>(v >> (8 * i));
+    };
+    const struct {
+        const char* file;
+        std::function<void(std::vector<BYTE>&)> spoil;
+        bool listed;
+    } cases[] = {
+        {"1 size.mfm", [&](std::vector<BYTE>& b) { put32(b, 40, 0x7FFFFFFF); put32(b, 44, 0xFFFFFFFF); }, false},
+        {"2 length.mfm", [&](std::vector<BYTE>& b) { put32(b, 48, 0xFFFFFFF0); }, false},
+        {"3 stream.mfm", [](std::vector<BYTE>& b) {
+             const size_t map = collage::kHeaderSize + 100 * 66 * 4;
+             for (size_t i = map + 2; i < map + 8; ++i)
+                 b[i] ^= 0x5A;
+         }, true},
+    };
+    for (const auto& c : cases) {
+        std::vector<BYTE> bytes = good;
+        c.spoil(bytes);
+        collage::test::PutFileBytes(frames + c.file, bytes);
+    }
+    const std::string damaged = frames + "3 stream.mfm";
+    j.MakeApp<collage::CollageApp>(collage::ParseCollageArgs({}));
+    j.OnMessage(IDOK, "Can not open file");
+    std::vector<std::string> listed;
+    bool stillSelecting = false;
+    j.OnDialog("QuilloCollage", [&](journey::DialogDriver& window) {
+        auto* dlg = dynamic_cast<collage::CCollageDlg*>(window.Dialog());
+        ASSERT_NE(dlg, nullptr);
+        collage::CTemplateListPanel& list = dlg->ListPanel();
+        int item = -1;
+        for (int i = 0; i < list.GetItemCount(); ++i) {
+            const std::string path = dlg->TemplateList()[list.GetItemData(i)].path;
+            const std::string file = path.substr(path.rfind('/') + 1);
+            if (path == frames + file && std::isdigit(static_cast<unsigned char>(file[0])))
+                listed.push_back(file); // of this case's files
+            if (path == damaged)
+                item = i;
+        }
+        ASSERT_GE(item, 0) << "the damaged stream is listed";
+        const RECT cell = list.GetItemRect(item);
+        j.Click(list.m_hWnd, {(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2});
+        window.Click(collage::IDC_SELECT);
+        ASSERT_TRUE(j.WaitIdle());
+        stillSelecting = dlg->Selecting() && list.IsWindowVisible();
+        window.Cancel();
+    });
+    EXPECT_FALSE(j.Start({}));
+    j.ExpectAllAnswered();
+    std::vector<std::string> expected{"0 good.mfm"};
+    for (const auto& c : cases)
+        if (c.listed)
+            expected.push_back(c.file);
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, expected);
+    ASSERT_EQ(j.Messages().size(), 1u);
+    EXPECT_EQ(j.Messages()[0].text, "Can not open file\n\n" + damaged + ": the file is damaged or incomplete.");
+    EXPECT_TRUE(stillSelecting) << "the list stays for another choice";
 }
 
 }  // namespace

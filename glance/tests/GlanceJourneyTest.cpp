@@ -8,6 +8,7 @@
 #include "glance/XdgAssoc.h"
 #include "platform/afx/tests/Journey.h"
 #include "platform/codec/QLImageCodec.h"
+#include "platform/win/Process.h"
 
 #include <QImage>
 
@@ -27,6 +28,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 
 namespace {
@@ -524,6 +526,104 @@ TEST(GlanceJourney, APhotoRemovedIsPassedOverAndOneAddedIsReached)
         EXPECT_NE(titles[i].find(expected[i].name), std::string::npos) << titles[i];
         EXPECT_TRUE(Near(shown[i], expected[i].colour))
             << expected[i].name << " on screen: " << std::hex << shown[i];
+    }
+}
+
+// A picture of one colour, 64 x 48, as a BMP: every one is the same size.
+void WriteBmp(const std::string& path, QRgb colour)
+{
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(colour);
+    ASSERT_TRUE(picture.save(QString::fromStdString(path), "BMP"));
+}
+
+// Showing a.bmp with its neighbours read ahead, the one to step onto is
+// changed behind the viewer, keeping its name and size and, as far as each
+// way allows, its time: rewritten in place (the same second, other
+// nanoseconds), or replaced by a rename (the very same time, another
+// inode). The step shows the new picture, and Enter hands the editor the
+// file whose picture is shown.
+TEST(GlanceJourney, ANeighbourRewrittenOrReplacedIsShownAsItIsNow)
+{
+    journey::Journey j;
+    const std::string folder = j.Home() + "photos/";
+    std::filesystem::create_directories(folder);
+    WriteBmp(folder + "a.bmp", qRgb(0, 128, 128));
+    WriteBmp(folder + "b.bmp", qRgb(200, 0, 0));
+    WriteBmp(folder + "c.bmp", qRgb(0, 0, 200));
+    const auto timeOf = [](const std::string& path) {
+        struct stat st {};
+        ::stat(path.c_str(), &st);
+        return st.st_mtim;
+    };
+    const auto rewriteInPlace = [&](const std::string& path, QRgb colour) {
+        timespec times[2] = {{0, UTIME_OMIT}, timeOf(path)};
+        times[1].tv_nsec = (times[1].tv_nsec + 1) % 1000000000;
+        const std::string fresh = j.Folder() + "fresh.bmp";
+        WriteBmp(fresh, colour);
+        std::ifstream in(fresh, std::ios::binary);
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << in.rdbuf();
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    };
+    const auto replaceByRename = [&](const std::string& path, QRgb colour) {
+        const timespec times[2] = {{0, UTIME_OMIT}, timeOf(path)};
+        const std::string fresh = path + ".part";
+        WriteBmp(fresh, colour);
+        ASSERT_EQ(::utimensat(AT_FDCWD, fresh.c_str(), times, 0), 0);
+        ASSERT_EQ(::rename(fresh.c_str(), path.c_str()), 0);
+    };
+    const struct {
+        const char* how;
+        const char* name;
+        QRgb colour;
+        std::function<void(const std::string&, QRgb)> change;
+    } cases[] = {
+        {"rewritten in place", "b.bmp", qRgb(220, 220, 0), rewriteInPlace},
+        {"replaced by a rename", "c.bmp", qRgb(200, 0, 200), replaceByRename},
+    };
+    constexpr std::size_t kThreePhotos = 3u * 64 * 48 * 4;
+    std::string handed;
+    qlwin::SetShellExecuteHook([&](LPCSTR, LPCSTR, LPCSTR params) {
+        handed = params;
+        return reinterpret_cast<HINSTANCE>(42);
+    });
+
+    glance::FillGlanceTexts();
+    j.MakeApp<glance::GlanceApp>();
+    QRgb shown[2] = {}, inHandedFile[2] = {};
+    std::string titles[2], handedPaths[2];
+    j.OnDialog("", [&](journey::DialogDriver& viewer) {
+        auto* dialog = dynamic_cast<glance::GlanceDlg*>(viewer.Dialog());
+        ASSERT_NE(dialog, nullptr);
+        const glance::PhotoFolder& photos = glance::LoadingThread().m_folder;
+        ASSERT_TRUE(j.WaitUntil([&] { return viewer.Caption().find("a.bmp") != std::string::npos; }, "a.bmp shown"));
+        for (int i = 0; i < 2; ++i) {
+            SCOPED_TRACE(cases[i].how);
+            ASSERT_TRUE(j.WaitUntil([&] { return photos.HeldBytes() == kThreePhotos; }, "the neighbours read ahead"));
+            cases[i].change(folder + cases[i].name, cases[i].colour);
+            const std::string before = viewer.Caption();
+            j.Key(Qt::Key_Right);
+            ASSERT_TRUE(j.WaitUntil([&] { return viewer.Caption() != before; }, "the title changed"));
+            ASSERT_TRUE(j.WaitIdle());
+            titles[i] = viewer.Caption();
+            const QImage view = j.Pixels(dialog->m_view.m_hWnd);
+            shown[i] = view.pixel(view.width() / 2, view.height() / 2); // the photo is centred
+            handed.clear();
+            j.Key(Qt::Key_Return);
+            handedPaths[i] = handed;
+            if (handed.size() > 2)
+                inHandedFile[i] = Decoded(handed.substr(1, handed.size() - 2)).pixel(32, 24);
+        }
+        j.Key(Qt::Key_Escape);
+    });
+    EXPECT_FALSE(j.Start({folder + "a.bmp"}));
+    qlwin::SetShellExecuteHook({});
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(cases[i].how);
+        EXPECT_NE(titles[i].find(cases[i].name), std::string::npos) << titles[i];
+        EXPECT_TRUE(Near(shown[i], cases[i].colour)) << "on screen: " << std::hex << shown[i];
+        EXPECT_EQ(handedPaths[i], "\"" + folder + cases[i].name + "\"");
+        EXPECT_TRUE(Near(inHandedFile[i], shown[i])) << "in the file handed over: " << std::hex << inHandedFile[i];
     }
 }
 
