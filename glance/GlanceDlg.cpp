@@ -57,6 +57,7 @@ BEGIN_MESSAGE_MAP(GlanceDlg, GlanceFrameDlg)
     ON_MESSAGE(WM_GLANCE_NOTIFY, OnNotify4102)
     ON_MESSAGE(WM_GLANCE_LOADING, OnPhotoReady)
     ON_MESSAGE(WM_GLANCE_HANDOVER, OnHandOver)
+    ON_MESSAGE(WM_GLANCE_UP, OnUp)
 END_MESSAGE_MAP()
 
 GlanceDlg::GlanceDlg(CLoadingThread* loader, std::string openPath, CWnd* parent)
@@ -95,9 +96,18 @@ BOOL GlanceDlg::OnInitDialog()
     }
     LayOut();
     UpdateButtonsAndTitle();
+    // The handle is written once the window is shown (and maximised, posted
+    // above): a settings file that cannot be written is then said in a box
+    // above the viewer, not under a viewer that comes up over it.
+    PostMessage(WM_GLANCE_UP);
+    return TRUE;
+}
+
+LRESULT GlanceDlg::OnUp(WPARAM, LPARAM)
+{
     // A handle is pointer-wide: written whole, not as a 32-bit integer.
     AfxGetApp()->WriteProfileString("Temp", "Handle", std::to_string(reinterpret_cast<std::uintptr_t>(m_hWnd)).c_str());
-    return TRUE;
+    return 0;
 }
 
 void GlanceDlg::LayOut()

@@ -50,6 +50,7 @@ protected:
     afx_msg LRESULT OnNotify4102(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnPhotoReady(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnHandOver(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnUp(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 
 private:

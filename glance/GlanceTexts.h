@@ -12,6 +12,7 @@ namespace glance {
 inline constexpr UINT WM_GLANCE_NOTIFY = 0x0400 + 4102;  // child -> parent: kind << 16 | id
 inline constexpr UINT WM_GLANCE_LOADING = 0x0400 + 788;  // loading thread requests and notices
 inline constexpr UINT WM_GLANCE_HANDOVER = 0x0400 + 315; // a second copy left a path in Temp/Open
+inline constexpr UINT WM_GLANCE_UP = 0x0400 + 316;       // to itself: the viewer is on screen
 
 // Shown, followed by the file's name and the reason, in place of a photo
 // that cannot be read.
