@@ -125,7 +125,7 @@ void PhotoFolder::LoadInto(int index, Slot* slot)
 
 void PhotoFolder::Refresh(int index)
 {
-    if (!m_cur.photo || !(StampOf(PathOf(index)) == m_cur.read))
+    if (!m_cur.photo || StampOf(PathOf(index)) != m_cur.read)
         LoadInto(index, &m_cur);
 }
 
@@ -313,14 +313,11 @@ PhotoFolder::Photo PhotoFolder::Current() const
 std::size_t PhotoFolder::HeldBytes() const
 {
     std::lock_guard lock(m_lock);
-    const Photo& cur = m_cur.photo;
-    const Photo& next = m_next.photo;
-    const Photo& prev = m_prev.photo;
-    std::size_t bytes = BytesOf(cur);
-    if (next != cur)
-        bytes += BytesOf(next);
-    if (prev != cur && prev != next)
-        bytes += BytesOf(prev);
+    std::size_t bytes = BytesOf(m_cur.photo);
+    if (m_next.photo != m_cur.photo)
+        bytes += BytesOf(m_next.photo);
+    if (m_prev.photo != m_cur.photo && m_prev.photo != m_next.photo)
+        bytes += BytesOf(m_prev.photo);
     return bytes;
 }
 
