@@ -140,9 +140,11 @@ TEST_P(EditorSaveKindJourneyTypes, TheChosenTypeDecidesTheKindAndExtension)
     m_journey.ExpectAllAnswered();
     EXPECT_EQ(proposed, c.proposed);
     EXPECT_EQ(KindOf(m_photos + c.saved), c.kind) << c.saved;
-    for (const char* other : {"copy", "copy.jpg", "copy.tif", "copy.png"})
-        if (std::string(other) != c.saved)
+    for (const char* other : {"copy", "copy.jpg", "copy.tif", "copy.png"}) {
+        if (std::string(other) != c.saved) {
             EXPECT_FALSE(fs::exists(m_photos + other)) << other;
+        }
+    }
     EXPECT_TRUE(m_journey.Messages().empty());
     m_journey.Close();
 }
@@ -156,12 +158,16 @@ struct DeepCase {
     const char* name;
     const char* photo;
     bool alpha;
-    int answer;  // to the notice
+    bool overItself;  // saved as the photo's own file
+    int answer;       // to the notice
 };
 const DeepCase kDeep[] = {
-    {"Png", "deep.png", false, IDOK},           {"PngWithAlpha", "deep.png", true, IDOK},
-    {"Tiff", "deep.tif", false, IDOK},          {"TiffWithAlpha", "deep.tif", true, IDOK},
-    {"PngCancelled", "deep.png", false, IDCANCEL},
+    {"Png", "deep.png", false, false, IDOK},
+    {"PngWithAlpha", "deep.png", true, false, IDOK},
+    {"Tiff", "deep.tif", false, false, IDOK},
+    {"TiffWithAlpha", "deep.tif", true, false, IDOK},
+    {"PngCancelled", "deep.png", false, false, IDCANCEL},
+    {"TiffOverItself", "deep.tif", false, true, IDOK},
 };
 
 void PrintTo(const DeepCase& c, std::ostream* out)
@@ -173,8 +179,8 @@ class EditorSaveKindJourneyDeep : public EditorSaveKindJourney, public ::testing
 
 // A photo of 16 bits a sample through Custom saving in its own kind: the
 // user is told before anything is written that the new file gets 8 and the
-// original keeps its 16; OK writes samples rounded to the nearest 8-bit
-// value, Cancel writes nothing.
+// original keeps its 16 (or, saved over it, that it gets 8); OK writes
+// samples rounded to the nearest 8-bit value, Cancel writes nothing.
 TEST_P(EditorSaveKindJourneyDeep, CustomSavingSaysItWritesEightBitsAndRounds)
 {
     const DeepCase& c = GetParam();
@@ -183,17 +189,22 @@ TEST_P(EditorSaveKindJourneyDeep, CustomSavingSaysItWritesEightBitsAndRounds)
     ASSERT_TRUE(oddpictures::Write16BitPicture(photo, kWidth, kHeight, c.alpha));
     const std::vector<BYTE> before = exiftest::FileBytes(photo);
     ASSERT_NE(editorjourney::StartEditor(m_journey, {photo}), nullptr);
-    const std::string copy = m_photos + "copy" + fs::path(photo).extension().string();
+    const std::string copy = c.overItself ? photo : m_photos + "copy" + fs::path(photo).extension().string();
     m_journey.OnFileDialog({copy});
+    if (c.overItself)
+        m_journey.OnMessage(IDYES, "already exists");
     m_journey.OnMessage(c.answer, kEightBits);
     SaveBy(ID_SAVE_CUSTOM);
     m_journey.ExpectAllAnswered();
-    ASSERT_EQ(m_journey.Messages().size(), 1u);
-    EXPECT_NE(m_journey.Messages()[0].text.find(
-                  "The new file will have 8 bits per sample; the original keeps its 16."),
+    ASSERT_EQ(m_journey.Messages().size(), c.overItself ? 2u : 1u);
+    const std::string notice = m_journey.Messages().back().text;
+    EXPECT_NE(notice.find(c.overItself ? "Written over, the file will have 8 bits per sample."
+                                       : "The new file will have 8 bits per sample; the original keeps its 16."),
               std::string::npos)
-        << m_journey.Messages()[0].text;
-    EXPECT_TRUE(exiftest::FileBytes(photo) == before) << "the original keeps every byte";
+        << notice;
+    if (!c.overItself) {
+        EXPECT_TRUE(exiftest::FileBytes(photo) == before) << "the original keeps every byte";
+    }
     if (c.answer != IDOK) {
         EXPECT_FALSE(fs::exists(copy));
         m_journey.Close();
