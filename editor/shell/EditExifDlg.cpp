@@ -86,8 +86,10 @@ void CEditExifDlg::OnOK()
 {
     if (!UpdateData(TRUE))
         return;
-    const double shutter = ParseShutterText(m_shutter.GetString());
-    if (shutter <= 0) {
+    // Zero or nothing is a speed not known, as the box shows one.
+    const bool unknownShutter = ShutterTextIsUnknown(m_shutter.GetString());
+    const double shutter = unknownShutter ? 0 : ParseShutterText(m_shutter.GetString());
+    if (!unknownShutter && shutter <= 0) {
         AfxMessageBox("Shutter speed: Input wrong format!", MB_OK | MB_ICONEXCLAMATION);
         GotoDlgCtrl(GetDlgItem(IDC_EXIF_SHUTTER));
         return;

@@ -768,6 +768,13 @@ double ParseShutterText(const char* text)
     return value > 0 && std::isfinite(value) ? value : 0;
 }
 
+bool ShutterTextIsUnknown(const char* text)
+{
+    const std::string s = text ? text : "";
+    double value = 0;
+    return s.find_first_not_of(" \t") == std::string::npos || (ReadWholeNumber(s, &value) && value == 0);
+}
+
 std::string FileTimeText(const char* path)
 {
     std::time_t when = std::time(nullptr);

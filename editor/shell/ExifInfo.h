@@ -135,6 +135,9 @@ char* TrimRight(char* text);
 // else a plain number; 0 for anything that does not read whole or is not
 // above 0.
 double ParseShutterText(const char* text);
+// Whether a shutter text states no speed: blank, or zero as the box shows
+// a speed the record does not know ("0.000000").
+bool ShutterTextIsUnknown(const char* text);
 // "year:month:day hour:minute:second" of the file's creation time, or of now
 // when the file cannot be read: the time of a record that has none.
 std::string FileTimeText(const char* path);

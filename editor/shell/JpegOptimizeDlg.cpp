@@ -718,7 +718,7 @@ void CJpegOptimizeDlg::SaveJpeg(int tag)
     thePhotoDocument.GetFileTitle(title);
     const std::string name = ProposedJpegName(title, m_sizeMode, m_outputSize.cx, m_outputSize.cy, OutputKB());
     const std::string folder = FolderOf(thePhotoDocument.m_path);
-    CFileDialog dialog(FALSE, "jpg", name.c_str(), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, kJpegFilter, this);
+    CLongPathFileDialog dialog(FALSE, "jpg", name.c_str(), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, kJpegFilter, this);
     if (!folder.empty())
         dialog.m_ofn.lpstrInitialDir = folder.c_str();
     if (RunFileDialog(dialog) != IDOK)

@@ -14,7 +14,6 @@
 
 #include <cstdio>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -117,11 +116,7 @@ void CMainFrame::OnFileOpen()
     const DWORD flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT;
     std::string path;
     if (theAppSettings.m_userOldStyle) {
-        CFileDialog dialog(TRUE, nullptr, nullptr, flags, kOpenFilter, this);
-        // Room for any path the photo can have, not the dialog's 260 bytes.
-        std::vector<char> chosen(sizeof thePhotoDocument.m_path);
-        dialog.m_ofn.lpstrFile = chosen.data();
-        dialog.m_ofn.nMaxFile = static_cast<DWORD>(chosen.size());
+        CLongPathFileDialog dialog(TRUE, nullptr, nullptr, flags, kOpenFilter, this);
         if (RunFileDialog(dialog) == IDOK)
             path = static_cast<const char*>(dialog.GetPathName());
     } else {

@@ -94,8 +94,8 @@ void CMainFrame::OnOpenRawDirect()
 {
     if (m_kitMode || IsEditing() || !AskSaveChanges())
         return;
-    CFileDialog dialog(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, theUITextTable.GetText(166),
-                       this);
+    CLongPathFileDialog dialog(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+                               theUITextTable.GetText(166), this);
     if (RunFileDialog(dialog) != IDOK)
         return;
     OpenRawFileDirect(static_cast<const char*>(dialog.GetPathName()));

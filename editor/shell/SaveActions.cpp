@@ -56,6 +56,24 @@ DWORD TypeByName(const std::string& path)
     return CQLImageCodec::GetFileType(std::filesystem::path(path).filename().string().c_str());
 }
 
+// The place of a file type among Custom saving's "Files of type"; JPEG's
+// for a type it does not offer.
+DWORD CustomFilterIndex(DWORD type)
+{
+    switch (type) {
+    case QL_FILE_TIFF:
+        return 2;
+    case QL_FILE_PNG:
+        return 3;
+    case QL_FILE_BMP:
+        return 4;
+    case QL_FILE_TGA:
+        return 5;
+    default:
+        return 1;
+    }
+}
+
 int FileBytes(const char* path)
 {
     std::error_code error;
@@ -216,9 +234,10 @@ std::string CSaveActions::FastCopyName(const char* photoTitle, const char* schem
     return title + "." + schemeName + ".jpg";
 }
 
-std::string CSaveActions::AskPath(const char* name, const char* filter, const char* defExt)
+std::string CSaveActions::AskPath(const char* name, const char* filter, const char* defExt, DWORD filterIndex)
 {
-    CFileDialog dialog(FALSE, defExt, name, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, filter, m_owner);
+    CLongPathFileDialog dialog(FALSE, defExt, name, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, filter, m_owner);
+    dialog.m_ofn.nFilterIndex = filterIndex;
     if (RunFileDialog(dialog) != IDOK)
         return {};
     return std::string(dialog.GetPathName());
@@ -274,6 +293,29 @@ BOOL CSaveActions::SaveBack()
     return Finish(written, path);
 }
 
+BOOL CSaveActions::AcceptEightBits(const std::string& path, DWORD type)
+{
+    const CPhotoDocument& doc = thePhotoDocument;
+    if ((type != QL_FILE_PNG && type != QL_FILE_TIFF) || !doc.m_path[0])
+        return TRUE;
+    const int bits = CQLImageCodec::GetBitsPerSample(doc.m_path);
+    if (bits <= 8)
+        return TRUE;
+    char text[256];
+    if (doc.IsOwnFile(path.c_str()))
+        std::snprintf(text, sizeof text,
+                      "The photo's file has %d bits per sample; the editor works with 8.\n"
+                      "Written over, the file will have 8 bits per sample.",
+                      bits);
+    else
+        std::snprintf(text, sizeof text,
+                      "The photo's file has %d bits per sample; the editor works with 8.\n"
+                      "The new file will have 8 bits per sample; the original keeps its %d.",
+                      bits, bits);
+    return ::MessageBox(m_owner ? m_owner->GetSafeHwnd() : nullptr, text, "Warning",
+                        MB_OKCANCEL | MB_ICONWARNING) == IDOK;
+}
+
 BOOL CSaveActions::SaveElsewhere()
 {
     ::MessageBox(m_owner ? m_owner->GetSafeHwnd() : nullptr, theUITextTable.GetText(12), "Error",
@@ -325,7 +367,7 @@ BOOL CSaveActions::SaveForEdit()
 {
     CPhotoDocument& doc = thePhotoDocument;
     const std::string path = AskPath(Title().c_str(), kTiffFilter, "tif");
-    if (path.empty())
+    if (path.empty() || !AcceptEightBits(path, QL_FILE_TIFF))
         return FALSE;
     return Finish(Write(path, doc.ImageToSave(), QL_FILE_TIFF, 95, kFileDpi), path);
 }
@@ -333,10 +375,13 @@ BOOL CSaveActions::SaveForEdit()
 BOOL CSaveActions::SaveCustom()
 {
     CPhotoDocument& doc = thePhotoDocument;
-    const std::string path = AskPath(Title().c_str(), kCustomFilter, "jpg");
+    const DWORD own = doc.m_path[0] ? CQLImageCodec::GetFileType(doc.m_path) : QL_FILE_JPEG;
+    const std::string path = AskPath(Title().c_str(), kCustomFilter, "jpg", CustomFilterIndex(own));
     if (path.empty())
         return FALSE;
     const DWORD type = TypeByName(path);
+    if (!AcceptEightBits(path, type))
+        return FALSE;
     if (type != QL_FILE_JPEG)
         return Finish(Write(path, doc.ImageToSave(), type, 95, kFileDpi), path);
     CJpegQualityDlg quality(m_owner);

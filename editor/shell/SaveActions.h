@@ -78,8 +78,13 @@ public:
     static std::string FastCopyName(const char* photoTitle, const char* schemeName);
 
 private:
-    // The chosen path, empty when the user cancelled.
-    std::string AskPath(const char* name, const char* filter, const char* defExt);
+    // The chosen path, empty when the user cancelled; filterIndex is the
+    // type (from 1) proposed under "Files of type".
+    std::string AskPath(const char* name, const char* filter, const char* defExt, DWORD filterIndex = 1);
+    // A photo read from a file of deeper samples, to be written to path in
+    // a file type that could hold them: the user is told it gets the
+    // editor's 8 (OK goes on, Cancel writes nothing).
+    BOOL AcceptEightBits(const std::string& path, DWORD type);
     void ReportFailure(const std::string& path, const std::string& reason = {});
     // Writes the photo on a worker thread while the window paints.
     PhotoWrite Write(const std::string& path, const CQLImage& image, DWORD type, int quality, int dpi,

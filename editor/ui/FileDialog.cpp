@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -27,6 +28,16 @@ bool IsLocked(const std::string& path)
 }
 
 }  // namespace
+
+CLongPathFileDialog::CLongPathFileDialog(BOOL open, LPCSTR defExt, LPCSTR fileName, DWORD flags, LPCSTR filter,
+                                         CWnd* parent)
+    : CFileDialog(open, defExt, nullptr, flags, filter, parent)
+{
+    if (fileName)
+        std::snprintf(m_longPath, sizeof m_longPath, "%s", fileName);
+    m_ofn.lpstrFile = m_longPath;
+    m_ofn.nMaxFile = sizeof m_longPath;
+}
 
 int RunFileDialog(CFileDialog& dialog)
 {

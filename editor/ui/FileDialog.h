@@ -3,7 +3,18 @@
 
 #include "platform/afx/CommDlg.h"
 
+#include <climits>
 #include <string>
+
+// A file dialog whose chosen path may be as long as the file system takes,
+// as an opened photo's path may, not the 260 bytes of the dialog's own.
+class CLongPathFileDialog : public CFileDialog {
+public:
+    CLongPathFileDialog(BOOL open, LPCSTR defExt, LPCSTR fileName, DWORD flags, LPCSTR filter, CWnd* parent);
+
+private:
+    char m_longPath[PATH_MAX] = {};
+};
 
 // Runs dialog; a path chosen that is too long for the dialog's buffer is
 // refused with a message, never handed on cut (IDCANCEL then).

@@ -212,6 +212,26 @@ constexpr DWORD kFileDialogStyle =
 // The file widget's place in dialog units when no template gives one.
 constexpr short kPlaceWidth = 380, kPlaceHeight = 230;
 
+// The extension a name typed without one gets: that of the type chosen under
+// "Files of type" when its first pattern is "*.ext", else the default one
+// (given with or without its dot). None without a default.
+std::string AddedExtension(const OPENFILENAME& ofn)
+{
+    const char* defExt = ofn.lpstrDefExt;
+    if (defExt && *defExt == '.')
+        ++defExt;
+    if (!defExt || !*defExt)
+        return {};
+    const std::vector<qlafx::FileFilter> filters = qlafx::ParseFileFilter(ofn.lpstrFilter);
+    if (ofn.nFilterIndex >= 1 && ofn.nFilterIndex <= filters.size()) {
+        const std::vector<std::string>& patterns = filters[ofn.nFilterIndex - 1].patterns;
+        const std::string first = patterns.empty() ? std::string() : patterns.front();
+        if (first.size() > 2 && first.starts_with("*.") && first.find_first_of("*?", 2) == std::string::npos)
+            return first.substr(2);
+    }
+    return defExt;
+}
+
 const qlafx::DialogTemplate* CustomTemplate(const OPENFILENAME& ofn)
 {
     if (!(ofn.Flags & OFN_ENABLETEMPLATE) || !ofn.lpTemplateName)
@@ -563,15 +583,10 @@ int CFileDialog::DoModal()
             if (m_answerFilter > 0)
                 m_ofn.nFilterIndex = static_cast<DWORD>(m_answerFilter);
         }
-        // A typed name without an extension gets the default one (given
-        // with or without its dot).
-        const char* defExt = m_ofn.lpstrDefExt;
-        if (defExt && *defExt == '.')
-            ++defExt;
-        if (defExt && *defExt)
+        if (const std::string ext = AddedExtension(m_ofn); !ext.empty())
             for (std::string& n : names)
                 if (n.find('.') == std::string::npos)
-                    n += std::string(".") + defExt;
+                    n += "." + ext;
 
         bool again = false;
         for (const std::string& n : names) {

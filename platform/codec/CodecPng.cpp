@@ -1,6 +1,6 @@
 // PNG on libpng: every colour type and depth becomes B, G, R, A (palette and
-// grey expanded, tRNS as alpha, 16 bits reduced to their high byte, as the
-// PNG suite's _to8 arrays do). No gamma correction is applied.
+// grey expanded, tRNS as alpha, 16 bits rounded to the nearest 8-bit value).
+// No gamma correction is applied.
 
 #include "platform/codec/CodecInternal.h"
 
@@ -95,8 +95,9 @@ bool ReadPng(ByteReader& in, RowSink* sink, UINT& width, UINT& height, bool* int
         png_set_expand_gray_1_2_4_to_8(png);
     if (hasTrns)
         png_set_tRNS_to_alpha(png);
+    // Rounded, not cut to the high byte as strip_16 would: v x 255 / 65535.
     if (bitDepth == 16)
-        png_set_strip_16(png);
+        png_set_scale_16(png);
     if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA)
         png_set_gray_to_rgb(png);
     png_set_bgr(png);

@@ -1,6 +1,7 @@
 // TIFF on libtiff: the first page through the RGBA interface (every
-// photometric, depth and compression that libtiff reads; 16 bits reduced to
-// 8), rows in the order the file stores them (the Orientation tag is not
+// photometric, depth and compression that libtiff reads), 8- and 16-bit RGB,
+// RGBA and grey read a row at a time (16 bits rounded to the nearest 8-bit
+// value), rows in the order the file stores them (the Orientation tag is not
 // applied, as EXIF orientation is not applied to JPEG). Written as 8-bit RGB
 // or RGBA, LZW with the horizontal predictor, 72 dpi.
 
@@ -100,11 +101,19 @@ TIFF* OpenSource(SourceTiff& source)
     return tif;
 }
 
-// Strips of 8-bit RGB or RGBA (unassociated alpha), or of 1- or 8-bit grey:
-// read a row at a time, which keeps unassociated alpha exact (the RGBA
-// interface premultiplies it) and never holds more than a row besides the
-// picture, even when the whole picture is one strip. Grey comes out as the
-// RGBA interface gives it. -1 when the file is not of that kind, else 1 or 0.
+// A 16-bit sample as the nearest 8-bit one, v x 255 / 65535 rounded (it is
+// never halfway); the RGBA interface keeps the high byte alone.
+inline BYTE Nearest8(unsigned v)
+{
+    return static_cast<BYTE>((v * 255u + 32767u) / 65535u);
+}
+
+// Strips of 8- or 16-bit RGB or RGBA (unassociated alpha), or of 1-, 8- or
+// 16-bit grey: read a row at a time, which keeps unassociated alpha exact
+// (the RGBA interface premultiplies it), rounds 16-bit samples, and never
+// holds more than a row besides the picture, even when the whole picture is
+// one strip. Grey comes out as the RGBA interface gives it. -1 when the file
+// is not of that kind, else 1 or 0.
 int ReadScanlines(TIFF* tif, RowSink& sink, uint32_t w, uint32_t h)
 {
     uint16_t bps = 0, spp = 0, planar = 0, photometric = 0, extraCount = 0;
@@ -116,11 +125,12 @@ int ReadScanlines(TIFF* tif, RowSink& sink, uint32_t w, uint32_t h)
     if (TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric) != 1 || TIFFIsTiled(tif)
         || planar != PLANARCONFIG_CONTIG)
         return -1;
-    const bool rgb = photometric == PHOTOMETRIC_RGB && bps == 8 && spp == 3 && extraCount == 0;
-    const bool rgba = photometric == PHOTOMETRIC_RGB && bps == 8 && spp == 4 && extraCount == 1 && extra
+    const bool bytes = bps == 8 || bps == 16;
+    const bool rgb = photometric == PHOTOMETRIC_RGB && bytes && spp == 3 && extraCount == 0;
+    const bool rgba = photometric == PHOTOMETRIC_RGB && bytes && spp == 4 && extraCount == 1 && extra
         && extra[0] == EXTRASAMPLE_UNASSALPHA;
     const bool grey = (photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE)
-        && (bps == 1 || bps == 8) && spp == 1 && extraCount == 0;
+        && (bps == 1 || bytes) && spp == 1 && extraCount == 0;
     if (!rgb && !rgba && !grey)
         return -1;
     const std::size_t rowBytes = (std::size_t{w} * spp * bps + 7) / 8;
@@ -139,7 +149,21 @@ int ReadScanlines(TIFF* tif, RowSink& sink, uint32_t w, uint32_t h)
             return 0;
         const BYTE* s = line.get();
         BYTE* d = reinterpret_cast<BYTE*>(sink.RowAt(y));
-        if (grey && bps == 1) {
+        if (bps == 16) {
+            // libtiff hands 16-bit samples over in this machine's order.
+            const auto* s16 = reinterpret_cast<const uint16_t*>(s);
+            for (uint32_t x = 0; x < w; ++x, s16 += spp, d += 4) {
+                if (grey) {
+                    const BYTE level = Nearest8(s16[0]);
+                    d[0] = d[1] = d[2] = photometric == PHOTOMETRIC_MINISWHITE ? 255 - level : level;
+                } else {
+                    d[0] = Nearest8(s16[2]);
+                    d[1] = Nearest8(s16[1]);
+                    d[2] = Nearest8(s16[0]);
+                }
+                d[3] = rgba ? Nearest8(s16[3]) : 255;
+            }
+        } else if (grey && bps == 1) {
             for (uint32_t x = 0; x < w; ++x, d += 4) {
                 const BYTE v = greyMap[(s[x >> 3] >> (7 - (x & 7))) & 1];
                 d[0] = d[1] = d[2] = v;

@@ -27,6 +27,7 @@ constexpr UINT kFlipCommand = 32787;
 constexpr char kChanged[] = "has changed on disk since it was opened";
 constexpr char kGone[] = "has been moved or deleted since it was opened";
 constexpr char kLosesDepth[] = "Save back may lose some infomations";
+constexpr char kEightBits[] = "The new file will have 8 bits per sample; the original keeps its 16.";
 
 // A small picture whose pixels tell which program made it.
 void MakePicture(CQLImage& image, int seed)
@@ -303,7 +304,7 @@ class EditorDiskJourneyDeepNext : public EditorDiskJourneyDeep {};
 
 // Save back of a photo of 16 bits a sample, flipped: refused with the
 // message for a save that would lose information, and Custom saving offered
-// in its place; the photo's file keeps every byte.
+// in its place, which says the copy gets 8; the photo's file keeps every byte.
 TEST_P(EditorDiskJourneyDeep, SaveBackIsRefusedAndSaveAsOffered)
 {
     const std::string photo = m_photos + GetParam().file;
@@ -314,6 +315,7 @@ TEST_P(EditorDiskJourneyDeep, SaveBackIsRefusedAndSaveAsOffered)
     const std::string copy = m_photos + "copy" + fs::path(photo).extension().string();
     m_journey.OnMessage(IDOK, kLosesDepth);
     m_journey.OnFileDialog({copy});
+    m_journey.OnMessage(IDOK, kEightBits);
     SaveBack();
     m_journey.ExpectAllAnswered();
     EXPECT_TRUE(exiftest::FileBytes(photo) == before) << "not written at 8 bits";
@@ -347,6 +349,7 @@ TEST_P(EditorDiskJourneyDeepNext, PgDownSaveIsRefusedAndSaveAsOffered)
     m_journey.OnDialog("Warning", [](journey::DialogDriver& d) { d.Ok(); });
     m_journey.OnMessage(IDOK, kLosesDepth);
     m_journey.OnFileDialog({copy});
+    m_journey.OnMessage(IDOK, kEightBits);
     m_journey.Key(Qt::Key_PageDown);
     m_journey.ExpectAllAnswered();
     EXPECT_TRUE(exiftest::FileBytes(photo) == before);

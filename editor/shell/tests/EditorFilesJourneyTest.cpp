@@ -135,12 +135,14 @@ protected:
 
 // ---- paths longer than their buffers ----
 
-// Save As answered with a path in a folder past 260 characters: refused
-// with a word, and nothing written there or under a cut name.
+// Save As answered with a path past the 4,095 characters the file system
+// takes: refused with a word, and nothing written there or under a cut name.
 TEST_F(EditorJourneyFiles, SaveAsIntoAFolderPastTheLimitSaysSoAndWritesNothing)
 {
     ASSERT_TRUE(StartEditor({m_photo}));
-    const std::string folder = LongFolder(m_journey.Folder() + "out/", 270);
+    std::string folder = LongFolder(m_journey.Folder() + "out/", 270);
+    while (folder.size() <= 4100)
+        folder += std::string(200, 'd') + "/";
     m_journey.OnFileDialog({folder + "framed.jpg"});
     m_journey.OnMessage(IDOK, "The path is too long");
     m_journey.OnDialog("select save mode", SaveCustomThenCancel);

@@ -212,6 +212,44 @@ TEST(FileDialog, InitialNameAndFolderAreSeenAndDefaultExtensionAdded)
     EXPECT_EQ(dlg.GetPathName(), (dir.path() + "/holiday.jpg").c_str());
 }
 
+// A name typed without an extension gets the one of the type chosen under
+// "Files of type", else the default; one typed with an extension keeps it.
+struct TypedNameCase {
+    const char* name;
+    const char* defExt;
+    int chosen;  // 0: none chosen
+    const char* typed;
+    const char* saved;
+};
+void PrintTo(const TypedNameCase& c, std::ostream* os) { *os << c.name; }
+
+class TypedNameTest : public testing::TestWithParam<TypedNameCase> {};
+
+TEST_P(TypedNameTest, GetsTheChosenTypesExtension)
+{
+    const TypedNameCase& c = GetParam();
+    TempFolder dir;
+    CFileDialog dlg(FALSE, c.defExt, (dir.path() + "/photo").c_str(), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+                    "Jpeg Files(*.jpg)|*.jpg|Tagged Image|*.tif;*.tiff|Any|*.*|Raw|*.cr?||");
+    HookScope hook([&](CWnd*, const char*, const char*, UINT) {
+        qlafx::AnswerFileDialog(dlg, {c.typed}, c.chosen);
+        return IDOK;
+    });
+    ASSERT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(dlg.GetPathName(), (dir.path() + "/" + c.saved).c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TypedNameTest,
+    testing::Values(TypedNameCase{"NoneChosen", "jpg", 0, "copy", "copy.jpg"},
+                    TypedNameCase{"FirstChosen", "jpg", 1, "copy", "copy.jpg"},
+                    TypedNameCase{"SecondChosen", "jpg", 2, "copy", "copy.tif"},
+                    TypedNameCase{"AnyFileKeepsTheDefault", "jpg", 3, "copy", "copy.jpg"},
+                    TypedNameCase{"WildExtensionKeepsTheDefault", "jpg", 4, "copy", "copy.jpg"},
+                    TypedNameCase{"TypedExtensionStays", "jpg", 2, "copy.png", "copy.png"},
+                    TypedNameCase{"NoDefaultAddsNothing", nullptr, 2, "copy", "copy"}),
+    [](const testing::TestParamInfo<TypedNameCase>& i) { return std::string(i.param.name); });
+
 TEST(FileDialog, CancelledIsCancel)
 {
     CFileDialog dlg(TRUE);

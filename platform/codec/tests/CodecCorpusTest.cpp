@@ -71,7 +71,7 @@ TEST(CodecCorpus, PngSuiteMatchesItsArrays)
         }
         ASSERT_EQ(codec.LoadFile(path.c_str(), &image), 1);
         // 16-bit files: the _to8 array when there is one (within 1, the rounding it
-        // states), else the 16-bit array's high bytes.
+        // states), else the 16-bit array's samples rounded to 8 bits.
         std::string arrayPath = (json / (stem + "_to8.json")).string();
         int tolerance = 1;
         bool sixteen = false;
@@ -89,7 +89,7 @@ TEST(CodecCorpus, PngSuiteMatchesItsArrays)
             for (int k = 0; k < 4; ++k) {
                 long e = expected[i + std::size_t(k)];
                 if (sixteen)
-                    e >>= 8;
+                    e = (e * 255 + 32767) / 65535;
                 worst = std::max(worst, int(std::abs(rgba[k] - e)));
             }
         }

@@ -3,10 +3,18 @@
 #include "platform/codec/CodecInternal.h"
 #include "platform/codec/QLImageCodec.h"
 #include "platform/codec/tests/CodecTestSupport.h"
+#include "platform/codec/tests/OddPictures.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <csetjmp>
+#include <cstdio>
 #include <new>
+#include <vector>
+
+#include <png.h>
+#include <tiffio.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -294,6 +302,119 @@ TEST(CodecFormats, LoadFailureLeavesTheImageEmpty)
     EXPECT_EQ(codec.LoadFile(nullptr, &image), 0);
     EXPECT_EQ(codec.LoadFile(dir.File("x").c_str(), nullptr), 0);
     EXPECT_EQ(codec.LoadFile(dir.Path().c_str(), &image), 0);
+}
+
+// The nearest 8-bit value of a 16-bit sample.
+int Rounded(unsigned v)
+{
+    return static_cast<int>(std::lround(v * 255.0 / 65535.0));
+}
+
+// Every 16-bit value once, row by row.
+std::vector<uint16_t> GreyRampRow(unsigned y)
+{
+    std::vector<uint16_t> row(256);
+    for (unsigned x = 0; x < 256; ++x)
+        row[x] = static_cast<uint16_t>(y * 256 + x);
+    return row;
+}
+
+// The ramp as a 256 x 256 grey PNG of 16 bits a sample.
+bool WriteGreyRampPng(const std::string& path)
+{
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file)
+        return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    volatile bool written = false;
+    if (info && setjmp(png_jmpbuf(png)) == 0) {
+        png_init_io(png, file);
+        png_set_IHDR(png, info, 256, 256, 16, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                     PNG_FILTER_TYPE_DEFAULT);
+        png_write_info(png, info);
+        png_set_swap(png); // the rows are in this machine's order
+        for (unsigned y = 0; y < 256; ++y) {
+            std::vector<uint16_t> row = GreyRampRow(y);
+            png_write_row(png, reinterpret_cast<png_bytep>(row.data()));
+        }
+        png_write_end(png, nullptr);
+        written = true;
+    }
+    png_destroy_write_struct(&png, &info);
+    return std::fclose(file) == 0 && written;
+}
+
+// The ramp as a grey TIFF; white is 0 when minisWhite.
+bool WriteGreyRamp(const std::string& path, bool minisWhite)
+{
+    TIFF* tif = TIFFOpen(path.c_str(), "w");
+    if (!tif)
+        return false;
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 256u);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 256u);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 16);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, minisWhite ? PHOTOMETRIC_MINISWHITE : PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 16u);
+    bool ok = true;
+    for (unsigned y = 0; y < 256 && ok; ++y) {
+        std::vector<uint16_t> row = GreyRampRow(y);
+        ok = TIFFWriteScanline(tif, row.data(), y, 0) == 1;
+    }
+    TIFFClose(tif);
+    return ok;
+}
+
+// Samples of 16 bits are read as the nearest 8-bit value, not their high
+// byte: the error is at most half a step (128 of 65535), never nearly one.
+TEST(CodecFormats, SixteenBitSamplesAreRounded)
+{
+    TempDir dir;
+    CQLImageCodec codec;
+    const struct {
+        const char* name;
+        bool alpha;
+    } colour[] = {{"rgb16.png", false}, {"rgba16.png", true}, {"rgb16.tif", false}, {"rgba16.tif", true}};
+    for (const auto& file : colour) {
+        SCOPED_TRACE(file.name);
+        const std::string path = dir.File(file.name);
+        ASSERT_TRUE(oddpictures::Write16BitPicture(path, 256, 256, file.alpha));
+        CQLImage loaded;
+        ASSERT_EQ(codec.LoadFile(path.c_str(), &loaded), 1);
+        ASSERT_EQ(W(loaded), 256u);
+        int wrong = 0;
+        for (int y = 0; y < 256; ++y)
+            for (int x = 0; x < 256; ++x) {
+                const BYTE* p = loaded.GetBuffer(x, y);
+                const int expected[4] = {Rounded(oddpictures::Sample16(x, y, 2)), Rounded(oddpictures::Sample16(x, y, 1)),
+                                         Rounded(oddpictures::Sample16(x, y, 0)),
+                                         file.alpha ? Rounded(oddpictures::Sample16(x, y, 3)) : 255};
+                for (int k = 0; k < 4; ++k)
+                    wrong += p[k] != expected[k];
+            }
+        EXPECT_EQ(wrong, 0);
+    }
+    const struct {
+        const char* name;
+        bool minisWhite;
+    } grey[] = {{"grey16.png", false}, {"black16.tif", false}, {"white16.tif", true}};
+    for (const auto& [name, minisWhite] : grey) {
+        SCOPED_TRACE(name);
+        const std::string path = dir.File(name);
+        ASSERT_TRUE(std::string(name).ends_with(".png") ? WriteGreyRampPng(path) : WriteGreyRamp(path, minisWhite));
+        CQLImage loaded;
+        ASSERT_EQ(codec.LoadFile(path.c_str(), &loaded), 1);
+        ASSERT_EQ(W(loaded), 256u);
+        int wrong = 0;
+        for (unsigned v = 0; v < 65536; ++v) {
+            const BYTE* p = loaded.GetBuffer(static_cast<int>(v % 256), static_cast<int>(v / 256));
+            const int level = minisWhite ? 255 - Rounded(v) : Rounded(v);
+            wrong += p[0] != level || p[1] != level || p[2] != level || p[3] != 255;
+        }
+        EXPECT_EQ(wrong, 0);
+    }
 }
 
 } // namespace

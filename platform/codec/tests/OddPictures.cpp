@@ -150,6 +150,14 @@ bool WriteFloatTiff(const std::string& path, int samples)
     return ok;
 }
 
+unsigned Sample16(int x, int y, int c)
+{
+    const unsigned v = c == 3 ? 0x8000u + 251u * static_cast<unsigned>(x + y)
+                              : static_cast<unsigned>(x) * 1021u + static_cast<unsigned>(y) * 263u +
+                                    static_cast<unsigned>(c) * 9001u;
+    return v & 0xFFFFu;
+}
+
 bool Write16BitPicture(const std::string& path, int width, int height, bool alpha)
 {
     const int samples = alpha ? 4 : 3;
@@ -158,9 +166,7 @@ bool Write16BitPicture(const std::string& path, int width, int height, bool alph
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
             for (int c = 0; c < samples; ++c) {
-                const unsigned v = c == 3 ? 0x8000u + 251u * static_cast<unsigned>(x + y)
-                                          : (static_cast<unsigned>(x) * 1021u + static_cast<unsigned>(y) * 263u +
-                                             static_cast<unsigned>(c) * 9001u) & 0xFFFFu;
+                const unsigned v = Sample16(x, y, c);
                 png_byte* at = &rows[((static_cast<std::size_t>(y) * width + x) * samples + c) * 2];
                 at[0] = static_cast<png_byte>(v >> 8);
                 at[1] = static_cast<png_byte>(v);

@@ -24,5 +24,7 @@ bool WriteFloatTiff(const std::string& path, int samples);
 // low bytes differ from pixel to pixel, as a PNG or, by the path's ending
 // ".tif", a TIFF; false when it could not be written.
 bool Write16BitPicture(const std::string& path, int width, int height, bool alpha);
+// Sample c (0 red ... 3 alpha) of pixel (x, y) of that picture.
+unsigned Sample16(int x, int y, int c);
 
 } // namespace oddpictures
