@@ -5,9 +5,9 @@
 #include "platform/afx/Menu.h"
 #include "platform/afx/MessageBox.h"
 #include "platform/afx/MsgMap.h"
+#include "platform/afx/OpenLink.h"
 #include "platform/afx/Resources.h"
 #include "platform/afx/WinApp.h"
-#include "platform/win/Process.h"
 
 #include <atomic>
 #include <cstdio>
@@ -307,7 +307,7 @@ void CUpdateListDlg::DoItemAction()
     if (!item || item->type == 0)
         return;
     if (item->type == 1) {
-        ::ShellExecute(m_hWnd, "open", item->url, nullptr, nullptr, SW_SHOWNORMAL);
+        qlafx::OpenLink(item->url, "show the web page");
         return;
     }
     DownloadName name;

@@ -91,6 +91,78 @@ TEST(BeaconJourney, ChecksForAllUpdatesAndInstallsTheChosenFrame)
     EXPECT_TRUE(j.Messages().empty());
 }
 
+// "Know More ..." on a link and "Download Directly" of a download where
+// nothing shows web pages, first without the desktop's opener, then with
+// one that finds no program: each says so, with the page's address.
+TEST(BeaconJourney, LinksWithNoProgramToShowThemSaySoWithTheirAddress)
+{
+    inettest::LoopbackServer server([](const std::string& line, inettest::Connection& c) {
+        if (line.find("/engupdate.aspx") != std::string::npos) {
+            c.Answer(200, "OK",
+                     "Quillo news,http://www.quillo.invalid/news,0,2026-3-1,1,1,What is new\r\n"
+                     "Autumn frame,files/Autumn.frm,8,2026-3-2,77,2,Leaves," + std::string(64, 'b') + "\r\n");
+            return;
+        }
+        // A download that runs until the user leaves it.
+        c.Send("HTTP/1.1 200 OK\r\nContent-Length: 8192\r\n\r\n" + std::string(4096, 'l'));
+        while (c.Send("l") && !c.Stopping())
+            c.Sleep(50);
+    });
+    journey::Journey j;
+    WriteSteadyProfile(j.ProgramFolder() + "Quillo.ini", std::time(nullptr), server.Base());
+    const std::string news = "No program to show the web page was found:\nhttp://www.quillo.invalid/news";
+    const std::string download = "No program to show the download page was found:\n" +
+                                 beacon::DownloadPageUrl(beacon::ParseServer(server.Base()), "77", "");
+    const auto told = [&] {
+        std::vector<std::string> texts;
+        for (const journey::ShownMessage& shown : j.Messages())
+            if (shown.text.rfind("No program", 0) == 0)
+                texts.push_back(shown.text);
+        return texts;
+    };
+    std::vector<std::string> expected;
+
+    j.MakeApp<beacon::CUpdateApp>();
+    j.OnDialog("Check for new updates of Quillo", [&](journey::DialogDriver& list) {
+        const HWND rows = list.Item(kListId);
+        j.OnPopupMenu(kAllUpdates);
+        list.Click(kCheckButton);
+        ASSERT_TRUE(j.WaitUntil([&] { return ::SendMessage(rows, LVM_GETITEMCOUNT, 0, 0) == 2; }, "both listed"));
+        const auto choose = [&](int at) {
+            RECT row{LVIR_BOUNDS, 0, 0, 0};
+            ::SendMessage(rows, LVM_GETITEMRECT, at, reinterpret_cast<LPARAM>(&row));
+            j.Click(rows, {(row.left + row.right) / 2, (row.top + row.bottom) / 2});
+        };
+        journey::NoOpener opener(j);
+        for (const bool failing : {false, true}) {
+            SCOPED_TRACE(failing ? "an opener that finds no program" : "no opener");
+            if (failing)
+                opener.Failing();
+            choose(0);
+            EXPECT_EQ(list.Text(kActionButton), "Know More ...");
+            expected.push_back(news);
+            j.OnMessage(IDOK, "web page");
+            list.Click(kActionButton);
+            j.WaitUntil([&] { return told().size() == expected.size(); }, "the word on the news page");
+
+            choose(1);
+            j.OnDialog("Download And Install", [&](journey::DialogDriver& d) {
+                j.WaitUntil([&] { return d.Text(1003).rfind("Receiveing data", 0) == 0; }, "the download running");
+                j.OnMessage(IDYES, "To make it work");
+                d.Click(1017);
+            });
+            expected.push_back(download);
+            j.OnMessage(IDOK, "download page");
+            list.Click(kActionButton);
+            j.WaitUntil([&] { return told().size() == expected.size(); }, "the word on the download page");
+        }
+        list.Cancel();
+    });
+    EXPECT_FALSE(j.Start());
+    j.ExpectAllAnswered();
+    EXPECT_EQ(told(), expected);
+}
+
 // A new user's first Help > Check Updates (no schedule yet, no argument):
 // the schedule is set up and the user is introduced, asked for the run mode
 // and shown the window, where a check runs.
