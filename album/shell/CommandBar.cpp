@@ -689,8 +689,8 @@ void SetPhotoAsWallpaper(const std::string& photo, CWnd* owner)
     const CRect desktop(0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN));
     const std::string folder = qlwin::UserDataFolder();
     if (folder.empty()) {
-        AfxMessageBox("Can not set desktop wallpaper!\nThere is no folder for the user's data: neither XDG_DATA_HOME "
-                      "nor HOME is set.");
+        AfxMessageBox("Can not set desktop wallpaper!\nNo folder for the user's data: neither XDG_DATA_HOME nor HOME "
+                      "is set");
         return;
     }
     const std::string target = folder + "Quillo Wallpaper.bmp";

@@ -8,7 +8,8 @@
 
 namespace qlwin {
 
-// Without a trailing '/'; "" when there is none. Only absolute paths count.
+// Each without a trailing '/', "" when there is none; a variable counts only
+// when it holds an absolute path.
 // $HOME.
 std::string HomeFolder();
 // $XDG_CONFIG_HOME, else HomeFolder() + "/.config".

@@ -441,8 +441,8 @@ TEST_F(ShelfRoadsJourney, ShelfJourneyWallpaperWithoutAHomeSaysThereIsNoFolder)
     ASSERT_TRUE(m_journey.WaitIdle());
     m_journey.ExpectAllAnswered();
     ASSERT_EQ(m_journey.Messages().size(), 1u);
-    EXPECT_EQ(MessageText(0), "Can not set desktop wallpaper!\nThere is no folder for the user's data: neither "
-                              "XDG_DATA_HOME nor HOME is set.");
+    EXPECT_EQ(MessageText(0),
+              "Can not set desktop wallpaper!\nNo folder for the user's data: neither XDG_DATA_HOME nor HOME is set");
     EXPECT_EQ(fs::exists(shared), sharedBefore);
     EXPECT_EQ(gsettings.Setting(), "'file:///old.png'");
 }
