@@ -3,6 +3,7 @@
 #include "beacon/DownloadThread.h"
 #include "platform/afx/MessageBox.h"
 #include "platform/afx/MsgMap.h"
+#include "platform/afx/OpenLink.h"
 #include "platform/win/Process.h"
 
 #include <cerrno>
@@ -147,7 +148,7 @@ void CDownloadDlg::OnDownloadDirectly()
                              "\r\nContinue?";
     if (::MessageBox(m_hWnd, text.c_str(), "Download And Insall Manually", MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
-    ::ShellExecute(m_hWnd, "open", m_pageUrl.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    qlafx::OpenLink(m_pageUrl, "show the download page");
     CancelAndClose();
 }
 

@@ -5,9 +5,9 @@
 #include "platform/afx/Menu.h"
 #include "platform/afx/MessageBox.h"
 #include "platform/afx/MsgMap.h"
+#include "platform/afx/OpenLink.h"
 #include "platform/afx/Resources.h"
 #include "platform/afx/WinApp.h"
-#include "platform/win/Process.h"
 
 #include <atomic>
 #include <cstdio>
@@ -170,17 +170,19 @@ int CUpdateListDlg::QueryUpdates(std::time_t since)
     m_querying = false;
     SetDlgItemText(IDCANCEL, "Close");
     m_answered = false;
+    // Until a whole list is read no time moves, so the next check asks for
+    // the same items again.
+    m_keepTimes = true;
     switch (fetch.result) {
     case ReplyFetch::kInternetFailure:
         AfxMessageBox(fetch.failureText.c_str(), MB_OK | MB_ICONEXCLAMATION);
         return 1;
     case ReplyFetch::kTooLarge:
     case ReplyFetch::kNotAList:
-        // Items may be in it unread: no time moves, so the next check asks again.
         SetStatus(fetch.failureText);
-        m_keepTimes = true;
         return 1;
     case ReplyFetch::kCancelled:
+        SetStatus("The check for new updates was cancelled.");
         return 1;
     case ReplyFetch::kReply:
         break;
@@ -192,11 +194,10 @@ int CUpdateListDlg::QueryUpdates(std::time_t since)
     const ParseOutcome outcome = ParseUpdateList(m_reply.get(), m_items, sink);
     if (!outcome.accepted) {
         SetStatus(outcome.status);
-        if (outcome.webPage) {
-            // As a failed check: no time moves, and it may be tried again.
-            m_keepTimes = true;
+        // A web page is as a failed check: no time moves, and it may be tried again.
+        m_keepTimes = outcome.webPage;
+        if (outcome.webPage)
             m_answered = false;
-        }
         ShowSelection();
         return 1;
     }
@@ -306,7 +307,7 @@ void CUpdateListDlg::DoItemAction()
     if (!item || item->type == 0)
         return;
     if (item->type == 1) {
-        ::ShellExecute(m_hWnd, "open", item->url, nullptr, nullptr, SW_SHOWNORMAL);
+        qlafx::OpenLink(item->url, "show the web page");
         return;
     }
     DownloadName name;

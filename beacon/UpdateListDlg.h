@@ -65,8 +65,9 @@ private:
     std::unique_ptr<char[]> m_reply;
     bool m_querying = false;
     bool m_answered = false; // the last query's reply was read
-    // The last reply was cut off or could not be read, so it may hold items
-    // not listed: the closing time is not written.
+    // The last check got no whole list (no reply, a failure, a cancel, a
+    // reply cut off or unreadable), so items may be missing: the closing
+    // time is not written.
     bool m_keepTimes = false;
     std::atomic<bool> m_cancelQuery{false};
     CImageList m_images;

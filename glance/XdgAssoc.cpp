@@ -1,6 +1,7 @@
 #include "glance/XdgAssoc.h"
 
 #include "platform/win/FileReplace.h"
+#include "platform/win/HomeFolders.h"
 #include "platform/win/Profile.h"
 
 #include <algorithm>
@@ -23,6 +24,9 @@ namespace {
 constexpr const char* kDefaults = "Default Applications";
 constexpr const char* kAdded = "Added Associations";
 constexpr const char* kOldFileOpen = "OldFileOpen";
+// Under kOldFileOpen: 1 when the list was there before "/r", so that "/u"
+// leaves an empty one as it found it instead of removing it.
+constexpr const char* kListWasThere = "mimeapps.list";
 
 std::string Trim(std::string_view s)
 {
@@ -49,7 +53,16 @@ bool Fail(std::string* error, const char* what, const std::string& path, int err
     return false;
 }
 
-std::string MimeAppsPath() { return XdgConfigHome() + "/mimeapps.list"; }
+std::string MimeAppsPath() { return qlwin::ConfigHome() + "/mimeapps.list"; }
+
+// Without HOME and the XDG variable there is no folder of the user's: a
+// shared one such as /tmp is no place for them.
+bool NoFolder(std::string* error, const char* what, const char* variable)
+{
+    if (error)
+        *error = std::string("No folder for the user's ") + what + ": neither " + variable + " nor HOME is set";
+    return false;
+}
 
 // Desktop entry Exec argument. A plain path stays unquoted: xdg-mime takes
 // the first word of Exec as the program and passes over an entry whose
@@ -110,7 +123,9 @@ std::string ProfileText(const char* section, const char* key, const char* def, c
 
 std::vector<std::string> DataDirs()
 {
-    std::vector<std::string> dirs{XdgDataHome()};
+    std::vector<std::string> dirs;
+    if (std::string home = qlwin::DataHome(); !home.empty())
+        dirs.push_back(home);
     const char* env = std::getenv("XDG_DATA_DIRS");
     std::string list = env && *env ? env : "/usr/local/share:/usr/share";
     std::istringstream in(list);
@@ -122,22 +137,6 @@ std::vector<std::string> DataDirs()
 }
 
 } // namespace
-
-std::string XdgConfigHome()
-{
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/')
-        return xdg;
-    const char* home = std::getenv("HOME");
-    return std::string(home && *home ? home : "/tmp") + "/.config";
-}
-
-std::string XdgDataHome()
-{
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/')
-        return xdg;
-    const char* home = std::getenv("HOME");
-    return std::string(home && *home ? home : "/tmp") + "/.local/share";
-}
 
 std::string MimeTypeInGlobs(std::string_view globs2, const std::string& ext)
 {
@@ -185,6 +184,7 @@ void MimeAppsList::Parse(std::string_view text)
 {
     m_head.clear();
     m_groups.clear();
+    m_openEnd = !text.empty() && text.back() != '\n';
     size_t pos = 0;
     while (pos < text.size()) {
         size_t end = text.find('\n', pos);
@@ -212,6 +212,8 @@ std::string MimeAppsList::Text() const
         for (const std::string& line : g.lines)
             text += line + '\n';
     }
+    if (m_openEnd && !text.empty())
+        text.pop_back();
     return text;
 }
 
@@ -300,11 +302,14 @@ std::string DesktopEntryText(const AssocSetup& setup)
 
 bool RegisterAssociations(const AssocSetup& setup, std::string* error)
 {
+    if (qlwin::ConfigHome().empty())
+        return NoFolder(error, "settings", "XDG_CONFIG_HOME");
     const std::string listPath = MimeAppsPath();
     std::string listText;
     if (!qlwin::ReadWholeFile(listPath, listText))
         return Fail(error, "Can not read", listPath, errno);
-    const std::string apps = XdgDataHome() + "/applications";
+    const bool listWasThere = ::access(listPath.c_str(), F_OK) == 0;
+    const std::string apps = qlwin::DataHome() + "/applications";
     const std::string entry = apps + '/' + kDesktopEntry;
     std::error_code ec;
     // An installed viewer (<prefix>/lib/quillo/) has its entry of that name
@@ -313,6 +318,8 @@ bool RegisterAssociations(const AssocSetup& setup, std::string* error)
     const std::filesystem::path installed = prefix / "share/applications" / kDesktopEntry;
     bool entryMade = false;
     if (!std::filesystem::is_regular_file(installed, ec)) {
+        if (qlwin::DataHome().empty())
+            return NoFolder(error, "data", "XDG_DATA_HOME");
         entryMade = !std::filesystem::exists(std::filesystem::symlink_status(entry, ec));
         std::filesystem::create_directories(apps, ec);
         if (!qlwin::ReplaceFileContents(entry, DesktopEntryText(setup), 0644))
@@ -324,6 +331,10 @@ bool RegisterAssociations(const AssocSetup& setup, std::string* error)
             std::filesystem::remove(entry, ec);
         return Fail(error, "Can not write", path, err);
     };
+    // A list that names us already was made or kept by an earlier "/r".
+    if (listText.find(kDesktopEntry) == std::string::npos &&
+        !WritePrivateProfileString(kOldFileOpen, kListWasThere, listWasThere ? "1" : "0", setup.profilePath.c_str()))
+        return fail(setup.profilePath, errno);
     MimeAppsList list;
     list.Parse(listText);
     for (const char* ext : kExtensions) {
@@ -341,7 +352,7 @@ bool RegisterAssociations(const AssocSetup& setup, std::string* error)
         list.Set(kDefaults, type, kDesktopEntry);
     }
     std::error_code made;
-    std::filesystem::create_directories(XdgConfigHome(), made);
+    std::filesystem::create_directories(qlwin::ConfigHome(), made);
     if (!qlwin::ReplaceFileContents(listPath, list.Text(), 0644))
         // A folder that could not be made is the reason, not the file missing in it.
         return fail(listPath, errno == ENOENT && made ? made.value() : errno);
@@ -350,6 +361,8 @@ bool RegisterAssociations(const AssocSetup& setup, std::string* error)
 
 bool RestoreAssociations(const AssocSetup& setup, std::string* error)
 {
+    if (qlwin::ConfigHome().empty())
+        return NoFolder(error, "settings", "XDG_CONFIG_HOME");
     const std::string listPath = MimeAppsPath();
     std::string listText;
     if (!qlwin::ReadWholeFile(listPath, listText))
@@ -374,15 +387,18 @@ bool RestoreAssociations(const AssocSetup& setup, std::string* error)
         changed = true;
     }
     if (changed) {
-        // Nothing but ours was in it: it goes, as "/r" made it.
+        // Nothing but ours was in it: it goes, when "/r" made it.
         const std::string text = list.Text();
-        if (text.empty() ? ::unlink(listPath.c_str()) != 0 && errno != ENOENT
-                         : !qlwin::ReplaceFileContents(listPath, text, 0644))
-            return Fail(error, text.empty() ? "Can not remove" : "Can not write", listPath, errno);
+        const bool remove = text.empty() && ProfileText(kOldFileOpen, kListWasThere, "0", setup.profilePath) != "1";
+        if (remove ? ::unlink(listPath.c_str()) != 0 && errno != ENOENT
+                   : !qlwin::ReplaceFileContents(listPath, text, 0644))
+            return Fail(error, remove ? "Can not remove" : "Can not write", listPath, errno);
     }
     // The entry "/r" wrote for this viewer goes too: left, it would stay the
     // choice for types without a default and hide an installed entry of its name.
-    const std::string entry = XdgDataHome() + "/applications/" + kDesktopEntry;
+    if (qlwin::DataHome().empty())
+        return true;
+    const std::string entry = qlwin::DataHome() + "/applications/" + kDesktopEntry;
     if (ReadFile(entry).find("\nExec=" + ExecArgument(setup.programPath) + " %f\n") != std::string::npos &&
         ::unlink(entry.c_str()) != 0 && errno != ENOENT)
         return Fail(error, "Can not remove", entry, errno);

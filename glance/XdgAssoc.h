@@ -43,6 +43,7 @@ private:
     // changed and changed back gives back its very bytes.
     std::vector<std::string> m_head;  // lines before the first group
     std::vector<Group> m_groups;
+    bool m_openEnd = false;  // the last line had no line end
 };
 
 struct AssocSetup {
@@ -62,13 +63,11 @@ std::string DesktopEntryText(const AssocSetup& setup);
 // entry it made is removed again; nothing is taken over).
 bool RegisterAssociations(const AssocSetup& setup, std::string* error = nullptr);
 // "/u": gives back only the defaults that are ours; a list left empty is
-// removed. False, with error as above, when the list can not be read or
-// written (the entry then stays, as the list still names it) or the entry
-// can not be removed.
+// removed, unless it was there before "/r". False, with error as above, when
+// the list can not be read or written (the entry then stays, as the list
+// still names it) or the entry can not be removed.
+// Both refuse, touching nothing, when the user has no config folder (nor,
+// where the entry must be written, a data folder).
 bool RestoreAssociations(const AssocSetup& setup, std::string* error = nullptr);
-
-// $XDG_CONFIG_HOME and $XDG_DATA_HOME with their usual fall-backs.
-std::string XdgConfigHome();
-std::string XdgDataHome();
 
 } // namespace glance

@@ -687,7 +687,13 @@ void SetPhotoAsWallpaper(const std::string& photo, CWnd* owner)
         return;
     // The desktop's size.
     const CRect desktop(0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN));
-    const std::string target = qlwin::UserDataFolder() + "Quillo Wallpaper.bmp";
+    const std::string folder = qlwin::UserDataFolder();
+    if (folder.empty()) {
+        AfxMessageBox("Can not set desktop wallpaper!\nNo folder for the user's data: neither XDG_DATA_HOME nor HOME "
+                      "is set");
+        return;
+    }
+    const std::string target = folder + "Quillo Wallpaper.bmp";
     const HWND notify = owner ? owner->m_hWnd : nullptr;
     static WallpaperWorker worker;
     if (worker.thread.joinable())

@@ -13,6 +13,7 @@
 #include "album/tools/BatchEditDlg.h"
 #include "album/tools/DateAlbum.h"
 #include "album/tools/SearchThread.h"
+#include "platform/afx/OpenLink.h"
 #include "platform/codec/QLImageCodec.h"
 #include "platform/win/Process.h"
 
@@ -769,13 +770,12 @@ void CMainFrame::OnAbout()
 
 void CMainFrame::OnHelpTopic()
 {
-    ::ShellExecute(m_hWnd, "open", (theAlbum->m_programFolder + "QuilloShelf.html").c_str(), nullptr, nullptr,
-                   SW_SHOW);
+    qlafx::OpenLink(theAlbum->m_programFolder + "QuilloShelf.html", "show the help page");
 }
 
 void CMainFrame::OnSendMail()
 {
-    ::ShellExecute(m_hWnd, "open", "mailto:" QUILLO_SHELF_MAIL, nullptr, nullptr, SW_HIDE);
+    qlafx::OpenLink("mailto:" QUILLO_SHELF_MAIL, "write the mail");
 }
 
 std::string CMainFrame::UpdaterPath() const

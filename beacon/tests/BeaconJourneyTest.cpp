@@ -6,6 +6,7 @@
 #include "beacon/Schedule.h"
 #include "beacon/UpdateApp.h"
 #include "beacon/UpdateListDlg.h"
+#include "beacon/UpdateQuery.h"
 #include "platform/afx/tests/Journey.h"
 #include "platform/inet/Internet.h"
 #include "platform/win/Folders.h"
@@ -33,7 +34,8 @@ namespace {
 
 using beacontest::ReadAll;
 
-constexpr UINT kCheckButton = IDOK, kActionButton = 1014, kListId = 1004, kAllUpdates = 32775;
+constexpr UINT kCheckButton = IDOK, kActionButton = 1014, kListId = 1004, kSinceLastUpdating = 32771,
+               kAllUpdates = 32775;
 const std::string kPayload = "0123456789";
 
 // An installation that was introduced, checks weekly, ran yesterday and
@@ -87,6 +89,78 @@ TEST(BeaconJourney, ChecksForAllUpdatesAndInstallsTheChosenFrame)
     InstallTheListedItem(j);
     EXPECT_EQ(ReadAll(j.ProgramFolder() + "Frame/Autumn.FRM"), kPayload);
     EXPECT_TRUE(j.Messages().empty());
+}
+
+// "Know More ..." on a link and "Download Directly" of a download where
+// nothing shows web pages, first without the desktop's opener, then with
+// one that finds no program: each says so, with the page's address.
+TEST(BeaconJourney, LinksWithNoProgramToShowThemSaySoWithTheirAddress)
+{
+    inettest::LoopbackServer server([](const std::string& line, inettest::Connection& c) {
+        if (line.find("/engupdate.aspx") != std::string::npos) {
+            c.Answer(200, "OK",
+                     "Quillo news,http://www.quillo.invalid/news,0,2026-3-1,1,1,What is new\r\n"
+                     "Autumn frame,files/Autumn.frm,8,2026-3-2,77,2,Leaves," + std::string(64, 'b') + "\r\n");
+            return;
+        }
+        // A download that runs until the user leaves it.
+        c.Send("HTTP/1.1 200 OK\r\nContent-Length: 8192\r\n\r\n" + std::string(4096, 'l'));
+        while (c.Send("l") && !c.Stopping())
+            c.Sleep(50);
+    });
+    journey::Journey j;
+    WriteSteadyProfile(j.ProgramFolder() + "Quillo.ini", std::time(nullptr), server.Base());
+    const std::string news = "No program to show the web page was found:\nhttp://www.quillo.invalid/news";
+    const std::string download = "No program to show the download page was found:\n" +
+                                 beacon::DownloadPageUrl(beacon::ParseServer(server.Base()), "77", "");
+    const auto told = [&] {
+        std::vector<std::string> texts;
+        for (const journey::ShownMessage& shown : j.Messages())
+            if (shown.text.rfind("No program", 0) == 0)
+                texts.push_back(shown.text);
+        return texts;
+    };
+    std::vector<std::string> expected;
+
+    j.MakeApp<beacon::CUpdateApp>();
+    j.OnDialog("Check for new updates of Quillo", [&](journey::DialogDriver& list) {
+        const HWND rows = list.Item(kListId);
+        j.OnPopupMenu(kAllUpdates);
+        list.Click(kCheckButton);
+        ASSERT_TRUE(j.WaitUntil([&] { return ::SendMessage(rows, LVM_GETITEMCOUNT, 0, 0) == 2; }, "both listed"));
+        const auto choose = [&](int at) {
+            RECT row{LVIR_BOUNDS, 0, 0, 0};
+            ::SendMessage(rows, LVM_GETITEMRECT, at, reinterpret_cast<LPARAM>(&row));
+            j.Click(rows, {(row.left + row.right) / 2, (row.top + row.bottom) / 2});
+        };
+        journey::NoOpener opener(j);
+        for (const bool failing : {false, true}) {
+            SCOPED_TRACE(failing ? "an opener that finds no program" : "no opener");
+            if (failing)
+                opener.Failing();
+            choose(0);
+            EXPECT_EQ(list.Text(kActionButton), "Know More ...");
+            expected.push_back(news);
+            j.OnMessage(IDOK, "web page");
+            list.Click(kActionButton);
+            j.WaitUntil([&] { return told().size() == expected.size(); }, "the word on the news page");
+
+            choose(1);
+            j.OnDialog("Download And Install", [&](journey::DialogDriver& d) {
+                j.WaitUntil([&] { return d.Text(1003).rfind("Receiveing data", 0) == 0; }, "the download running");
+                j.OnMessage(IDYES, "To make it work");
+                d.Click(1017);
+            });
+            expected.push_back(download);
+            j.OnMessage(IDOK, "download page");
+            list.Click(kActionButton);
+            j.WaitUntil([&] { return told().size() == expected.size(); }, "the word on the download page");
+        }
+        list.Cancel();
+    });
+    EXPECT_FALSE(j.Start());
+    j.ExpectAllAnswered();
+    EXPECT_EQ(told(), expected);
 }
 
 // A new user's first Help > Check Updates (no schedule yet, no argument):
@@ -202,6 +276,93 @@ TEST(BeaconJourney, StalledCheckCancelsOrTimesOutAndTheNextCheckRuns)
     });
     EXPECT_FALSE(j.Start());
     EXPECT_GE(beacon::ReadProfileTime(profile, "LastRun"), now);
+}
+
+// A check that got no whole list (no connection, a server error, a cancel)
+// is no success: Close keeps the last run and the closing time, so the next
+// "Since last updating" asks again from the last real success. A cancelled
+// check says so.
+TEST(BeaconJourney, FailedCheckKeepsTheTimesSoTheNextAsksSinceTheLastSuccess)
+{
+    enum Answer { kList, kServerError, kSilence };
+    std::atomic<int> answer{kList}, queries{0};
+    std::atomic<bool> letGo{false};
+    inettest::LoopbackServer server([&](const std::string&, inettest::Connection& c) {
+        ++queries;
+        if (answer == kServerError) {
+            c.Answer(500, "Internal Server Error", "Internal Server Error");
+        } else if (answer == kSilence) {
+            while (!letGo && !c.Stopping())
+                c.Sleep(10);
+        } else {
+            c.Answer(200, "OK", "");
+        }
+    });
+    const std::string profile = journey::Journey().ProgramFolder() + "Quillo.ini";
+    // One start: "Since last updating" against that server, then Close.
+    // cancel clicks Cancel once the server has the query; told answers the
+    // box of a failed check. The status line after the check.
+    const auto checkSinceLastUpdating = [&](const std::string& serverSetting, bool cancel, bool told) {
+        journey::Journey j;
+        WritePrivateProfileString(beacon::kSection, "Server", serverSetting.c_str(), profile.c_str());
+        if (told)
+            j.OnMessage(IDOK);
+        std::string status;
+        j.MakeApp<beacon::CUpdateApp>();
+        j.OnDialog("Check for new updates of Quillo", [&](journey::DialogDriver& list) {
+            const int asked = queries;
+            QTimer watch;
+            watch.setInterval(20);
+            QObject::connect(&watch, &QTimer::timeout, [&] {
+                if (queries == asked)
+                    return;
+                watch.stop();
+                list.Click(IDCANCEL);
+            });
+            if (cancel)
+                watch.start();
+            j.OnPopupMenu(kSinceLastUpdating);
+            list.Click(kCheckButton);
+            status = dynamic_cast<beacon::CUpdateListDlg&>(*list.Dialog()).StatusText();
+            list.Cancel();
+        });
+        EXPECT_FALSE(j.Start());
+        j.ExpectAllAnswered();
+        return status;
+    };
+    const struct Case {
+        const char* name;
+        std::string server;
+        Answer answer;
+        bool cancel;
+    } cases[] = {
+        {"no connection", "127.0.0.1:" + std::to_string(inettest::ClosedPort()), kList, false},
+        {"server error", server.Base(), kServerError, false},
+        {"cancelled", server.Base(), kSilence, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteSteadyProfile(profile, std::time(nullptr), c.server);
+        const std::time_t lastRun = beacon::ReadProfileTime(profile, "LastRun");
+        const std::time_t lastSuccess = beacon::ReadProfileTime(profile, "SucRun");
+        answer = c.answer;
+        letGo = false;
+        const std::string status = checkSinceLastUpdating(c.server, c.cancel, !c.cancel);
+        letGo = true;
+        if (c.cancel) {
+            EXPECT_EQ(status, "The check for new updates was cancelled.");
+        }
+        EXPECT_EQ(beacon::ReadProfileTime(profile, "LastRun"), lastRun);
+        EXPECT_EQ(beacon::ReadProfileTime(profile, "SucRun"), lastSuccess);
+
+        answer = kList;
+        checkSinceLastUpdating(server.Base(), false, false);
+        const std::vector<std::string> asks = server.RequestLines();
+        ASSERT_FALSE(asks.empty());
+        EXPECT_NE(asks.back().find("&Last=" + qlinet::PercentEncode(beacon::LastText(lastSuccess)) + " "),
+                  std::string::npos)
+            << "the next check asks since the last success: " << asks.back();
+    }
 }
 
 // A reply of unannounced length whose connection closes inside a line: the

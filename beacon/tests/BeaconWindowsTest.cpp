@@ -238,7 +238,8 @@ TEST_F(BeaconWindows, AutomaticStarts)
         {"NotDue", 0, 6 * 86400 + 23 * 3600, kEveryType, true, false, false, false, false},
         {"NeverInManualMode", 2, 5000 * 86400, kEveryType, true, false, false, false, false},
         {"FoundNothing", 0, 8 * 86400, "", true, true, false, true, true},
-        {"InternetFailure", 1, 40 * 86400, "", false, true, false, true, false},
+        // A failed check is no success: the next start asks since the last one.
+        {"InternetFailure", 1, 40 * 86400, "", false, true, false, false, false},
     };
     for (const Case& c : cases) {
         fs::remove(m_profile);

@@ -5,7 +5,7 @@
 #include "editor/shell/PhotoDocument.h"
 #include "editor/shell/PluginHost.h"
 #include "editor/shell/UITextTable.h"
-#include "platform/win/Process.h"
+#include "platform/afx/OpenLink.h"
 #include "platform/win/Registry.h"
 
 #include <algorithm>
@@ -232,7 +232,7 @@ BOOL CMainFrame::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO*
         if (nID == kAskFirstPage &&
             MessageBox(theUITextTable.GetText(115), "提示", MB_YESNO | MB_ICONQUESTION) != IDYES)
             return TRUE;
-        ShellExecute(m_hWnd, "open", WebAddressOf(nID).c_str(), nullptr, nullptr, SW_SHOW);
+        qlafx::OpenLink(WebAddressOf(nID), "show the web page");
         return TRUE;
     }
     return CFrameWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);

@@ -8,6 +8,7 @@
 #include "editor/ui/FileDialog.h"
 #include "platform/afx/CommDlg.h"
 #include "platform/afx/MessageBox.h"
+#include "platform/afx/OpenLink.h"
 #include "platform/win/Folders.h"
 #include "platform/win/Process.h"
 
@@ -201,18 +202,7 @@ void CMainFrame::OnUpdateSibling(CCmdUI* ui)
 
 void CMainFrame::OnHelpTopics()
 {
-    // With no program to show the page, nothing would come up: said, with
-    // the page's path, so that it can be read otherwise.
-    const std::string page = ProgramFolder() + kHelpPage;
-    const auto unseen = [page] {
-        AfxMessageBox(("No program to show the help page was found:\n" + page).c_str(), MB_OK | MB_ICONINFORMATION);
-    };
-    const auto opened = qlwin::ShellOpen(page, [unseen](int code) {
-        if (QCoreApplication* app = QCoreApplication::instance(); app && code != 0)
-            QMetaObject::invokeMethod(app, unseen, Qt::QueuedConnection);
-    });
-    if (reinterpret_cast<std::uintptr_t>(opened) <= 32)
-        unseen();
+    qlafx::OpenLink(ProgramFolder() + kHelpPage, "show the help page");
 }
 
 void CMainFrame::OnCopyPhotoshopPlugin()

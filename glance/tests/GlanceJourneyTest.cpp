@@ -8,6 +8,7 @@
 #include "glance/XdgAssoc.h"
 #include "platform/afx/tests/Journey.h"
 #include "platform/codec/QLImageCodec.h"
+#include "platform/win/HomeFolders.h"
 #include "platform/win/Process.h"
 
 #include <QImage>
@@ -29,6 +30,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <mutex>
 
 namespace {
@@ -309,13 +311,13 @@ TEST(GlanceJourney, RegisterAndUnregisterAsDebiansXdgMimeSeesThem)
     EXPECT_FALSE(j.Start({"/u"}));
     EXPECT_EQ(DefaultFor("image/jpeg"), jpegBefore);
     EXPECT_EQ(DefaultFor("image/bmp"), bmpBefore);
-    EXPECT_FALSE(std::filesystem::exists(glance::XdgDataHome() + "/applications/quillo-glance.desktop"));
+    EXPECT_FALSE(std::filesystem::exists(qlwin::DataHome() + "/applications/quillo-glance.desktop"));
 }
 
 // The photo types of a MIME database of the test's own, and no other.
 void OwnPhotoTypes(journey::Journey& j)
 {
-    const std::string data = glance::XdgDataHome() + "/mime/";
+    const std::string data = qlwin::DataHome() + "/mime/";
     std::filesystem::create_directories(data);
     std::ofstream(data + "globs2") << "50:image/jpeg:*.jpg\n50:image/jpeg:*.jpeg\n50:image/png:*.png\n"
                                       "50:image/bmp:*.bmp\n50:image/tiff:*.tif\n";
@@ -396,7 +398,7 @@ TEST(GlanceJourney, RegisterAndUnregisterSayWhatTheyCouldNotWrite)
     journey::Journey j;
     OwnPhotoTypes(j);
     glance::FillGlanceTexts();
-    const std::string entry = glance::XdgDataHome() + "/applications/quillo-glance.desktop";
+    const std::string entry = qlwin::DataHome() + "/applications/quillo-glance.desktop";
 
     const std::string file = j.Folder() + "config-file";
     std::ofstream(file) << "not a folder";
@@ -446,7 +448,7 @@ TEST(GlanceJourney, RegisterThenUnregisterGivesTheListBackByteForByte)
     journey::Journey j;
     OwnPhotoTypes(j);
     glance::FillGlanceTexts();
-    const std::string list = glance::XdgConfigHome() + "/mimeapps.list";
+    const std::string list = qlwin::ConfigHome() + "/mimeapps.list";
     const struct {
         const char* name;
         std::optional<std::string> before;
@@ -456,12 +458,14 @@ TEST(GlanceJourney, RegisterThenUnregisterGivesTheListBackByteForByte)
         {"written otherwise",
          "# mine\r\n[Added Associations]\r\nimage/png = other-viewer.desktop\r\n\r\n[Default Applications]\r\n"
          "image/png = other-viewer.desktop\r\nimage/bmp=paint.desktop;other-viewer.desktop\r\n"},
+        {"no line end at the end", "[Default Applications]\nimage/jpeg=other-viewer.desktop"},
+        {"empty", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove(list);
         if (c.before) {
-            std::filesystem::create_directories(glance::XdgConfigHome());
+            std::filesystem::create_directories(qlwin::ConfigHome());
             std::ofstream(list, std::ios::binary) << *c.before;
         }
         RunSwitch(j, "/r");
@@ -470,6 +474,47 @@ TEST(GlanceJourney, RegisterThenUnregisterGivesTheListBackByteForByte)
         RunSwitch(j, "/u");
         EXPECT_EQ(j.ExitCode(), 0);
         EXPECT_EQ(Content(list), c.before);
+    }
+}
+
+// Every regular file under folder with its content.
+std::map<std::string, std::string> FilesWithContent(const std::string& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(folder))
+        if (e.is_regular_file() && !e.is_symlink())
+            files[e.path().string()] = Content(e.path().string()).value_or("");
+    return files;
+}
+
+// "/r" and "/u" for a user with no home (no HOME, no XDG folders): each says
+// so and ends with 1, having written nothing, neither in the program's tree
+// nor in a shared folder such as /tmp.
+TEST(GlanceJourney, RegisterWithoutAHomeSaysSoAndWritesNothing)
+{
+    journey::Journey j;
+    const std::string system = j.Folder() + "system/";
+    std::filesystem::create_directories(system + "mime");
+    std::ofstream(system + "mime/globs2") << "50:image/jpeg:*.jpg\n50:image/png:*.png\n";
+    ::setenv("XDG_DATA_DIRS", system.c_str(), 1);
+    glance::FillGlanceTexts();
+    const std::string shared[] = {"/tmp/.config/mimeapps.list", "/tmp/.local/share/applications/quillo-glance.desktop"};
+    std::vector<std::optional<std::string>> sharedBefore;
+    for (const std::string& path : shared)
+        sharedBefore.push_back(Content(path));
+    const auto before = FilesWithContent(j.Folder());
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"})
+        ::unsetenv(name);
+    for (const char* which : {"/r", "/u"}) {
+        SCOPED_TRACE(which);
+        const std::string said = RunSwitch(j, which);
+        EXPECT_EQ(j.ExitCode(), 1);
+        EXPECT_NE(said.find("No folder for the user's settings: neither XDG_CONFIG_HOME nor HOME is set"),
+                  std::string::npos)
+            << said;
+        EXPECT_EQ(FilesWithContent(j.Folder()), before);
+        for (size_t i = 0; i < std::size(shared); ++i)
+            EXPECT_EQ(Content(shared[i]), sharedBefore[i]) << shared[i];
     }
 }
 

@@ -1,12 +1,14 @@
-# The clipboard, the shell's file questions, and windows that other
-# processes find and send messages to (local sockets). Included from CMakeLists.txt after Core.cmake.
+# The clipboard, the shell's file questions, links opened through the
+# desktop, and windows that other processes find and send messages to
+# (local sockets). Included from CMakeLists.txt after Core.cmake.
 find_package(Qt6 REQUIRED COMPONENTS Network)
 target_sources(qlafx PRIVATE
     Clipboard.cpp
     FileQuestions.cpp
     Ipc.cpp
     IpcWire.cpp
-    OleDrag.cpp)
+    OleDrag.cpp
+    OpenLink.cpp)
 target_link_libraries(qlafx PUBLIC Qt6::Network)
 
 quillo_add_test(qlafx_shell_tests

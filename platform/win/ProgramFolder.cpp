@@ -1,8 +1,7 @@
 #include "platform/win/ProgramFolder.h"
 
 #include "platform/win/Folders.h"
-
-#include <cstdlib>
+#include "platform/win/HomeFolders.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -54,14 +53,12 @@ std::string SettingsFolder(const std::string& programFolder)
     // write lives with them, even where they own the prefix.
     if (!folder.empty() && WritableFolder(folder) && ::access((folder + kInstalledMark).c_str(), F_OK) != 0)
         return folder;
-    std::string config;
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/')
-        config = xdg;
-    else if (const char* home = std::getenv("HOME"); home && *home)
-        config = std::string(home) + "/.config";
-    else
-        config = "/tmp";
-    config += "/quillo/";
+    // Without a config folder the profile stays in the program folder, where
+    // a write that fails is told.
+    const std::string home = ConfigHome();
+    if (home.empty())
+        return folder;
+    const std::string config = home + "/quillo/";
     MakeFolders(config);
     return config;
 }

@@ -18,7 +18,7 @@ inline constexpr char kInstalledMark[] = "installed";
 // it is writable (and its mode grants writing, so that root too leaves a
 // read-only folder alone); for an installed suite, whoever owns its folder,
 // and for a read-only one, $XDG_CONFIG_HOME/quillo/ (~/.config/quillo/),
-// made when missing.
+// made when missing; the program folder when the user has no config folder.
 std::string SettingsFolder(const std::string& programFolder);
 
 } // namespace qlwin

@@ -1,6 +1,7 @@
 #include "platform/win/Registry.h"
 #include "platform/win/RegistryFile.h"
 #include "platform/win/FileReplace.h"
+#include "platform/win/HomeFolders.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -146,19 +147,11 @@ using qlwin::RegistryData;
 using qlwin::RegistryKey;
 using qlwin::RegistryValue;
 
+// "" when the user has no config folder.
 std::string configFolder()
 {
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    std::string base;
-    if (xdg && xdg[0] == '/') {
-        base = xdg;
-    } else {
-        const char* home = std::getenv("HOME");
-        if (!home || home[0] != '/')
-            return {};
-        base = std::string(home) + "/.config";
-    }
-    return base + "/quillo/";
+    const std::string base = qlwin::ConfigHome();
+    return base.empty() ? base : base + "/quillo/";
 }
 
 bool makeFolders(const std::string& folder)

@@ -1,7 +1,8 @@
 #include "platform/win/ShellFolders.h"
 
+#include "platform/win/HomeFolders.h"
+
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -10,16 +11,11 @@
 
 namespace {
 
-std::string homeFolder()
-{
-    const char* home = std::getenv("HOME");
-    return home && home[0] == '/' ? home : "";
-}
-
 std::string readConfig()
 {
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    const std::string base = xdg && xdg[0] == '/' ? std::string(xdg) : homeFolder() + "/.config";
+    const std::string base = qlwin::ConfigHome();
+    if (base.empty())
+        return {};
     std::ifstream in(base + "/user-dirs.dirs", std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
@@ -59,7 +55,7 @@ std::string folderFor(int csidl)
     default:
         return {};
     }
-    const std::string home = homeFolder();
+    const std::string home = qlwin::HomeFolder();
     if (home.empty())
         return {};
     std::string path = qlwin::UserDirFromConfig(readConfig(), key, home);

@@ -1,5 +1,6 @@
 #include "platform/win/Wallpaper.h"
 
+#include "platform/win/HomeFolders.h"
 #include "platform/win/Threads.h"
 #include "platform/win/WinError.h"
 
@@ -118,9 +119,9 @@ BOOL SetWithGsettings(const char* path)
 
 std::string UserDataFolder()
 {
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    const char* home = std::getenv("HOME");
-    std::string base = xdg && *xdg ? xdg : std::string(home ? home : "/tmp") + "/.local/share";
+    const std::string base = DataHome();
+    if (base.empty())
+        return base;
     std::string folder = base + "/quillo/";
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);

@@ -14,7 +14,7 @@ inline constexpr UINT SPIF_SENDCHANGE = 0x0002;
 namespace qlwin {
 
 // "$XDG_DATA_HOME/quillo/" (else "~/.local/share/quillo/"), made when
-// missing; ends in '/'.
+// missing; ends in '/'. "" when the user has no data folder.
 std::string UserDataFolder();
 // Sets the picture as wallpaper; FALSE with the last error set when it
 // could not.

@@ -1,5 +1,6 @@
-// Help > About QuilloShelf as its user sees it: the start-up picture the
-// build draws, with the suite's name and this build's version on it.
+// The Help menu as its user meets it: About QuilloShelf shows the start-up
+// picture the build draws, with the suite's name and this build's version
+// on it; the help page and the mail say when no program opens them.
 #include "album/shell/AlbumApp.h"
 #include "assets/EditorFramePictures.h"
 #include "platform/afx/tests/Journey.h"
@@ -7,6 +8,8 @@
 #include <QImage>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -43,6 +46,50 @@ TEST(ShelfAboutJourney, QuilloShelfAboutShowsTheNameAndVersion)
     j.ExpectAllAnswered();
     ASSERT_EQ(shown.size(), lettered.size()) << "the About box is the picture's size";
     EXPECT_EQ(Differing(shown, lettered), 0) << "the name and version are on it";
+    j.Close();
+}
+
+// Help > Help Topic and Send Mail To Us where nothing opens pages or mail,
+// first without the desktop's opener, then with one that finds no program:
+// each says so, with the page or the address.
+TEST(ShelfAboutJourney, ShelfHelpLinksWithNoProgramSaySoWithThePageOrTheAddress)
+{
+    constexpr UINT kHelpTopic = 57666, kSendMail = 32797;
+    journey::Journey j;
+    j.WriteProfile("[General]\nUserName=Tester\n");
+    j.Hold<shelf::AlbumStartup>();
+    j.MakeApp<shelf::CAlbumApp>();
+    ASSERT_TRUE(j.Start());
+    ASSERT_TRUE(j.WaitIdle());
+    const std::string page = j.ProgramFolder() + "QuilloShelf.html";
+    if (!std::filesystem::exists(page))
+        std::ofstream(page) << "<p>Help</p>\n";
+    const struct {
+        UINT command;
+        std::string told;
+    } links[] = {
+        {kHelpTopic, "No program to show the help page was found:\n" + page},
+        {kSendMail, "No program to write the mail was found:\nmailto:" QUILLO_SHELF_MAIL},
+    };
+    std::vector<std::string> told;
+    {
+        journey::NoOpener opener(j);
+        for (const bool failing : {false, true}) {
+            if (failing)
+                opener.Failing();
+            for (const auto& link : links) {
+                told.push_back(link.told);
+                j.OnMessage(IDOK, "No program");
+                ASSERT_TRUE(j.Menu(link.command));
+                j.WaitUntil([&] { return j.Messages().size() == told.size(); }, "the word on " + link.told);
+            }
+        }
+    }
+    j.ExpectAllAnswered();
+    std::vector<std::string> shown;
+    for (const journey::ShownMessage& message : j.Messages())
+        shown.push_back(message.text);
+    EXPECT_EQ(shown, told);
     j.Close();
 }
 

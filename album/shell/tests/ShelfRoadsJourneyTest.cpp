@@ -424,4 +424,27 @@ TEST_F(ShelfRoadsJourney, ShelfJourneyWallpaperTellsWhenItWasNotSet)
     EXPECT_EQ(gsettings.Setting(), picture);
 }
 
+// A user with no home (no HOME, no XDG data folder) has no folder for the
+// picture: Set as wallpaper says so and writes nothing, not even into a
+// shared folder such as /tmp.
+TEST_F(ShelfRoadsJourney, ShelfJourneyWallpaperWithoutAHomeSaysThereIsNoFolder)
+{
+    FakeGsettings gsettings(m_journey.Folder() + "bin/");
+    StartOnFolderWithANote();
+    const std::string shared = "/tmp/.local/share/quillo/Quillo Wallpaper.bmp";
+    const bool sharedBefore = fs::exists(shared);
+    ::unsetenv("HOME");
+    ::unsetenv("XDG_DATA_HOME");
+    ClickName("a.jpg");
+    m_journey.OnMessage(IDOK, "Can not set desktop wallpaper!");
+    ASSERT_TRUE(m_journey.Menu(kWallpaperCommand));
+    ASSERT_TRUE(m_journey.WaitIdle());
+    m_journey.ExpectAllAnswered();
+    ASSERT_EQ(m_journey.Messages().size(), 1u);
+    EXPECT_EQ(MessageText(0),
+              "Can not set desktop wallpaper!\nNo folder for the user's data: neither XDG_DATA_HOME nor HOME is set");
+    EXPECT_EQ(fs::exists(shared), sharedBefore);
+    EXPECT_EQ(gsettings.Setting(), "'file:///old.png'");
+}
+
 } // namespace

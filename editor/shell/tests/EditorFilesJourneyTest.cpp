@@ -529,23 +529,49 @@ TEST_F(EditorJourneyFiles, HelpTopicsWithNoProgramToShowThePageSaysSoWithItsPath
     const std::string page = j.ProgramFolder() + "QuilloEditor.html";
     if (!fs::exists(page))
         std::ofstream(page) << "<p>Help</p>\n";
-    const std::string tools = j.Folder() + "tools/";
-    fs::create_directories(tools);
-    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
-    setenv("PATH", tools.c_str(), 1);
-    j.OnMessage(IDOK, "help page");
-    ASSERT_TRUE(j.Menu(kHelpTopics));
-    // As xdg-open ends when it finds no program for a file.
-    std::ofstream(tools + "xdg-open") << "#!/bin/sh\nexit 3\n";
-    fs::permissions(tools + "xdg-open", fs::perms::owner_all);
-    j.OnMessage(IDOK, "help page");
-    ASSERT_TRUE(j.Menu(kHelpTopics));
-    j.WaitUntil([&] { return j.Messages().size() == 2; }, "the second word on the help page");
-    setenv("PATH", path.c_str(), 1);
+    {
+        journey::NoOpener opener(j);
+        j.OnMessage(IDOK, "help page");
+        ASSERT_TRUE(j.Menu(kHelpTopics));
+        opener.Failing();
+        j.OnMessage(IDOK, "help page");
+        ASSERT_TRUE(j.Menu(kHelpTopics));
+        j.WaitUntil([&] { return j.Messages().size() == 2; }, "the second word on the help page");
+    }
     j.ExpectAllAnswered();
     ASSERT_EQ(j.Messages().size(), 2u);
     for (const journey::ShownMessage& shown : j.Messages())
         EXPECT_EQ(shown.text, "No program to show the help page was found:\n" + page);
+    j.Close();
+}
+
+// Help > What's New, Report Bug and Home Page where nothing shows web pages,
+// first without the desktop's opener, then with one that finds no program:
+// each says so, with its address.
+TEST_F(EditorJourneyFiles, HelpWebPagesWithNoProgramToShowThemSaySoWithTheirAddress)
+{
+    constexpr UINT kWhatsNew = 32871, kReportBug = 32868, kHomePage = 32880;
+    ASSERT_TRUE(StartEditor({m_photo}));
+    journey::Journey& j = m_journey;
+    std::vector<std::string> told;
+    {
+        journey::NoOpener opener(j);
+        for (const bool failing : {false, true}) {
+            if (failing)
+                opener.Failing();
+            for (const UINT page : {kWhatsNew, kReportBug, kHomePage}) {
+                told.push_back("No program to show the web page was found:\n" + CMainFrame::WebAddressOf(page));
+                j.OnMessage(IDOK, "web page");
+                ASSERT_TRUE(j.Menu(page));
+                j.WaitUntil([&] { return j.Messages().size() == told.size(); }, "the word on " + told.back());
+            }
+        }
+    }
+    j.ExpectAllAnswered();
+    std::vector<std::string> shown;
+    for (const journey::ShownMessage& message : j.Messages())
+        shown.push_back(message.text);
+    EXPECT_EQ(shown, told);
     j.Close();
 }
 

@@ -813,4 +813,19 @@ std::string CorpusFile(const char* relative)
     return fs::exists(path) ? path : std::string();
 }
 
+NoOpener::NoOpener(const Journey& journey)
+    : m_tools(journey.Folder() + "no-opener/"), m_path(std::getenv("PATH") ? std::getenv("PATH") : "")
+{
+    fs::create_directories(m_tools);
+    ::setenv("PATH", m_tools.c_str(), 1);
+}
+
+NoOpener::~NoOpener() { ::setenv("PATH", m_path.c_str(), 1); }
+
+void NoOpener::Failing()
+{
+    std::ofstream(m_tools + "xdg-open") << "#!/bin/sh\nexit 3\n";
+    fs::permissions(m_tools + "xdg-open", fs::perms::owner_all);
+}
+
 }  // namespace journey

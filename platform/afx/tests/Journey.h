@@ -213,6 +213,22 @@ private:
     std::vector<ShownMessage> m_messages;
 };
 
+// No program to open web pages, mail or documents, as a person without
+// one meets it: while one lives, the desktop's opener is not on PATH at
+// all; after Failing(), one is that ends as it does when it finds no
+// program for its target.
+class NoOpener {
+public:
+    explicit NoOpener(const Journey& journey);
+    ~NoOpener();  // PATH as it was
+    NoOpener(const NoOpener&) = delete;
+    NoOpener& operator=(const NoOpener&) = delete;
+    void Failing();
+
+private:
+    std::string m_tools, m_path;
+};
+
 // The journey main's work: makes the private tree, runs the test program
 // again inside it and removes it when all went well; the exit code. -1 when
 // the program only lists its cases (no tree needed).
