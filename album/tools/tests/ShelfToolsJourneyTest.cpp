@@ -301,6 +301,63 @@ TEST_F(ShelfToolsJourney, ShelfJourneyEditExifCountsCharacters)
     EXPECT_EQ(std::string(written.GetFields().artist), chinese);
 }
 
+// A tag's value as it stands in the photo, byte for byte.
+std::string TagBytes(const std::string& path, const std::string& tag)
+{
+    std::string bytes;
+    if (std::FILE* pipe = ::popen(("exiftool -b -" + tag + " '" + path + "'").c_str(), "r")) {
+        char chunk[4096];
+        for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;)
+            bytes.append(chunk, n);
+        ::pclose(pipe);
+    }
+    return bytes;
+}
+
+// Text pasted over a field is taken whole when its characters fit the
+// field, however many bytes or UTF-16 units they take; longer text is
+// refused with the limit's message and the field keeps what it had.
+TEST_F(ShelfToolsJourney, ShelfJourneyEditExifPastesWholeCharactersOrSaysTheLimit)
+{
+    if (!exiftest::HasExifTool())
+        GTEST_SKIP() << "exiftool is not installed";
+    Start({"a.jpg"});
+    ClickPhoto(0);
+    const std::string smile = "\U0001F600";
+    std::string emoji;
+    for (int i = 0; i < 32; ++i)
+        emoji += smile;
+    const struct {
+        UINT field;
+        const char* tag;
+        std::string pasted;
+        const char* refusal; // null: taken
+    } cases[] = {
+        {1117, "Artist", emoji, nullptr},
+        {1117, "Artist", std::string(31, 'A') + smile, nullptr},
+        {1117, "Artist", std::string(40, 'B'), "Please enter no more than 32 characters."},
+        {1028, "Model", std::string(63, 'C') + smile, nullptr},
+        {1101, "Copyright", std::string(65, 'D'), "Please enter no more than 64 characters."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pasted);
+        const std::size_t before = m_journey.Messages().size();
+        if (c.refusal)
+            m_journey.OnMessage(IDOK, c.refusal);
+        m_journey.OnDialog("Edit EXIF data", [&](journey::DialogDriver& d) {
+            d.Type(c.field, "Before");
+            ::SendMessage(d.Item(c.field), EM_SETSEL, 0, -1);
+            QApplication::clipboard()->setText(QString::fromStdString(c.pasted));
+            m_journey.Key(Qt::Key_V, Qt::ControlModifier);
+            d.Ok();
+        });
+        ASSERT_TRUE(m_journey.Menu(kEditExifCommand));
+        m_journey.ExpectAllAnswered();
+        EXPECT_EQ(m_journey.Messages().size(), before + (c.refusal ? 1 : 0)) << MessageText(before);
+        EXPECT_EQ(TagBytes(m_album + "a.jpg", c.tag), c.refusal ? "Before" : c.pasted);
+    }
+}
+
 // A photo that cannot be written is left as it was, and the message says
 // why.
 TEST_F(ShelfToolsJourney, ShelfJourneyEditExifOfAReadOnlyPhotoSaysSo)
