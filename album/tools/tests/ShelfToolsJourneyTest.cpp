@@ -21,9 +21,12 @@
 #include <QFileDialog>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace shelf;
@@ -220,6 +223,49 @@ TEST_F(ShelfToolsJourney, ShelfJourneyBatchRefusesAValueOutOfItsRange)
               std::string::npos)
         << MessageText(0);
     EXPECT_FALSE(fs::exists(m_journey.Folder() + "out/a.jpg"));
+}
+
+// A destination the batch cannot write into, there already or to be made
+// inside one, is named with the system's reason; nothing runs.
+TEST_F(ShelfToolsJourney, ShelfJourneyBatchIntoAReadOnlyFolderSaysWhichAndWhy)
+{
+    // Permissions do not stop the superuser: a read-only mount does, made
+    // while the test is still one thread.
+    const std::string out = m_journey.Folder() + "out/";
+    fs::create_directories(out);
+    std::string reason = "Permission denied";
+    if (::geteuid() != 0)
+        ::chmod(out.c_str(), 0555);
+    else if (mounttest::MakeReadOnly(out))
+        reason = "Read-only file system";
+    else
+        GTEST_SKIP() << "no read-only folder can be made here";
+    Start({"a.jpg"});
+    const struct {
+        std::string folder, message;
+    } cases[] = {
+        {out, "Can not write into the folder!\n" + out + ": " + reason},
+        {out + "new/", "Can not create the folder!\n" + out + "new/: " + reason},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        ClickPhoto(0, true);
+        const std::size_t before = m_journey.Messages().size();
+        bool stayedOpen = false;
+        m_journey.OnDialog("Select Files for Batch Processing", [](journey::DialogDriver& d) { d.Ok(); });
+        m_journey.OnMessage(IDOK, c.folder);
+        m_journey.OnDialog("Batch Edit", [&](journey::DialogDriver& d) {
+            d.Type(1022, c.folder);
+            d.Click(IDOK);
+            stayedOpen = ::IsWindowVisible(d.Hwnd()) != FALSE;
+            d.Cancel();
+        });
+        ASSERT_TRUE(m_journey.Menu(kBatchCommand));
+        m_journey.ExpectAllAnswered();
+        EXPECT_TRUE(stayedOpen) << "the person may choose another folder";
+        EXPECT_EQ(MessageText(before), c.message);
+        EXPECT_FALSE(fs::exists(c.folder + "a.jpg"));
+    }
 }
 
 // After OK the list's entry and the EXIF bar show what was written; an ISO
