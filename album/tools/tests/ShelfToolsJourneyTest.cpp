@@ -498,6 +498,50 @@ TEST_F(ShelfToolsJourney, ShelfJourneyGalleryUnwritableDestinationSaysWhy)
     EXPECT_EQ(MessageText(0), "Can not save file!\n" + blocked + "/Web/: Not a directory");
 }
 
+// The files a page links to or shows, as written in it (addresses of other
+// kinds left out).
+std::vector<std::string> PageLinks(const std::string& page)
+{
+    std::ifstream in(page);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::string> links;
+    for (const char* attribute : {"src=\"", "href=\""})
+        for (std::size_t at = text.find(attribute); at != std::string::npos; at = text.find(attribute, at + 1)) {
+            const std::size_t start = at + std::strlen(attribute);
+            const std::string link = text.substr(start, text.find('"', start) - start);
+            if (link.find(':') == std::string::npos)
+                links.push_back(link);
+        }
+    return links;
+}
+
+// A photo the gallery could not make is left out whole: no page of its
+// own, and every page's pictures and links lead to files that are there.
+TEST_F(ShelfToolsJourney, ShelfJourneyGalleryLeavesOutThePhotoItCouldNotMake)
+{
+    Start({"a.jpg", "b.jpg", "c.jpg", "d.jpg"});
+    exiftest::WriteBytes(m_album + "c.jpg", {0xFF, 0xD8, 0xFF, 0x00});
+    const std::string site = m_journey.Folder() + "site/";
+    m_journey.OnMessage(IDOK, "The gallery is not complete");
+    EXPECT_TRUE(RunGallery(m_journey, site));
+    m_journey.ExpectAllAnswered();
+    EXPECT_EQ(MessageText(0), "The gallery is not complete: these files could not be made.\n" + m_album +
+                                  "c.jpg: not a photo this program can read, or damaged");
+    const std::string web = site + "Web/";
+    std::vector<std::string> pages;
+    for (const auto& entry : fs::directory_iterator(web))
+        if (entry.path().extension() == ".htm")
+            pages.push_back(entry.path().filename());
+    std::sort(pages.begin(), pages.end());
+    EXPECT_EQ(pages, (std::vector<std::string>{"a.htm", "b.htm", "d.htm", "index.htm"}));
+    for (const std::string& page : pages) {
+        const std::vector<std::string> links = PageLinks(web + page);
+        EXPECT_FALSE(links.empty()) << page;
+        for (const std::string& link : links)
+            EXPECT_TRUE(fs::is_regular_file(web + link)) << page << " leads to " << link;
+    }
+}
+
 // A click at the middle of a list box's row, twice for a double click.
 void ClickRow(journey::Journey& j, journey::DialogDriver& d, UINT list, const std::string& text, bool twice)
 {
