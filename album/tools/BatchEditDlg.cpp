@@ -434,7 +434,14 @@ void CBatchEditDlg::StartBatch()
     switch (check) {
     case BatchCheck::Ok: break;
     case BatchCheck::NoFolder: AfxMessageBox(theAlbumTexts.GetText(23)); return;
-    case BatchCheck::CannotCreateFolder: MessageBox(theAlbumTexts.GetText(17), "Error", MB_OK | MB_ICONSTOP); return;
+    case BatchCheck::CannotCreateFolder:
+    case BatchCheck::CannotWriteFolder: {
+        const BatchFailure& failure = runner->DestinationFailure();
+        const std::string what = check == BatchCheck::CannotCreateFolder ? theAlbumTexts.GetText(17)
+                                                                         : "Can not write into the folder!";
+        MessageBox((what + "\n" + failure.path + ": " + failure.reason).c_str(), "Error", MB_OK | MB_ICONSTOP);
+        return;
+    }
     case BatchCheck::NoAction:
     case BatchCheck::NoSave: AfxMessageBox("Please choose the processing, ending with \"Save\" or \"Save for Web\"."); return;
     case BatchCheck::NoFiles:

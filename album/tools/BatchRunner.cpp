@@ -423,7 +423,7 @@ bool BatchRunner::OutputsExist() const
     return false;
 }
 
-BatchCheck BatchRunner::TestDestination() const
+BatchCheck BatchRunner::TestDestination()
 {
     if (m_output.overwrite)
         return BatchCheck::Ok;
@@ -431,11 +431,16 @@ BatchCheck BatchRunner::TestDestination() const
     if (folder.back() != '/')
         folder += '/';
     std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
+    if (!std::filesystem::create_directories(folder, ec) && ec) {
+        m_destinationFailure = {folder, SystemErrorText(ec.value())};
+        return BatchCheck::CannotCreateFolder;
+    }
     const std::string probe = folder + ".quillo-batch-probe-" + std::to_string(getpid());
     const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
-    if (fd < 0)
-        return BatchCheck::CannotCreateFolder;
+    if (fd < 0) {
+        m_destinationFailure = {folder, SystemErrorText(errno)};
+        return BatchCheck::CannotWriteFolder;
+    }
     ::close(fd);
     ::unlink(probe.c_str());
     return BatchCheck::Ok;

@@ -40,7 +40,7 @@ struct BatchOutput {
     bool asPrefix = false;
 };
 
-enum class BatchCheck { Ok, NoFolder, NoAction, NoSave, NoFiles, CannotCreateFolder, Declined };
+enum class BatchCheck { Ok, NoFolder, NoAction, NoSave, NoFiles, CannotCreateFolder, CannotWriteFolder, Declined };
 
 // A photo that failed and why, in the system's words.
 struct BatchFailure {
@@ -113,7 +113,9 @@ public:
     bool OutputsExist() const;
     // Creates the destination and checks it can be written with a private
     // probe file, removed at once.
-    BatchCheck TestDestination() const;
+    BatchCheck TestDestination();
+    // The folder TestDestination refused and the system's reason.
+    const BatchFailure& DestinationFailure() const { return m_destinationFailure; }
     // Every check before a run in order; ask answers the overwrite question
     // (false: Declined, nothing touched).
     BatchCheck Start(const std::function<bool()>& ask);
@@ -178,6 +180,7 @@ private:
     BatchResources& m_resources;
     std::vector<std::string> m_files;
     std::vector<std::string> m_outputs;
+    BatchFailure m_destinationFailure;
     std::vector<int> m_chain;
     BatchOutput m_output;
     std::string m_userName;

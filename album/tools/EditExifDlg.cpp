@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
 
@@ -33,14 +32,14 @@ void DDV_MaxTextChars(CDataExchange* pDX, const CString& value, int nChars)
     }
     const std::string text = value.GetString();
     const auto chars = std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; });
-    char prompt[128];
+    std::string prompt;
     if (chars > nChars)
-        std::snprintf(prompt, sizeof prompt, "Please enter no more than %d characters.", nChars);
+        prompt = MaxCharsPrompt(nChars);
     else if (text.size() >= sizeof ExifFields::artist)
-        std::snprintf(prompt, sizeof prompt, "Please enter no more than %d bytes of text.", int(sizeof ExifFields::artist) - 1);
+        prompt = "Please enter no more than " + std::to_string(sizeof ExifFields::artist - 1) + " bytes of text.";
     else
         return;
-    AfxMessageBox(prompt, MB_ICONEXCLAMATION);
+    AfxMessageBox(prompt.c_str(), MB_ICONEXCLAMATION);
     pDX->Fail();
 }
 

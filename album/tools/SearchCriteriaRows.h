@@ -32,8 +32,10 @@ public:
     int Read(const SearchScope& scope, SearchCriteria& out, std::vector<std::string>& folders) const;
 
     // month/day/year separated by any of ":/- "; false when out of range
-    // (years from 1601, where the system's dates begin).
+    // (years from 1601, where the system's dates begin, to 2200).
     static bool ParseDate(const std::string& text, SearchDate& out);
+    // What ParseDate takes, in the user's words.
+    static constexpr const char* kDateForm = "A date is mm/dd/yyyy, from 01/01/1601 to 12/31/2200.";
     // Pieces of text between any of " ;|,"; empty ones dropped.
     static std::vector<std::string> SplitKeywords(const std::string& text);
     // The seconds of a "Speed (s)" item ("8", "0.66", "/250").

@@ -183,7 +183,12 @@ void CSearchDlg::OnOK()
         std::vector<std::string> folders;
         const int error = m_rows.Read(m_scope ? m_scope() : SearchScope{}, criteria, folders);
         if (error) {
-            MessageBox(theAlbumTexts.GetText(error), nullptr, MB_OK | MB_ICONEXCLAMATION);
+            std::string text = theAlbumTexts.GetText(error);
+            if (error == 68 || error == 69)
+                text += std::string("\n") + SearchCriteriaRows::kDateForm;
+            if (m_list.GetItemCount() > 0)
+                text += "\nThe search did not start: the photos listed are those of the last search.";
+            MessageBox(text.c_str(), nullptr, MB_OK | MB_ICONEXCLAMATION);
         } else {
             ClearHits();
             m_thread.StartSearch(std::move(criteria), std::move(folders));

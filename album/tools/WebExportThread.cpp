@@ -164,7 +164,7 @@ struct WebPhoto {
     SideFile side;
     int sideErrorLine = 0;
     int state = 0; // 0 made now, 1 unchanged, -1 unchanged but its page rewritten
-    bool images = false;
+    bool made = true; // false: a file of its own could not be made
 };
 
 // "path: reason" of a file that could not be made.
@@ -227,6 +227,17 @@ void ScaleToLongSide(int width, int height, int side, int& outWidth, int& outHei
     outHeight = std::max(outHeight, 1);
 }
 
+// An unchanged photo next to one made now gets its page rewritten, its
+// links then leading to that photo's new page or past it.
+void MarkNeighbours(std::vector<WebPhoto>& photos)
+{
+    for (std::size_t i = 0; i < photos.size(); ++i)
+        if (photos[i].state == 0)
+            for (std::size_t j : {i - 1, i + 1})
+                if (j < photos.size() && photos[j].state == 1)
+                    photos[j].state = -1;
+}
+
 class WebExporter {
 public:
     explicit WebExporter(WebExportSettings& settings) : m_s(settings) {}
@@ -241,7 +252,7 @@ private:
     std::string MakeImages(CQLImageCodec& codec, const WebPhoto& photo, const std::string& output) const;
     void Failed(std::string failure);
     void ProcessPhoto(WebPhoto& photo, const std::string& output);
-    void WritePages(std::vector<WebPhoto>& photos, int depth, const std::string& output);
+    void WritePages(const std::vector<WebPhoto>& photos, int depth, const std::string& output);
     void Progress();
     bool Cancelled() const { return m_s.cancel.load() != 0; }
     template <class Fn> void ForEachPhoto(std::size_t count, Fn&& fn);
@@ -427,14 +438,16 @@ std::string WebExporter::BuildTable(const WebExportFolder& node, int depth, cons
     ForEachPhoto(photos.size(), [&](std::size_t i) { ProcessPhoto(photos[i], output); });
     if (Cancelled())
         return {};
+    MarkNeighbours(photos);
+    // A photo that could not be made is left out whole: no cell, no page,
+    // and the pages beside it lead past it.
+    std::erase_if(photos, [](const WebPhoto& photo) { return !photo.made; });
     for (const WebPhoto& photo : photos) {
         if (photo.sideErrorLine) {
             char text[64];
             std::snprintf(text, sizeof text, "Format error at line %d of file :\n ", photo.sideErrorLine);
             m_s.AddMessage(text + node.SourceSubPath() + photo.fileName + ".txt ");
         }
-        if (!photo.images)
-            continue;
         std::string title = photo.side.Value("TITTLE");
         if (title.empty())
             title = CutAtDot(photo.fileName);
@@ -503,22 +516,20 @@ void WebExporter::ProcessPhoto(WebPhoto& photo, const std::string& output)
             DateKey(data.ftLastWriteTime) < filter && DateKey(data.ftCreationTime) < filter)
             photo.state = 1;
     }
-    const bool make = photo.state == 0 && !m_s.onlyPages;
-    if (make) {
+    if (photo.state == 0 && !m_s.onlyPages) {
         CQLImageCodec codec;
-        const std::string failure = MakeImages(codec, photo, output);
-        photo.images = failure.empty();
-        if (!photo.images)
-            Failed(failure);
-    } else {
-        photo.images = true; // kept from an earlier export
+        std::string failure = MakeImages(codec, photo, output);
+        if (failure.empty() && m_s.visitorDownload && !Cancelled())
+            failure = CopyWhole(photo.source, output + photo.outputName);
+        if (!failure.empty()) {
+            photo.made = false;
+            Failed(std::move(failure));
+            Progress();
+            return;
+        }
     }
     if (Cancelled())
         return;
-    if (m_s.visitorDownload && make) {
-        if (std::string failure = CopyWhole(photo.source, output + photo.outputName); !failure.empty())
-            Failed(std::move(failure));
-    }
     if (CQLImageCodec::GetFileType(photo.source.c_str()) == QL_FILE_JPEG) {
         ExifInfo exif;
         photo.exifValid = exif.ReadFromFile(photo.source.c_str());
@@ -538,13 +549,8 @@ void WebExporter::Progress()
         m_s.notify(static_cast<unsigned>(static_cast<long long>(m_counter) * 100 / found));
 }
 
-void WebExporter::WritePages(std::vector<WebPhoto>& photos, int depth, const std::string& output)
+void WebExporter::WritePages(const std::vector<WebPhoto>& photos, int depth, const std::string& output)
 {
-    for (std::size_t i = 0; i < photos.size(); ++i)
-        if (photos[i].state == 0)
-            for (std::size_t j : {i - 1, i + 1})
-                if (j < photos.size() && photos[j].state == 1)
-                    photos[j].state = -1;
     const std::string rootDir = RootDir(depth);
     for (std::size_t i = 0; i < photos.size() && !Cancelled(); ++i) {
         const WebPhoto& photo = photos[i];

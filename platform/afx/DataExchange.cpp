@@ -19,7 +19,6 @@ constexpr const char* kParseUInt = "Please enter a positive integer.";
 constexpr const char* kParseReal = "Please enter a number.";
 constexpr const char* kIntRange = "Please enter an integer between %s and %s.";
 constexpr const char* kRealRange = "Please enter a number between %s and %s.";
-constexpr const char* kMaxChars = "Please enter no more than %d characters.";
 
 using qlafx::WindowTextOf;
 
@@ -385,12 +384,14 @@ void DDV_MinMaxDouble(CDataExchange* pDX, double value, double minVal, double ma
 void DDV_MaxChars(CDataExchange* pDX, const CString& value, int nChars)
 {
     if (pDX->m_bSaveAndValidate) {
-        if (value.GetLength() > nChars) {
-            char prompt[128];
-            std::snprintf(prompt, sizeof prompt, kMaxChars, nChars);
-            Complain(pDX, prompt);
-        }
+        if (value.GetLength() > nChars)
+            Complain(pDX, MaxCharsPrompt(nChars));
     } else if (pDX->m_hWndLastControl && pDX->m_bEditLastControl) {
         SendMessage(pDX->m_hWndLastControl, EM_LIMITTEXT, static_cast<WPARAM>(nChars), 0);
     }
+}
+
+std::string MaxCharsPrompt(int nChars)
+{
+    return "Please enter no more than " + std::to_string(nChars) + " characters.";
 }

@@ -7,6 +7,8 @@
 #include "platform/afx/AfxString.h"
 #include "platform/afx/WinUser.h"
 
+#include <string>
+
 class CWnd;
 
 // Thrown by CDataExchange::Fail and caught by UpdateData.
@@ -56,3 +58,5 @@ void DDV_MinMaxFloat(CDataExchange* pDX, float value, float minVal, float maxVal
 void DDV_MinMaxDouble(CDataExchange* pDX, double value, double minVal, double maxVal);
 // Also limits the edit box to nChars when filling it.
 void DDV_MaxChars(CDataExchange* pDX, const CString& value, int nChars);
+// What DDV_MaxChars and a paste longer than an edit box takes tell the user.
+std::string MaxCharsPrompt(int nChars);

@@ -3,6 +3,8 @@
 // on Windows, and positions count them as two characters.
 #include "platform/afx/Controls.h"
 #include "platform/afx/DC.h"
+#include "platform/afx/DataExchange.h"
+#include "platform/afx/MessageBox.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -25,6 +27,10 @@ constexpr UINT kDefaultLimit = 32767;
 constexpr UINT kLargestLimit = 0x7FFFFFFE;
 
 DWORD StyleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE)); }
+
+// The limit counts characters as a person does: a pair of UTF-16 surrogates
+// is one, and is never split.
+int Characters(const QString& text) { return static_cast<int>(text.toUcs4().size()); }
 
 // What the two widget kinds have in common, in Qt units (one char per line end).
 class EditControl {
@@ -53,27 +59,32 @@ public:
     HFONT font = nullptr;
     bool notify = false;  // off while the window is being made
 
-    // Pastes what fits under the limit; EN_MAXTEXT when something was cut off.
+    // Pastes the clipboard's text whole. Text longer than the box takes is
+    // refused with EN_MAXTEXT and the limit's message: a cut would change
+    // what the person pasted without a word.
     void Paste()
     {
         QString clip = QApplication::clipboard()->text();
         if (!Multiline())
             clip.remove(QLatin1Char('\r')).replace(QLatin1Char('\n'), QLatin1Char(' '));
-        const int room = Room();
-        if (clip.size() > room) {
-            clip.truncate(std::max(room, 0));
+        if (Characters(clip) > Room()) {
             NotifyParent(hwnd, EN_MAXTEXT);
+            if (IsWindow(hwnd))
+                AfxMessageBox(MaxCharsPrompt(static_cast<int>(std::min<UINT>(limit, INT_MAX))).c_str(),
+                              MB_ICONEXCLAMATION);
+            return;
         }
         if (!clip.isEmpty())
             Insert(clip);
     }
 
-    // How many chars may still be typed over the selection.
+    // How many characters may still be typed over the selection.
     int Room() const
     {
         int s = 0, e = 0;
         Selection(s, e);
-        const long long used = static_cast<long long>(Text().size()) - (e - s);
+        const QString text = Text();
+        const long long used = Characters(text) - Characters(text.mid(s, e - s));
         return static_cast<int>(std::clamp<long long>(static_cast<long long>(limit) - used, 0, INT_MAX));
     }
 
@@ -87,9 +98,9 @@ public:
             return true;
         }
         const QString typed = e->text();
-        if (typed.isEmpty() || !typed.at(0).isPrint())
+        if (typed.isEmpty() || !QChar::isPrint(typed.toUcs4().front()))
             return false;
-        if (typed.size() > Room()) {
+        if (Characters(typed) > Room()) {
             NotifyParent(hwnd, EN_MAXTEXT);
             return true;
         }
@@ -199,7 +210,7 @@ public:
             input = input.toLower();
         if ((style & ES_NUMBER) && std::any_of(input.begin(), input.end(), [](QChar c) { return !c.isDigit(); }))
             return Invalid;
-        if (static_cast<UINT>(input.size()) > m_edit->limit)
+        if (static_cast<UINT>(Characters(input)) > m_edit->limit)
             return Invalid;
         return Acceptable;
     }

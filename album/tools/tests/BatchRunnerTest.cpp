@@ -303,7 +303,9 @@ TEST_F(BatchRunnerTest, UnwritableDestinationIsRefused)
     const auto a = WritePhoto(src + "a.png", 20, 20);
     BatchOutput o;
     o.folder = a + "/sub"; // below a file: neither made nor written
-    EXPECT_EQ(Runner({kSave}, {a}, o)->Start(nullptr), BatchCheck::CannotCreateFolder);
+    auto runner = Runner({kSave}, {a}, o);
+    EXPECT_EQ(runner->Start(nullptr), BatchCheck::CannotCreateFolder);
+    EXPECT_EQ(runner->DestinationFailure(), (BatchFailure{a + "/sub/", "Not a directory"}));
 }
 
 TEST_F(BatchRunnerTest, FailingEffectEndsTheRunNamingPhotoAndAction)

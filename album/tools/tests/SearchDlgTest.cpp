@@ -102,7 +102,8 @@ TEST_F(SearchDialog, CriteriaErrorsAreShownAndNothingStarts)
         m_dialog->OnOK();
         EXPECT_FALSE(m_dialog->IsSearching());
         ASSERT_EQ(shown.size(), 1u);
-        EXPECT_EQ(shown[0], theAlbumTexts.GetText(t.text));
+        const std::string dates = t.text == 66 ? "" : std::string("\n") + SearchCriteriaRows::kDateForm;
+        EXPECT_EQ(shown[0], theAlbumTexts.GetText(t.text) + dates);
     }
 }
 

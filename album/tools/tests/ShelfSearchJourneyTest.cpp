@@ -145,6 +145,47 @@ TEST_F(ShelfSearchJourney, ShelfJourneySearchFindsThePhotosOfEachCriterion)
     EXPECT_FALSE(dialog.IsWindowVisible());
 }
 
+// A date the search cannot take is refused with the dates it can; the hits
+// of the last search stay on show, as the refusal says.
+TEST_F(ShelfSearchJourney, ShelfJourneySearchDatePastItsRangeSaysTheRange)
+{
+    exiftest::JpegWithExif(Album() + "cam.jpg", {exiftest::Text(306, "2021:05:06 07:08:09")});
+    Open("cam.jpg", 1);
+    ASSERT_NE(OpenSearch(), nullptr) << "the window is shown";
+    CSearchDlg& dialog = *m_frame->SearchDialog();
+    Pick(dialog, "General", "Time range", "3");
+    Pick(dialog, "General", "From (At) mm/dd/yyyy", "01/01/2021");
+    Pick(dialog, "General", "To mm/dd/yyyy", "12/31/2021");
+    m_journey.Click(dialog.GetDlgItem(IDOK)->m_hWnd);
+    ASSERT_TRUE(m_journey.WaitUntil([&] { return TextOf(dialog.GetDlgItem(IDOK)->m_hWnd) == "Start Search"; },
+                                    "the search's end"));
+    ASSERT_EQ(Hits(dialog), std::vector<std::string>{"cam.jpg"});
+
+    const struct {
+        const char* from;
+        const char* to;
+        const char* refusal;
+    } cases[] = {
+        {"01/01/2210", "12/31/2210", "Bad time format in \"From\""},
+        {"01/01/2021", "06/30/2300", "Bad time format in \"To\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.refusal);
+        const std::size_t before = m_journey.Messages().size();
+        Pick(dialog, "General", "From (At) mm/dd/yyyy", c.from);
+        Pick(dialog, "General", "To mm/dd/yyyy", c.to);
+        m_journey.OnMessage(IDOK, c.refusal);
+        m_journey.Click(dialog.GetDlgItem(IDOK)->m_hWnd);
+        m_journey.ExpectAllAnswered();
+        EXPECT_FALSE(dialog.IsSearching());
+        EXPECT_EQ(MessageText(before), std::string(c.refusal) +
+                                           "\nA date is mm/dd/yyyy, from 01/01/1601 to 12/31/2200.\n"
+                                           "The search did not start: the photos listed are those of the last search.");
+        EXPECT_EQ(Hits(dialog), std::vector<std::string>{"cam.jpg"});
+    }
+    m_journey.Click(dialog.GetDlgItem(IDCANCEL)->m_hWnd);
+}
+
 // A scanned photo dated 1900 is found by a search of 1900, not by its file's
 // date, and filed on the Timeline under its month; a photo whose date
 // cannot be read is filed under a readable entry.

@@ -21,9 +21,12 @@
 #include <QFileDialog>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace shelf;
@@ -222,6 +225,49 @@ TEST_F(ShelfToolsJourney, ShelfJourneyBatchRefusesAValueOutOfItsRange)
     EXPECT_FALSE(fs::exists(m_journey.Folder() + "out/a.jpg"));
 }
 
+// A destination the batch cannot write into, there already or to be made
+// inside one, is named with the system's reason; nothing runs.
+TEST_F(ShelfToolsJourney, ShelfJourneyBatchIntoAReadOnlyFolderSaysWhichAndWhy)
+{
+    // Permissions do not stop the superuser: a read-only mount does, made
+    // while the test is still one thread.
+    const std::string out = m_journey.Folder() + "out/";
+    fs::create_directories(out);
+    std::string reason = "Permission denied";
+    if (::geteuid() != 0)
+        ::chmod(out.c_str(), 0555);
+    else if (mounttest::MakeReadOnly(out))
+        reason = "Read-only file system";
+    else
+        GTEST_SKIP() << "no read-only folder can be made here";
+    Start({"a.jpg"});
+    const struct {
+        std::string folder, message;
+    } cases[] = {
+        {out, "Can not write into the folder!\n" + out + ": " + reason},
+        {out + "new/", "Can not create the folder!\n" + out + "new/: " + reason},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        ClickPhoto(0, true);
+        const std::size_t before = m_journey.Messages().size();
+        bool stayedOpen = false;
+        m_journey.OnDialog("Select Files for Batch Processing", [](journey::DialogDriver& d) { d.Ok(); });
+        m_journey.OnMessage(IDOK, c.folder);
+        m_journey.OnDialog("Batch Edit", [&](journey::DialogDriver& d) {
+            d.Type(1022, c.folder);
+            d.Click(IDOK);
+            stayedOpen = ::IsWindowVisible(d.Hwnd()) != FALSE;
+            d.Cancel();
+        });
+        ASSERT_TRUE(m_journey.Menu(kBatchCommand));
+        m_journey.ExpectAllAnswered();
+        EXPECT_TRUE(stayedOpen) << "the person may choose another folder";
+        EXPECT_EQ(MessageText(before), c.message);
+        EXPECT_FALSE(fs::exists(c.folder + "a.jpg"));
+    }
+}
+
 // After OK the list's entry and the EXIF bar show what was written; an ISO
 // above 32767 is taken.
 TEST_F(ShelfToolsJourney, ShelfJourneyEditExifShowsTheNewValues)
@@ -299,6 +345,63 @@ TEST_F(ShelfToolsJourney, ShelfJourneyEditExifCountsCharacters)
     ExifInfo written;
     ASSERT_TRUE(written.ReadFromFile((m_album + "a.jpg").c_str()));
     EXPECT_EQ(std::string(written.GetFields().artist), chinese);
+}
+
+// A tag's value as it stands in the photo, byte for byte.
+std::string TagBytes(const std::string& path, const std::string& tag)
+{
+    std::string bytes;
+    if (std::FILE* pipe = ::popen(("exiftool -b -" + tag + " '" + path + "'").c_str(), "r")) {
+        char chunk[4096];
+        for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;)
+            bytes.append(chunk, n);
+        ::pclose(pipe);
+    }
+    return bytes;
+}
+
+// Text pasted over a field is taken whole when its characters fit the
+// field, however many bytes or UTF-16 units they take; longer text is
+// refused with the limit's message and the field keeps what it had.
+TEST_F(ShelfToolsJourney, ShelfJourneyEditExifPastesWholeCharactersOrSaysTheLimit)
+{
+    if (!exiftest::HasExifTool())
+        GTEST_SKIP() << "exiftool is not installed";
+    Start({"a.jpg"});
+    ClickPhoto(0);
+    const std::string smile = "\U0001F600";
+    std::string emoji;
+    for (int i = 0; i < 32; ++i)
+        emoji += smile;
+    const struct {
+        UINT field;
+        const char* tag;
+        std::string pasted;
+        const char* refusal; // null: taken
+    } cases[] = {
+        {1117, "Artist", emoji, nullptr},
+        {1117, "Artist", std::string(31, 'A') + smile, nullptr},
+        {1117, "Artist", std::string(40, 'B'), "Please enter no more than 32 characters."},
+        {1028, "Model", std::string(63, 'C') + smile, nullptr},
+        {1101, "Copyright", std::string(65, 'D'), "Please enter no more than 64 characters."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pasted);
+        const std::size_t before = m_journey.Messages().size();
+        if (c.refusal)
+            m_journey.OnMessage(IDOK, c.refusal);
+        m_journey.OnDialog("Edit EXIF data", [&](journey::DialogDriver& d) {
+            d.Type(c.field, "Before");
+            ::SendMessage(d.Item(c.field), EM_SETSEL, 0, -1);
+            QApplication::clipboard()->setText(QString::fromStdString(c.pasted));
+            m_journey.Key(Qt::Key_V, Qt::ControlModifier);
+            d.Ok();
+        });
+        ASSERT_TRUE(m_journey.Menu(kEditExifCommand));
+        m_journey.ExpectAllAnswered();
+        EXPECT_EQ(m_journey.Messages().size(), before + (c.refusal ? 1 : 0)) << MessageText(before);
+        EXPECT_EQ(TagBytes(m_album + "a.jpg", c.tag), c.refusal ? "Before" : c.pasted);
+    }
 }
 
 // A photo that cannot be written is left as it was, and the message says
@@ -393,6 +496,50 @@ TEST_F(ShelfToolsJourney, ShelfJourneyGalleryUnwritableDestinationSaysWhy)
     EXPECT_FALSE(RunGallery(m_journey, blocked));
     m_journey.ExpectAllAnswered();
     EXPECT_EQ(MessageText(0), "Can not save file!\n" + blocked + "/Web/: Not a directory");
+}
+
+// The files a page links to or shows, as written in it (addresses of other
+// kinds left out).
+std::vector<std::string> PageLinks(const std::string& page)
+{
+    std::ifstream in(page);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::string> links;
+    for (const char* attribute : {"src=\"", "href=\""})
+        for (std::size_t at = text.find(attribute); at != std::string::npos; at = text.find(attribute, at + 1)) {
+            const std::size_t start = at + std::strlen(attribute);
+            const std::string link = text.substr(start, text.find('"', start) - start);
+            if (link.find(':') == std::string::npos)
+                links.push_back(link);
+        }
+    return links;
+}
+
+// A photo the gallery could not make is left out whole: no page of its
+// own, and every page's pictures and links lead to files that are there.
+TEST_F(ShelfToolsJourney, ShelfJourneyGalleryLeavesOutThePhotoItCouldNotMake)
+{
+    Start({"a.jpg", "b.jpg", "c.jpg", "d.jpg"});
+    exiftest::WriteBytes(m_album + "c.jpg", {0xFF, 0xD8, 0xFF, 0x00});
+    const std::string site = m_journey.Folder() + "site/";
+    m_journey.OnMessage(IDOK, "The gallery is not complete");
+    EXPECT_TRUE(RunGallery(m_journey, site));
+    m_journey.ExpectAllAnswered();
+    EXPECT_EQ(MessageText(0), "The gallery is not complete: these files could not be made.\n" + m_album +
+                                  "c.jpg: not a photo this program can read, or damaged");
+    const std::string web = site + "Web/";
+    std::vector<std::string> pages;
+    for (const auto& entry : fs::directory_iterator(web))
+        if (entry.path().extension() == ".htm")
+            pages.push_back(entry.path().filename());
+    std::sort(pages.begin(), pages.end());
+    EXPECT_EQ(pages, (std::vector<std::string>{"a.htm", "b.htm", "d.htm", "index.htm"}));
+    for (const std::string& page : pages) {
+        const std::vector<std::string> links = PageLinks(web + page);
+        EXPECT_FALSE(links.empty()) << page;
+        for (const std::string& link : links)
+            EXPECT_TRUE(fs::is_regular_file(web + link)) << page << " leads to " << link;
+    }
 }
 
 // A click at the middle of a list box's row, twice for a double click.

@@ -304,7 +304,8 @@ TEST_F(WebExport, ReportsWhatCouldNotBeSaved)
 }
 
 // Every picture, page or copy the gallery lacks is named with its reason in
-// one message; the pages that could be written are.
+// one message; the pages that could be written are, and a photo whose own
+// files could not all be made has none.
 TEST_F(WebExport, ReportsEveryFileMissingFromTheGallery)
 {
     Photo("a.jpg");
@@ -323,8 +324,10 @@ TEST_F(WebExport, ReportsEveryFileMissingFromTheGallery)
                                        Web("a_small.jpg") + ": Is a directory\n" + Web("b.htm") +
                                        ": Is a directory\n" + Web("c.jpg") + ": Is a directory"});
     EXPECT_EQ(s->rootWritten.load(), 1);
-    for (const char* made : {"index.htm", "a.htm", "b_small.jpg", "c.htm", "c_small.jpg", "broken.htm"})
+    for (const char* made : {"index.htm", "b_small.jpg", "c_small.jpg"})
         EXPECT_TRUE(fs::is_regular_file(Web(made))) << made;
+    for (const char* left : {"a.htm", "c.htm", "broken.htm"})
+        EXPECT_FALSE(fs::exists(Web(left))) << left;
 }
 
 TEST_F(WebExport, DateFilterKeepsOldPagesAndRewritesNeighbours)
@@ -354,6 +357,32 @@ TEST_F(WebExport, DateFilterKeepsOldPagesAndRewritesNeighbours)
         EXPECT_EQ(ReadBytes(Web(name + "_thumb.jpg")) == "OLD" ? "OLD" : "new", std::string(thumbs[i])) << name;
     }
     EXPECT_EQ(Count(ReadBytes(Web("index.htm")), "_thumb.jpg\""), 5) << "kept photos stay in the table";
+}
+
+// A photo changed since the last export that can no longer be read is left
+// out, and the unchanged pages beside it are rewritten to lead past it.
+TEST_F(WebExport, PagesBesideAPhotoLeftOutLeadPastIt)
+{
+    for (int i = 0; i < 4; ++i)
+        Photo("p" + std::to_string(i) + ".jpg");
+    WebExportThread(*Settings(m_scratch.Path() + "out"));
+    WriteBytes(m_album + "p1.jpg", std::string("\xFF\xD8\xFF\x00", 4));
+    const timeval later[2] = {{1900000000, 0}, {1900000000, 0}};
+    ASSERT_EQ(::utimes((m_album + "p1.jpg").c_str(), later), 0);
+    const std::time_t tomorrow = std::time(nullptr) + 86400;
+    std::tm tm{};
+    gmtime_r(&tomorrow, &tm);
+    auto s = Settings(m_scratch.Path() + "out");
+    s->dateFilter = 1;
+    s->date = {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday};
+    WebExportThread(*s);
+    EXPECT_EQ(s->TakeMessages().size(), 1u);
+    const std::string first = ReadBytes(Web("p0.htm")), third = ReadBytes(Web("p2.htm"));
+    EXPECT_EQ(Count(first, "p1.htm"), 0) << first;
+    EXPECT_EQ(Count(first, "<a href=\"p2.htm\">"), 1) << first;
+    EXPECT_EQ(Count(third, "p1.htm"), 0) << third;
+    EXPECT_EQ(Count(third, "<a href=\"p0.htm\">"), 1) << third;
+    EXPECT_EQ(Count(ReadBytes(Web("index.htm")), "p1"), 0);
 }
 
 TEST_F(WebExport, SerialAndParallelRunsGiveTheSameTree)

@@ -1,12 +1,16 @@
 #include "ControlTestSupport.h"
 
+#include "platform/afx/MessageBox.h"
+
 #include <QApplication>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 using ctltest::ControlTest;
 using ctltest::PixelOf;
@@ -101,6 +105,37 @@ TEST_F(EditControl, TypingStopsAtTheLimitWithMaxText)
     EXPECT_EQ(m_parent.Count(63, EN_MAXTEXT), 1);
     EXPECT_TRUE(wrap.GetModify());
     wrap.Detach();
+}
+
+// The limit counts characters, a pair of UTF-16 surrogates as one; a paste
+// longer than the room left is refused whole and the user is told.
+TEST_F(EditControl, TheLimitCountsCharactersAndALongerPasteIsRefused)
+{
+    std::vector<std::string> told;
+    qlafx::SetModalHook([&](CWnd*, const char*, const char* text, UINT) {
+        told.emplace_back(text ? text : "");
+        return IDOK;
+    });
+    HWND edit = ctltest::MakeControl(m_parent, "Edit", "", WS_TABSTOP, 66);
+    SendMessage(edit, EM_LIMITTEXT, 3, 0);
+    const QString smile = QString::fromUtf8("\U0001F600");
+    ctltest::KeyPress(edit, Qt::Key_A, "a");
+    ctltest::KeyPress(edit, 0, smile);
+    EXPECT_EQ(TextOf(edit), "a\U0001F600");
+    EXPECT_EQ(m_parent.Count(66, EN_MAXTEXT), 0);
+    QApplication::clipboard()->setText(smile + smile);
+    SendMessage(edit, WM_PASTE, 0, 0);
+    EXPECT_EQ(TextOf(edit), "a\U0001F600") << "nothing of a paste that does not fit";
+    EXPECT_EQ(m_parent.Count(66, EN_MAXTEXT), 1);
+    EXPECT_EQ(told, std::vector<std::string>{"Please enter no more than 3 characters."});
+    QApplication::clipboard()->setText(smile);
+    SendMessage(edit, WM_PASTE, 0, 0);
+    EXPECT_EQ(TextOf(edit), "a\U0001F600\U0001F600");
+    ctltest::KeyPress(edit, 0, smile);
+    EXPECT_EQ(TextOf(edit), "a\U0001F600\U0001F600");
+    EXPECT_EQ(m_parent.Count(66, EN_MAXTEXT), 2);
+    EXPECT_EQ(told.size(), 1u) << "typing past the limit is refused in silence";
+    qlafx::SetModalHook({});
 }
 
 TEST_F(EditControl, LimitDoesNotCutTextSetByTheProgram)
