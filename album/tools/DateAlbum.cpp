@@ -7,10 +7,9 @@
 
 #include "album/shell/PhotoEntry.h"
 
-#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
@@ -70,10 +69,12 @@ Followed readFollowed(const std::string& path)
     Followed followed;
     std::ifstream in(path);
     for (std::string line; std::getline(in, line);) {
+        long long since = 0;
         if (line.size() > 1 && line.front() == '/' && line.back() == '/')
             followed.folders.insert(line);
-        else if (!line.empty() && std::all_of(line.begin(), line.end(), [](char c) { return c >= '0' && c <= '9'; }))
-            followed.since = std::atoll(line.c_str());
+        else if (std::from_chars(line.data(), line.data() + line.size(), since).ptr == line.data() + line.size() &&
+                 since > 0)
+            followed.since = since;
     }
     return followed;
 }
@@ -121,7 +122,8 @@ std::vector<std::pair<std::string, struct stat>> subfolders(const std::string& f
 // The subfolders of the folders visited that were made or moved there since
 // the last follow's start, and every folder below them: all new to the date
 // albums.
-std::set<std::string> newSubfolders(const std::set<std::string>& visited, long long since, const std::string& virtualRoot)
+std::set<std::string> newSubfolders(const std::set<std::string>& visited, long long since,
+                                    const std::string& virtualRoot)
 {
     std::set<std::string> found;
     if (since == 0)
@@ -291,7 +293,8 @@ void NoteShownFolder(const std::string& programFolder, const std::string& folder
     if (folder.empty() || folder.front() != '/' || shown.find('\n') != std::string::npos ||
         shown.find("/FolderSet/Virtual/") != std::string::npos)
         return;
-    const std::string virtualRoot = (programFolder.empty() ? ::shelf::programFolder() : programFolder) + "FolderSet/Virtual/";
+    const std::string virtualRoot =
+        (programFolder.empty() ? ::shelf::programFolder() : programFolder) + "FolderSet/Virtual/";
     if (!ensureFolder(virtualRoot))
         return;
     std::lock_guard lock(followedMutex);

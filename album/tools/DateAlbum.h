@@ -22,7 +22,7 @@ void AddToVirtualDateAlbum(const std::string& programFolder, const char* photoPa
 // property record knows yet are filed by their EXIF date, in the folders
 // followed: those given, those the links name, those the album has shown,
 // and their subfolders made or moved in since the last follow (with all
-// below them), which are followed from then on. The followed folders are
+// below them, on the same file system). The followed folders are
 // recorded on disk before a link goes, so that a follow cut short by a kill
 // is finished by the next one. Only names are listed and the new photos'
 // EXIF read; no picture is decoded. Any thread may run it; it ends early

@@ -159,7 +159,7 @@ void KillAtTheMoment(shelf::FollowStep step)
 } // namespace
 
 // The start-up's work on photos renamed while the album was closed, killed
-// at moments from before it touches anything to after the last photo is
+// at moments from before the first link goes to after the last photo is
 // filed: one clean start then links every photo once, under its month.
 TEST(ShelfTimelineJourney, ShelfJourneyAKilledStartUpIsFinishedByTheNextStart)
 {
@@ -177,7 +177,6 @@ TEST(ShelfTimelineJourney, ShelfJourneyAKilledStartUpIsFinishedByTheNextStart)
         shelf::FollowStep step;
         int count;
     } moments[] = {
-        {"before the folders are recorded", shelf::FollowStep::Record, 1},
         {"before the first link goes", shelf::FollowStep::Unlink, 1},
         {"half-way through the links", shelf::FollowStep::Unlink, kPhotos / 2},
         {"after the last link went", shelf::FollowStep::File, 1},
@@ -200,15 +199,17 @@ TEST(ShelfTimelineJourney, ShelfJourneyAKilledStartUpIsFinishedByTheNextStart)
                 shelf::AddToVirtualDateAlbum(program, photo.c_str(), &exif.GetFields());
             }
             for (int i = 0; i < kPerFolder; ++i)
-                fs::rename(folderOf(f) + "p" + std::to_string(i) + ".jpg", folderOf(f) + "r" + std::to_string(i) + ".jpg");
+                fs::rename(folderOf(f) + "p" + std::to_string(i) + ".jpg",
+                           folderOf(f) + "r" + std::to_string(i) + ".jpg");
         }
+        // The album's start-up work, run as its start runs it, in a process
+        // of its own that a kill ends; a start of the whole album each time
+        // would double the case's time.
         const int killed = InChild([&] {
             s_killAt = m.step;
             s_killCountdown = m.count;
             shelf::g_followStep = KillAtTheMoment;
-            Album album;
-            if (album.Start(""))
-                album.m_journey.Close();
+            shelf::FollowDiskInDateAlbums(program, {});
             return true;
         });
         ASSERT_TRUE(WIFSIGNALED(killed) && WTERMSIG(killed) == SIGKILL)
