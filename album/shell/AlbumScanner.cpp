@@ -1,5 +1,6 @@
 #include "album/shell/AlbumScanner.h"
 
+#include "album/tools/DateAlbum.h"
 #include "platform/win/Timing.h"
 
 #include <algorithm>
@@ -64,6 +65,9 @@ int AlbumScanner::OpenFolder(FolderNode* node)
     m_pThread->WaitIdle();
     if (!node)
         return 1;
+    // Photos moved into it while the album is closed, even now that it is
+    // empty, are filed at the next start.
+    NoteShownFolder(m_programFolder, node->GetPath());
     const std::string path = node->GetPath() + kPropertyFileName;
     FinishLeftWrite(&path); // coming back at once: read what was just left
     std::lock_guard lock(m_pThread->m_mutex);

@@ -2,14 +2,20 @@
 
 #include "platform/codec/QLImageCodec.h"
 #include "platform/win/FileOps.h"
+#include "platform/win/FileReplace.h"
 #include "platform/win/Folders.h"
 
 #include "album/shell/PhotoEntry.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <fcntl.h>
 #include <filesystem>
+#include <fstream>
+#include <mutex>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -40,86 +46,265 @@ std::string withSlash(std::string folder)
     return folder;
 }
 
-// Drops the links of month whose photo is gone, and the month when no link
-// is left in it; the photos still linked are added to linked, the folders
-// of all to folders.
-void followMonth(const fs::path& month, std::set<std::string>& linked, std::set<std::string>& folders)
+void step(FollowStep what)
 {
+    if (g_followStep)
+        g_followStep(what);
+}
+
+// The folders the date albums follow, one a line, and the start of the last
+// follow that ended (seconds since 1970) on a line of digits; in the virtual
+// root.
+constexpr char kFollowedName[] = "TimeFolders.lst";
+// The album's notes of shown folders and the follower's rewrites of the list.
+std::mutex followedMutex;
+
+struct Followed {
+    long long since = 0; // 0: no follow has ended
+    std::set<std::string> folders;
+};
+
+Followed readFollowed(const std::string& path)
+{
+    Followed followed;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) {
+        long long since = 0;
+        if (line.size() > 1 && line.front() == '/' && line.back() == '/')
+            followed.folders.insert(line);
+        else if (std::from_chars(line.data(), line.data() + line.size(), since).ptr == line.data() + line.size() &&
+                 since > 0)
+            followed.since = since;
+    }
+    return followed;
+}
+
+// Writes the list whole and synced; the folders the album noted meanwhile
+// (in the file, not in read) are kept. False when it cannot be written.
+bool writeFollowed(const std::string& path, long long since, std::set<std::string> folders, const Followed& read)
+{
+    std::lock_guard lock(followedMutex);
+    for (const std::string& noted : readFollowed(path).folders)
+        if (!read.folders.count(noted))
+            folders.insert(noted);
+    std::string text = std::to_string(since) + "\n";
+    for (const std::string& folder : folders)
+        text += folder + "\n";
+    return qlwin::ReplaceFileContents(path, text);
+}
+
+bool isFolder(const std::string& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// The subfolders of folder on its own file system, not reached through a
+// link: those a walk may enter. Hidden ones stay out, as in the album's lists.
+std::vector<std::pair<std::string, struct stat>> subfolders(const std::string& folder)
+{
+    std::vector<std::pair<std::string, struct stat>> found;
+    struct stat own {};
+    if (::stat(folder.c_str(), &own) != 0)
+        return found;
     std::error_code ec;
-    bool kept = false;
-    for (fs::directory_iterator it(month, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string path = it->path().string();
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        const std::string path = folder + name + "/";
+        struct stat info {};
+        if (name.front() != '.' && name.find('\n') == std::string::npos && ::lstat(it->path().c_str(), &info) == 0 &&
+            S_ISDIR(info.st_mode) && info.st_dev == own.st_dev)
+            found.emplace_back(path, info);
+    }
+    return found;
+}
+
+// The subfolders of the folders visited that were made or moved there since
+// the last follow's start, and every folder below them: all new to the date
+// albums.
+std::set<std::string> newSubfolders(const std::set<std::string>& visited, long long since,
+                                    const std::string& virtualRoot)
+{
+    std::set<std::string> found;
+    if (since == 0)
+        return found;
+    std::vector<std::string> todo;
+    for (const std::string& folder : visited)
+        for (auto& [sub, info] : subfolders(folder))
+            // File system clocks tick coarsely: a second's margin.
+            if (!visited.count(sub) && info.st_ctime >= since - 1)
+                todo.push_back(std::move(sub));
+    while (!todo.empty()) {
+        std::string folder = std::move(todo.back());
+        todo.pop_back();
+        if (folder.starts_with(virtualRoot) || !found.insert(folder).second)
+            continue;
+        for (auto& [sub, info] : subfolders(folder))
+            todo.push_back(std::move(sub));
+    }
+    return found;
+}
+
+struct Month {
+    fs::path path;
+    bool kept = false; // a link or another file stays in it
+};
+
+// What the date albums hold: the links whose photo is gone from its
+// folder, the photos still linked, and the folders of all.
+struct Survey {
+    std::vector<Month> months;
+    std::vector<std::string> gone;
+    std::set<std::string> linked;
+    std::set<std::string> folders;
+};
+
+void surveyMonth(const fs::path& path, Survey& survey)
+{
+    Month month{path};
+    std::error_code ec;
+    for (fs::directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec)) {
         if (it->path().extension() != CQLLinkFile::kExtension) {
-            kept = kept || it->path().filename() != kPropertyFileName;
+            month.kept = month.kept || it->path().filename() != kPropertyFileName;
             continue;
         }
         CQLLinkFile link;
         struct stat info {};
-        if (!link.Read(path.c_str())) {
-            kept = true;
+        if (!link.Read(it->path().c_str())) {
+            month.kept = true;
             continue;
         }
-        folders.insert(withSlash(fs::path(link.GetOrgFile()).parent_path().string()));
-        if (::lstat(link.GetOrgFile(), &info) != 0 && errno == ENOENT &&
-            ::stat(fs::path(link.GetOrgFile()).parent_path().c_str(), &info) == 0) {
-            ::unlink(path.c_str());
+        const fs::path photo = link.GetOrgFile();
+        survey.folders.insert(withSlash(photo.parent_path().string()));
+        if (::lstat(photo.c_str(), &info) != 0 && errno == ENOENT && ::stat(photo.parent_path().c_str(), &info) == 0) {
+            survey.gone.push_back(it->path().string());
         } else {
-            linked.insert(link.GetOrgFile());
-            kept = true;
+            survey.linked.insert(photo.string());
+            month.kept = true;
         }
     }
-    // rmdir keeps a month that the thumbnail thread has just filed into.
-    if (!ec && !kept) {
-        ::unlink((month / kPropertyFileName).c_str());
-        ::rmdir(month.c_str());
-    }
+    // A month that cannot be listed is left as it is.
+    month.kept = month.kept || ec;
+    survey.months.push_back(std::move(month));
 }
 
-// The photos of folder that neither a link nor the folder's property file
-// knows: renamed or moved there while the album was closed.
-void fileNewPhotos(const std::string& programFolder, const std::string& folder, const std::set<std::string>& linked)
+std::set<std::string> knownNames(const std::string& folder)
 {
     PhotoEntries records;
     LoadPropertyRecords(folder + kPropertyFileName, records);
     std::set<std::string> known;
     for (const auto& record : records)
         known.insert(record->m_info.szFileName);
+    return known;
+}
+
+// The photos of folder that neither a link nor the folder's property file
+// knows: renamed or moved there while the album was closed.
+void fileNewPhotos(const std::string& programFolder, const std::string& folder, const std::set<std::string>& linked,
+                   std::stop_token stop)
+{
+    std::set<std::string> known;
+    bool read = false;
     std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end && !stop.stop_requested(); it.increment(ec)) {
         std::error_code typeError;
         const std::string name = it->path().filename().string();
         const std::string path = folder + name;
-        if (!it->is_regular_file(typeError) || known.count(name) || linked.count(path))
+        if (!it->is_regular_file(typeError) || linked.count(path))
             continue;
         const DWORD type = CQLImageCodec::GetFileType(name.c_str());
         if (type != QL_FILE_JPEG && type != QL_FILE_TIFF)
             continue;
+        if (!read) {
+            known = knownNames(folder);
+            read = true;
+        }
         ExifInfo exif;
-        if (exif.ReadFromFile(path.c_str()))
-            AddToVirtualDateAlbum(programFolder, path.c_str(), &exif.GetFields());
+        if (known.count(name) || !exif.ReadFromFile(path.c_str()))
+            continue;
+        step(FollowStep::File);
+        AddToVirtualDateAlbum(programFolder, path.c_str(), &exif.GetFields());
     }
 }
 
 } // namespace
 
+void (*g_followStep)(FollowStep) = nullptr;
+
 void FollowDiskInDateAlbums(const std::string& programFolder, const std::vector<std::string>& folders,
                             std::stop_token stop)
 {
-    const fs::path time = programFolder + "FolderSet/Virtual/Time/";
-    std::set<std::string> linked, visit;
+    const long long start = static_cast<long long>(std::time(nullptr));
+    const std::string virtualRoot = programFolder + "FolderSet/Virtual/", list = virtualRoot + kFollowedName;
+    Followed read;
+    {
+        std::lock_guard lock(followedMutex);
+        read = readFollowed(list);
+    }
+    Survey survey;
     std::error_code ec;
-    for (fs::directory_iterator it(time, ec), end; !ec && it != end && !stop.stop_requested(); it.increment(ec)) {
+    for (fs::directory_iterator it(virtualRoot + "Time/", ec), end; !ec && it != end; it.increment(ec)) {
+        if (stop.stop_requested())
+            return;
         std::error_code typeError;
         if (it->is_directory(typeError))
-            followMonth(it->path(), linked, visit);
+            surveyMonth(it->path(), survey);
     }
+    std::set<std::string> followed = read.folders;
+    followed.insert(survey.folders.begin(), survey.folders.end());
+    // The folders whose links go are on disk first: a follow cut short
+    // from here on is finished by the next.
+    step(FollowStep::Record);
+    if (writeFollowed(list, read.since, followed, read)) {
+        for (const std::string& link : survey.gone) {
+            step(FollowStep::Unlink);
+            ::unlink(link.c_str());
+        }
+        // rmdir keeps a month that the thumbnail thread has just filed into.
+        for (const Month& month : survey.months)
+            if (!month.kept) {
+                ::unlink((month.path / kPropertyFileName).c_str());
+                ::rmdir(month.path.c_str());
+            }
+    }
+    std::erase_if(followed, [](const std::string& folder) { return !isFolder(folder); });
+    std::set<std::string> visit = followed;
     for (const std::string& folder : folders)
-        visit.insert(withSlash(folder));
+        visit.insert(withSlash(fs::path(folder).lexically_normal().string()));
+    // Not recorded: their photos' links name them from now on, and an empty
+    // one is found again once something is moved into it.
+    const std::set<std::string> found = newSubfolders(visit, read.since, virtualRoot);
+    visit.insert(found.begin(), found.end());
     for (const std::string& folder : visit) {
         if (stop.stop_requested())
             return;
-        fileNewPhotos(programFolder, folder, linked);
+        fileNewPhotos(programFolder, folder, survey.linked, stop);
     }
+    if (stop.stop_requested())
+        return;
+    step(FollowStep::Record);
+    writeFollowed(list, start, followed, read);
+}
+
+void NoteShownFolder(const std::string& programFolder, const std::string& folder)
+{
+    // As the links spell their folders.
+    const std::string shown = withSlash(fs::path(folder).lexically_normal().string());
+    if (folder.empty() || folder.front() != '/' || shown.find('\n') != std::string::npos ||
+        shown.find("/FolderSet/Virtual/") != std::string::npos)
+        return;
+    const std::string virtualRoot =
+        (programFolder.empty() ? ::shelf::programFolder() : programFolder) + "FolderSet/Virtual/";
+    if (!ensureFolder(virtualRoot))
+        return;
+    std::lock_guard lock(followedMutex);
+    const int fd = ::open((virtualRoot + kFollowedName).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return;
+    const std::string line = shown + "\n";
+    // Lost in a crash at worst: the folder is then noted when next shown.
+    [[maybe_unused]] const ssize_t written = ::write(fd, line.data(), line.size());
+    ::close(fd);
 }
 
 void AddToVirtualDateAlbum(const char* photoPath, const ExifFields* fields)
@@ -134,8 +319,8 @@ void AddToVirtualDateAlbum(const std::string& programFolder, const char* photoPa
     const std::string virtualRoot = programFolder + "FolderSet/Virtual/";
     if (!ensureFolder(virtualRoot))
         return;
-    if (!fields->dateTime[0])
-        return;
+    // No date text (none, or only the GPS receiver's) files the photo as
+    // one whose date cannot be read: under Y0-M00.
     const SYSTEMTIME date = ParseExifDateTime(fields->dateTime);
     char month[32];
     std::snprintf(month, sizeof month, "Y%d-M%02d/", date.wYear, date.wMonth);

@@ -1,6 +1,6 @@
-// Virtual albums by month of shooting: a link to every photo with an EXIF
-// date goes into "FolderSet/Virtual/Time/Y<year>-M<month>/" of the program
-// folder.
+// Virtual albums by month of shooting: a link to every photo whose EXIF was
+// read goes into "FolderSet/Virtual/Time/Y<year>-M<month>/" of the program
+// folder; one without a readable date into "Y0-M00", shown as Undated.
 #pragma once
 
 #include "editor/shell/ExifInfo.h"
@@ -18,13 +18,29 @@ void AddToVirtualDateAlbum(const std::string& programFolder, const char* photoPa
 
 // Makes the date albums below programFolder follow what is on disk after
 // changes made while the album was closed: links to photos that are gone
-// go, months left without a link go, and the photos of folders (those
-// given and those the links name) that no link or property record knows
-// yet are filed by their EXIF date. Only names are listed and the new
-// photos' EXIF read; no picture is decoded. Any thread may run it; it ends
-// early when stop is asked. A link whose whole folder is gone (a card taken
-// out) stays.
+// go, months left without a link go, and the photos that no link or
+// property record knows yet are filed by their EXIF date, in the folders
+// followed: those given, those the links name, those the album has shown,
+// and their subfolders made or moved in since the last follow (with all
+// below them, on the same file system). The followed folders are
+// recorded on disk before a link goes, so that a follow cut short by a kill
+// is finished by the next one. Only names are listed and the new photos'
+// EXIF read; no picture is decoded. Any thread may run it; it ends early
+// when stop is asked. A link whose whole folder is gone (a card taken out)
+// stays.
 void FollowDiskInDateAlbums(const std::string& programFolder, const std::vector<std::string>& folders,
                             std::stop_token stop = {});
+
+// Records folder as shown by the album, to be followed from then on; below
+// programFolder, or the running program's folder when it is empty. Quick
+// enough for the window's thread; every failure ends it quietly.
+void NoteShownFolder(const std::string& programFolder, const std::string& folder);
+
+// What the follower is about to change on disk: its record of the folders
+// it follows, a link to a photo that is gone, a photo to file.
+enum class FollowStep { Record, Unlink, File };
+// Called on the follower's thread before each of those changes; the
+// journeys end the program there as a crash would. Null unless set.
+extern void (*g_followStep)(FollowStep step);
 
 } // namespace shelf

@@ -38,13 +38,13 @@ TEST(DateAlbum, PhotosAreFiledByMonth)
     const std::string time = program.Path() + "FolderSet/Virtual/Time/";
     const struct {
         const char* date;
-        const char* month; // null: nothing filed
+        const char* month;
     } cases[] = {
         {"2005:07:14 10:20:30", "Y2005-M07"},
         {"1900:01:01 00:00:00", "Y1900-M01"},
         {"0000:00:00 00:00:00", "Y0-M00"}, // rejected by the EXIF date parser
         {"2005:13:01 00:00:00", "Y0-M00"},
-        {"", nullptr},
+        {"", "Y0-M00"}, // no date: none, or only the GPS receiver's
     };
     for (const auto& c : cases) {
         fs::remove_all(program.Path() + "FolderSet");
@@ -52,10 +52,6 @@ TEST(DateAlbum, PhotosAreFiledByMonth)
         const ExifFields fields = withDate(c.date);
         shelf::AddToVirtualDateAlbum(program.Path(), photo.c_str(), &fields);
         EXPECT_TRUE(fs::is_directory(program.Path() + "FolderSet/Virtual")) << c.date;
-        if (!c.month) {
-            EXPECT_FALSE(fs::exists(time)) << c.date;
-            continue;
-        }
         ASSERT_EQ(linksIn(time + c.month), 1) << c.date;
         CQLLinkFile link;
         ASSERT_NE(link.Read(fs::directory_iterator(time + c.month)->path().c_str()), 0);

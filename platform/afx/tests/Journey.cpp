@@ -66,13 +66,15 @@ bool IsProgram(const fs::directory_entry& entry)
 }
 
 // The build's program folder as real folders of links to its files, so
-// that what a program writes there stays in the journey's tree.
+// that what a program writes there stays in the journey's tree. What other
+// tests left there as a user's (profiles, the album's FolderSet, whose
+// files a program writes through their links) stays out.
 void MirrorFolder(const fs::path& from, const fs::path& to, bool top)
 {
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(from, ec)) {
         const std::string name = entry.path().filename().string();
-        if (top && (IsProgram(entry) || name.ends_with(".ini")))
+        if (top && (IsProgram(entry) || name.ends_with(".ini") || name == "FolderSet"))
             continue;
         if (entry.is_directory() && !entry.is_symlink()) {
             fs::create_directories(to / name, ec);

@@ -1,0 +1,324 @@
+// The Timeline after what the shell did while the album was closed: a
+// start-up cut short by a kill is finished by the next start, photos moved
+// into the album's folders keep their month, and photos without a date are
+// under Undated. The album starts once a process, so a case that needs
+// several starts runs each in a child of its own.
+#include "album/shell/AlbumApp.h"
+#include "album/shell/FolderPane.h"
+#include "album/shell/MainFrame.h"
+#include "album/shell/TimelineMonths.h"
+#include "album/shell/tests/ShelfTestSupport.h"
+#include "album/tools/DateAlbum.h"
+#include "editor/shell/ExifInfo.h"
+#include "editor/shell/tests/ExifTestSupport.h"
+#include "platform/afx/tests/Journey.h"
+#include "platform/codec/QLImageCodec.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The album as its user starts it again, in the disks' view or, with album
+// set, showing the album "Holidays" at that folder.
+class Album {
+public:
+    bool Start(const std::string& lastVisit, const std::string& album = {})
+    {
+        m_journey.Hold<shelf::AlbumStartup>();
+        std::string project;
+        if (!album.empty()) {
+            if (!shelftest::WriteHolidaysAlbum(m_journey.ProgramFolder() + "FolderSet/", album))
+                return false;
+            project = "Number=1\nShowAllFixedDisk=1\n";
+        }
+        m_journey.WriteProfile("[General]\nUserName=Tester\n[Project]\n" + project + "LastVisit=" + lastVisit + "\n");
+        m_journey.MakeApp<shelf::CAlbumApp>();
+        if (!m_journey.Start())
+            return false;
+        m_frame = dynamic_cast<shelf::CMainFrame*>(m_journey.MainWnd());
+        return m_frame && m_frame->m_pList && m_journey.WaitIdle();
+    }
+    shelf::CPhotoListView& List() { return *m_frame->m_pList; }
+    // A double click on the folder's item in the list, as a person opens it.
+    bool OpenFolderItem(const std::string& name)
+    {
+        for (int i = 0; i < List().GetItemCount(); ++i)
+            if (name == List().GetItem(i).text) {
+                const RECT r = List().GetItemRect(i);
+                m_journey.Click(List().m_hWnd, {(r.left + r.right) / 2, (r.top + r.bottom) / 2}, true);
+                return m_journey.WaitIdle();
+            }
+        std::string listed;
+        for (int i = 0; i < List().GetItemCount(); ++i)
+            listed += std::string(" ") + List().GetItem(i).text;
+        ADD_FAILURE() << name << " is not listed; the list:" << listed;
+        return false;
+    }
+    // What the Timeline lists, once the start-up's work is done.
+    std::vector<std::string> Months()
+    {
+        shelf::CFolderPane& pane = m_frame->m_layout.m_folderPane;
+        pane.SwitchMode(shelf::CMainFrame::kModeTimeline);
+        std::vector<std::string> months;
+        if (!m_journey.WaitIdle())
+            return months;
+        for (int i = 0; i < pane.m_timeline.GetItemCount(); ++i)
+            months.emplace_back(pane.m_timeline.GetItemText(i, 0).GetString());
+        return months;
+    }
+
+    journey::Journey m_journey;
+    shelf::CMainFrame* m_frame = nullptr;
+};
+
+// Runs work in a child process (work starts the album there) and waits for
+// it: the child's wait status, exit code 0 when work held and nothing failed.
+int InChild(const std::function<bool()>& work)
+{
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // The parent's failures so far are the child's too: only its own count.
+        const testing::TestResult& result = *testing::UnitTest::GetInstance()->current_test_info()->result();
+        const int before = result.total_part_count();
+        bool held = work();
+        for (int i = before; i < result.total_part_count(); ++i)
+            held = held && !result.GetTestPartResult(i).failed();
+        std::fflush(nullptr);
+        _exit(held ? 0 : 1);
+    }
+    int status = 0;
+    while (child > 0 && ::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return child > 0 ? status : -1;
+}
+
+bool EndedWell(int status) { return WIFEXITED(status) && WEXITSTATUS(status) == 0; }
+
+// The photos that the date albums link, by month folder; each link counted.
+std::map<std::string, std::vector<std::string>> Linked(const std::string& programFolder)
+{
+    std::map<std::string, std::vector<std::string>> linked;
+    std::error_code ec;
+    for (fs::directory_iterator month(programFolder + "FolderSet/Virtual/Time/", ec), end; !ec && month != end;
+         month.increment(ec)) {
+        if (!month->is_directory())
+            continue;
+        std::vector<std::string>& photos = linked[month->path().filename().string()];
+        for (const auto& item : fs::directory_iterator(month->path())) {
+            CQLLinkFile link;
+            if (item.path().extension() == CQLLinkFile::kExtension && link.Read(item.path().c_str()))
+                photos.emplace_back(link.GetOrgFile());
+        }
+        std::sort(photos.begin(), photos.end());
+    }
+    return linked;
+}
+
+// A JPEG whose only date is the GPS receiver's: IFD0 points at a GPS IFD
+// (version 2.2, GPSDateStamp "2021:05:06"), which the second entry's value
+// holds at its first byte.
+void GpsDatedPhoto(const std::string& path)
+{
+    constexpr DWORD kGpsIfd = 8 + 2 + 2 * 12 + 4; // where the first value goes
+    std::vector<BYTE> gps = {2, 0};                 // two entries
+    const auto put = [&](std::initializer_list<BYTE> bytes) { gps.insert(gps.end(), bytes); };
+    put({0, 0, 1, 0, 4, 0, 0, 0, 2, 2, 0, 0});        // GPSVersionID
+    constexpr DWORD kDateAt = kGpsIfd + 2 + 2 * 12 + 4;
+    put({29, 0, 2, 0, 11, 0, 0, 0, BYTE(kDateAt), 0, 0, 0}); // GPSDateStamp
+    put({0, 0, 0, 0});
+    for (char c : std::string("2021:05:06"))
+        gps.push_back(static_cast<BYTE>(c));
+    gps.push_back(0);
+    exiftest::JpegWithExif(path, {exiftest::Long(34853, kGpsIfd), exiftest::Undefined(50000, gps)});
+}
+
+// The moment of the start-up's work at which a case kills the album.
+shelf::FollowStep s_killAt = shelf::FollowStep::Record;
+int s_killCountdown = 0;
+
+void KillAtTheMoment(shelf::FollowStep step)
+{
+    if (step == s_killAt && --s_killCountdown == 0)
+        ::raise(SIGKILL);
+}
+
+} // namespace
+
+// The start-up's work on photos renamed while the album was closed, killed
+// at moments from before the first link goes to after the last photo is
+// filed: one clean start then links every photo once, under its month.
+TEST(ShelfTimelineJourney, ShelfJourneyAKilledStartUpIsFinishedByTheNextStart)
+{
+    journey::Journey paths; // where the program's files are; it starts nothing
+    const std::string program = paths.ProgramFolder(), home = paths.Folder() + "photos/";
+    constexpr int kFolders = 3, kPerFolder = 50, kPhotos = kFolders * kPerFolder;
+    const auto folderOf = [&](int f) { return home + "f" + std::to_string(f) + "/"; };
+    const auto monthOf = [](int f) { return "Y2021-M0" + std::to_string(f + 1); };
+    fs::create_directories(home);
+    for (int f = 0; f < kFolders; ++f)
+        exiftest::JpegWithExif(home + "made" + std::to_string(f) + ".jpg",
+                               {exiftest::Text(306, "2021:0" + std::to_string(f + 1) + ":06 07:08:09")});
+    const struct {
+        const char* moment;
+        shelf::FollowStep step;
+        int count;
+    } moments[] = {
+        {"before the first link goes", shelf::FollowStep::Unlink, 1},
+        {"half-way through the links", shelf::FollowStep::Unlink, kPhotos / 2},
+        {"after the last link went", shelf::FollowStep::File, 1},
+        {"half-way through the filing", shelf::FollowStep::File, kPhotos / 2},
+        {"after the last photo was filed", shelf::FollowStep::Record, 2},
+    };
+    for (const auto& m : moments) {
+        // As the album's last run left them: every photo filed under its
+        // month; then renamed in the shell.
+        fs::remove_all(program + "FolderSet");
+        fs::create_directories(program + "FolderSet");
+        for (int f = 0; f < kFolders; ++f) {
+            fs::remove_all(folderOf(f));
+            fs::create_directories(folderOf(f));
+            ExifInfo exif;
+            ASSERT_TRUE(exif.ReadFromFile((home + "made" + std::to_string(f) + ".jpg").c_str()));
+            for (int i = 0; i < kPerFolder; ++i) {
+                const std::string photo = folderOf(f) + "p" + std::to_string(i) + ".jpg";
+                fs::copy_file(home + "made" + std::to_string(f) + ".jpg", photo);
+                shelf::AddToVirtualDateAlbum(program, photo.c_str(), &exif.GetFields());
+            }
+            for (int i = 0; i < kPerFolder; ++i)
+                fs::rename(folderOf(f) + "p" + std::to_string(i) + ".jpg",
+                           folderOf(f) + "r" + std::to_string(i) + ".jpg");
+        }
+        // The album's start-up work, run as its start runs it, in a process
+        // of its own that a kill ends; a start of the whole album each time
+        // would double the case's time.
+        const int killed = InChild([&] {
+            s_killAt = m.step;
+            s_killCountdown = m.count;
+            shelf::g_followStep = KillAtTheMoment;
+            shelf::FollowDiskInDateAlbums(program, {});
+            return true;
+        });
+        ASSERT_TRUE(WIFSIGNALED(killed) && WTERMSIG(killed) == SIGKILL)
+            << "not killed " << m.moment << "; the child ended with " << killed;
+        std::vector<std::string> expected;
+        for (int f = 0; f < kFolders; ++f)
+            expected.push_back(monthOf(f));
+        EXPECT_TRUE(EndedWell(InChild([&] {
+            Album album;
+            if (!album.Start(""))
+                return false;
+            EXPECT_EQ(album.Months(), expected) << m.moment;
+            album.m_journey.Close();
+            return true;
+        })))
+            << "the clean start after a kill " << m.moment;
+        const auto linked = Linked(program);
+        for (int f = 0; f < kFolders; ++f) {
+            std::vector<std::string> photos;
+            for (int i = 0; i < kPerFolder; ++i)
+                photos.push_back(folderOf(f) + "r" + std::to_string(i) + ".jpg");
+            std::sort(photos.begin(), photos.end());
+            const auto month = linked.find(monthOf(f));
+            EXPECT_TRUE(month != linked.end() && month->second == photos)
+                << monthOf(f) << " after a kill " << m.moment << ": "
+                << (month == linked.end() ? 0 : month->second.size()) << " links of " << kPerFolder << " photos";
+        }
+        EXPECT_EQ(linked.size(), static_cast<std::size_t>(kFolders)) << "after a kill " << m.moment;
+    }
+}
+
+// Photos moved in the shell while the album was closed, one into a folder
+// the album showed while it was empty, one into a new subfolder: the next
+// start finds each under its month, in the disks' view and in an album.
+TEST(ShelfTimelineJourney, ShelfJourneyPhotosMovedIntoTheAlbumsFoldersKeepTheirMonth)
+{
+    journey::Journey paths;
+    const std::string program = paths.ProgramFolder();
+    const struct {
+        const char* view;
+        bool album;
+    } views[] = {{"the disks' view", false}, {"the album Holidays", true}};
+    int run = 0;
+    for (const auto& v : views) {
+        const std::string root = paths.Folder() + "trip" + std::to_string(run++) + "/";
+        fs::remove_all(program + "FolderSet");
+        fs::create_directories(root + "sub/empty");
+        for (const auto& [name, date] : {std::pair{"m.jpg", "2021:03:06 07:08:09"}, {"n.jpg", "2021:04:06 07:08:09"}})
+            exiftest::JpegWithExif(root + name, {exiftest::Text(306, date)});
+        exiftest::JpegWithExif(root + "sub/o.jpg", {exiftest::Text(306, "2021:05:06 07:08:09")});
+        // The last run: the user looks at the photos, then at the empty folder.
+        ASSERT_TRUE(EndedWell(InChild([&] {
+            Album album;
+            if (!album.Start(root + "m.jpg", v.album ? root : std::string()) || !album.OpenFolderItem("sub") ||
+                !album.OpenFolderItem("empty"))
+                return false;
+            EXPECT_EQ(album.List().GetItemCount(), 0) << "the empty folder is shown";
+            album.m_journey.Close();
+            return true;
+        }))) << v.view;
+        ASSERT_EQ(Linked(program).size(), 3u) << "the last run filed the photos, in " << v.view;
+        fs::rename(root + "m.jpg", root + "sub/empty/m.jpg");
+        fs::create_directories(root + "sub/new/day");
+        fs::rename(root + "n.jpg", root + "sub/new/day/n.jpg");
+        EXPECT_TRUE(EndedWell(InChild([&] {
+            Album album;
+            if (!album.Start("", v.album ? root : std::string()))
+                return false;
+            EXPECT_EQ(album.Months(), (std::vector<std::string>{"Y2021-M03", "Y2021-M04", "Y2021-M05"})) << v.view;
+            album.m_journey.Close();
+            return true;
+        }))) << v.view;
+        const std::map<std::string, std::vector<std::string>> expected = {
+            {"Y2021-M03", {root + "sub/empty/m.jpg"}},
+            {"Y2021-M04", {root + "sub/new/day/n.jpg"}},
+            {"Y2021-M05", {root + "sub/o.jpg"}}};
+        EXPECT_EQ(Linked(program), expected) << v.view;
+    }
+}
+
+// Photos without an EXIF date, without EXIF at all, or with only the GPS
+// receiver's date, in the folder shown and new in a folder whose other
+// photos the Timeline holds, are listed under Undated.
+TEST(ShelfTimelineJourney, ShelfJourneyPhotosWithoutADateAreUndated)
+{
+    Album album;
+    const std::string program = album.m_journey.ProgramFolder(), shown = album.m_journey.Folder() + "shown/",
+                      other = album.m_journey.Folder() + "other/";
+    fs::create_directories(shown);
+    fs::create_directories(other);
+    fs::create_directories(program + "FolderSet");
+    exiftest::SavePhoto(shown + "plain.jpg");
+    exiftest::JpegWithExif(shown + "camera.jpg", {exiftest::Text(272, "Cam")});
+    GpsDatedPhoto(shown + "gps.jpg");
+    exiftest::JpegWithExif(shown + "dated.jpg", {exiftest::Text(306, "2021:05:06 07:08:09")});
+    // The other folder as the last run left it, and a photo put there since.
+    exiftest::JpegWithExif(other + "dated.jpg", {exiftest::Text(306, "2021:05:07 07:08:09")});
+    ExifInfo exif;
+    ASSERT_TRUE(exif.ReadFromFile((other + "dated.jpg").c_str()));
+    shelf::AddToVirtualDateAlbum(program, (other + "dated.jpg").c_str(), &exif.GetFields());
+    exiftest::SavePhoto(other + "new.jpg");
+
+    ASSERT_TRUE(album.Start(shown + "plain.jpg"));
+    ASSERT_TRUE(album.m_journey.WaitUntil([&] { return album.List().GetItemCount() == 4; }, "the photos"));
+    ASSERT_TRUE(album.m_journey.WaitIdle());
+    EXPECT_EQ(album.Months(), (std::vector<std::string>{"Undated", "Y2021-M05"}));
+    const std::map<std::string, std::vector<std::string>> expected = {
+        {shelf::kUndatedMonth, {other + "new.jpg", shown + "camera.jpg", shown + "gps.jpg", shown + "plain.jpg"}},
+        {"Y2021-M05", {other + "dated.jpg", shown + "dated.jpg"}}};
+    EXPECT_EQ(Linked(program), expected);
+    album.m_journey.Close();
+}
