@@ -296,13 +296,19 @@ constexpr std::size_t kMaxHead = std::size_t{256} << 20;
 constexpr std::size_t kMaxTrailer = std::size_t{64} << 20;
 
 // The trailers after a JPEG's picture, from the end of the file, into head.
+// The tail at least doubles each round and only its new bytes are read: a
+// long padding or chain of records, which asks for a few bytes more at a
+// time, is then read once and searched in time that grows with its length.
 void ReadTrailer(int fd, std::uint64_t fileSize, JpegHead& head)
 {
+    const std::size_t most = static_cast<std::size_t>(std::min<std::uint64_t>(fileSize, kMaxTrailer));
     std::vector<BYTE> tail;
-    for (std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(fileSize, 64));;) {
+    for (std::size_t n = std::min<std::size_t>(most, 64);;) {
+        const std::size_t had = tail.size(), fresh = n - had;
         tail.resize(n);
+        std::memmove(tail.data() + fresh, tail.data(), had);
         const std::uint64_t at = fileSize - n;
-        if (::pread(fd, tail.data(), n, static_cast<off_t>(at)) != static_cast<ssize_t>(n))
+        if (::pread(fd, tail.data(), fresh, static_cast<off_t>(at)) != static_cast<ssize_t>(fresh))
             return;
         std::size_t need = 0;
         const std::size_t size = qlexif::TrailerSize(tail.data(), n, at, need);
@@ -311,9 +317,9 @@ void ReadTrailer(int fd, std::uint64_t fileSize, JpegHead& head)
             head.trailerAt = fileSize - size;
             return;
         }
-        if (need <= n || need > fileSize || need > kMaxTrailer)
+        if (need <= n || need > most)
             return;
-        n = need;
+        n = std::min(most, std::max(need, 2 * n));
     }
 }
 
@@ -777,7 +783,7 @@ bool PatchedPng(const GpImage& image, const BYTE* file, std::size_t size, std::v
         // New pixels: the size items state them, and the old thumbnail goes.
         edits.width = static_cast<long>(Be32(file + 16));
         edits.height = static_cast<long>(Be32(file + 20));
-        edits.dropThumbnail = true;
+        edits.dropPreviews = true;
     }
     if (!qlexif::PatchTiff(tiff, edits, (64u << 20) - head))
         return false;
@@ -1457,7 +1463,7 @@ bool RestateJpegMetadata(std::vector<BYTE>& jpeg)
     StartExiv2();
     try {
         qlexif::BlockEdits edits;
-        edits.dropThumbnail = true;
+        edits.dropPreviews = true;
         std::vector<BYTE> patched;
         if (qlexif::JpegFrameSize(jpeg.data(), jpeg.size(), edits.width, edits.height) &&
             qlexif::PatchJpeg(jpeg.data(), jpeg.size(), nullptr, edits, patched)) {
