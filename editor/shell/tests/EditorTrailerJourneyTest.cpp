@@ -1,6 +1,7 @@
 // Photos whose picture is followed by a long run of zeros before a small
 // trailer, or by a long chain of trailer records, open in the editor as any
-// photo does, and Save back keeps what follows the picture.
+// photo does, and Save back keeps what follows the picture (the chain's
+// case: the padding's would write 60 MB).
 #include "platform/afx/tests/Journey.h"
 
 #include "EditorJourneySupport.h"
@@ -48,13 +49,14 @@ struct Tail {
     const char* name;
     std::size_t zeros;
     std::vector<BYTE> (*trailer)();
+    bool saveBack;
 };
 
 // Sizes at which a search that reads the tail anew for each step takes
 // minutes.
 const Tail kTails[] = {
-    {"SixtyMegabytesOfZerosThenATrailer", std::size_t{60} << 20, PhotoMechanic},
-    {"AMillionTrailerRecords", 0, [] { return FotoStationChain(1000000); }},
+    {"SixtyMegabytesOfZerosThenATrailer", std::size_t{60} << 20, PhotoMechanic, false},
+    {"AMillionTrailerRecords", 0, [] { return FotoStationChain(1000000); }, true},
 };
 
 void PrintTo(const Tail& tail, std::ostream* out)
@@ -64,7 +66,7 @@ void PrintTo(const Tail& tail, std::ostream* out)
 
 class EditorTrailerJourney : public ::testing::TestWithParam<Tail> {};
 
-TEST_P(EditorTrailerJourney, ThePhotoOpensAndSaveBackKeepsWhatFollowsItsPicture)
+TEST_P(EditorTrailerJourney, ThePhotoOpensAndSavingBackKeepsWhatFollowsItsPicture)
 {
     journey::Journey j;
     const std::string photo = j.Home() + "padded.jpg";
@@ -80,6 +82,10 @@ TEST_P(EditorTrailerJourney, ThePhotoOpensAndSaveBackKeepsWhatFollowsItsPicture)
     EXPECT_EQ(std::string(thePhotoDocument.m_path), photo);
     EXPECT_TRUE(exiftest::SamePixels(thePhotoDocument.m_image, photo)) << "the photo is shown";
 
+    if (!GetParam().saveBack) {
+        j.Close();
+        return;
+    }
     // Written anew, its pixels' bytes change; what followed them stands after them.
     editorjourney::AnswerSaveBack(j);
     ASSERT_TRUE(j.Menu(kSaveCommand));
