@@ -104,15 +104,18 @@ struct Range {
     std::uint32_t at, end;
 };
 
-// A preview whose start and length a maker note states: where it holds them.
+// A preview whose start and length a maker note states: where it holds them
+// in the block.
 struct NotePreview {
-    std::uint32_t start, length; // the values' places in the block
-    std::uint32_t table;         // the directory whose entries they are; 0 for a note of fixed fields
+    std::uint32_t start, length;
 };
 
 class Patcher {
 public:
-    Patcher(Bytes& t, bool be, std::size_t maxSize) : m_t(t), m_o{be}, m_maxSize(maxSize) {}
+    Patcher(Bytes& t, bool be, std::size_t maxSize, std::uint64_t after)
+        : m_t(t), m_o{be}, m_maxSize(maxSize), m_after(after)
+    {
+    }
 
     bool Read()
     {
@@ -209,7 +212,8 @@ public:
         // What lies past the block in its file moves with the block's end.
         const std::uint32_t grown = std::uint32_t(m_t.size() - m_readSize);
         for (const NotePreview& p : m_previews)
-            m_o.Put32(&m_t[p.start], m_o.Get32(&m_t[p.start]) + grown);
+            if (std::uint64_t(m_o.Get32(&m_t[p.start])) + m_o.Get32(&m_t[p.length]) <= m_readSize + m_after)
+                m_o.Put32(&m_t[p.start], m_o.Get32(&m_t[p.start]) + grown);
         return m_t.size() <= m_maxSize;
     }
 
@@ -324,7 +328,7 @@ private:
             return;
         const std::uint32_t at = note->oldAt, end = note->oldAt + note->oldSize;
         if (std::memcmp(&m_t[at], "STMN", 4) == 0) {
-            NotePastBlock({at + 8, at + 12, 0});
+            NotePastBlock({at + 8, at + 12});
             return;
         }
         for (const std::uint32_t header : {0u, 6u, 8u, 12u}) {
@@ -341,7 +345,7 @@ private:
                         (e.tag == 0x0088 ? start : length) = std::uint32_t(dir.at + 2 + 12 * i + 8);
                 }
                 if (start && length)
-                    NotePastBlock({start, length, dir.at});
+                    NotePastBlock({start, length});
             }
             return;
         }
@@ -368,28 +372,13 @@ private:
             m_previews.push_back(p);
     }
 
-    // The previews past the block unlinked: their entries leave the
-    // directory (which keeps its place, its link after its last entry), or
-    // a note of fixed fields states none.
+    // The previews past the block unlinked: their notes state none (their
+    // entries keep their places, which readers check the note's offsets by).
     void DropNotePreviews()
     {
         for (const NotePreview& p : m_previews) {
-            if (!p.table) {
-                std::memset(&m_t[p.start], 0, 4);
-                std::memset(&m_t[p.length], 0, 4);
-                continue;
-            }
-            const std::size_t count = m_o.Get16(m_t, p.table);
-            const std::size_t tableEnd = p.table + 2 + 12 * count;
-            Bytes kept;
-            for (std::size_t at = p.table + 2; at < tableEnd; at += 12)
-                if (at + 8 != p.start && at + 8 != p.length)
-                    kept.insert(kept.end(), m_t.begin() + long(at), m_t.begin() + long(at + 12));
-            const std::size_t link = std::min<std::size_t>(4, m_t.size() - tableEnd);
-            kept.insert(kept.end(), m_t.begin() + long(tableEnd), m_t.begin() + long(tableEnd + link));
-            m_o.Put16(&m_t[p.table], std::uint32_t(count - 2));
-            std::copy(kept.begin(), kept.end(), m_t.begin() + long(p.table + 2));
-            std::fill(m_t.begin() + long(p.table + 2 + kept.size()), m_t.begin() + long(tableEnd), 0);
+            std::memset(&m_t[p.start], 0, 4);
+            std::memset(&m_t[p.length], 0, 4);
         }
         m_previews.clear();
     }
@@ -539,6 +528,7 @@ private:
     Dir m_dirs[3];
     std::vector<Range> m_ranges;
     std::uint32_t m_thumbnailTail = 0; // 0: the thumbnail is not the block's tail
+    std::uint64_t m_after;               // the file's bytes after the block
     std::vector<NotePreview> m_previews; // stated past the block
     std::uint32_t m_readSize = 0;
 };
@@ -598,10 +588,11 @@ bool IsIndexOrCoding(const std::uint8_t* segment, std::size_t size)
 }
 
 // The block of a segment patched into a whole segment again.
-bool PatchSegment(const std::uint8_t* segment, std::size_t size, const BlockEdits& edits, Bytes& out)
+bool PatchSegment(const std::uint8_t* segment, std::size_t size, const BlockEdits& edits, Bytes& out,
+                  std::uint64_t after = 0)
 {
     Bytes tiff(segment + 10, segment + size);
-    if (!PatchTiff(tiff, edits, kMaxTiff))
+    if (!PatchTiff(tiff, edits, kMaxTiff, after))
         return false;
     const std::size_t length = 2 + 6 + tiff.size();
     out = {0xFF, 0xE1, std::uint8_t(length >> 8), std::uint8_t(length)};
@@ -624,7 +615,7 @@ bool SetsItem(const BlockEdits& edits)
 
 } // namespace
 
-bool PatchTiff(Bytes& tiff, const BlockEdits& edits, std::size_t maxSize)
+bool PatchTiff(Bytes& tiff, const BlockEdits& edits, std::size_t maxSize, std::uint64_t after)
 {
     if (tiff.size() < 8)
         return false;
@@ -636,7 +627,7 @@ bool PatchTiff(Bytes& tiff, const BlockEdits& edits, std::size_t maxSize)
     else
         return false;
     Bytes patched = tiff;
-    Patcher patcher(patched, be, maxSize);
+    Patcher patcher(patched, be, maxSize, after);
     if (Order{be}.Get16(patched, 2) != 42 || !patcher.Read() || !patcher.Apply(edits) || !patcher.Write())
         return false;
     tiff.swap(patched);
@@ -809,7 +800,8 @@ bool PatchJpeg(const std::uint8_t* jpeg, std::size_t size, const std::vector<Byt
     Bytes patched;
     bool insert = false;
     if (block != SIZE_MAX) {
-        if (!PatchSegment(jpeg + markers[block].at, markers[block].end - markers[block].at, edits, patched))
+        if (!PatchSegment(jpeg + markers[block].at, markers[block].end - markers[block].at, edits, patched,
+                          size - markers[block].end))
             return false;
     } else if (SetsItem(edits)) {
         const Bytes empty = EmptyExifSegment();

@@ -35,9 +35,11 @@ struct BlockEdits {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// Patches the TIFF part of an EXIF block (what follows "Exif\0\0"). False,
-// tiff as it was, when its directories cannot be followed.
-bool PatchTiff(Bytes& tiff, const BlockEdits& edits, std::size_t maxSize);
+// Patches the TIFF part of an EXIF block (what follows "Exif\0\0"). after
+// is how many bytes follow the block in its file (a maker note's preview
+// stated among them moves with the block's end). False, tiff as it was, when
+// its directories cannot be followed.
+bool PatchTiff(Bytes& tiff, const BlockEdits& edits, std::size_t maxSize, std::uint64_t after = 0);
 
 // The APPn and comment segments of a JPEG before its scan, each whole
 // (marker, length, data). False when the file's markers cannot be followed.
