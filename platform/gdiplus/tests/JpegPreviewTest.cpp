@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -428,6 +429,57 @@ TEST(JpegPreview, APreviewAfterThePictureIsReadWholeOrNotNamedAfterEveryWrite)
             EXPECT_EQ(r.preview, "");
         EXPECT_EQ(r.printIm, made.printIm);
     }
+}
+
+// Zeros of several lengths before a small trailer, and a long chain of
+// trailer records, after the picture.
+Bytes PhotoMechanic()
+{
+    Bytes t = {0x1C, 0x02, 0x0A, 0x00, 0x01, '5'};
+    t.resize(40, 0);
+    PutBe(t, std::uint32_t(t.size()), 4);
+    Append(t, std::string("cbipcbbl"));
+    return t;
+}
+
+Bytes FotoStationChain(std::size_t records)
+{
+    Bytes t;
+    for (std::size_t i = 0; i < records; ++i) {
+        PutBe(t, 1, 2);
+        PutBe(t, 10, 4);
+        PutBe(t, 0xA1B2C3D4u, 4);
+    }
+    return t;
+}
+
+TEST(JpegPreview, WhatFollowsThePictureGoesAlongWithEveryWrite)
+{
+    TestDir dir;
+    const Bytes picture = Picture(dir / "picture.jpg", 64, 48);
+    const struct {
+        const char* name;
+        Bytes tail;
+    } tails[] = {
+        {"a kilobyte of zeros", [] { Bytes t(1024, 0); Append(t, PhotoMechanic()); return t; }()},
+        {"a megabyte of zeros", [] { Bytes t(std::size_t{1} << 20, 0); Append(t, PhotoMechanic()); return t; }()},
+        {"100,000 records", FotoStationChain(100000)},
+    };
+    for (const auto& tail : tails)
+        for (const Write& write : kWrites) {
+            SCOPED_TRACE(std::string(tail.name) + ", " + write.name);
+            Bytes photo = picture;
+            Append(photo, tail.tail);
+            const std::string path = dir / "written.jpg";
+            WriteBytes(path, photo);
+            ASSERT_TRUE(write.write(path));
+            const Bytes written = FileBytes(path);
+            ASSERT_GT(written.size(), tail.tail.size() + 2);
+            const auto end = written.end() - long(tail.tail.size());
+            EXPECT_TRUE(std::equal(end, written.end(), tail.tail.begin()));
+            EXPECT_EQ(end[-2], 0xFF);
+            EXPECT_EQ(end[-1], 0xD9) << "right after the picture";
+        }
 }
 
 } // namespace
