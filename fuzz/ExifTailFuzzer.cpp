@@ -4,8 +4,9 @@
 // be. Read as a photo is opened (its trailers from the file's end) and as a
 // save reads it (whole), its trailers moved as a save moves them.
 //
-// Input: the repeat in 64 KB steps (1 byte), the repeated unit's length (1
-// byte), the head's length (2 bytes, little-endian), then head, unit, end.
+// Input: the bytes to repeat the unit up to, 2 to the power of the first
+// byte modulo 25 (so most inputs stay small and run fast); the unit's length
+// (1 byte); the head's length (2 bytes, little-endian); then head, unit, end.
 #include "editor/shell/ExifInfo.h"
 #include "fuzz/FuzzFile.h"
 #include "platform/gdiplus/ExifBlock.h"
@@ -16,19 +17,18 @@
 
 namespace {
 
-constexpr std::size_t kMostRepeated = std::size_t{16} << 20;
-
 std::vector<std::uint8_t> Expand(const std::uint8_t* data, std::size_t size)
 {
     if (size < 4)
         return {data, data + size};
-    const std::size_t steps = data[0], unit = data[1], head = std::size_t(data[2]) | std::size_t(data[3]) << 8;
+    const std::size_t repeated = std::size_t{1} << (data[0] % 25), unit = data[1];
+    const std::size_t head = std::size_t(data[2]) | std::size_t(data[3]) << 8;
     data += 4;
     size -= 4;
     const std::size_t headEnd = std::min(head, size), unitEnd = std::min(headEnd + unit, size);
     std::vector<std::uint8_t> file(data, data + headEnd);
     if (unitEnd > headEnd) {
-        const std::size_t times = std::min(steps << 16, kMostRepeated) / (unitEnd - headEnd);
+        const std::size_t times = repeated / (unitEnd - headEnd);
         file.reserve(headEnd + times * (unitEnd - headEnd) + (size - unitEnd));
         for (std::size_t i = 0; i < times; ++i)
             file.insert(file.end(), data + headEnd, data + unitEnd);

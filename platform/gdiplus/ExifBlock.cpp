@@ -1262,6 +1262,8 @@ std::size_t TrailerSize(const std::uint8_t* tail, std::size_t n, std::uint64_t a
     // may pad it (carried with the trailers): a stray match is no trailer.
     const std::size_t first = parts.back().at;
     std::size_t start = first;
+    for (std::uint64_t word = 0; start >= 8 && (std::memcpy(&word, tail + start - 8, 8), word == 0);)
+        start -= 8; // a long padding a word at a time
     while (start > 0 && tail[start - 1] == 0)
         --start;
     if (start < 2) {

@@ -296,31 +296,38 @@ constexpr std::size_t kMaxHead = std::size_t{256} << 20;
 constexpr std::size_t kMaxTrailer = std::size_t{64} << 20;
 
 // The trailers after a JPEG's picture, from the end of the file, into head.
-// The tail at least doubles each round and only its new bytes are read: a
-// long padding or chain of records, which asks for a few bytes more at a
-// time, is then read once and searched in time that grows with its length.
+// Most photos end in none, as their last bytes tell. A longer tail fills a
+// buffer from its end, at least twice as many bytes each round and each byte
+// read once: a long padding or chain of records, which asks for a few bytes
+// more at a time, is searched in time that grows with its length.
 void ReadTrailer(int fd, std::uint64_t fileSize, JpegHead& head)
 {
     const std::size_t most = static_cast<std::size_t>(std::min<std::uint64_t>(fileSize, kMaxTrailer));
-    std::vector<BYTE> tail;
-    for (std::size_t n = std::min<std::size_t>(most, 64);;) {
-        const std::size_t had = tail.size(), fresh = n - had;
-        tail.resize(n);
-        std::memmove(tail.data() + fresh, tail.data(), had);
-        const std::uint64_t at = fileSize - n;
-        if (::pread(fd, tail.data(), fresh, static_cast<off_t>(at)) != static_cast<ssize_t>(fresh))
-            return;
-        std::size_t need = 0;
-        const std::size_t size = qlexif::TrailerSize(tail.data(), n, at, need);
-        if (size) {
-            head.trailer.assign(tail.end() - static_cast<std::ptrdiff_t>(size), tail.end());
-            head.trailerAt = fileSize - size;
-            return;
-        }
+    BYTE last[64];
+    const std::size_t first = std::min(most, sizeof last);
+    if (::pread(fd, last, first, static_cast<off_t>(fileSize - first)) != static_cast<ssize_t>(first))
+        return;
+    std::size_t need = 0;
+    std::size_t size = qlexif::TrailerSize(last, first, fileSize - first, need);
+    const BYTE* end = last + first;
+    std::unique_ptr<BYTE[]> longer;
+    for (std::size_t n = first; !size;) {
         if (need <= n || need > most)
             return;
+        if (!longer) {
+            longer = std::make_unique_for_overwrite<BYTE[]>(most);
+            end = longer.get() + most;
+            std::copy(last, last + first, longer.get() + most - first);
+        }
+        const std::size_t had = n;
         n = std::min(most, std::max(need, 2 * n));
+        if (::pread(fd, longer.get() + most - n, n - had, static_cast<off_t>(fileSize - n)) !=
+            static_cast<ssize_t>(n - had))
+            return;
+        size = qlexif::TrailerSize(longer.get() + most - n, n, fileSize - n, need);
     }
+    head.trailer.assign(end - size, end);
+    head.trailerAt = fileSize - size;
 }
 
 // False where the file is no JPEG, or is larger than kFirstRead and has no
