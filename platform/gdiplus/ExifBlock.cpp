@@ -1262,8 +1262,14 @@ std::size_t TrailerSize(const std::uint8_t* tail, std::size_t n, std::uint64_t a
     // may pad it (carried with the trailers): a stray match is no trailer.
     const std::size_t first = parts.back().at;
     std::size_t start = first;
-    for (std::uint64_t word = 0; start >= 8 && (std::memcpy(&word, tail + start - 8, 8), word == 0);)
-        start -= 8; // a long padding a word at a time
+    // A long padding a word at a time.
+    const auto zeroWord = [tail](std::size_t end) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, tail + end - 8, 8);
+        return word == 0;
+    };
+    while (start >= 8 && zeroWord(start))
+        start -= 8;
     while (start > 0 && tail[start - 1] == 0)
         --start;
     if (start < 2) {
