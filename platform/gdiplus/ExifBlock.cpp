@@ -1,6 +1,7 @@
 #include "platform/gdiplus/ExifBlock.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -13,6 +14,8 @@ constexpr std::uint16_t kTagExifIfd = 34665;
 constexpr std::uint16_t kTagGpsIfd = 34853;
 constexpr std::uint16_t kTagInteropIfd = 40965;
 constexpr std::uint16_t kTagExifVersion = 36864;
+constexpr std::uint16_t kTagMake = 271;
+constexpr std::uint16_t kTagMakerNote = 37500;
 constexpr std::uint16_t kShort = 3, kLong = 4, kUndefined = 7, kIfdType = 13;
 constexpr std::size_t kMaxEntries = 1000;
 // The TIFF part of an APP1 segment: 65535 less the length, "Exif\0\0".
@@ -101,12 +104,22 @@ struct Range {
     std::uint32_t at, end;
 };
 
+// A preview whose start and length a maker note states: where it holds them
+// in the block.
+struct NotePreview {
+    std::uint32_t start, length;
+};
+
 class Patcher {
 public:
-    Patcher(Bytes& t, bool be, std::size_t maxSize) : m_t(t), m_o{be}, m_maxSize(maxSize) {}
+    Patcher(Bytes& t, bool be, std::size_t maxSize, std::uint64_t after)
+        : m_t(t), m_o{be}, m_maxSize(maxSize), m_after(after)
+    {
+    }
 
     bool Read()
     {
+        m_readSize = std::uint32_t(m_t.size());
         const std::uint32_t ifd0 = m_o.Get32(&m_t[4]);
         if (!ReadDir(ifd0, m_dirs[kIfd0]))
             return false;
@@ -131,6 +144,7 @@ public:
         for (const Dir& d : m_dirs)
             if (d.exists)
                 NoteRanges(d);
+        ReadMakerNote();
         if (m_dirs[kIfd0].next && ReadDir(m_dirs[kIfd0].next, ifd1))
             NoteThumbnail(ifd1);
         return true;
@@ -163,7 +177,9 @@ public:
             Restate(m_dirs[kExifIfd], 40962, edits.width);
             Restate(m_dirs[kExifIfd], 40963, edits.height);
         }
-        if (edits.dropThumbnail && m_dirs[kIfd0].next != 0) {
+        if (edits.dropPreviews)
+            DropNotePreviews();
+        if (edits.dropPreviews && m_dirs[kIfd0].next != 0) {
             m_dirs[kIfd0].next = 0;
             m_dirs[kIfd0].nextChanged = true;
             if (m_thumbnailTail)
@@ -193,6 +209,11 @@ public:
         const std::uint32_t was = m_dirs[kIfd0].at;
         if (WriteDir(m_dirs[kIfd0]) && m_dirs[kIfd0].at != was)
             m_o.Put32(&m_t[4], m_dirs[kIfd0].at);
+        // What lies past the block in its file moves with the block's end.
+        const std::uint32_t grown = std::uint32_t(m_t.size() - m_readSize);
+        for (const NotePreview& p : m_previews)
+            if (std::uint64_t(m_o.Get32(&m_t[p.start])) + m_o.Get32(&m_t[p.length]) <= m_readSize + m_after)
+                m_o.Put32(&m_t[p.start], m_o.Get32(&m_t[p.start]) + grown);
         return m_t.size() <= m_maxSize;
     }
 
@@ -286,9 +307,80 @@ private:
                 break;
             tail = std::min(tail, r.at);
         }
-        if (tail < m_t.size() && tail >= used)
+        // Bytes that another value still reaches into stay.
+        tail = std::max(tail, used);
+        if (tail < m_t.size())
             m_thumbnailTail = tail;
         NoteRanges(ifd1);
+    }
+
+    // The maker note's directory, where it has one that can be followed: at
+    // its start or after a maker's header of a few bytes, its offsets from
+    // the block's start. Its values' bytes are noted, so that the thumbnail's
+    // cut and values written in place leave them; and the previews it states
+    // past the block (after the picture) are found.
+    void ReadMakerNote()
+    {
+        const Dir& exif = m_dirs[kExifIfd];
+        const auto note = std::find_if(exif.entries.begin(), exif.entries.end(),
+                                       [](const Entry& e) { return e.tag == kTagMakerNote; });
+        if (note == exif.entries.end() || note->oldSize < 16)
+            return;
+        const std::uint32_t at = note->oldAt, end = note->oldAt + note->oldSize;
+        if (std::memcmp(&m_t[at], "STMN", 4) == 0) {
+            NotePastBlock({at + 8, at + 12});
+            return;
+        }
+        for (const std::uint32_t header : {0u, 6u, 8u, 12u}) {
+            Dir dir;
+            if (!ReadDir(at + header, dir) || dir.entries.empty() || TableOf(dir).end > end + 4 ||
+                std::any_of(dir.entries.begin(), dir.entries.end(), [](const Entry& e) { return !TypeSize(e.type); }))
+                continue;
+            NoteRanges(dir);
+            if (header == 0 && (MakeBegins("MINOLTA") || MakeBegins("KONICA MINOLTA"))) {
+                std::uint32_t start = 0, length = 0;
+                for (std::size_t i = 0; i < dir.entries.size(); ++i) {
+                    const Entry& e = dir.entries[i];
+                    if ((e.tag == 0x0088 || e.tag == 0x0089) && e.type == kLong && e.count == 1)
+                        (e.tag == 0x0088 ? start : length) = std::uint32_t(dir.at + 2 + 12 * i + 8);
+                }
+                if (start && length)
+                    NotePastBlock({start, length});
+            }
+            return;
+        }
+    }
+
+    bool MakeBegins(const char* maker) const
+    {
+        const Dir& ifd0 = m_dirs[kIfd0];
+        const auto make = std::find_if(ifd0.entries.begin(), ifd0.entries.end(),
+                                       [](const Entry& e) { return e.tag == kTagMake && e.type == 2; });
+        const std::size_t n = std::strlen(maker);
+        if (make == ifd0.entries.end() || make->count < n)
+            return false;
+        const std::uint8_t* text = make->oldSize ? &m_t[make->oldAt] : make->field;
+        for (std::size_t i = 0; i < n; ++i)
+            if (std::toupper(text[i]) != maker[i])
+                return false;
+        return true;
+    }
+
+    void NotePastBlock(const NotePreview& p)
+    {
+        if (m_o.Get32(&m_t[p.length]) != 0 && m_o.Get32(&m_t[p.start]) >= m_t.size())
+            m_previews.push_back(p);
+    }
+
+    // The previews past the block unlinked: their notes state none (their
+    // entries keep their places, which readers check the note's offsets by).
+    void DropNotePreviews()
+    {
+        for (const NotePreview& p : m_previews) {
+            std::memset(&m_t[p.start], 0, 4);
+            std::memset(&m_t[p.length], 0, 4);
+        }
+        m_previews.clear();
     }
 
     void NoteRanges(const Dir& dir)
@@ -436,6 +528,9 @@ private:
     Dir m_dirs[3];
     std::vector<Range> m_ranges;
     std::uint32_t m_thumbnailTail = 0; // 0: the thumbnail is not the block's tail
+    std::uint64_t m_after;               // the file's bytes after the block
+    std::vector<NotePreview> m_previews; // stated past the block
+    std::uint32_t m_readSize = 0;
 };
 
 struct Marker {
@@ -493,10 +588,11 @@ bool IsIndexOrCoding(const std::uint8_t* segment, std::size_t size)
 }
 
 // The block of a segment patched into a whole segment again.
-bool PatchSegment(const std::uint8_t* segment, std::size_t size, const BlockEdits& edits, Bytes& out)
+bool PatchSegment(const std::uint8_t* segment, std::size_t size, const BlockEdits& edits, Bytes& out,
+                  std::uint64_t after = 0)
 {
     Bytes tiff(segment + 10, segment + size);
-    if (!PatchTiff(tiff, edits, kMaxTiff))
+    if (!PatchTiff(tiff, edits, kMaxTiff, after))
         return false;
     const std::size_t length = 2 + 6 + tiff.size();
     out = {0xFF, 0xE1, std::uint8_t(length >> 8), std::uint8_t(length)};
@@ -519,7 +615,7 @@ bool SetsItem(const BlockEdits& edits)
 
 } // namespace
 
-bool PatchTiff(Bytes& tiff, const BlockEdits& edits, std::size_t maxSize)
+bool PatchTiff(Bytes& tiff, const BlockEdits& edits, std::size_t maxSize, std::uint64_t after)
 {
     if (tiff.size() < 8)
         return false;
@@ -531,7 +627,7 @@ bool PatchTiff(Bytes& tiff, const BlockEdits& edits, std::size_t maxSize)
     else
         return false;
     Bytes patched = tiff;
-    Patcher patcher(patched, be, maxSize);
+    Patcher patcher(patched, be, maxSize, after);
     if (Order{be}.Get16(patched, 2) != 42 || !patcher.Read() || !patcher.Apply(edits) || !patcher.Write())
         return false;
     tiff.swap(patched);
@@ -679,7 +775,7 @@ bool PatchJpeg(const std::uint8_t* jpeg, std::size_t size, const std::vector<Byt
     if (carried) {
         if (!JpegFrameSize(jpeg, size, edits.width, edits.height))
             return false;
-        edits.dropThumbnail = true;
+        edits.dropPreviews = true;
         const std::vector<Bytes> segments = NewFileSegments(jpeg, markers, *carried, edits);
         std::size_t block = FirstExif(segments);
         Bytes patched;
@@ -704,7 +800,8 @@ bool PatchJpeg(const std::uint8_t* jpeg, std::size_t size, const std::vector<Byt
     Bytes patched;
     bool insert = false;
     if (block != SIZE_MAX) {
-        if (!PatchSegment(jpeg + markers[block].at, markers[block].end - markers[block].at, edits, patched))
+        if (!PatchSegment(jpeg + markers[block].at, markers[block].end - markers[block].at, edits, patched,
+                          size - markers[block].end))
             return false;
     } else if (SetsItem(edits)) {
         const Bytes empty = EmptyExifSegment();
@@ -714,16 +811,18 @@ bool PatchJpeg(const std::uint8_t* jpeg, std::size_t size, const std::vector<Byt
         block = NewBlockPlace(jpeg + markers[0].at, markers.size());
     }
     out.clear();
-    if (block == SIZE_MAX) {
-        out.assign(jpeg, jpeg + size);
-        return true;
-    }
     out.reserve(size + patched.size());
-    const std::size_t at = block < markers.size() ? markers[block].at : markers.back().at;
-    out.insert(out.end(), jpeg, jpeg + at);
-    out.insert(out.end(), patched.begin(), patched.end());
-    const std::size_t rest = insert ? at : markers[block].end;
-    out.insert(out.end(), jpeg + rest, jpeg + size);
+    out.assign(jpeg, jpeg + markers[0].at);
+    const std::size_t place = block == SIZE_MAX ? SIZE_MAX : std::min(block, markers.size() - 1);
+    for (std::size_t i = 0; i < markers.size(); ++i) {
+        const Marker& m = markers[i];
+        if (i == place)
+            out.insert(out.end(), patched.begin(), patched.end());
+        const bool index = Begins(jpeg + m.at, m.end - m.at, 0xE2, "MPF", 4);
+        if ((i == place && !insert) || (index && edits.dropPreviews))
+            continue;
+        out.insert(out.end(), jpeg + m.at, jpeg + (m.code == 0xDA ? size : m.end));
+    }
     return true;
 }
 
@@ -882,7 +981,7 @@ bool CarryIntoTiff(const std::uint8_t* tiff, std::size_t size, const std::vector
         if (base.empty() && IsExif(s.data(), s.size()))
             base.assign(s.begin() + 10, s.end());
     BlockEdits unlink;
-    unlink.dropThumbnail = true;
+    unlink.dropPreviews = true;
     if (base.empty() || !PatchTiff(base, unlink, ~std::uint32_t(0))) {
         const Bytes empty = EmptyExifSegment();
         base.assign(empty.begin() + 10, empty.end());
@@ -1163,6 +1262,14 @@ std::size_t TrailerSize(const std::uint8_t* tail, std::size_t n, std::uint64_t a
     // may pad it (carried with the trailers): a stray match is no trailer.
     const std::size_t first = parts.back().at;
     std::size_t start = first;
+    // A long padding a word at a time.
+    const auto zeroWord = [tail](std::size_t end) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, tail + end - 8, 8);
+        return word == 0;
+    };
+    while (start >= 8 && zeroWord(start))
+        start -= 8;
     while (start > 0 && tail[start - 1] == 0)
         --start;
     if (start < 2) {

@@ -2,7 +2,9 @@
 // over the old one; a new or larger value goes after the block's data, and a
 // directory that gains an entry is written anew there. Every other byte stays
 // where it was, so maker notes, sub-directories and the offsets inside them
-// stay true. Every other segment of the photo is carried byte for byte.
+// stay true; a maker note's preview stored past the block (after a JPEG's
+// picture) is stated where the block's growth moves it. Every other segment
+// of the photo is carried byte for byte.
 #pragma once
 
 #include <cstddef>
@@ -24,15 +26,20 @@ struct ItemEdit {
 struct BlockEdits {
     std::vector<ItemEdit> items; // applied in order
     bool wantExifIfd = false;    // an Exif IFD (with its version) where there is none
-    bool dropThumbnail = false;  // IFD1 unlinked
+    // New pixels: what shows the old ones goes. IFD1 unlinked, the maker
+    // note's previews stored past the block (after the picture) unlinked,
+    // and a JPEG's multi-picture index, whose pictures followed the old one.
+    bool dropPreviews = false;
     long width = 0, height = 0;  // above 0: the size items there are state these
 };
 
 using Bytes = std::vector<std::uint8_t>;
 
-// Patches the TIFF part of an EXIF block (what follows "Exif\0\0"). False,
-// tiff as it was, when its directories cannot be followed.
-bool PatchTiff(Bytes& tiff, const BlockEdits& edits, std::size_t maxSize);
+// Patches the TIFF part of an EXIF block (what follows "Exif\0\0"). after
+// is how many bytes follow the block in its file (a maker note's preview
+// stated among them moves with the block's end). False, tiff as it was, when
+// its directories cannot be followed.
+bool PatchTiff(Bytes& tiff, const BlockEdits& edits, std::size_t maxSize, std::uint64_t after = 0);
 
 // The APPn and comment segments of a JPEG before its scan, each whole
 // (marker, length, data). False when the file's markers cannot be followed.
@@ -43,7 +50,7 @@ bool MetadataSegments(const std::uint8_t* jpeg, std::size_t size, std::vector<By
 // the place of jpeg's own (less a multi-picture index, whose pictures are not
 // in the new file, and the Adobe segment, which tells how pixels are coded:
 // jpeg's own stays) and the block is made true for the new pixels: the size
-// items restated and the thumbnail dropped. Without an EXIF block one is made
+// items restated and the previews dropped. Without an EXIF block one is made
 // when an item is set. False when the file or its block cannot be followed,
 // or the block would outgrow its segment.
 bool PatchJpeg(const std::uint8_t* jpeg, std::size_t size, const std::vector<Bytes>* carried, BlockEdits edits,

@@ -296,25 +296,38 @@ constexpr std::size_t kMaxHead = std::size_t{256} << 20;
 constexpr std::size_t kMaxTrailer = std::size_t{64} << 20;
 
 // The trailers after a JPEG's picture, from the end of the file, into head.
+// Most photos end in none, as their last bytes tell. A longer tail fills a
+// buffer from its end, at least twice as many bytes each round and each byte
+// read once: a long padding or chain of records, which asks for a few bytes
+// more at a time, is searched in time that grows with its length.
 void ReadTrailer(int fd, std::uint64_t fileSize, JpegHead& head)
 {
-    std::vector<BYTE> tail;
-    for (std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(fileSize, 64));;) {
-        tail.resize(n);
-        const std::uint64_t at = fileSize - n;
-        if (::pread(fd, tail.data(), n, static_cast<off_t>(at)) != static_cast<ssize_t>(n))
+    const std::size_t most = static_cast<std::size_t>(std::min<std::uint64_t>(fileSize, kMaxTrailer));
+    BYTE last[64];
+    const std::size_t first = std::min(most, sizeof last);
+    if (::pread(fd, last, first, static_cast<off_t>(fileSize - first)) != static_cast<ssize_t>(first))
+        return;
+    std::size_t need = 0;
+    std::size_t size = qlexif::TrailerSize(last, first, fileSize - first, need);
+    const BYTE* end = last + first;
+    std::unique_ptr<BYTE[]> longer;
+    for (std::size_t n = first; !size;) {
+        if (need <= n || need > most)
             return;
-        std::size_t need = 0;
-        const std::size_t size = qlexif::TrailerSize(tail.data(), n, at, need);
-        if (size) {
-            head.trailer.assign(tail.end() - static_cast<std::ptrdiff_t>(size), tail.end());
-            head.trailerAt = fileSize - size;
-            return;
+        if (!longer) {
+            longer = std::make_unique_for_overwrite<BYTE[]>(most);
+            end = longer.get() + most;
+            std::copy(last, last + first, longer.get() + most - first);
         }
-        if (need <= n || need > fileSize || need > kMaxTrailer)
+        const std::size_t had = n;
+        n = std::min(most, std::max(need, 2 * n));
+        if (::pread(fd, longer.get() + most - n, n - had, static_cast<off_t>(fileSize - n)) !=
+            static_cast<ssize_t>(n - had))
             return;
-        n = need;
+        size = qlexif::TrailerSize(longer.get() + most - n, n, fileSize - n, need);
     }
+    head.trailer.assign(end - size, end);
+    head.trailerAt = fileSize - size;
 }
 
 // False where the file is no JPEG, or is larger than kFirstRead and has no
@@ -777,7 +790,7 @@ bool PatchedPng(const GpImage& image, const BYTE* file, std::size_t size, std::v
         // New pixels: the size items state them, and the old thumbnail goes.
         edits.width = static_cast<long>(Be32(file + 16));
         edits.height = static_cast<long>(Be32(file + 20));
-        edits.dropThumbnail = true;
+        edits.dropPreviews = true;
     }
     if (!qlexif::PatchTiff(tiff, edits, (64u << 20) - head))
         return false;
@@ -1457,7 +1470,7 @@ bool RestateJpegMetadata(std::vector<BYTE>& jpeg)
     StartExiv2();
     try {
         qlexif::BlockEdits edits;
-        edits.dropThumbnail = true;
+        edits.dropPreviews = true;
         std::vector<BYTE> patched;
         if (qlexif::JpegFrameSize(jpeg.data(), jpeg.size(), edits.width, edits.height) &&
             qlexif::PatchJpeg(jpeg.data(), jpeg.size(), nullptr, edits, patched)) {

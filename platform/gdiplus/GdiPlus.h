@@ -173,8 +173,10 @@ GpStatus LoadImageFromMemory(const BYTE* data, std::size_t size, GpImage** image
 // Exiv2 may write a TIFF's items into data itself: data is the caller's scratch.
 GpStatus SaveImageToMemory(GpImage* image, const BYTE* data, std::size_t size, std::vector<BYTE>& out);
 // A JPEG's EXIF made true for its pixels after a turn: the size items
-// restated, the thumbnail dropped. False when its metadata cannot be read
-// or written; the bytes are then as they were.
+// restated, the thumbnail and the previews that followed the old picture
+// (a maker note's, a multi-picture index's) dropped with their pointers.
+// False when its metadata cannot be read or written; the bytes are then as
+// they were.
 bool RestateJpegMetadata(std::vector<BYTE>& jpeg);
 // The same for a JPEG made from the photo file at from (a turn): the
 // trailers after from's picture (metadata in their own formats) follow

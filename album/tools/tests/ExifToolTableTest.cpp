@@ -89,10 +89,12 @@ bool NewPixels(const std::string& key)
                                                  "File:YCbCrSubSampling", "File:ColorComponents",
                                                  "File:BitsPerSample"};
     const std::string group = GroupOf(key);
-    // The multi-picture index points at pictures after the old file's end,
-    // and the Adobe segment tells how the old pixels were coded.
+    // The multi-picture index and a maker note's preview point at pictures
+    // after the old file's end, and the Adobe segment tells how the old
+    // pixels were coded.
     return SizeItem(key) || group == "IFD1" || group == "MPF0" || group == "MPImage1" || group == "MPImage2" ||
-           group == "Adobe" || coding.count(key) != 0;
+           key == "Minolta:PreviewImageStart" || key == "Minolta:PreviewImageLength" || group == "Adobe" ||
+           coding.count(key) != 0;
 }
 
 // A quarter turn: the size items and the thumbnail; the file's coding, when

@@ -24,9 +24,11 @@ namespace {
 namespace fs = std::filesystem;
 using namespace exiftest;
 
+// The old pixels' small pictures, which new pixels drop: the thumbnail, and
+// a maker note's preview stored after the picture.
 bool IsThumbnail(const std::string& key)
 {
-    return key.rfind("Exif.Thumbnail.", 0) == 0;
+    return key.rfind("Exif.Thumbnail.", 0) == 0 || key == "Exif.Minolta.ThumbnailLength";
 }
 
 bool IsSize(const std::string& key)

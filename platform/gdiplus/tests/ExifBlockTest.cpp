@@ -212,7 +212,7 @@ TEST_P(ExifBlockTest, NewPixelsUnlinkTheThumbnailAndCutItsTail)
     Block b(GetParam());
     Bytes t = b.Make();
     qlexif::BlockEdits edits;
-    edits.dropThumbnail = true;
+    edits.dropPreviews = true;
     ASSERT_TRUE(qlexif::PatchTiff(t, edits, 65527));
     EXPECT_EQ(t.size(), b.thumbnailTail);
     EXPECT_EQ(b.Get32(t, 8 + 2 + 36), 0u); // IFD0's link
@@ -229,7 +229,7 @@ TEST_P(ExifBlockTest, NewPixelsCutOnlyThePictureWhereOtherValuesLieBeforeIt)
     t.insert(t.begin() + long(picture), values.begin(), values.end());
     b.Put32(t, b.thumbnailTail + 2 + 8, std::uint32_t(picture + values.size()));
     qlexif::BlockEdits edits;
-    edits.dropThumbnail = true;
+    edits.dropPreviews = true;
     ASSERT_TRUE(qlexif::PatchTiff(t, edits, 65527));
     ASSERT_EQ(t.size(), picture + values.size());
     EXPECT_TRUE(std::equal(values.begin(), values.end(), t.begin() + long(picture)));

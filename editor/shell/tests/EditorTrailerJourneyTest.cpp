@@ -1,0 +1,106 @@
+// Photos whose picture is followed by a long run of zeros before a small
+// trailer, or by a long chain of trailer records, open in the editor as any
+// photo does, and Save back keeps what follows the picture (the chain's
+// case: the padding's would write 60 MB).
+#include "platform/afx/tests/Journey.h"
+
+#include "EditorJourneySupport.h"
+#include "ExifTestSupport.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr UINT kSaveCommand = 57603;
+
+void PutBe(std::vector<BYTE>& b, std::uint32_t v, int bytes)
+{
+    for (int i = bytes - 1; i >= 0; --i)
+        b.push_back(BYTE(v >> (8 * i)));
+}
+
+// An IPTC urgency in a block that states its length before its signature.
+std::vector<BYTE> PhotoMechanic()
+{
+    std::vector<BYTE> t = {0x1C, 0x02, 0x0A, 0x00, 0x01, '5'};
+    t.resize(40, 0);
+    PutBe(t, std::uint32_t(t.size()), 4);
+    const std::string id = "cbipcbbl";
+    t.insert(t.end(), id.begin(), id.end());
+    return t;
+}
+
+// Records of ten bytes, each only its footer: tag, size, signature.
+std::vector<BYTE> FotoStationChain(std::size_t records)
+{
+    std::vector<BYTE> t;
+    t.reserve(records * 10);
+    for (std::size_t i = 0; i < records; ++i) {
+        PutBe(t, 1, 2);
+        PutBe(t, 10, 4);
+        PutBe(t, 0xA1B2C3D4u, 4);
+    }
+    return t;
+}
+
+struct Tail {
+    const char* name;
+    std::size_t zeros;
+    std::vector<BYTE> (*trailer)();
+    bool saveBack;
+};
+
+// Sizes at which a search that reads the tail anew for each step takes
+// minutes.
+const Tail kTails[] = {
+    {"SixtyMegabytesOfZerosThenATrailer", std::size_t{60} << 20, PhotoMechanic, false},
+    {"AMillionTrailerRecords", 0, [] { return FotoStationChain(1000000); }, true},
+};
+
+void PrintTo(const Tail& tail, std::ostream* out)
+{
+    *out << tail.name;
+}
+
+class EditorTrailerJourney : public ::testing::TestWithParam<Tail> {};
+
+TEST_P(EditorTrailerJourney, ThePhotoOpensAndSavingBackKeepsWhatFollowsItsPicture)
+{
+    journey::Journey j;
+    const std::string photo = j.Home() + "padded.jpg";
+    exiftest::SavePhoto(photo);
+    std::vector<BYTE> file = exiftest::FileBytes(photo);
+    ASSERT_GT(file.size(), 2u);
+    file.resize(file.size() + GetParam().zeros, 0);
+    const std::vector<BYTE> trailer = GetParam().trailer();
+    file.insert(file.end(), trailer.begin(), trailer.end());
+    exiftest::WriteBytes(photo, file);
+
+    ASSERT_NE(editorjourney::StartEditor(j, {photo}), nullptr);
+    EXPECT_EQ(std::string(thePhotoDocument.m_path), photo);
+    EXPECT_TRUE(exiftest::SamePixels(thePhotoDocument.m_image, photo)) << "the photo is shown";
+
+    if (!GetParam().saveBack) {
+        j.Close();
+        return;
+    }
+    // Written anew, its pixels' bytes change; what followed them stands after them.
+    editorjourney::AnswerSaveBack(j);
+    ASSERT_TRUE(j.Menu(kSaveCommand));
+    ASSERT_TRUE(j.WaitIdle());
+    j.ExpectAllAnswered();
+    const std::vector<BYTE> saved = exiftest::FileBytes(photo);
+    const std::size_t tail = GetParam().zeros + trailer.size();
+    ASSERT_GT(saved.size(), tail + 2);
+    EXPECT_TRUE(std::equal(file.end() - long(tail), file.end(), saved.end() - long(tail)));
+    EXPECT_EQ(saved[saved.size() - tail - 2], 0xFF);
+    EXPECT_EQ(saved[saved.size() - tail - 1], 0xD9) << "right after the picture's end";
+    j.Close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Tails, EditorTrailerJourney, ::testing::ValuesIn(kTails),
+                         [](const ::testing::TestParamInfo<Tail>& info) { return std::string(info.param.name); });
+
+} // namespace
