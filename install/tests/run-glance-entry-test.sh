@@ -22,7 +22,7 @@ failed=0
 while IFS='|' read -r dirs warns; do
     home=$root/home
     rm -rf "$home"
-    mkdir -p "$home"
+    mkdir -m 700 -p "$home"
     if [ "$dirs" = - ]; then
         set -- env -u XDG_DATA_DIRS
     else
@@ -50,8 +50,8 @@ while IFS='|' read -r dirs warns; do
 done <<CASES
 -|yes
 /usr/share|yes
-/usr/local/share:$prefix/share|no
+/usr/share:$prefix/share|no
 $prefix/share/:/usr/share|no
-$prefix/share/../share|no
+$prefix/share/../share:/usr/share|no
 CASES
 exit $failed
