@@ -1,8 +1,6 @@
 // What the README (and the editor's help page) tell a newcomer about the
 // editor, checked against the editor as its user drives it: which photos it
 // turns upright as they open, and which photos of a folder PgDown steps to.
-#include "editor/shell/EditorApp.h"
-#include "editor/shell/MainFrame.h"
 #include "editor/shell/OpenFileDialog.h"
 #include "editor/shell/PhotoDocument.h"
 #include "editor/shell/tests/EditorJourneySupport.h"
@@ -64,8 +62,7 @@ protected:
     // The editor on this command line, not asking before each PgDown.
     bool StartEditor(const std::vector<std::string>& args)
     {
-        m_frame = editorjourney::StartEditor(m_journey, args, "[Interface]\nOverwriteWarDisable=1\n");
-        return m_frame != nullptr;
+        return editorjourney::StartEditor(m_journey, args, "[Interface]\nOverwriteWarDisable=1\n") != nullptr;
     }
     // File > Open of path, as the user opens it; no to saving the photo
     // before it when it was changed.
@@ -82,7 +79,6 @@ protected:
     }
 
     journey::Journey m_journey;
-    CMainFrame* m_frame = nullptr;
 };
 
 // The README names the orientations the editor turns and the shape of photo
