@@ -78,3 +78,7 @@ add_custom_target(uninstall COMMAND ${CMAKE_COMMAND} -P ${CMAKE_BINARY_DIR}/unin
 # What an installation copies: the targets that make it.
 set(QUILLO_INSTALLED_TARGETS ${QUILLO_PROGRAMS} QuilloKit QuilloFx QuilloDroplet QuilloTint QuilloStamp QuilloSketch
     quillo_skin quillo_sample_photo quillo_savesets quillo_frames quillo_themes quillo_editor_help shelf_help_page)
+# The same as one target, which ./quillo run builds: the program folder
+# build/bin/ without a test or benchmark, a fraction of the whole build.
+add_custom_target(quillo_programs)
+add_dependencies(quillo_programs ${QUILLO_INSTALLED_TARGETS})

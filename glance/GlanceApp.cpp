@@ -80,7 +80,10 @@ BOOL GlanceApp::InitInstance()
         std::string error;
         const bool done = request.action == StartAction::Register ? RegisterAssociations(setup, &error)
                                                                    : RestoreAssociations(setup, &error);
-        if (!done)
+        // Done, it may still have a warning to give.
+        if (done && request.action == StartAction::Register)
+            error = UnseenEntryWarning(setup);
+        if (!error.empty())
             std::fprintf(stderr, "QuilloGlance: %s\n", error.c_str());
         m_exitCode = done ? 0 : 1;
         CQLImageCodec::Stop();

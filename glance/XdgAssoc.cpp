@@ -136,6 +136,13 @@ std::vector<std::string> DataDirs()
     return dirs;
 }
 
+// The entry an installed viewer (<prefix>/lib/quillo/) has in <prefix>/share.
+std::filesystem::path InstalledEntry(const std::string& programPath)
+{
+    const std::filesystem::path prefix = std::filesystem::path(programPath).parent_path().parent_path().parent_path();
+    return prefix / "share/applications" / kDesktopEntry;
+}
+
 } // namespace
 
 std::string MimeTypeInGlobs(std::string_view globs2, const std::string& ext)
@@ -314,8 +321,7 @@ bool RegisterAssociations(const AssocSetup& setup, std::string* error)
     std::error_code ec;
     // An installed viewer (<prefix>/lib/quillo/) has its entry of that name
     // in <prefix>/share/applications/: the defaults name that one.
-    const std::filesystem::path prefix = std::filesystem::path(setup.programPath).parent_path().parent_path().parent_path();
-    const std::filesystem::path installed = prefix / "share/applications" / kDesktopEntry;
+    const std::filesystem::path installed = InstalledEntry(setup.programPath);
     bool entryMade = false;
     if (!std::filesystem::is_regular_file(installed, ec)) {
         if (qlwin::DataHome().empty())
@@ -357,6 +363,19 @@ bool RegisterAssociations(const AssocSetup& setup, std::string* error)
         // A folder that could not be made is the reason, not the file missing in it.
         return fail(listPath, errno == ENOENT && made ? made.value() : errno);
     return true;
+}
+
+std::string UnseenEntryWarning(const AssocSetup& setup)
+{
+    const std::filesystem::path entry = InstalledEntry(setup.programPath);
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(entry, ec))
+        return {};
+    const std::filesystem::path share = entry.parent_path().parent_path();
+    for (const std::string& dir : DataDirs())
+        if (std::filesystem::equivalent(dir, share, ec))
+            return {};
+    return "the desktop does not find " + entry.string() + ", since " + share.string() + " is not in XDG_DATA_DIRS";
 }
 
 bool RestoreAssociations(const AssocSetup& setup, std::string* error)

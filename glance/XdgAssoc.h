@@ -62,6 +62,10 @@ std::string DesktopEntryText(const AssocSetup& setup);
 // not be read or written and the system's reason, when anything fails (an
 // entry it made is removed again; nothing is taken over).
 bool RegisterAssociations(const AssocSetup& setup, std::string* error = nullptr);
+// The desktop looks for entries only under $XDG_DATA_HOME and $XDG_DATA_DIRS:
+// when the installed entry that "/r" names lies elsewhere, the warning that
+// it will not be found; else "".
+std::string UnseenEntryWarning(const AssocSetup& setup);
 // "/u": gives back only the defaults that are ours; a list left empty is
 // removed, unless it was there before "/r". False, with error as above, when
 // the list can not be read or written (the entry then stays, as the list

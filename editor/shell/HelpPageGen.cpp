@@ -75,7 +75,9 @@ int main(int argc, char** argv)
            "<style>body{font-family:sans-serif;max-width:50em;margin:2em auto}h3{margin-bottom:0}</style>"
            "</head><body>\n<h1>Quillo Editor</h1>\n"
            "<p>Open a photo with File &gt; Open File, by dragging it onto the window or by double-clicking "
-           "the empty window. PgDown and PgUp go to the next and the previous photo of its folder.</p>\n";
+           "the empty window. PgDown and PgUp step through the folder's JPEG, TIFF, BMP and TGA photos, in the "
+           "order of their names; a PNG, GIF or PCX photo opens, but is not among them, and from it PgDown and "
+           "PgUp go nowhere.</p>\n";
     WriteMenu(out, 128, "Menus while a photo is open");
     WriteMenu(out, 234, "Menus while no photo is open");
     WriteMenu(out, 139, "The photo's context menu");

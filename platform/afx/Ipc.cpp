@@ -20,6 +20,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <dirent.h>
@@ -350,6 +351,11 @@ void PublishWindow(HWND hwnd)
         WithdrawWindow(hwnd);
         return;
     }
+    // A program that was killed left its windows' files behind: the first
+    // window of every start clears those of processes that are gone.
+    static bool cleared = false;
+    if (!std::exchange(cleared, true))
+        (void)OtherWindows();
     auto& all = ThePublished();
     static bool watchingQuit = false;
     if (!watchingQuit && QCoreApplication::instance()) {

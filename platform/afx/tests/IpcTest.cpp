@@ -19,6 +19,7 @@
 
 #include <poll.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -302,6 +303,37 @@ TEST_F(Ipc, OnlyNamedLiveWindowsArePublished)
     EXPECT_EQ(records(), 1u);
     wnd.DestroyWindow();
     EXPECT_EQ(records(), 0u);
+}
+
+// The files of windows whose program was killed go when another program
+// opens its first window; those of live programs stay.
+TEST_F(Ipc, AStartClearsTheWindowsOfKilledPrograms)
+{
+    const pid_t gone = ::fork();
+    if (gone == 0)
+        ::_exit(0);
+    ASSERT_GT(gone, 0);
+    ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+    const std::string windows = dir + "/quillo-windows/";
+    std::filesystem::create_directories(windows);
+    const std::string info = qlafx::ipc::EncodeWindowInfo({0x10010, "QlIpcChild", "Left"});
+    const std::string dead = windows + std::to_string(gone) + "-10010";
+    const std::string live = windows + std::to_string(::getppid()) + "-10010";
+    for (const std::string& left : {dead, live}) {
+        WriteWhole(left, "");
+        WriteWhole(left + ".info", info);
+    }
+
+    ASSERT_GT(Start({"serve", "Cleaner", log}), 0);
+    ASSERT_TRUE(PumpUntil([&] { return std::filesystem::exists(log + ".hwnd"); }));
+    EXPECT_FALSE(std::filesystem::exists(dead + ".info"));
+    EXPECT_FALSE(std::filesystem::exists(dead));
+    EXPECT_TRUE(std::filesystem::exists(live + ".info"));
+    EXPECT_TRUE(std::filesystem::exists(live));
+    HWND child = nullptr;
+    ASSERT_TRUE(PumpUntil([&] { return (child = FindWindow(nullptr, "Cleaner")) != nullptr; }));
+    PostMessage(child, kQuit, 0, 0);
+    WaitForLog("quit");
 }
 
 // ---- the wire format ----
