@@ -174,6 +174,8 @@ bool OverlayBlendAlgorithm::Shadow()
                 continue;
             for (int c = 0; c < 3; ++c)
                 p[c] = static_cast<BYTE>((colour[c] * u + p[c] * (255 - u)) >> 8);
+            if (coverAlpha)
+                p[3] = CoveredAlpha(p[3], u);
         }
     }
     return true;
@@ -196,6 +198,8 @@ bool OverlayBlendAlgorithm::Blend()
                 continue; // (255 p + 0) / 255 = p
             const int b = 255 - a;
             BYTE* p = target->GetBuffer(static_cast<int>(px), static_cast<int>(py));
+            if (coverAlpha)
+                p[3] = CoveredAlpha(p[3], a);
             if (mode == 5 || mode == 6) {
                 BYTE ph[4] = {p[0], p[1], p[2], p[3]};
                 BYTE oh[4] = {o[0], o[1], o[2], o[3]};
@@ -292,6 +296,8 @@ bool OverlayBlendAlgorithm::Outline()
             const int k = row[j] * strength / 255;
             for (int c = 0; c < 3; ++c)
                 p[c] = static_cast<BYTE>((p[c] * (255 - k) + rgb[c] * k) / 255);
+            if (coverAlpha)
+                p[3] = CoveredAlpha(p[3], k);
         }
     }
     return true;

@@ -46,7 +46,11 @@ public:
     // Source = the photo, target = the result. 0; E_FAIL for missing images,
     // a failed stage or a cancel; 8 when the target cannot be made. Every
     // stage keeps to the photo: an object crossing its edge is clipped.
+    // The photo's alpha bytes are kept, unless SetCoverAlpha.
     HRESULT Apply(const void* params) override;
+    // The photo's alpha is its own transparency: what the object, its
+    // shadow and its outline cover becomes as opaque as they cover it.
+    void SetCoverAlpha(bool cover) { coverAlpha = cover; }
 
 private:
     bool Step(int percent);
@@ -67,4 +71,5 @@ private:
     SmoothAlgorithm smooth;
     int photoWidth = 0;
     int photoHeight = 0;
+    bool coverAlpha = false;
 };

@@ -55,3 +55,10 @@ inline int GrayOf(const BYTE* p)
 {
     return reinterpret_cast<const CPixel*>(p)->GetGray2();
 }
+
+// Alpha a under something drawn with coverage m: as opaque as the coverage
+// makes it, so that what was drawn shows in other programs as it does here.
+constexpr BYTE CoveredAlpha(int a, int m)
+{
+    return static_cast<BYTE>(a + m * (255 - a) / 255);
+}

@@ -23,6 +23,7 @@ constexpr UINT kBitmapLookIn = 292;
 constexpr UINT kIconFrameButton = 315;
 constexpr int kTextAddFrame = 32;
 constexpr int kTextUnexpectedError = 137;
+constexpr char kPhotoTooSmallText[] = "The photo is too small for this frame.";
 
 HICON ResourceIcon(UINT id)
 {
@@ -287,10 +288,13 @@ void CAddFrameDlg::OnOK()
         return;
     const FrameListEntry* entry = EntryAt(chosen);
     const bool templateChosen = entry && !entry->IsFolder();
-    if (WaitForFinalResult() != 0 || result.GetAreaByteSize() == 0) {
+    const int made = WaitForFinalResult();
+    if (made != 0 || result.GetAreaByteSize() == 0) {
         if (templateChosen) {
             // The photo stays as it was; another template may be chosen.
-            MessageBox(theUITextTable.GetText(kTextUnexpectedError), nullptr, MB_OK | MB_ICONERROR);
+            MessageBox(made == FrameRenderer::kPhotoTooSmall ? kPhotoTooSmallText
+                                                             : theUITextTable.GetText(kTextUnexpectedError),
+                       nullptr, MB_OK | MB_ICONERROR);
             return;
         }
         ReleaseLoader();

@@ -504,16 +504,22 @@ HRESULT FrameRenderer::ApplyImageBased()
     Progress(70);
     ApplyKeyColour(*target, m_template->m_freeShape.keyColour);
 
+    // Shrunk round a photo of a few pixels, the window is lost in the frame
+    // and so would the photo be.
+    bool shows = false;
     for (int j = 0; j < m_photoHeight; ++j)
         for (int i = 0; i < m_photoWidth; ++i) {
             const CPixel p = source->GetPixel2(i, j);
             const CPixel t = target->GetPixel2(offX + i, offY + j);
             const int a = t.a;
+            shows = shows || a < 128;
             target->PutPixel(offX + i, offY + j,
                              {static_cast<BYTE>((p.b * (255 - a) + t.b * a) >> 8),
                               static_cast<BYTE>((p.g * (255 - a) + t.g * a) >> 8),
                               static_cast<BYTE>((p.r * (255 - a) + t.r * a) >> 8), t.a});
         }
+    if (!shows)
+        return kPhotoTooSmall;
     return Signature() ? 0 : E_FAIL;
 }
 

@@ -12,11 +12,13 @@
 class FrameRenderer : public EffectAlgorithm {
 public:
     static constexpr HRESULT kLogoFailed = static_cast<HRESULT>(0xFF9901);
+    // An image-based frame's window is too small to show any of the photo.
+    static constexpr HRESULT kPhotoTooSmall = static_cast<HRESULT>(0xFF9902);
 
     void SetExif(const ExifFields* fields) { m_exif = fields; }
     void SetUserText(const char* text) { m_userText = text; }
-    // params: the FrameTemplate. 0, E_FAIL, or kLogoFailed when only the
-    // logo could not be drawn.
+    // params: the FrameTemplate. 0, E_FAIL, kLogoFailed when only the logo
+    // could not be drawn, or kPhotoTooSmall.
     HRESULT Apply(const void* params) override;
     POINT GetResultOffset() const { return {m_photo.left, m_photo.top}; }
 

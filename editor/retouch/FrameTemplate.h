@@ -16,9 +16,14 @@ struct FrameLength {
     std::int32_t inPixels = 0;
     std::int32_t value = 0;
 
+    // A share that is not nothing is at least one pixel: round a tiny photo
+    // the parts of a frame keep apart instead of falling onto the photo.
     int Resolve(int dimension) const
     {
-        return inPixels ? value : static_cast<int>(static_cast<std::int64_t>(dimension) * value / 100);
+        if (inPixels)
+            return value;
+        const int share = static_cast<int>(static_cast<std::int64_t>(dimension) * value / 100);
+        return share != 0 || value == 0 ? share : (value > 0 ? 1 : -1);
     }
 };
 

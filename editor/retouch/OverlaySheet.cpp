@@ -106,7 +106,9 @@ int COverlaySheet::DoModal()
     if (result != IDOK || !HasPixels(objectImage) || !HasPixels(resultImage))
         return result;
     thePhotoDocument.m_image = std::move(resultImage);
-    thePhotoDocument.m_history.Push(&thePhotoDocument.m_image, theUITextTable.GetText(undoTextId));
+    // The blend made the alpha of what the object covers.
+    thePhotoDocument.m_history.Push(&thePhotoDocument.m_image, theUITextTable.GetText(undoTextId),
+                                    thePhotoDocument.m_ownAlpha ? kAlphaMade : false);
     thePhotoDocument.m_history.SetRefreshFlag();
     if (CWnd* main = AfxGetMainWnd(); main && main->m_hWnd)
         main->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
@@ -361,6 +363,7 @@ void COverlaySheet::StartRender()
     m_jobObject.DuplicateFrom(&objectImage);
     m_blend.SetImages(&thePhotoDocument.m_image, &m_work);
     m_blend.AddImage(&m_jobObject);
+    m_blend.SetCoverAlpha(thePhotoDocument.m_ownAlpha != FALSE);
     theAlgorithmThread.SetNotifyWnd(m_hWnd);
     if (!theAlgorithmThread.RunAlgorithm(&m_blend, &m_job, kBlendTag, 0, 100)) {
         m_renderedVersion = -1;

@@ -1,5 +1,7 @@
 #include "editor/retouch/PaintOwnAlpha.h"
 
+#include "imagecore/Pixel.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -39,9 +41,8 @@ void CPaintOwnAlpha::Lay(CQLImage& image, RECT rect)
         if (covered)
             m_laid.alpha.insert(m_laid.alpha.end(), kept + rect.left, kept + rect.right);
         for (int x = 0; x < width; ++x, p += 4) {
-            const int a = kept[x];
             const int m = covered && x >= rect.left && x < rect.right ? *p : 0;
-            *p = static_cast<BYTE>(a + m * (255 - a) / 255);
+            *p = CoveredAlpha(kept[x], m);
         }
     }
     m_kept.clear();

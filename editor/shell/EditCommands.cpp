@@ -226,6 +226,8 @@ static BOOL ImageFromClipboardBlock(const void* block, size_t size, CQLImage& im
     // ARGB32 and RGB32 lie in memory as B, G, R, A, as our images do.
     for (int y = 0; y < picture.height(); ++y)
         std::memcpy(image.GetBuffer(0, y), picture.constScanLine(y), static_cast<size_t>(picture.width()) * 4);
+    // Transparency that came with the picture is its own, as an opened file's is.
+    image.SetOwnAlpha(picture.hasAlphaChannel());
     return TRUE;
 }
 

@@ -45,7 +45,8 @@ inline constexpr UINT WM_HISTORY_REFRESH = 0x0400 + 723;
 
 // Push's word for a step whose pixels moved: its alpha moved with them.
 inline constexpr bool kPixelsMoved = true;
-// The same word for a step that made the alpha itself (paint strokes).
+// The same word for a step that made the alpha itself (paint strokes,
+// objects placed over the photo).
 inline constexpr bool kAlphaMade = true;
 
 // The window functions the history calls on its owner; the window layer
@@ -75,8 +76,8 @@ public:
     // modified and the user is told once. While the photo's transparency is
     // its own, an image of the size of the step shown first gets that step's
     // alpha back, unless pixelsMoved (a warp or a turn; or kAlphaMade, paint
-    // strokes): dialogs and plug-ins leave scratch in the fourth byte of
-    // their results.
+    // strokes and placed objects): dialogs and plug-ins leave scratch in the
+    // fourth byte of their results.
     int Push(CQLImage* image, const char* actionName, bool pixelsMoved = false);
     // The same with the image's snapshot block already made (SnapshotCodec),
     // so that the encoding can run away from the interface thread; shown is

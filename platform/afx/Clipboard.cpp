@@ -180,7 +180,7 @@ bool ImageFromDib(const void* block, std::size_t size, QImage& image)
     if (out.isNull())
         return false;
     const auto* rows = static_cast<const unsigned char*>(block) + first;
-    bool anyAlpha = false;
+    bool anyAlpha = false, anyTranslucent = false;
     for (std::uint64_t y = 0; y < height; ++y) {
         // Positive heights store the bottom row first.
         const unsigned char* src = rows + stride * (h.biHeight > 0 ? height - 1 - y : y);
@@ -189,11 +189,13 @@ bool ImageFromDib(const void* block, std::size_t size, QImage& image)
             const unsigned char* px = src + x * (h.biBitCount / 8);
             const int alpha = h.biBitCount == 32 ? px[3] : 255;
             anyAlpha = anyAlpha || alpha != 0;
+            anyTranslucent = anyTranslucent || alpha != 255;
             dst[x] = qRgba(px[2], px[1], px[0], alpha);
         }
     }
-    // A 32-bit DIB's fourth byte is often left 0 by its writer: then it is no alpha.
-    if (h.biBitCount == 32 && !anyAlpha)
+    // A 32-bit DIB's fourth byte is often left 0 by its writer: then it is no
+    // alpha; nor is it where every pixel is opaque.
+    if (!anyAlpha || !anyTranslucent)
         out = out.convertToFormat(QImage::Format_RGB32);
     image = out;
     return true;

@@ -49,7 +49,9 @@ namespace qlafx {
 bool UrlsFromDropBlock(const void* block, std::size_t size, QList<QUrl>& urls);
 // A CF_DIB block as a top-down image; false, leaving image alone, when the
 // header or the size is wrong (planes, bit count other than 24 or 32,
-// compression, sizes, rows beyond the end of the block).
+// compression, sizes, rows beyond the end of the block). The image has an
+// alpha channel only when the block's alpha is the picture's own: some of
+// it below 255, not all of it 0.
 bool ImageFromDib(const void* block, std::size_t size, QImage& image);
 // A new 32-bit bottom-up CF_DIB block of the image; NULL when it cannot be made.
 HGLOBAL DibFromImage(const QImage& image);

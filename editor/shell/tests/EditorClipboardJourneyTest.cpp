@@ -1,5 +1,8 @@
-// Edit > Copy on a real X server: what another program pastes is the photo
-// as it is, its own transparency with it.
+// Edit > Copy and Paste on a real X server: what another program pastes is
+// the photo as it is, its own transparency with it; what another program
+// copied becomes a photo as it is, its transparency with it.
+#include "platform/afx/Clipboard.h"
+
 #include "EditorJourneySupport.h"
 
 #include <QImage>
@@ -11,6 +14,8 @@
 namespace {
 
 constexpr UINT kCopyCommand = 57634;
+constexpr UINT kPasteCommand = 57637;
+constexpr UINT kSaveCommand = 57603;
 
 // A picture whose alpha runs from transparent to solid (or is solid), with
 // colours under the transparent part that must stay hidden.
@@ -66,6 +71,74 @@ TEST_P(EditorClipboardJourney, CopyPutsThePhotoWithItsOwnAlphaOnTheClipboard)
 }
 
 INSTANTIATE_TEST_SUITE_P(Photos, EditorClipboardJourney, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "OwnAlpha" : "Opaque"; });
+
+// Another program holding a PNG on the clipboard until it is ended.
+class CopiedElsewhere {
+public:
+    explicit CopiedElsewhere(const std::string& png)
+    {
+        m_xclip.start("xclip", {"-i", "-quiet", "-selection", "clipboard", "-t", "image/png", QString::fromStdString(png)});
+        m_xclip.waitForStarted();
+    }
+    ~CopiedElsewhere()
+    {
+        m_xclip.kill();
+        m_xclip.waitForFinished();
+    }
+    CopiedElsewhere(const CopiedElsewhere&) = delete;
+    CopiedElsewhere& operator=(const CopiedElsewhere&) = delete;
+
+private:
+    QProcess m_xclip;
+};
+
+class EditorPasteJourney : public ::testing::TestWithParam<bool> {};
+
+// Into an empty editor: the pasted picture is the photo, saved as PNG with
+// every alpha it came with; an opaque one stays opaque.
+TEST_P(EditorPasteJourney, PastedPictureIsSavedWithItsTransparency)
+{
+    if (std::system("xclip -version >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "xclip is absent";
+    const bool ownAlpha = GetParam();
+    journey::Journey j;
+    const std::string copied = j.Home() + "copied.png";
+    QImage picture = Picture(ownAlpha);
+    if (ownAlpha)
+        picture.setPixel(20, 15, qRgba(255, 0, 255, 0)); // the centre: transparent over a loud colour
+    ASSERT_TRUE(picture.save(QString::fromStdString(copied), "PNG"));
+    CopiedElsewhere elsewhere(copied);
+    ASSERT_NE(editorjourney::StartEditor(j, {}), nullptr);
+    ASSERT_TRUE(j.WaitUntil([] { return ::IsClipboardFormatAvailable(CF_DIB) != FALSE; }, "the picture on the clipboard"));
+    ASSERT_TRUE(j.Menu(kPasteCommand));
+    ASSERT_TRUE(thePhotoDocument.IsLoaded());
+    EXPECT_EQ(editorjourney::StepNames(), "Paste");
+
+    const std::string saved = j.Home() + "pasted.png";
+    j.OnDialog("select save mode", [](journey::DialogDriver& d) { d.Click(ID_SAVE_CUSTOM); });
+    j.OnFileDialog({saved});
+    j.Menu(kSaveCommand);
+    j.ExpectAllAnswered();
+    const QImage read(QString::fromStdString(saved), "PNG");
+    ASSERT_FALSE(read.isNull()) << "nothing saved";
+    EXPECT_EQ(read.hasAlphaChannel(), ownAlpha);
+    ASSERT_EQ(read.size(), picture.size());
+    const QImage got = read.convertToFormat(QImage::Format_ARGB32);
+    int wrong = 0;
+    for (int y = 0; y < got.height(); ++y)
+        for (int x = 0; x < got.width(); ++x) {
+            const QRgb want = picture.pixel(x, y), have = got.pixel(x, y);
+            const bool same = qAlpha(want) == qAlpha(have) && (qAlpha(want) == 0 || (want & 0xFFFFFF) == (have & 0xFFFFFF));
+            if (!same && wrong++ < 3)
+                ADD_FAILURE() << "at " << x << "," << y << ": " << std::hex << have << " for " << want;
+        }
+    EXPECT_EQ(wrong, 0);
+    j.OnMessage(IDNO); // a pasted photo has no file of its own
+    j.Close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Pictures, EditorPasteJourney, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "OwnAlpha" : "Opaque"; });
 
 }  // namespace

@@ -337,6 +337,70 @@ TEST_F(EditorJourneyFiles, AFreeShapeFrameIsMadeAndFramesThePhoto)
     j.Close();
 }
 
+// A photo of one pixel through every template the program ships, each
+// chosen in its folder and applied by OK: a drawn frame is drawn round the
+// photo, which keeps its pixel; a frame picture whose window would hide it
+// is refused with a word, the photo left as it is. Never painted over.
+TEST_F(EditorJourneyFiles, EveryFrameKeepsAPhotoOfOnePixel)
+{
+    const QRgb red = qRgb(200, 30, 40);
+    QImage dot(1, 1, QImage::Format_RGB32);
+    dot.fill(red);
+    const std::string photo = m_journey.Folder() + "dot.png";
+    ASSERT_TRUE(dot.save(QString::fromStdString(photo)));
+    ASSERT_TRUE(StartEditor({photo}));
+    journey::Journey& j = m_journey;
+    const struct {
+        std::string folder;
+        bool drawn;
+    } kFolders[] = {{"Classic", true}, {"Caption", true}, {"Shapes", false}};
+    int tried = 0;
+    for (const auto& [folder, drawn] : kFolders)
+        for (const auto& file : fs::directory_iterator(FrameFolder() + folder)) {
+            const std::string name = file.path().stem().string();
+            SCOPED_TRACE(name);
+            POINT at{-1, -1};
+            j.OnDialog("Frame and Signature", [&](journey::DialogDriver& d) {
+                auto* dialog = dynamic_cast<CAddFrameDlg*>(d.Dialog());
+                ASSERT_NE(dialog, nullptr);
+                j.WaitIdle();
+                for (int i = 0; i < dialog->grid.GetItemCount(); ++i)
+                    if (dialog->grid.GetItem(i)->text == folder) {
+                        const RECT r = dialog->grid.GetItemRect(i);
+                        j.Click(dialog->grid.m_hWnd, {(r.left + r.right) / 2, (r.top + r.bottom) / 2}, true);
+                        break;
+                    }
+                EXPECT_TRUE(ClickCell(j, dialog, name));
+                if (!drawn)
+                    j.OnMessage(IDOK, "The photo is too small for this frame.");
+                d.Ok();
+                j.ExpectAllAnswered();
+                at = dialog->GetResultOffset();
+                if (!drawn)
+                    d.Cancel();
+            });
+            ASSERT_TRUE(j.Menu(kAddFrameCommand));
+            j.ExpectAllAnswered();
+            const QImage result = journey::PictureOf(thePhotoDocument.m_image);
+            if (!drawn) {
+                EXPECT_EQ(editorjourney::StepNames(), "Open File");
+                EXPECT_EQ(result.size(), QSize(1, 1));
+                EXPECT_EQ(result.pixel(0, 0) & 0xFFFFFF, red & 0xFFFFFF);
+                ++tried;
+                continue;
+            }
+            ASSERT_EQ(editorjourney::StepNames(), "Open File,Add Frame");
+            EXPECT_GE(result.width(), 3) << "a frame round the photo";
+            EXPECT_GE(result.height(), 3);
+            EXPECT_TRUE(result.rect().contains(at.x, at.y) && (result.pixel(at.x, at.y) & 0xFFFFFF) == (red & 0xFFFFFF))
+                << "the photo at " << at.x << "," << at.y << " of " << result.width() << " x " << result.height();
+            j.Key(Qt::Key_Z, Qt::ControlModifier);
+            ++tried;
+        }
+    EXPECT_GE(tried, 9);
+    j.Close();
+}
+
 // A sub-folder name longer than a folder name may be is refused with a
 // word, never cut to another name; a name that fits is made and listed.
 TEST_F(EditorJourneyFiles, ASubFolderNameTooLongIsRefusedNotCut)

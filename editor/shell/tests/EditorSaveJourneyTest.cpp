@@ -81,13 +81,15 @@ const EffectDialog kEffectDialogs[] = {
 // The dialogs of the editor's own make (not on the effect dialog base) that
 // change the photo's pixels, each opened as its user opens it (menu command,
 // toolbar or function bar button) and worked as its user works it: what the
-// user does in the dialogs it opens.
+// user does in the dialogs it opens. One that places an object over the
+// photo makes what the object covers more opaque.
 enum class OpenedBy { Menu, Toolbar, FunctionBar };
 struct PixelDialog {
     const char* name;
     OpenedBy by;
     UINT id;
     void (*work)(journey::Journey& j);
+    bool coversAlpha = false;
 };
 
 // A click on a zoom view at the middle of the photo it shows.
@@ -199,7 +201,8 @@ const PixelDialog kPixelDialogs[] = {
              journey::DialogDriver(j, sheet ? sheet->GetPage(0) : nullptr).Type(IDC_TEXT_EDIT, "Hello");
              d.Ok();
          });
-     }},
+     },
+     true},
 };
 
 // A small photo with texture; alpha a pattern of its own, or 255.
@@ -489,7 +492,7 @@ protected:
     // another reader finds in each file's alpha goes to check; then back to
     // the photo as opened.
     void WorkAndSaveEachPixelDialog(const std::string& name, const std::vector<std::string>& exts,
-                                    const std::function<void(const std::vector<BYTE>&)>& check)
+                                    const std::function<void(const PixelDialog&, const std::vector<BYTE>&)>& check)
     {
         CQLImage opened;
         ASSERT_TRUE(opened.DuplicateFrom(&thePhotoDocument.m_image));
@@ -518,7 +521,7 @@ protected:
                 SCOPED_TRACE(saved);
                 SaveAs(saved);
                 m_journey.ExpectAllAnswered();
-                check(AlphaElsewhere(saved));
+                check(dialog, AlphaElsewhere(saved));
             }
             m_journey.Key(Qt::Key_Z, Qt::ControlModifier);
         }
@@ -611,7 +614,7 @@ TEST_F(EditorSaveJourney, OwnTransparencyIsKeptThroughEffectDialogs)
 TEST_F(EditorSaveJourney, OpaquePhotoStaysOpaqueThroughPixelDialogs)
 {
     ASSERT_NE(Start(WritePicture(m_photos + "opaque.jpg", false)), nullptr);
-    WorkAndSaveEachPixelDialog("opaque", {".png"}, [](const std::vector<BYTE>& alpha) {
+    WorkAndSaveEachPixelDialog("opaque", {".png"}, [](const PixelDialog&, const std::vector<BYTE>& alpha) {
         ASSERT_EQ(alpha.size(), static_cast<std::size_t>(kWidth) * kHeight);
         EXPECT_EQ(std::count(alpha.begin(), alpha.end(), BYTE{255}), kWidth * kHeight);
     });
@@ -620,14 +623,28 @@ TEST_F(EditorSaveJourney, OpaquePhotoStaysOpaqueThroughPixelDialogs)
 
 // A PNG with its own transparency through the dialogs of the editor's own
 // make, which leave scratch in the fourth byte of their results: each file
-// keeps the alpha the photo was opened with.
+// keeps the alpha the photo was opened with, made more opaque only where an
+// object placed over the photo covers it.
 TEST_F(EditorSaveJourney, OwnTransparencyIsKeptThroughPixelDialogs)
 {
     CQLImage original;
     ASSERT_FALSE(StartOnOwnAlpha(original).empty());
     const std::vector<BYTE> opened = AlphaOf(original);
     WorkAndSaveEachPixelDialog("own", {".png", ".tif", ".tga"},
-                               [&](const std::vector<BYTE>& alpha) { EXPECT_EQ(alpha, opened); });
+                               [&](const PixelDialog& dialog, const std::vector<BYTE>& alpha) {
+                                   if (!dialog.coversAlpha) {
+                                       EXPECT_EQ(alpha, opened);
+                                       return;
+                                   }
+                                   ASSERT_EQ(alpha.size(), opened.size());
+                                   std::size_t raised = 0, lowered = 0;
+                                   for (std::size_t i = 0; i < alpha.size(); ++i) {
+                                       raised += alpha[i] > opened[i];
+                                       lowered += alpha[i] < opened[i];
+                                   }
+                                   EXPECT_GT(raised, 0u) << "what the object covers";
+                                   EXPECT_EQ(lowered, 0u);
+                               });
     m_journey.Close();
 }
 
