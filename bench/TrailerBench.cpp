@@ -10,7 +10,6 @@
 #include "platform/codec/QLImageCodec.h"
 #include "platform/gdiplus/GdiPlus.h"
 
-#include <cstdio>
 #include <fstream>
 #include <map>
 #include <string>
