@@ -30,7 +30,7 @@ while IFS='|' read -r dirs warns; do
     fi
     "$@" HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
         XDG_RUNTIME_DIR="$home" TMPDIR="$home" QT_QPA_PLATFORM=offscreen \
-        "$folder/QuilloGlance" /r >"$root/out" 2>"$root/err"
+        "$folder/QuilloGlance" /r >/dev/null 2>"$root/err"
     code=$?
     said=$(cat "$root/err")
     if [ $code -ne 0 ]; then
