@@ -46,37 +46,40 @@ QImage WhitePicture()
     return picture;
 }
 
-// How the object comes onto the photo, with the layer mode chosen in the sheet.
+// How the object comes onto the photo: the command, the sheet it opens and
+// the step it makes.
 struct Placing {
     const char* name;
     const char* caption;
     void (*start)(journey::Journey& j, const std::string& picture);
     bool isText;
+    const char* step;
 };
 
 const Placing kPlacings[] = {
     {"InsertText", "Insert Text",
-     [](journey::Journey& j, const std::string&) { j.Command(kInsertTextCommand); }, true},
+     [](journey::Journey& j, const std::string&) { j.Command(kInsertTextCommand); }, true, "Insert Text"},
     {"InsertImage", "Insert Image",
      [](journey::Journey& j, const std::string& picture) {
          j.OnFileDialog({picture});
          j.Command(kInsertImageCommand);
      },
-     false},
+     false, "Insert Image"},
     {"Paste", "Paste Image",
      [](journey::Journey& j, const std::string&) {
          QApplication::clipboard()->setImage(WhitePicture());  // as another program copies it
          ASSERT_TRUE(j.Menu(kPasteCommand));
      },
-     false},
+     false, "Paste"},
 };
+const Placing& kInsertImage = kPlacings[1];
 
 void PrintTo(const Placing& placing, std::ostream* out)
 {
     *out << placing.name;
 }
 
-class EditorOverlayJourney : public ::testing::TestWithParam<Placing> {
+class EditorOverlayJourney : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -89,9 +92,8 @@ protected:
     }
 
     // The object placed in this layer mode (white text, or the white picture), and OK.
-    void Place(int mode)
+    void Place(const Placing& placing, int mode)
     {
-        const Placing& placing = GetParam();
         m_journey.OnDialog(placing.caption, [this, mode, &placing](journey::DialogDriver& d) {
             auto* sheet = dynamic_cast<COverlaySheet*>(d.Dialog());
             ASSERT_NE(sheet, nullptr);
@@ -124,12 +126,15 @@ protected:
     int m_saves = 0;
 };
 
+class EditorOverlayPlacings : public EditorOverlayJourney, public ::testing::WithParamInterface<Placing> {};
+
 // Normal mode: opaque content is opaque in the file, nothing became more
 // transparent; undone, the file has the photo's alpha again.
-TEST_P(EditorOverlayJourney, CoveredPixelsBecomeOpaqueAndUndoGivesTheAlphaBack)
+TEST_P(EditorOverlayPlacings, CoveredPixelsBecomeOpaqueAndUndoGivesTheAlphaBack)
 {
     const QImage photo = Photo();
-    Place(0);
+    Place(GetParam(), 0);
+    EXPECT_EQ(editorjourney::StepNames(), std::string("Open File,") + GetParam().step);
     const QImage placed = Saved();
     ASSERT_EQ(placed.size(), photo.size());
     int white = 0, faint = 0, lighter = 0;
@@ -151,21 +156,19 @@ TEST_P(EditorOverlayJourney, CoveredPixelsBecomeOpaqueAndUndoGivesTheAlphaBack)
     m_journey.Close();
 }
 
-INSTANTIATE_TEST_SUITE_P(Placings, EditorOverlayJourney, ::testing::ValuesIn(kPlacings),
+INSTANTIATE_TEST_SUITE_P(Placings, EditorOverlayPlacings, ::testing::ValuesIn(kPlacings),
                          [](const ::testing::TestParamInfo<Placing>& info) { return std::string(info.param.name); });
-
-class EditorOverlayModesJourney : public EditorOverlayJourney {};
 
 // The white picture in each layer mode: where it is drawn ("Dark only" drops
 // a picture lighter than the photo) the file is opaque; elsewhere, and after
 // undo, the photo's alpha is as it was.
-TEST_P(EditorOverlayModesJourney, EveryLayerModeMakesWhatItDrawsOpaque)
+TEST_F(EditorOverlayJourney, EveryLayerModeMakesWhatItDrawsOpaque)
 {
     const QImage photo = Photo();
     constexpr int kDarkOnly = 3, kModes = 9;
     for (int mode = 0; mode < kModes; ++mode) {
         SCOPED_TRACE("mode " + std::to_string(mode));
-        Place(mode);
+        Place(kInsertImage, mode);
         const QImage placed = Saved();
         ASSERT_EQ(placed.size(), photo.size());
         int wrong = 0;
@@ -182,8 +185,5 @@ TEST_P(EditorOverlayModesJourney, EveryLayerModeMakesWhatItDrawsOpaque)
     }
     m_journey.Close();
 }
-
-INSTANTIATE_TEST_SUITE_P(Picture, EditorOverlayModesJourney, ::testing::Values(kPlacings[1]),
-                         [](const ::testing::TestParamInfo<Placing>& info) { return std::string(info.param.name); });
 
 }  // namespace
