@@ -36,7 +36,9 @@ Shape ShapeOf(const std::string& path)
 
 bool IsThumbnailOrSize(const std::string& key)
 {
-    return key.rfind("Exif.Thumbnail.", 0) == 0 || key == "Exif.Photo.PixelXDimension" ||
+    // A maker note's preview of the old pixels is unlinked along with the thumbnail.
+    return key.rfind("Exif.Thumbnail.", 0) == 0 || key == "Exif.Minolta.ThumbnailOffset" ||
+           key == "Exif.Minolta.ThumbnailLength" || key == "Exif.Photo.PixelXDimension" ||
            key == "Exif.Photo.PixelYDimension" || key == "Exif.Image.ImageWidth" || key == "Exif.Image.ImageLength";
 }
 
