@@ -86,10 +86,7 @@ TEST(ShelfAboutJourney, ShelfHelpLinksWithNoProgramSaySoWithThePageOrTheAddress)
         }
     }
     j.ExpectAllAnswered();
-    std::vector<std::string> shown;
-    for (const journey::ShownMessage& message : j.Messages())
-        shown.push_back(message.text);
-    EXPECT_EQ(shown, told);
+    EXPECT_EQ(j.MessageTexts(), told);
     j.Close();
 }
 

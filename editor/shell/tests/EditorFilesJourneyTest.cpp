@@ -632,10 +632,7 @@ TEST_F(EditorJourneyFiles, HelpWebPagesWithNoProgramToShowThemSaySoWithTheirAddr
         }
     }
     j.ExpectAllAnswered();
-    std::vector<std::string> shown;
-    for (const journey::ShownMessage& message : j.Messages())
-        shown.push_back(message.text);
-    EXPECT_EQ(shown, told);
+    EXPECT_EQ(j.MessageTexts(), told);
     j.Close();
 }
 

@@ -161,6 +161,14 @@ public:
     void OnPopupMenu(UINT id);
     // Every message box shown so far.
     const std::vector<ShownMessage>& Messages() const { return m_messages; }
+    // Their texts, in the order shown.
+    std::vector<std::string> MessageTexts() const
+    {
+        std::vector<std::string> texts;
+        for (const ShownMessage& message : m_messages)
+            texts.push_back(message.text);
+        return texts;
+    }
     // Fails for every expected modal window that never came; forgets them.
     void ExpectAllAnswered();
 
