@@ -65,10 +65,10 @@ private:
     std::unique_ptr<char[]> m_reply;
     bool m_querying = false;
     bool m_answered = false; // the last query's reply was read
-    // The last check got no whole list (no reply, a failure, a cancel, a
-    // reply cut off or unreadable), so items may be missing: the closing
-    // time is not written.
-    bool m_keepTimes = false;
+    // No check of this window got a whole list (none ran, or it failed, was
+    // cancelled, cut off or unreadable), so items may be missing: the
+    // closing time is not written.
+    bool m_keepTimes = true;
     std::atomic<bool> m_cancelQuery{false};
     CImageList m_images;
     CListCtrl m_list;

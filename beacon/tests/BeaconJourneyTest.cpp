@@ -28,6 +28,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <ctime>
 
 namespace {
@@ -362,6 +363,51 @@ TEST(BeaconJourney, FailedCheckKeepsTheTimesSoTheNextAsksSinceTheLastSuccess)
         EXPECT_NE(asks.back().find("&Last=" + qlinet::PercentEncode(beacon::LastText(lastSuccess)) + " "),
                   std::string::npos)
             << "the next check asks since the last success: " << asks.back();
+    }
+}
+
+// The window opened and left without a check, by "Close" or Escape: no
+// time moves, so the next "Since last updating" asks since the last success.
+TEST(BeaconJourney, ClosingWithoutACheckMovesNoTime)
+{
+    inettest::LoopbackServer server([](const std::string&, inettest::Connection& c) { c.Answer(200, "OK", ""); });
+    const std::string profile = journey::Journey().ProgramFolder() + "Quillo.ini";
+    const struct Case {
+        const char* name;
+        std::function<void(journey::Journey&, journey::DialogDriver&)> leave;
+    } cases[] = {
+        {"Close", [](journey::Journey&, journey::DialogDriver& list) { list.Cancel(); }},
+        {"Escape", [](journey::Journey& j, journey::DialogDriver&) { j.Key(Qt::Key_Escape); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteSteadyProfile(profile, std::time(nullptr), server.Base());
+        const std::time_t lastSuccess = beacon::ReadProfileTime(profile, "SucRun");
+        const size_t asked = server.RequestLines().size();
+        {
+            journey::Journey j;
+            j.MakeApp<beacon::CUpdateApp>();
+            j.OnDialog("Check for new updates of Quillo", [&](journey::DialogDriver& list) { c.leave(j, list); });
+            EXPECT_FALSE(j.Start());
+            j.ExpectAllAnswered();
+        }
+        EXPECT_EQ(beacon::ReadProfileTime(profile, "SucRun"), lastSuccess);
+        EXPECT_EQ(server.RequestLines().size(), asked);
+
+        journey::Journey j;
+        j.MakeApp<beacon::CUpdateApp>();
+        j.OnDialog("Check for new updates of Quillo", [&](journey::DialogDriver& list) {
+            j.OnPopupMenu(kSinceLastUpdating);
+            list.Click(kCheckButton);
+            list.Cancel();
+        });
+        EXPECT_FALSE(j.Start());
+        j.ExpectAllAnswered();
+        const std::vector<std::string> asks = server.RequestLines();
+        ASSERT_EQ(asks.size(), asked + 1);
+        EXPECT_NE(asks.back().find("&Last=" + qlinet::PercentEncode(beacon::LastText(lastSuccess)) + " "),
+                  std::string::npos)
+            << asks.back();
     }
 }
 
