@@ -601,6 +601,15 @@ void CCollageDlg::OnSave()
     if (uncovered && Message("notrans", MB_YESNO) != IDYES)
         return;
     const std::string path = TemplateFolder() + name + ".mfm";
+    // A template of that name (shipped, or the user's own) is not lost unasked.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
+        const std::string question = name + ".mfm already exists. Replace it?";
+        if (AfxMessageBox(question.c_str(), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES) {
+            GotoDlgCtrl(GetDlgItem(IDC_NAME));
+            return;
+        }
+    }
     // The write runs on another thread: its errno is taken there.
     int error = 0;
     const bool written = RunOffThread(this, [&] {

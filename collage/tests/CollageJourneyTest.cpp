@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -254,6 +255,86 @@ TEST(CollageJourney, QuilloCollageTemplateSaveIntoAReadOnlyFolderNamesTheFileAnd
     EXPECT_NE(j.Messages()[1].text.find("Frame/Autumn.mfm: Read-only file system"), std::string::npos)
         << j.Messages()[1].text;
     EXPECT_EQ(retyped, "Winter");
+}
+
+// A design saved under the name of a template that exists, the shipped one
+// or the user's own: Save asks first; No keeps the file byte for byte and the
+// designer open with its design, Yes replaces it.
+TEST(CollageJourney, QuilloCollageTemplateSaveOverAnExistingOneAsksFirst)
+{
+    const struct Case {
+        const char* name;
+        int answer;
+    } cases[] = {
+        {"Two side by side", IDNO},
+        {"Mine", IDNO},
+        {"Mine", IDYES},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.answer == IDYES ? ", Yes" : ", No"));
+        journey::Journey j;
+        collage::FillCollageTexts();
+        const std::string shipped = j.ProgramFolder() + "Frame/Two side by side.mfm";
+        const std::string path = j.ProgramFolder() + "Frame/" + c.name + ".mfm";
+        const std::vector<BYTE> before = collage::test::FileBytes(shipped);
+        if (before.empty())
+            GTEST_SKIP() << "no shipped template";
+        // A file of the journey's own in place of the link to the build's,
+        // which a write would go through.
+        std::remove(path.c_str());
+        collage::test::PutFileBytes(path, before);
+        const std::string reference = j.Home() + "window.png";
+        QImage picture(60, 40, QImage::Format_ARGB32);
+        picture.fill(QColor(200, 120, 40));
+        for (int y = 10; y < 30; ++y)
+            for (int x = 10; x < 50; ++x)
+                picture.setPixel(x, y, 0);
+        ASSERT_TRUE(picture.save(QString::fromStdString(reference), "PNG"));
+        j.MakeApp<collage::CollageApp>(collage::ParseCollageArgs({"edit"}));
+        j.OnFileDialog({reference});
+        j.OnMessage(IDYES, "The frame boxes must cover the all transparent pixel");
+        j.OnMessage(c.answer, "already exists");
+        bool stayed = false;
+        std::size_t boxes = 0;
+        j.OnDialog("QuilloCollage", [&](journey::DialogDriver& window) {
+            auto* dlg = dynamic_cast<collage::CCollageDlg*>(window.Dialog());
+            ASSERT_NE(dlg, nullptr);
+            window.Click(collage::IDC_LOAD_REFERENCE);
+            CWnd& canvas = dlg->Canvas();
+            RECT client{};
+            canvas.GetClientRect(&client);
+            const LPARAM from = MAKELPARAM(client.right * 3 / 10, client.bottom * 3 / 10);
+            const LPARAM to = MAKELPARAM(client.right * 7 / 10, client.bottom * 7 / 10);
+            canvas.SendMessage(WM_MOUSEMOVE, 0, from);
+            canvas.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, from);
+            canvas.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, to);
+            canvas.SendMessage(WM_LBUTTONUP, 0, to);
+            window.Type(collage::IDC_NAME, c.name);
+            ASSERT_TRUE(j.WaitUntil([&] { return ::IsWindowEnabled(window.Item(collage::IDC_SAVE)); }, "Save enabled"));
+            window.Click(collage::IDC_SAVE);
+            ASSERT_TRUE(j.WaitIdle());
+            stayed = ::IsWindow(window.Hwnd()) && ::IsWindowVisible(window.Hwnd());
+            if (stayed) {
+                boxes = dlg->Canvas().Template().boxes.size();
+                window.Cancel();
+            }
+        });
+        EXPECT_FALSE(j.Start({"edit"}));
+        j.ExpectAllAnswered();
+        ASSERT_FALSE(j.Messages().empty());
+        EXPECT_EQ(j.Messages().back().text, std::string(c.name) + ".mfm already exists. Replace it?");
+        EXPECT_EQ(j.Messages().back().type & MB_DEFBUTTON2, static_cast<UINT>(MB_DEFBUTTON2)) << "No by default";
+        const std::vector<BYTE> after = collage::test::FileBytes(path);
+        if (c.answer == IDNO) {
+            EXPECT_TRUE(stayed) << "the designer stays open";
+            EXPECT_EQ(boxes, 1u) << "with its design";
+            EXPECT_TRUE(after == before) << "the file is left byte for byte";
+        } else {
+            EXPECT_FALSE(stayed);
+            EXPECT_FALSE(after.empty());
+            EXPECT_FALSE(after == before) << "the new design replaced it";
+        }
+    }
 }
 
 // A JPEG stored 60 x 40, its left half red and right half blue, marked with
