@@ -441,6 +441,7 @@ void DevelopSlider::SetRange(int minimum, int maximum)
 {
     m_min = minimum;
     m_max = std::max(minimum, maximum);
+    m_valueWidth = -1;
     SetPos(m_pos);
     if (m_hWnd)
         Invalidate();
@@ -456,9 +457,9 @@ void DevelopSlider::SetPos(int pos)
         Invalidate();
 }
 
-std::string DevelopSlider::ValueText() const
+std::string DevelopSlider::ValueTextAt(int pos) const
 {
-    const double value = m_pos * m_scale;
+    const double value = pos * m_scale;
     char text[64];
     if (std::fabs(value - std::trunc(value)) > 1e-9)
         std::snprintf(text, sizeof text, "%.01f", value);
@@ -467,12 +468,30 @@ std::string DevelopSlider::ValueText() const
     return text;
 }
 
+int DevelopSlider::WidestValue() const
+{
+    if (m_valueWidth >= 0 || !m_hWnd)
+        return std::max(m_valueWidth, 0);
+    CClientDC dc(const_cast<DevelopSlider*>(this));
+    CFontCache& fonts = CFontCache::Instance();
+    const int current = fonts.m_current;
+    fonts.SelectFont("Tahoma", 12);
+    m_valueWidth = 0;
+    for (int pos = m_min; pos <= m_max; ++pos)
+        m_valueWidth = std::max<int>(m_valueWidth, fonts.MeasureText(&dc, ValueTextAt(pos).c_str()).cx);
+    fonts.m_current = current;
+    return m_valueWidth;
+}
+
 DevelopSlider::Geometry DevelopSlider::Layout(const CRect& c) const
 {
     Geometry g;
-    g.leftArrow = CRect(c.left + 30, c.top + 25, c.left + 46, c.top + 41);
+    // The value sits right-aligned 5 pixels left of the left arrow: the
+    // arrow and the track make way when the widest value needs more room.
+    const int arrow = c.left + std::max(30, WidestValue() + 5);
+    g.leftArrow = CRect(arrow, c.top + 25, arrow + 16, c.top + 41);
     g.rightArrow = CRect(c.right - 16, c.top + 25, c.right, c.top + 41);
-    g.track = CRect(c.left + 46 + 5, c.top + 25, c.right - 16 - 5, c.top + 41);
+    g.track = CRect(arrow + 16 + 5, c.top + 25, c.right - 16 - 5, c.top + 41);
     const int span = std::max(1, m_max - m_min);
     g.thumbX = g.track.left + g.track.Width() * (m_pos - m_min) / span;
     g.thumb = CRect(g.thumbX - 5, c.top + 27, g.thumbX + 5, c.top + 39);

@@ -97,9 +97,13 @@ public:
     void SetRange(int minimum, int maximum);
     void SetPos(int pos);
     int GetPos() const { return m_pos; }
-    void SetScale(double scale) { m_scale = scale; }
+    void SetScale(double scale)
+    {
+        m_scale = scale;
+        m_valueWidth = -1;
+    }
     // Position times scale, "%.01f" when it has a fraction, else "%d".
-    std::string ValueText() const;
+    std::string ValueText() const { return ValueTextAt(m_pos); }
     Geometry Layout(const CRect& client) const;
 
     bool m_dragging = false;
@@ -116,12 +120,17 @@ protected:
 private:
     void Notify();
     int PosAt(int x) const;
+    std::string ValueTextAt(int pos) const;
+    // The width of the widest value of the range as painted; 0 before the
+    // window is made.
+    int WidestValue() const;
 
     UINT m_id = 0;
     int m_min = 0;
     int m_max = 100;
     int m_pos = 0;
     double m_scale = 1.0;
+    mutable int m_valueWidth = -1; // WidestValue, measured once for the range
 };
 
 class DevelopPercentBar : public CWnd {

@@ -7,6 +7,8 @@
 #include "develop/DevelopPage.h"
 #include "develop/DevelopTexts.h"
 #include "develop/DevelopWizardDlg.h"
+#include "editor/ui/FontCache.h"
+#include "platform/afx/PaintDC.h"
 #include "develop/ProcessThread.h"
 #include "imagecore/ParallelFor.h"
 #include "platform/afx/tests/Journey.h"
@@ -217,6 +219,66 @@ TEST_F(DevelopJourney, InputAndOutputWalkTheStepsAndWriteTheOutput)
     UINT w = 0, h = 0;
     EXPECT_TRUE(Decodes(output, &w, &h));
     EXPECT_GT(w, 100u);
+}
+
+// The Adjust page's colour temperature dragged to its left end reads
+// "-2000" whole: the value, as painted, lies inside the slider left of its
+// arrow, its minus sign too.
+TEST_F(DevelopJourney, QuilloDevelopTemperatureAtItsLeftEndShowsItsWholeValue)
+{
+    const std::string in = m_journey.Home() + "in/";
+    fs::create_directories(in);
+    ASSERT_TRUE(WriteRawTestDng(in + "a.dng", RawTestDng{}));
+    const std::vector<std::string> args = {"-i", in + "a.dng", "-o", m_out + "a.jpg"};
+    Arguments(args);
+    m_journey.OnMessage(IDOK, "no thumbnail");
+    std::string value;
+    int textLeft = -1, inkLeft = -1, inkRight = -1, arrowLeft = -1;
+    m_journey.OnDialog("", [&](journey::DialogDriver& wizard) {
+        auto* dlg = dynamic_cast<develop::DevelopWizardDlg*>(wizard.Dialog());
+        ASSERT_NE(dlg, nullptr);
+        develop::DevelopSlider& slider = dlg->m_adjustPage.m_sliders[2];
+        for (int step = 0; step < 3 && !slider.IsWindowVisible(); ++step) {
+            ASSERT_TRUE(m_journey.WaitIdle());
+            m_journey.Click(dlg->m_buttons[3].m_hWnd); // Next
+        }
+        ASSERT_TRUE(m_journey.WaitIdle());
+        ASSERT_TRUE(slider.IsWindowVisible()) << "the Adjust page";
+        // The thumb dragged to the track's left end and let go.
+        CRect client;
+        slider.GetClientRect(&client);
+        develop::DevelopSlider::Geometry g = slider.Layout(client);
+        const CPoint thumb = g.thumb.CenterPoint();
+        slider.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(thumb.x, thumb.y));
+        slider.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(g.track.left, thumb.y));
+        slider.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(g.track.left, thumb.y));
+        ASSERT_TRUE(m_journey.WaitIdle());
+        value = slider.ValueText();
+        g = slider.Layout(client);
+        arrowLeft = g.leftArrow.left;
+        {
+            CClientDC dc(&slider);
+            CFontCache::Instance().SelectFont("Tahoma", 12);
+            textLeft = arrowLeft - 5 - CFontCache::Instance().MeasureText(&dc, value.c_str()).cx;
+        }
+        // The ink of the value in the row of the arrows, left of the arrow.
+        const QImage shown = m_journey.Pixels(slider.m_hWnd).convertToFormat(QImage::Format_RGB32);
+        for (int x = 0; x < arrowLeft; ++x)
+            for (int y = client.top + 25; y < client.top + 41; ++y)
+                if (qGray(shown.pixel(x, y)) > 0x70) {
+                    if (inkLeft < 0)
+                        inkLeft = x;
+                    inkRight = x;
+                }
+        m_journey.Click(dlg->m_buttons[4].m_hWnd); // Cancel
+        m_journey.WaitUntil([&] { return !::IsWindowVisible(wizard.Hwnd()); }, "the wizard to end");
+    });
+    EXPECT_FALSE(m_journey.Start(args));
+    EXPECT_EQ(value, "-2000");
+    EXPECT_GE(textLeft, 0) << "the text's width fits left of the arrow";
+    ASSERT_GE(inkLeft, 0) << "the value is painted";
+    EXPECT_LE(inkLeft, textLeft + 2) << "the minus sign is painted";
+    EXPECT_LT(inkRight, arrowLeft - 2);
 }
 
 // -f with files that fail: the batch page stays open with their reasons,
