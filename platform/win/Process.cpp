@@ -164,6 +164,23 @@ std::vector<std::string> SplitCommandLine(const std::string& line)
     }
 }
 
+std::string QuoteArgument(const std::string& arg)
+{
+    std::string quoted = "\"";
+    size_t slashes = 0;
+    for (const char c : arg) {
+        if (c == '\\') {
+            ++slashes;
+            continue;
+        }
+        // Backslashes before a quote are doubled, and the quote escaped.
+        quoted.append(c == '"' ? slashes * 2 + 1 : slashes, '\\');
+        quoted += c;
+        slashes = 0;
+    }
+    return quoted.append(slashes * 2, '\\') + '"';
+}
+
 } // namespace qlwin
 
 std::intptr_t _spawnv(int mode, const char* path, const char* const* argv)

@@ -50,4 +50,7 @@ std::string ProgramPath(const std::string& path);
 HINSTANCE ShellOpen(const std::string& target, std::function<void(int code)> ended, LPCSTR dir = nullptr);
 // A Windows command line split into the words a child's runtime would see.
 std::vector<std::string> SplitCommandLine(const std::string& line);
+// One argument quoted for a Windows command line: SplitCommandLine gives it
+// back whole, whatever quotes and backslashes it holds.
+std::string QuoteArgument(const std::string& arg);
 } // namespace qlwin

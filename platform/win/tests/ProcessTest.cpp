@@ -93,6 +93,14 @@ TEST(CommandLine, SplitsAsTheWindowsRuntimeDoes)
         EXPECT_EQ(qlwin::SplitCommandLine(c.line), c.words) << c.line;
 }
 
+TEST(CommandLine, QuotedArgumentSplitsBackWhole)
+{
+    for (const std::string arg : {"", "a b", "/p/a b \"dq\"/it's \"x\" 2.jpg", "\"", "a\\", "a\\\"b\\\\", "%20 \t\xc3\xa9"}) {
+        const std::vector<std::string> words = qlwin::SplitCommandLine(qlwin::QuoteArgument(arg));
+        EXPECT_EQ(words, std::vector<std::string>{arg}) << qlwin::QuoteArgument(arg);
+    }
+}
+
 // A folder with a blank in its name holding a link to the child program.
 struct BlankFolder {
     TestDir dir;
