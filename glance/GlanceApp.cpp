@@ -91,9 +91,7 @@ BOOL GlanceApp::InitInstance()
     }
     HANDLE mutex = ::CreateMutex(nullptr, FALSE, "QuilloViewer");
     bool loaderLeft = false;
-    if (::GetLastError() == ERROR_ALREADY_EXISTS)
-        HandOver();
-    else
+    if (::GetLastError() != ERROR_ALREADY_EXISTS || !HandOver())
         loaderLeft = !RunViewer();
     if (mutex)
         ::CloseHandle(mutex);
@@ -107,16 +105,29 @@ BOOL GlanceApp::InitInstance()
     return FALSE;
 }
 
-void GlanceApp::HandOver()
+bool GlanceApp::HandOver()
 {
-    const CString text = GetProfileString("Temp", "Handle", "0");
-    const std::uintptr_t handle = std::strtoull(text.GetString(), nullptr, 10);
-    if (handle == 0)
-        return;
+    if (m_openPath.empty())
+        return true; // nothing to show: the running viewer stays as it is
     WriteProfileString("Temp", "Open", m_openPath.c_str());
+    // The running viewer writes its handle once its window is up: a start
+    // in the meantime waits for it, and shows the photo itself when none comes.
+    std::uintptr_t handle = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+        handle = std::strtoull(GetProfileString("Temp", "Handle", "0").GetString(), nullptr, 10);
+        if (handle != 0 || std::chrono::steady_clock::now() >= end)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (handle == 0) {
+        WriteProfileString("Temp", "Open", "");
+        return false;
+    }
     // A dead window or one that does not answer in time: end quietly.
     if (!SendHandOver(reinterpret_cast<HWND>(handle), 10000))
         std::_Exit(0);
+    return true;
 }
 
 bool GlanceApp::RunViewer()

@@ -26,8 +26,9 @@ public:
 
 private:
     void SetProfile();
-    // A second copy: hands the path over to the running one.
-    void HandOver();
+    // A second copy: hands the path over to the running one, waiting for
+    // its window to be up; false when none came up to take it.
+    bool HandOver();
     // false when the loading thread was left decoding.
     bool RunViewer();
 };

@@ -58,6 +58,7 @@ BEGIN_MESSAGE_MAP(GlanceDlg, GlanceFrameDlg)
     ON_MESSAGE(WM_GLANCE_LOADING, OnPhotoReady)
     ON_MESSAGE(WM_GLANCE_HANDOVER, OnHandOver)
     ON_MESSAGE(WM_GLANCE_UP, OnUp)
+    ON_WM_ACTIVATE()
 END_MESSAGE_MAP()
 
 GlanceDlg::GlanceDlg(CLoadingThread* loader, std::string openPath, CWnd* parent)
@@ -186,6 +187,11 @@ void GlanceDlg::OpenPath()
 
 LRESULT GlanceDlg::OnPhotoReady(WPARAM, LPARAM lParam)
 {
+    if (lParam == 2) {
+        if (std::exchange(m_editWhenChecked, false))
+            HandToEditor();
+        return 0;
+    }
     if (lParam != 1)
         return 0;
     const bool folder = std::exchange(m_openIsFolder, false);
@@ -250,11 +256,31 @@ void GlanceDlg::EditInEditor()
 {
     if (!m_loader)
         return;
+    // The editor gets the photo the user sees: one changed on disk is shown
+    // as it is now before it goes.
+    if (m_loader->m_folder.CurrentChanged()) {
+        m_editWhenChecked = true;
+        m_loader->PostRecheck(true);
+        return;
+    }
+    HandToEditor();
+}
+
+void GlanceDlg::HandToEditor()
+{
     const std::string program = ProgramFolder() + "QuilloEditor.exe";
     const std::string params =
-        "\"" + m_loader->m_folder.Folder() + m_loader->m_folder.CurrentName() + "\"";
+        qlwin::QuoteArgument(m_loader->m_folder.Folder() + m_loader->m_folder.CurrentName());
     // The editor starts visible whatever the show command says.
     ::ShellExecute(m_hWnd, "open", program.c_str(), params.c_str(), nullptr, SW_SHOWNORMAL);
+}
+
+void GlanceDlg::OnActivate(UINT nState, CWnd* pWndOther, BOOL bMinimized)
+{
+    GlanceFrameDlg::OnActivate(nState, pWndOther, bMinimized);
+    // Back in front: the photo may have been changed meanwhile.
+    if (nState != WA_INACTIVE && !bMinimized && m_loader)
+        m_loader->PostRecheck(false);
 }
 
 bool GlanceDlg::HandleKey(UINT key)

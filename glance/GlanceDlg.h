@@ -51,6 +51,7 @@ protected:
     afx_msg LRESULT OnPhotoReady(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnHandOver(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnUp(WPARAM wParam, LPARAM lParam);
+    afx_msg void OnActivate(UINT nState, CWnd* pWndOther, BOOL bMinimized);
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -58,12 +59,15 @@ private:
     void UpdateButtonsAndTitle();
     // Hands m_openPath to the loading thread, or refuses it at once.
     void OpenPath();
+    // Starts QuilloEditor with the shown photo.
+    void HandToEditor();
 
     CLoadingThread* m_loader;
     std::string m_openPath;
     bool m_openIsFolder = false; // the open path is refused, not loaded
     CQLImage m_bar;
     bool m_hasPhoto = false;
+    bool m_editWhenChecked = false; // Enter waits for the changed photo to be shown
 };
 
 } // namespace glance

@@ -25,6 +25,11 @@ BOOL CLoadingThread::PostOpen(const std::string& path)
 
 BOOL CLoadingThread::PostStep(Request request) { return PostThreadMessage(WM_GLANCE_LOADING, request, 0); }
 
+BOOL CLoadingThread::PostRecheck(bool tellChecked)
+{
+    return PostThreadMessage(WM_GLANCE_LOADING, kRecheck, tellChecked ? 1 : 0);
+}
+
 void CLoadingThread::NotifyWindow() const
 {
     if (HWND wnd = m_hNotifyWnd.load())
@@ -47,6 +52,12 @@ void CLoadingThread::OnLoading(WPARAM wParam, LPARAM lParam)
         break;
     case kPrevious:
         m_folder.Previous(notify);
+        break;
+    case kRecheck:
+        m_folder.Recheck(notify);
+        if (lParam == 1)
+            if (HWND wnd = m_hNotifyWnd.load())
+                ::PostMessage(wnd, WM_GLANCE_LOADING, 0, 2);
         break;
     default:
         break;

@@ -16,7 +16,9 @@ namespace glance {
 class CLoadingThread : public CWinThread {
     DECLARE_DYNCREATE(CLoadingThread)
 public:
-    enum Request { kOpen = 1, kNext = 2, kPrevious = 3 };
+    // kRecheck reads the shown photo again when its file changed; with
+    // lParam 1 the window is then told it was checked (notice lParam 2).
+    enum Request { kOpen = 1, kNext = 2, kPrevious = 3, kRecheck = 4 };
 
     CLoadingThread();
     BOOL InitInstance() override { return TRUE; }
@@ -24,6 +26,7 @@ public:
     // The path travels as its own copy, freed by the thread.
     BOOL PostOpen(const std::string& path);
     BOOL PostStep(Request request);
+    BOOL PostRecheck(bool tellChecked);
 
     PhotoFolder m_folder;
     std::atomic<HWND> m_hNotifyWnd{nullptr};

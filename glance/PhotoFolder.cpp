@@ -129,6 +129,30 @@ void PhotoFolder::Refresh(int index)
         LoadInto(index, &m_cur);
 }
 
+bool PhotoFolder::CurrentChanged() const
+{
+    std::string path;
+    FileStamp read;
+    {
+        std::lock_guard lock(m_lock);
+        // Not read yet: the read under way shows the file as it is.
+        if (m_records.empty() || !m_cur.photo)
+            return false;
+        path = m_folder + m_records[static_cast<size_t>(m_index)].name;
+        read = m_cur.read;
+    }
+    return !(StampOf(path) == read);
+}
+
+bool PhotoFolder::Recheck(const Notify& notify)
+{
+    if (!CurrentChanged())
+        return false;
+    LoadInto(Index(), &m_cur);
+    notify();
+    return true;
+}
+
 namespace {
 
 std::size_t BytesOf(const PhotoFolder::Photo& photo) { return photo ? photo->GetAreaByteSize() : 0; }

@@ -9,7 +9,8 @@
 // changed since it was listed, or a neighbour no longer there, is listed
 // again and the step taken in the new list, so a photo removed is passed
 // over and one added is reached. A photo read ahead is shown only while its
-// file is still the one read; one rewritten or replaced since is read again.
+// file is still the one read; one rewritten or replaced since is read again,
+// and so is the shown one when the window asks (Recheck).
 #pragma once
 
 #include "imagecore/QLImage.h"
@@ -54,6 +55,10 @@ public:
     void Next(const Notify& notify);
     void Previous(const Notify& notify);
 
+    // The shown photo's file is no longer the one read (rewritten, replaced
+    // or gone): read it again and notify. False when it still holds.
+    bool Recheck(const Notify& notify);
+
     // From now on nothing more is decoded; a decode under way runs out.
     void Stop() { m_stopped = true; }
     bool Decoding() const { return m_decoding; }
@@ -63,6 +68,8 @@ public:
     // The bytes of pixels the three slots hold.
     std::size_t HeldBytes() const;
     std::string CurrentName() const;
+    // The shown photo's file changed since it was read (a look at the disk).
+    bool CurrentChanged() const;
     std::string Folder() const;
     bool CanStep() const;
     int Index() const;

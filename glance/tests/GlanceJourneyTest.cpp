@@ -9,9 +9,12 @@
 #include "platform/afx/tests/Journey.h"
 #include "platform/codec/QLImageCodec.h"
 #include "platform/win/HomeFolders.h"
+#include "platform/afx/Ipc.h"
 #include "platform/win/Process.h"
+#include "platform/win/Profile.h"
 
 #include <QImage>
+#include <QWidget>
 
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -20,6 +23,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <csignal>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -32,6 +36,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -582,6 +587,36 @@ void WriteBmp(const std::string& path, QRgb colour)
     ASSERT_TRUE(picture.save(QString::fromStdString(path), "BMP"));
 }
 
+timespec ModifiedTime(const std::string& path)
+{
+    struct stat st {};
+    ::stat(path.c_str(), &st);
+    return st.st_mtim;
+}
+
+// The photo written again in place: same name, size, inode and second
+// (other nanoseconds).
+void RewriteInPlace(journey::Journey& j, const std::string& path, QRgb colour)
+{
+    timespec times[2] = {{0, UTIME_OMIT}, ModifiedTime(path)};
+    times[1].tv_nsec = (times[1].tv_nsec + 1) % 1000000000;
+    const std::string fresh = j.Folder() + "fresh.bmp";
+    WriteBmp(fresh, colour);
+    std::ifstream in(fresh, std::ios::binary);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << in.rdbuf();
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+// The photo replaced by a rename: the very same time, another inode.
+void ReplaceByRename(const std::string& path, QRgb colour)
+{
+    const timespec times[2] = {{0, UTIME_OMIT}, ModifiedTime(path)};
+    const std::string fresh = path + ".part";
+    WriteBmp(fresh, colour);
+    ASSERT_EQ(::utimensat(AT_FDCWD, fresh.c_str(), times, 0), 0);
+    ASSERT_EQ(::rename(fresh.c_str(), path.c_str()), 0);
+}
+
 // Showing a.bmp with its neighbours read ahead, the one to step onto is
 // changed behind the viewer, keeping its name and size and, as far as each
 // way allows, its time: rewritten in place (the same second, other
@@ -596,27 +631,7 @@ TEST(GlanceJourney, ANeighbourRewrittenOrReplacedIsShownAsItIsNow)
     WriteBmp(folder + "a.bmp", qRgb(0, 128, 128));
     WriteBmp(folder + "b.bmp", qRgb(200, 0, 0));
     WriteBmp(folder + "c.bmp", qRgb(0, 0, 200));
-    const auto timeOf = [](const std::string& path) {
-        struct stat st {};
-        ::stat(path.c_str(), &st);
-        return st.st_mtim;
-    };
-    const auto rewriteInPlace = [&](const std::string& path, QRgb colour) {
-        timespec times[2] = {{0, UTIME_OMIT}, timeOf(path)};
-        times[1].tv_nsec = (times[1].tv_nsec + 1) % 1000000000;
-        const std::string fresh = j.Folder() + "fresh.bmp";
-        WriteBmp(fresh, colour);
-        std::ifstream in(fresh, std::ios::binary);
-        std::ofstream(path, std::ios::binary | std::ios::trunc) << in.rdbuf();
-        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
-    };
-    const auto replaceByRename = [&](const std::string& path, QRgb colour) {
-        const timespec times[2] = {{0, UTIME_OMIT}, timeOf(path)};
-        const std::string fresh = path + ".part";
-        WriteBmp(fresh, colour);
-        ASSERT_EQ(::utimensat(AT_FDCWD, fresh.c_str(), times, 0), 0);
-        ASSERT_EQ(::rename(fresh.c_str(), path.c_str()), 0);
-    };
+    const auto rewriteInPlace = [&](const std::string& path, QRgb colour) { RewriteInPlace(j, path, colour); };
     const struct {
         const char* how;
         const char* name;
@@ -624,7 +639,7 @@ TEST(GlanceJourney, ANeighbourRewrittenOrReplacedIsShownAsItIsNow)
         std::function<void(const std::string&, QRgb)> change;
     } cases[] = {
         {"rewritten in place", "b.bmp", qRgb(220, 220, 0), rewriteInPlace},
-        {"replaced by a rename", "c.bmp", qRgb(200, 0, 200), replaceByRename},
+        {"replaced by a rename", "c.bmp", qRgb(200, 0, 200), ReplaceByRename},
     };
     constexpr std::size_t kThreePhotos = 3u * 64 * 48 * 4;
     std::string handed;
@@ -669,6 +684,201 @@ TEST(GlanceJourney, ANeighbourRewrittenOrReplacedIsShownAsItIsNow)
         EXPECT_TRUE(Near(shown[i], cases[i].colour)) << "on screen: " << std::hex << shown[i];
         EXPECT_EQ(handedPaths[i], "\"" + folder + cases[i].name + "\"");
         EXPECT_TRUE(Near(inHandedFile[i], shown[i])) << "in the file handed over: " << std::hex << inHandedFile[i];
+    }
+}
+
+// b.bmp shown, then changed on disk (rewritten in place, replaced by a
+// rename) while another window is in front: back in front, the viewer shows
+// the picture as it is now, or says it is gone. Changed while the viewer is
+// in front, Enter first shows it as it is now and hands over that file.
+TEST(GlanceJourney, QuilloGlanceShownPhotoChangedOnDiskIsShownAsItIsNow)
+{
+    journey::Journey j;
+    const std::string folder = j.Home() + "photos/";
+    const std::string shownPath = folder + "b.bmp";
+    std::filesystem::create_directories(folder);
+    WriteBmp(folder + "a.bmp", qRgb(0, 128, 128));
+    WriteBmp(shownPath, qRgb(200, 0, 0));
+    const struct {
+        const char* how;
+        std::function<void(const std::string&, QRgb)> change;
+    } ways[] = {
+        {"rewritten in place", [&](const std::string& path, QRgb colour) { RewriteInPlace(j, path, colour); }},
+        {"replaced by a rename", ReplaceByRename},
+    };
+    const QRgb inBack[2] = {qRgb(220, 220, 0), qRgb(200, 0, 200)};
+    const QRgb inFront[2] = {qRgb(0, 0, 200), qRgb(0, 200, 0)};
+    std::string handed;
+    qlwin::SetShellExecuteHook([&](LPCSTR, LPCSTR, LPCSTR params) {
+        handed = params;
+        return reinterpret_cast<HINSTANCE>(42);
+    });
+
+    glance::FillGlanceTexts();
+    j.MakeApp<glance::GlanceApp>();
+    QRgb backInFront[2] = {}, atEnter[2] = {}, inHandedFile[2] = {};
+    std::string handedPaths[2], goneSaid;
+    j.OnDialog("", [&](journey::DialogDriver& viewer) {
+        auto* dialog = dynamic_cast<glance::GlanceDlg*>(viewer.Dialog());
+        ASSERT_NE(dialog, nullptr);
+        const auto centre = [&] {
+            const QImage view = j.Pixels(dialog->m_view.m_hWnd);
+            return view.pixel(view.width() / 2, view.height() / 2); // the photo is centred
+        };
+        ASSERT_TRUE(j.WaitUntil([&] { return viewer.Caption().find("b.bmp") != std::string::npos; }, "b.bmp shown"));
+        ASSERT_TRUE(j.WaitIdle());
+        ASSERT_TRUE(Near(centre(), qRgb(200, 0, 0)));
+        for (int i = 0; i < 2; ++i) {
+            SCOPED_TRACE(ways[i].how);
+            {
+                QWidget other;
+                other.resize(200, 100);
+                other.show();
+                other.activateWindow();
+                ASSERT_TRUE(j.WaitUntil([&] { return ::GetForegroundWindow() != viewer.Hwnd(); }, "another window in front"));
+                ways[i].change(shownPath, inBack[i]);
+                ::SetForegroundWindow(viewer.Hwnd());
+                ASSERT_TRUE(j.WaitUntil([&] { return ::GetForegroundWindow() == viewer.Hwnd(); }, "the viewer in front"));
+                ASSERT_TRUE(j.WaitIdle());
+                backInFront[i] = centre();
+            }
+            ASSERT_TRUE(j.WaitIdle());
+            ways[i].change(shownPath, inFront[i]);
+            handed.clear();
+            j.Key(Qt::Key_Return);
+            ASSERT_TRUE(j.WaitIdle());
+            atEnter[i] = centre();
+            handedPaths[i] = handed;
+            if (handed.size() > 2)
+                inHandedFile[i] = Decoded(handed.substr(1, handed.size() - 2)).pixel(32, 24);
+        }
+        {
+            // Removed while another window is in front: said so when back.
+            QWidget other;
+            other.show();
+            other.activateWindow();
+            ASSERT_TRUE(j.WaitUntil([&] { return ::GetForegroundWindow() != viewer.Hwnd(); }, "another window in front"));
+            ASSERT_EQ(::unlink(shownPath.c_str()), 0);
+            ::SetForegroundWindow(viewer.Hwnd());
+            ASSERT_TRUE(j.WaitUntil([&] { return ::GetForegroundWindow() == viewer.Hwnd(); }, "the viewer in front"));
+            ASSERT_TRUE(j.WaitIdle());
+            goneSaid = dialog->m_view.Message();
+        }
+        j.Key(Qt::Key_Escape);
+    });
+    EXPECT_FALSE(j.Start({shownPath}));
+    EXPECT_EQ(goneSaid, "Can not open file b.bmp: No such file or directory");
+    qlwin::SetShellExecuteHook({});
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(ways[i].how);
+        EXPECT_TRUE(Near(backInFront[i], inBack[i])) << "back in front: " << std::hex << backInFront[i];
+        EXPECT_TRUE(Near(atEnter[i], inFront[i])) << "at Enter: " << std::hex << atEnter[i];
+        EXPECT_EQ(handedPaths[i], "\"" + shownPath + "\"");
+        EXPECT_TRUE(Near(inHandedFile[i], atEnter[i])) << "in the file handed over: " << std::hex << inHandedFile[i];
+    }
+}
+
+// Enter on a photo whose path holds blanks, an apostrophe and double quotes:
+// the editor is started with that path as its one argument.
+TEST(GlanceJourney, QuilloGlanceEnterHandsAPathWithQuotesToTheEditorWhole)
+{
+    journey::Journey j;
+    const std::string folder = j.Home() + "a b \"dq\"/";
+    const std::string photo = folder + "it's \"x\" 2.bmp";
+    std::filesystem::create_directories(folder);
+    WriteBmp(photo, qRgb(200, 0, 0));
+    // The editor as a script that writes down what it was given.
+    const std::string told = j.Home() + "editor-args";
+    const std::string editor = j.ProgramFolder() + "QuilloEditor";
+    std::ofstream(editor) << "#!/bin/sh\nprintf '%s\\n%s' \"$#\" \"$1\" > '" << told << ".part' && mv '" << told
+                          << ".part' '" << told << "'\n";
+    std::filesystem::permissions(editor, std::filesystem::perms::owner_all);
+
+    glance::FillGlanceTexts();
+    j.MakeApp<glance::GlanceApp>();
+    j.OnDialog("", [&](journey::DialogDriver& viewer) {
+        ASSERT_TRUE(j.WaitUntil([&] { return viewer.Caption().find("2.bmp") != std::string::npos; }, "the photo shown"));
+        j.Key(Qt::Key_Return);
+        ASSERT_TRUE(j.WaitUntil([&] { return std::filesystem::exists(told); }, "the editor started"));
+        j.Key(Qt::Key_Escape);
+    });
+    EXPECT_FALSE(j.Start({photo}));
+    std::ifstream in(told);
+    const std::string args((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(args, "1\n" + photo);
+    EXPECT_TRUE(Near(Decoded(args.substr(args.find('\n') + 1)).pixel(32, 24), qRgb(200, 0, 0)));
+}
+
+// Polls what another process leaves behind (its windows, the settings
+// file); false when it did not come within the journeys' timeout.
+bool AwaitOtherProcess(const std::function<bool()>& done)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(journey::kTimeoutMs);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+// Two starts of the program, the second while the first has not yet
+// written its window's handle (as just after it started): the second waits
+// for the viewer and hands its photo over, which the viewer then shows.
+TEST(GlanceJourney, QuilloGlanceSecondStartBeforeTheViewerIsUpShowsItsPhoto)
+{
+    journey::Journey j;
+    const std::string folder = j.Home() + "photos/";
+    std::filesystem::create_directories(folder);
+    WriteBmp(folder + "first.bmp", qRgb(200, 0, 0));
+    WriteBmp(folder + "second.bmp", qRgb(0, 0, 200));
+    // A copy in the program folder: both starts take its settings file.
+    const std::string program = j.ProgramFolder() + "QuilloGlance";
+    j.AddProgram("QuilloGlance");
+    const std::filesystem::path real = std::filesystem::read_symlink(program);
+    std::filesystem::remove(program);
+    std::filesystem::copy_file(real, program);
+    const std::string profile = glance::ViewerProfilePath(j.ProgramFolder());
+    const auto read = [&](const char* key) {
+        char text[4096] = {};
+        ::GetPrivateProfileString("Temp", key, "", text, sizeof text, profile.c_str());
+        return std::string(text);
+    };
+
+    const std::intptr_t first = _spawnl(_P_NOWAIT, program.c_str(), program.c_str(), (folder + "first.bmp").c_str(), nullptr);
+    ASSERT_GT(first, 0);
+    HWND viewer = nullptr;
+    ASSERT_TRUE(AwaitOtherProcess([&] {
+        viewer = qlafx::FindWindowOfOtherProcess(nullptr, "Quillo Image Viewer - first.bmp");
+        return viewer && read("Handle") != "0" && !read("Handle").empty();
+    }));
+    // As before the viewer is up: no handle yet.
+    ::WritePrivateProfileString("Temp", "Handle", "0", profile.c_str());
+    std::atomic<bool> ended{false};
+    std::atomic<int> code{-1};
+    std::thread second([&] {
+        code = static_cast<int>(
+            _spawnl(_P_WAIT, program.c_str(), program.c_str(), (folder + "second.bmp").c_str(), nullptr));
+        ended = true;
+    });
+    // The second start has left its photo and waits, or it has given up.
+    EXPECT_TRUE(AwaitOtherProcess([&] { return ended || read("Open") == folder + "second.bmp"; }));
+    EXPECT_FALSE(ended) << "the second start waits for the viewer";
+    // The viewer writes its handle as it does once it is up.
+    qlafx::PostToOtherProcess(viewer, glance::WM_GLANCE_UP, 0, 0);
+    EXPECT_TRUE(AwaitOtherProcess([&] { return ended.load(); }));
+    second.join();
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(AwaitOtherProcess(
+        [&] { return qlafx::FindWindowOfOtherProcess(nullptr, "Quillo Image Viewer - second.bmp") != nullptr; }))
+        << "the viewer shows the second photo";
+    EXPECT_EQ(read("Open"), "");
+
+    qlafx::PostToOtherProcess(viewer, WM_CLOSE, 0, 0);
+    // _spawnl reaps the child itself: it is gone when it cannot be signalled.
+    if (!AwaitOtherProcess([&] { return ::kill(static_cast<pid_t>(first), 0) != 0; })) {
+        ADD_FAILURE() << "the viewer did not end";
+        ::kill(static_cast<pid_t>(first), SIGKILL);
     }
 }
 

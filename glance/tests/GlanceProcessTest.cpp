@@ -1,5 +1,6 @@
 // Two copies of the real program: the second hands its photo to the first.
 #include "GlanceTempDir.h"
+#include "glance/GlanceTexts.h"
 #include "platform/afx/Ipc.h"
 #include "platform/afx/WinUser.h"
 #include "platform/win/Process.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -71,15 +73,21 @@ TEST(GlanceProcess, SecondCopyHandsItsPhotoOverAndEnds)
     EXPECT_EQ(Open(), "");
     EXPECT_TRUE(WaitFor([] { return qlafx::FindWindowOfOtherProcess(nullptr, "Quillo Image Viewer - b.jpg"); }));
 
-    // While the running copy has no window yet (Handle 0) a second one ends at once.
-    char handle[64];
-    GetPrivateProfileString("Temp", "Handle", "0", handle, sizeof handle, kProfile.c_str());
-    WritePrivateProfileString("Temp", "Handle", "0", kProfile.c_str());
-    EXPECT_EQ(RunCopy(dir.Path() + "a.jpg"), 0);
-    EXPECT_EQ(Open(), "");
-    WritePrivateProfileString("Temp", "Handle", handle, kProfile.c_str());
-
+    // While the running copy has no window yet (Handle 0) a second one leaves
+    // its path and waits; once the handle is written it hands the path over.
     HWND viewer = qlafx::FindWindowOfOtherProcess(nullptr, "Quillo Image Viewer - b.jpg");
+    ASSERT_TRUE(viewer);
+    WritePrivateProfileString("Temp", "Handle", "0", kProfile.c_str());
+    std::atomic<int> code{-1};
+    std::thread waiting([&] { code = RunCopy(dir.Path() + "a.jpg"); });
+    EXPECT_TRUE(WaitFor([&] { return Open() == dir.Path() + "a.jpg" || code != -1; }));
+    EXPECT_EQ(code, -1) << "it waits";
+    qlafx::PostToOtherProcess(viewer, glance::WM_GLANCE_UP, 0, 0); // the viewer writes its handle
+    waiting.join();
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(Open(), "");
+    EXPECT_TRUE(WaitFor([] { return qlafx::FindWindowOfOtherProcess(nullptr, "Quillo Image Viewer - a.jpg"); }));
+    viewer = qlafx::FindWindowOfOtherProcess(nullptr, "Quillo Image Viewer - a.jpg");
     ASSERT_TRUE(viewer);
     qlafx::PostToOtherProcess(viewer, WM_CLOSE, 0, 0);
     // _spawnl reaps the child itself: it is gone when it cannot be signalled.
