@@ -13,8 +13,8 @@
 #include <cstring>
 #include <mutex>
 #include <strings.h>
-#include <unistd.h>
 #include <thread>
+#include <unistd.h>
 
 namespace shelf {
 namespace {
