@@ -59,8 +59,11 @@ TurnResult TurnJpeg(const std::string& path, int transform, std::string* why)
 {
     if (why)
         why->clear();
-    if (CQLImageCodec::GetFileType(path.c_str()) != QL_FILE_JPEG)
+    if (CQLImageCodec::GetFileType(path.c_str()) != QL_FILE_JPEG) {
+        if (why)
+            *why = ::access(path.c_str(), F_OK) == 0 ? "the file is not a JPEG photo" : "the file is no longer there";
         return kTurnFailed;
+    }
     ExifInfo exif;
     const WORD orientation = exif.ReadFromFile(path.c_str()) ? exif.GetOrientation() : 0;
     errno = 0;

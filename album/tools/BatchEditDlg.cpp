@@ -434,6 +434,10 @@ void CBatchEditDlg::StartBatch()
     switch (check) {
     case BatchCheck::Ok: break;
     case BatchCheck::NoFolder: AfxMessageBox(theAlbumTexts.GetText(23)); return;
+    case BatchCheck::BadName:
+        AfxMessageBox("The text of the name can not hold \"/\" or be only dots.", MB_OK | MB_ICONEXCLAMATION);
+        GotoDlgCtrl(GetDlgItem(1027));
+        return;
     case BatchCheck::CannotCreateFolder:
     case BatchCheck::CannotWriteFolder: {
         const BatchFailure& failure = runner->DestinationFailure();
@@ -499,7 +503,8 @@ void CBatchEditDlg::Finish()
     }
     // What failed stays in the window until the person closes it.
     const int failed = static_cast<int>(m_report.loadFailures.size() + m_report.saveFailures.size() +
-                                        m_report.exifFailures.size() + m_report.moveFailures.size());
+                                        m_report.exifFailures.size() + m_report.moveFailures.size() +
+                                        m_report.skipped.size());
     CString status;
     if (m_report.algorithmFailed)
         status.Format("The batch stopped at %s: \"%s\" failed.", m_report.failedPhoto.c_str(),

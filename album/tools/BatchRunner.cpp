@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <optional>
 #include <set>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace shelf {
@@ -63,6 +64,13 @@ bool Exists(const std::string& path)
 {
     std::error_code ec;
     return std::filesystem::exists(std::filesystem::path(path), ec);
+}
+
+// The user's part of a name is a name: no folder of its own, and not "." or "..".
+bool IsNameText(const std::string& text)
+{
+    return text.find('/') == std::string::npos &&
+           (text.empty() || text.find_first_not_of('.') != std::string::npos);
 }
 
 // "_k" before the extension of path.
@@ -129,6 +137,7 @@ struct BatchRunner::Lane {
 struct BatchRunner::Schedule {
     struct Photo {
         std::string loadFailure; // why it could not be read, when it could not
+        std::string taken;       // its target, when another file holds that name
         int failedAction = 0;    // list position + 1 of the action that failed
         bool save = false;       // its chain ended in the save
         // Its result and what was read with it, held from the end of its
@@ -305,6 +314,7 @@ std::string BatchReportText(const BatchReport& report)
         {"Could not be saved:", &report.saveFailures},
         {"EXIF could not be written:", &report.exifFailures},
         {"Could not be moved:", &report.moveFailures},
+        {"Skipped:", &report.skipped},
     };
     constexpr size_t kShown = 20;
     for (const auto& [title, files] : lists) {
@@ -391,6 +401,8 @@ BatchCheck BatchRunner::Prepare()
 {
     if (m_output.folder.size() <= 1 && !m_output.overwrite)
         return BatchCheck::NoFolder;
+    if (!m_output.overwrite && !IsNameText(m_output.text))
+        return BatchCheck::BadName;
     if (m_chain.empty())
         return BatchCheck::NoAction;
     if (!HasAction(kSave) && !HasAction(kSaveForWeb))
@@ -399,6 +411,10 @@ BatchCheck BatchRunner::Prepare()
         m_output.originalName = true;
     if (m_files.empty())
         return BatchCheck::NoFiles;
+    m_sourceIds.clear();
+    for (const std::string& file : m_files)
+        if (struct stat info{}; ::stat(file.c_str(), &info) == 0)
+            m_sourceIds.insert({info.st_dev, info.st_ino});
     m_outputs.clear();
     std::set<std::string> taken;
     for (int i = 0; i < static_cast<int>(m_files.size()); ++i) {
@@ -412,13 +428,46 @@ BatchCheck BatchRunner::Prepare()
     return BatchCheck::Ok;
 }
 
+std::string BatchRunner::Target(int index) const
+{
+    const std::string& out = m_outputs[static_cast<std::size_t>(index)];
+    if (RenameOnly())
+        return out;
+    for (int i : m_chain) {
+        const int id = i >= 0 && i < static_cast<int>(m_table.size()) ? m_table[i].id : -1;
+        if (id == kSaveForWeb)
+            return WebPath(out);
+        if (id == kSave)
+            break;
+    }
+    return out;
+}
+
+bool BatchRunner::IsSource(const std::string& path) const
+{
+    struct stat info{};
+    return ::stat(path.c_str(), &info) == 0 && m_sourceIds.count({info.st_dev, info.st_ino});
+}
+
+bool BatchRunner::Taken(const std::string& path) const
+{
+    if (m_output.overwrite || !Exists(path) || IsSource(path))
+        return false;
+    std::error_code ec;
+    return !std::filesystem::is_directory(path, ec);
+}
+
+BatchFailure BatchRunner::Skip(int index, const std::string& target) const
+{
+    return {m_files[static_cast<std::size_t>(index)], "a file of that name is already there (" + FileName(target) + ")"};
+}
+
 bool BatchRunner::OutputsExist() const
 {
     if (m_output.overwrite)
         return true;
-    const bool web = HasAction(kSaveForWeb) && !RenameOnly();
-    for (const std::string& out : m_outputs)
-        if (Exists(web ? WebPath(out) : out))
+    for (int i = 0; i < static_cast<int>(m_outputs.size()); ++i)
+        if (IsSource(Target(i)))
             return true;
     return false;
 }
@@ -814,7 +863,9 @@ void BatchRunner::Finish(Schedule& s, int index)
         s.report.failedAction = m_table[m_chain[p.failedAction - 1]].name;
         return;
     }
-    if (!p.loadFailure.empty())
+    if (!p.taken.empty())
+        s.report.skipped.push_back(Skip(index, p.taken));
+    else if (!p.loadFailure.empty())
         s.report.loadFailures.push_back({m_files[index], p.loadFailure});
     else if (p.saved && !p.written.saved)
         s.report.saveFailures.push_back({m_outputs[index], p.written.reason});
@@ -829,36 +880,45 @@ void BatchRunner::RunLane(Lane& lane, Schedule& s)
     for (int i; (i = s.order.Start([this] { return m_cancel.load(); })) >= 0;) {
         t_photo = lane.index = i;
         ReportPhotoProgress(i, 0);
-        Loaded photo;
-        bool reduceFailed = false;
-        const bool reduced = LoadReduced(lane, i, photo, reduceFailed);
-        // Into the lane's own buffer: photos of one size reuse its memory.
-        if (!reduced)
-            photo = Load(i, lane.work[0]);
-        Schedule::Photo& p = s.photos[i];
-        if (photo.ok) {
-            lane.current = reduced ? 1 : 0;
-            if (photo.exif && (photo.type == QL_FILE_JPEG || photo.type == QL_FILE_TIFF))
-                lane.exif = photo.exif->GetFields();
-            else
-                lane.exif = ExifFields{};
-            p.failedAction = reduceFailed ? 1 : RunChain(lane, photo, p.save, reduced ? 1 : 0);
-            if (p.failedAction)
-                s.order.Stop();
-        } else {
-            p.loadFailure = photo.reason;
-        }
-        // The result waits with the photo, not in the lane, which goes on
-        // with the next one meanwhile.
-        if (p.save) {
-            p.result = std::exchange(lane.work[lane.current], s.TakeSpare());
-            p.loaded = std::move(photo);
-        }
+        // A photo whose name another file holds is not even read.
+        if (const std::string target = Target(i); Taken(target))
+            s.photos[i].taken = target;
+        else
+            RunPhoto(lane, s, i);
         const auto [from, to] = s.order.Pass(i);
         for (int k = from; k < to; ++k)
             WriteInTurn(s, k);
     }
     t_runner = nullptr;
+}
+
+void BatchRunner::RunPhoto(Lane& lane, Schedule& s, int i)
+{
+    Schedule::Photo& p = s.photos[i];
+    Loaded photo;
+    bool reduceFailed = false;
+    const bool reduced = LoadReduced(lane, i, photo, reduceFailed);
+    // Into the lane's own buffer: photos of one size reuse its memory.
+    if (!reduced)
+        photo = Load(i, lane.work[0]);
+    if (photo.ok) {
+        lane.current = reduced ? 1 : 0;
+        if (photo.exif && (photo.type == QL_FILE_JPEG || photo.type == QL_FILE_TIFF))
+            lane.exif = photo.exif->GetFields();
+        else
+            lane.exif = ExifFields{};
+        p.failedAction = reduceFailed ? 1 : RunChain(lane, photo, p.save, reduced ? 1 : 0);
+        if (p.failedAction)
+            s.order.Stop();
+    } else {
+        p.loadFailure = photo.reason;
+    }
+    // The result waits with the photo, not in the lane, which goes on
+    // with the next one meanwhile.
+    if (p.save) {
+        p.result = std::exchange(lane.work[lane.current], s.TakeSpare());
+        p.loaded = std::move(photo);
+    }
 }
 
 void BatchRunner::WriteInTurn(Schedule& s, int index)
@@ -890,9 +950,21 @@ BatchReport BatchRunner::Run()
     if (RenameOnly()) {
         BatchReport report;
         for (int i = 0; i < n && !m_cancel.load(); ++i) {
-            if (m_outputs[i] != m_files[i] &&
-                !MoveFileEx(m_files[i].c_str(), m_outputs[i].c_str(), MOVEFILE_REPLACE_EXISTING))
-                report.moveFailures.push_back({m_files[i], SystemErrorText(errno)});
+            const std::string& out = m_outputs[i];
+            // Only a photo of the batch, which the person was asked about, is replaced.
+            const DWORD replace = IsSource(out) ? MOVEFILE_REPLACE_EXISTING : 0;
+            if (out == m_files[i]) {
+                // nothing to move
+            } else if (Taken(out)) {
+                report.skipped.push_back(Skip(i, out));
+            } else if (!MoveFileEx(m_files[i].c_str(), out.c_str(), replace)) {
+                // A file that came meanwhile is kept all the same.
+                const int error = errno;
+                if (error == EEXIST)
+                    report.skipped.push_back(Skip(i, out));
+                else
+                    report.moveFailures.push_back({m_files[i], SystemErrorText(error)});
+            }
             Progress(0, ++m_filesDone);
         }
         report.filesDone = m_filesDone;

@@ -25,6 +25,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -40,7 +41,17 @@ struct BatchOutput {
     bool asPrefix = false;
 };
 
-enum class BatchCheck { Ok, NoFolder, NoAction, NoSave, NoFiles, CannotCreateFolder, CannotWriteFolder, Declined };
+enum class BatchCheck {
+    Ok,
+    NoFolder,
+    BadName, // the name text holds "/" or is only dots
+    NoAction,
+    NoSave,
+    NoFiles,
+    CannotCreateFolder,
+    CannotWriteFolder,
+    Declined
+};
 
 // A photo that failed and why, in the system's words.
 struct BatchFailure {
@@ -60,11 +71,13 @@ struct BatchReport {
     std::vector<BatchFailure> saveFailures;
     std::vector<BatchFailure> exifFailures;
     std::vector<BatchFailure> moveFailures;
+    // Photos not written, as their name was taken by a file outside the batch.
+    std::vector<BatchFailure> skipped;
 
     bool Clean() const
     {
         return !algorithmFailed && loadFailures.empty() && saveFailures.empty() && exifFailures.empty() &&
-               moveFailures.empty();
+               moveFailures.empty() && skipped.empty();
     }
 };
 
@@ -109,7 +122,9 @@ public:
     const std::vector<std::string>& Outputs() const { return m_outputs; }
     // Where "Save for Web" writes the copy of the photo whose output is output.
     std::string WebPath(const std::string& output) const;
-    // Whether a run would replace a file: always in overwrite mode.
+    // Whether a run would write over one of the batch's own photos: always
+    // in overwrite mode. Other files are never replaced: their photos are
+    // skipped.
     bool OutputsExist() const;
     // Creates the destination and checks it can be written with a private
     // probe file, removed at once.
@@ -151,6 +166,13 @@ private:
     const BatchAction& Save() const;
     bool RenameOnly() const;
     bool HasAction(int id) const;
+    // The file photo index ends in: its output, or its web copy when the
+    // chain ends with "Save for Web".
+    std::string Target(int index) const;
+    bool IsSource(const std::string& path) const;
+    // Something other than a folder or one of the batch's photos is at path.
+    bool Taken(const std::string& path) const;
+    BatchFailure Skip(int index, const std::string& target) const;
     // Why a photo was not read, or the type and EXIF of one that was.
     static void Describe(const char* path, Loaded& photo);
     Loaded Load(int index, CQLImage& image) const;
@@ -170,6 +192,8 @@ private:
     Written WriteJpeg(const CQLImage& image, const std::string& out, int quality, ExifInfo* exif,
                       bool exifUnreadable) const;
     void RunLane(Lane& lane, Schedule& schedule);
+    // Reads photo index and runs its chain; its result waits in schedule.
+    void RunPhoto(Lane& lane, Schedule& schedule, int index);
     // Writes a photo whose turn has come, on whichever thread gave it its turn.
     void WriteInTurn(Schedule& schedule, int index);
     void Finish(Schedule& schedule, int index);
@@ -180,6 +204,7 @@ private:
     BatchResources& m_resources;
     std::vector<std::string> m_files;
     std::vector<std::string> m_outputs;
+    std::set<std::pair<unsigned long long, unsigned long long>> m_sourceIds; // device and inode
     BatchFailure m_destinationFailure;
     std::vector<int> m_chain;
     BatchOutput m_output;

@@ -113,8 +113,10 @@ void CEditExifDlg::OnOK()
 {
     if (!UpdateData(TRUE))
         return;
-    m_shutterSeconds = ParseShutterText(m_values.shutter.c_str());
-    if (m_shutterSeconds <= 0) {
+    // Zero or nothing is a speed not known, as the box shows one.
+    const bool unknownShutter = ShutterTextIsUnknown(m_values.shutter.c_str());
+    m_shutterSeconds = unknownShutter ? 0 : ParseShutterText(m_values.shutter.c_str());
+    if (!unknownShutter && m_shutterSeconds <= 0) {
         AfxMessageBox("Shutter speed: Input wrong format!", MB_OK | MB_ICONEXCLAMATION);
         return;
     }

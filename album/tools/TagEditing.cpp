@@ -1,5 +1,6 @@
 #include "album/tools/TagEditing.h"
 
+#include "album/shell/FileFailure.h"
 #include "editor/shell/ExifInfo.h"
 #include "platform/codec/QLImageCodec.h"
 #include "platform/win/FileReplace.h"
@@ -7,10 +8,13 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <strings.h>
 #include <thread>
+#include <unistd.h>
 
 namespace shelf {
 namespace {
@@ -18,6 +22,25 @@ namespace {
 constexpr int kMaxTagText = 255;
 
 bool IsJpeg(const std::string& path) { return CQLImageCodec::GetFileType(path.c_str()) == QL_FILE_JPEG; }
+
+// The name says JPEG, whatever the content is.
+bool NamedJpeg(const std::string& path)
+{
+    const auto dot = path.rfind('.');
+    if (dot == std::string::npos || path.find('/', dot) != std::string::npos)
+        return false;
+    const std::string ext = path.substr(dot + 1);
+    return strcasecmp(ext.c_str(), "jpg") == 0 || strcasecmp(ext.c_str(), "jpeg") == 0 ||
+           strcasecmp(ext.c_str(), "jpe") == 0;
+}
+
+// Why a file named as a JPEG was not one: gone or unreadable, else its content.
+std::string NotJpegReason(const std::string& path)
+{
+    if (::access(path.c_str(), R_OK) != 0)
+        return SystemErrorText(errno);
+    return "the file is not a JPEG photo";
+}
 
 // The whole tag text as a set; false when a word is too long to be a tag.
 bool ParseWhole(const char* text, CTagSet& set)
@@ -72,12 +95,13 @@ int AddWorkingTag(CTagSet& working, const char* tag)
 
 namespace {
 
-enum class TagOutcome : char { Done, Skipped, Failed };
+enum class TagOutcome : char { Done, Skipped, NotJpeg, Failed };
 
 TagOutcome TagOnePhoto(const std::string& path, const CTagSet& working, const CTagSet& opening)
 {
+    // Other photos keep no tags: passed over, unless the name promised a JPEG.
     if (!IsJpeg(path))
-        return TagOutcome::Done;
+        return NamedJpeg(path) ? TagOutcome::NotJpeg : TagOutcome::Done;
     ExifInfo exif;
     CTagSet tags;
     // A photo whose EXIF or tag text cannot be read whole keeps it.
@@ -149,10 +173,14 @@ TagWriteReport ApplyTags(const std::vector<std::string>& paths, const CTagSet& w
 
     TagWriteReport report;
     for (int i = 0; i < n; ++i) {
-        if (outcomes[static_cast<size_t>(i)] == TagOutcome::Skipped)
+        const TagOutcome outcome = outcomes[static_cast<size_t>(i)];
+        if (outcome == TagOutcome::Skipped || outcome == TagOutcome::NotJpeg) {
             report.skipped.push_back(paths[static_cast<size_t>(i)]);
-        else if (outcomes[static_cast<size_t>(i)] == TagOutcome::Failed)
+            report.skippedWhy.push_back(outcome == TagOutcome::NotJpeg ? NotJpegReason(paths[static_cast<size_t>(i)])
+                                                                       : "");
+        } else if (outcome == TagOutcome::Failed) {
             report.failed.push_back(paths[static_cast<size_t>(i)]);
+        }
     }
     return report;
 }

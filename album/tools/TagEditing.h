@@ -22,6 +22,8 @@ int AddWorkingTag(CTagSet& working, const char* tag);
 
 struct TagWriteReport {
     std::vector<std::string> skipped; // left unchanged: tags would not parse or fit, EXIF unreadable
+    // Why each of skipped was, where it is not the tags: empty for those.
+    std::vector<std::string> skippedWhy;
     std::vector<std::string> failed;  // the write failed
 };
 

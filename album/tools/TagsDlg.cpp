@@ -134,11 +134,15 @@ void CTagsDlg::Finish()
     }
     if (!m_report.skipped.empty() || !m_report.failed.empty()) {
         std::string message;
-        if (!m_report.skipped.empty()) {
-            message += "These photos keep their tags, which can not be read or would not fit:\n";
-            for (const auto& path : m_report.skipped)
-                message += path + "\n";
+        std::string unreadable, other;
+        for (std::size_t i = 0; i < m_report.skipped.size(); ++i) {
+            const std::string& why = i < m_report.skippedWhy.size() ? m_report.skippedWhy[i] : std::string();
+            (why.empty() ? unreadable : other) += m_report.skipped[i] + (why.empty() ? "" : ": " + why) + "\n";
         }
+        if (!unreadable.empty())
+            message += "These photos keep their tags, which can not be read or would not fit:\n" + unreadable;
+        if (!other.empty())
+            message += "These files were left as they were:\n" + other;
         if (!m_report.failed.empty()) {
             message += std::string(theAlbumTexts.GetText(75)) + ":\n";
             for (const auto& path : m_report.failed)

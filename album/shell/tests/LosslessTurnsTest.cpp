@@ -80,3 +80,19 @@ TEST(LosslessTurns, OnlyJpegFilesTurn)
     EXPECT_EQ(AutoTurnJpeg(png, 32, 16).transform, 0);
     EXPECT_EQ(shelftest::ReadBytes(png), bytes);
 }
+
+// A file named as a JPEG that is none is refused with the reason.
+TEST(LosslessTurns, AFileThatIsNoJpegIsRefusedWithTheReason)
+{
+    shelftest::ScratchFolder folder;
+    CQLImage image;
+    ASSERT_EQ(image.Create(32, 16), 0);
+    const std::string tiff = folder.Path() + "wide.tif", named = folder.Path() + "wide.jpg";
+    ASSERT_NE(CQLImageCodec().SaveFile(tiff.c_str(), &image), 0);
+    fs::rename(tiff, named);
+    const std::string bytes = shelftest::ReadBytes(named);
+    std::string why;
+    EXPECT_EQ(TurnJpeg(named, kTurnRight, &why), kTurnFailed);
+    EXPECT_EQ(why, "the file is not a JPEG photo");
+    EXPECT_EQ(shelftest::ReadBytes(named), bytes);
+}

@@ -284,6 +284,48 @@ TEST_F(BatchRunnerTest, OutputEqualToItsSourceAsksAndNoLeavesEveryFileAsItWas)
     EXPECT_EQ(exiftest::FileBytes(a), before);
 }
 
+// A file outside the batch under an output's name is never written over,
+// by a save or a rename: its photo is skipped and named, and the rest go on.
+TEST_F(BatchRunnerTest, AnotherFileOfAnOutputsNameIsKeptAndItsPhotoSkipped)
+{
+    for (const bool rename : {false, true}) {
+        SCOPED_TRACE(rename ? "rename" : "save");
+        fs::remove_all(src);
+        fs::remove_all(out);
+        fs::create_directories(src);
+        fs::create_directories(out);
+        Param<EnumParam>(kSave, "Rename only").index = rename ? 1 : 0;
+        const auto a = WritePhoto(src + (rename ? "a.jpg" : "a.png"), 20, 20, 1);
+        const auto b = WritePhoto(src + (rename ? "b.jpg" : "b.png"), 20, 20, 2);
+        exiftest::WriteBytes(out + "a.jpg", {'o', 't', 'h', 'e', 'r'});
+        auto runner = Runner({kSave}, {a, b});
+        int asked = 0;
+        ASSERT_EQ(runner->Start([&] { ++asked; return true; }), BatchCheck::Ok);
+        EXPECT_EQ(asked, 0) << "no photo of the batch is written over";
+        const BatchReport report = runner->Run();
+        EXPECT_EQ(report.filesDone, 2);
+        EXPECT_EQ(report.skipped, (std::vector<BatchFailure>{{a, "a file of that name is already there (a.jpg)"}}));
+        EXPECT_EQ(exiftest::FileBytes(out + "a.jpg"), (std::vector<BYTE>{'o', 't', 'h', 'e', 'r'}));
+        EXPECT_TRUE(fs::exists(a));
+        EXPECT_TRUE(fs::is_regular_file(out + "b.jpg"));
+    }
+}
+
+TEST_F(BatchRunnerTest, ANameTextThatIsAPathIsRefused)
+{
+    const auto a = WritePhoto(src + "a.png", 20, 20);
+    for (const char* text : {"../x", "a/b", "/", ".", "..."}) {
+        BatchOutput o;
+        o.number = true;
+        o.text = text;
+        EXPECT_EQ(Runner({kSave}, {a}, o)->Start(nullptr), BatchCheck::BadName) << text;
+    }
+    EXPECT_FALSE(fs::exists(out)) << "nothing is made before the refusal";
+    BatchOutput dotted;
+    dotted.text = ".v2";
+    EXPECT_EQ(Runner({kSave}, {a}, dotted)->Start(nullptr), BatchCheck::Ok);
+}
+
 TEST_F(BatchRunnerTest, CollidingOutputsAreNumberedAndNoProbeIsLeft)
 {
     fs::create_directories(src + "x");

@@ -10,8 +10,10 @@
 #include "album/tools/tests/OtherSourcePhotos.h"
 #include "album/tools/tests/PrintTestPhotos.h"
 #include "album/tools/tests/ShelfToolsJourney.h"
+#include "album/shell/tests/ShelfJourneySupport.h"
 #include "platform/afx/PropertySheet.h"
 #include "platform/afx/QtBridge.h"
+#include "platform/codec/QLImageCodec.h"
 #include "platform/gdiplus/ExifBlock.h"
 
 #include <QAbstractItemView>
@@ -268,6 +270,103 @@ TEST_F(ShelfToolsJourney, ShelfJourneyBatchIntoAReadOnlyFolderSaysWhichAndWhy)
     }
 }
 
+// The Batch Edit window's output naming: the name text, and the check
+// boxes "Original Name", "Number" and "As Prefix".
+struct Naming {
+    std::string text;
+    bool originalName, number, asPrefix;
+};
+void SetNaming(journey::DialogDriver& d, const Naming& n)
+{
+    d.Check(1025, n.originalName);
+    d.Check(1026, n.number);
+    d.Type(1027, n.text);
+    d.Check(1130, n.asPrefix);
+}
+
+// "Rename only" onto the names of two other photos of the folder: neither
+// is replaced; both photos are named with the reason and stay as they were,
+// and no question is asked, as no photo of the batch is written over.
+TEST_F(ShelfToolsJourney, ShelfJourneyBatchRenameNeverReplacesAnotherPhoto)
+{
+    const std::vector<std::string> names = {"_0001keep_.jpg", "_0002keep_.jpg", "a.jpg", "b.jpg"};
+    std::vector<std::vector<BYTE>> before;
+    for (const std::string& name : names) {
+        exiftest::JpegWithExif(Album() + name, {exiftest::Text(272, name)});
+        before.push_back(exiftest::FileBytes(m_album + name));
+    }
+    Open("a.jpg", names.size());
+    ASSERT_TRUE(shelfjourney::ChoosePhotos(m_journey, List(), {"a.jpg", "b.jpg"}));
+    std::string status;
+    m_journey.OnDialog("Select Files for Batch Processing", [&](journey::DialogDriver& d) {
+        EXPECT_EQ(ListCount(d, 1032), 2);
+        d.Ok();
+    });
+    m_journey.OnMessage(IDOK, "Skipped:");
+    m_journey.OnDialog("Batch Edit", [&](journey::DialogDriver& d) {
+        auto* batch = dynamic_cast<CBatchEditDlg*>(d.Dialog());
+        ASSERT_NE(batch, nullptr);
+        static_cast<EnumParam*>(FindAction(batch->Table(), kSave)->Find("Rename only"))->index = 1;
+        d.Type(1022, m_album);
+        SetNaming(d, {"keep_", false, true, false});
+        d.Click(IDOK);
+        ASSERT_TRUE(m_journey.WaitUntil([&] { return d.Text(1011).find(" photos done") != std::string::npos; },
+                                        "the run's summary"));
+        ASSERT_TRUE(m_journey.WaitIdle());
+        status = d.Text(1011);
+        d.Cancel();
+    });
+    ASSERT_TRUE(m_journey.Menu(kBatchCommand));
+    m_journey.ExpectAllAnswered();
+    EXPECT_EQ(status, "2 of 2 photos done; 2 could not be read, saved or moved.");
+    EXPECT_EQ(m_journey.MessageTexts(),
+              std::vector<std::string>{"Skipped:\n  " + m_album + "a.jpg: a file of that name is already there (_0001keep_.jpg)\n  " +
+                                       m_album + "b.jpg: a file of that name is already there (_0002keep_.jpg)\n"});
+    for (std::size_t i = 0; i < names.size(); ++i)
+        EXPECT_EQ(exiftest::FileBytes(m_album + names[i]), before[i]) << names[i];
+}
+
+// The name text is a name: one that leaves the chosen folder, makes a
+// folder of its own or is only dots is refused at Start, and nothing is
+// written anywhere.
+TEST_F(ShelfToolsJourney, ShelfJourneyBatchRefusesANameTextThatIsAPath)
+{
+    Start({"a.jpg"});
+    const std::string out = m_journey.Folder() + "out/";
+    const Naming cases[] = {
+        {"../esc", false, true, true},
+        {"a/b", false, true, true},
+        {"a/b", true, false, false},
+        {"..", false, true, true},
+    };
+    for (const Naming& c : cases) {
+        SCOPED_TRACE(c.text);
+        ClickPhoto(0, true);
+        const std::size_t before = m_journey.Messages().size();
+        bool stayedOpen = false;
+        m_journey.OnDialog("Select Files for Batch Processing", [](journey::DialogDriver& d) { d.Ok(); });
+        m_journey.OnMessage(IDOK, "The text of the name");
+        m_journey.OnDialog("Batch Edit", [&](journey::DialogDriver& d) {
+            d.Type(1022, out);
+            SetNaming(d, c);
+            d.Click(IDOK);
+            stayedOpen = ::IsWindowVisible(d.Hwnd()) != FALSE;
+            d.Cancel();
+        });
+        ASSERT_TRUE(m_journey.Menu(kBatchCommand));
+        m_journey.ExpectAllAnswered();
+        EXPECT_TRUE(stayedOpen) << "the person may change the text";
+        EXPECT_EQ(MessageText(before), "The text of the name can not hold \"/\" or be only dots.");
+        EXPECT_FALSE(fs::exists(out)) << "nothing is made, not even the folder";
+        std::vector<std::string> files;
+        for (const auto& entry : fs::recursive_directory_iterator(m_journey.Folder()))
+            if (entry.path().filename().string().find("esc") != std::string::npos ||
+                entry.path().filename() == "b.jpg" || entry.path().filename() == "a_0001.jpg")
+                files.push_back(entry.path().string());
+        EXPECT_TRUE(files.empty()) << ::testing::PrintToString(files);
+    }
+}
+
 // After OK the list's entry and the EXIF bar show what was written; an ISO
 // above 32767 is taken.
 TEST_F(ShelfToolsJourney, ShelfJourneyEditExifShowsTheNewValues)
@@ -446,6 +545,69 @@ TEST_F(ShelfToolsJourney, ShelfJourneyEditExifOnAReadOnlyFileSystemSaysWhy)
     EXPECT_NE(MessageText(0).find(folder + "a.jpg: Read-only file system"), std::string::npos) << MessageText(0);
     EXPECT_EQ(exiftest::FileBytes(folder + "a.jpg"), before);
     EXPECT_STREQ(EntryOf(List().GetItem(0))->m_info.szModel, "Cam");
+}
+
+// A photo that has no exposure time shows none; OK without touching it
+// writes the author's change and invents no shutter speed.
+TEST_F(ShelfToolsJourney, ShelfJourneyEditExifOfAPhotoWithoutShutterSpeedWritesNone)
+{
+    if (!exiftest::HasExifTool())
+        GTEST_SKIP() << "exiftool is not installed";
+    exiftest::JpegWithExif(Album() + "a.jpg", {exiftest::Text(272, "Cam"), exiftest::Text(306, "2021:05:06 07:08:09")});
+    Open("a.jpg", 1);
+    ClickPhoto(0);
+    std::string shutter;
+    m_journey.OnDialog("Edit EXIF data", [&](journey::DialogDriver& d) {
+        shutter = d.Text(1024);
+        d.Type(1117, "Ann");
+        d.Ok();
+    });
+    ASSERT_TRUE(m_journey.Menu(kEditExifCommand));
+    m_journey.ExpectAllAnswered();
+    EXPECT_TRUE(m_journey.Messages().empty()) << MessageText(0);
+    EXPECT_EQ(shutter, "0.000000");
+    const exiftest::ExifToolReport after = exiftest::ExifToolReports({m_album + "a.jpg"}).front();
+    EXPECT_EQ(after.count("IFD0:Artist") ? after.at("IFD0:Artist") : std::vector<std::string>{},
+              std::vector<std::string>{"\"Ann\""});
+    for (const auto& [key, values] : after)
+        EXPECT_EQ(key.find("ExposureTime"), std::string::npos) << key << " " << ::testing::PrintToString(values);
+}
+
+// Files named as JPEGs that are none (a TIFF, junk) are left as they were
+// by Add/Edit Tags and named with the reason; the JPEG takes the tag.
+TEST_F(ShelfToolsJourney, ShelfJourneyTagsNameFilesThatAreNoJpeg)
+{
+    exiftest::JpegWithExif(Album() + "a.jpg", {exiftest::Text(272, "Cam")});
+    {
+        CQLImage image;
+        exiftest::MakePhoto(image);
+        ASSERT_TRUE(CQLImageCodec().SaveFile((m_album + "t.tif").c_str(), &image));
+        fs::rename(m_album + "t.tif", m_album + "t.jpg");
+        ASSERT_EQ(CQLImageCodec::GetFileType((m_album + "t.jpg").c_str()), QL_FILE_TIFF);
+    }
+    exiftest::WriteBytes(m_album + "u.jpg", {'n', 'o', 't', ' ', 'a', ' ', 'p', 'h', 'o', 't', 'o'});
+    const std::vector<BYTE> tiff = exiftest::FileBytes(m_album + "t.jpg");
+    Open("a.jpg", 3);
+    ClickPhoto(0, true);
+    m_journey.OnDialog("Add/Edit Tags", [](journey::DialogDriver& d) {
+        d.Type(1126, "sea");
+        d.Click(1127);
+        d.Ok();
+    });
+    m_journey.OnMessage(IDOK, "not a JPEG photo");
+    ASSERT_TRUE(m_journey.Menu(32812));
+    ASSERT_TRUE(m_journey.WaitIdle());
+    m_journey.ExpectAllAnswered();
+    ASSERT_EQ(m_journey.Messages().size(), 1u);
+    const std::string text = MessageText(0);
+    EXPECT_EQ(text.rfind("These files were left as they were:\n", 0), 0u) << text;
+    for (const char* name : {"t.jpg", "u.jpg"})
+        EXPECT_NE(text.find("\n" + m_album + name + ": the file is not a JPEG photo\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("a.jpg"), std::string::npos) << text;
+    EXPECT_EQ(exiftest::FileBytes(m_album + "t.jpg"), tiff);
+    ExifInfo written;
+    ASSERT_TRUE(written.ReadFromFile((m_album + "a.jpg").c_str()));
+    EXPECT_STREQ(written.GetPrivateText(), "sea");
 }
 
 // The gallery wizard run to its end on destination; what "View result"
