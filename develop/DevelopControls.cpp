@@ -476,8 +476,9 @@ int DevelopSlider::WidestValue() const
     CFontCache& fonts = CFontCache::Instance();
     const int current = fonts.m_current;
     fonts.SelectFont("Tahoma", 12);
+    // The longest texts are at the ends of the range (the most digits, the sign).
     m_valueWidth = 0;
-    for (int pos = m_min; pos <= m_max; ++pos)
+    for (int pos : {m_min, m_max})
         m_valueWidth = std::max<int>(m_valueWidth, fonts.MeasureText(&dc, ValueTextAt(pos).c_str()).cx);
     fonts.m_current = current;
     return m_valueWidth;
