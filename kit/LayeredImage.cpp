@@ -15,12 +15,26 @@ namespace kit {
 namespace {
 
 constexpr std::uint32_t kColour = 0x00FFFFFFu;
+constexpr std::uint32_t kColourAndAlpha = 0xFFFFFFFFu;
 
 std::uint32_t Word(const BYTE* p)
 {
     std::uint32_t word;
     std::memcpy(&word, p, 4);
     return word;
+}
+
+bool AnyAlphaBelow255(const CQLImage& image)
+{
+    UINT w = 0, h = 0;
+    image.GetSize(&w, &h);
+    for (UINT y = 0; y < h; ++y) {
+        const BYTE* row = image.GetBuffer(0, static_cast<int>(y));
+        for (UINT x = 0; x < w; ++x)
+            if (row[4 * x + 3] != 255)
+                return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -42,10 +56,13 @@ int CComplexImageUtils::FromKitFile(KitFile& file)
     }
     m_merged.Free();
     m_hasMerged = false;
+    m_ownAlpha = false;
     if (!m_document->Read(file, LayeredDocument::LayerKinds::AllAsImage))
         return 0;
-    if (Merge())
+    if (Merge()) {
+        m_ownAlpha = AnyAlphaBelow255(ActiveLayer()->image);
         return 1;
+    }
     // Nothing half-flattened is handed out.
     m_document->Empty();
     return 0;
@@ -118,6 +135,8 @@ bool CComplexImageUtils::TakeEdit(const INTERNAL_IMAGE& image, ImageLayer& layer
     const int w = image.width, h = image.height;
     const std::size_t rowBytes = std::size_t(w) * 4;
     const MaskPlane& mask = m_document->documentMask;
+    const std::uint32_t taken = m_ownAlpha ? kColourAndAlpha : kColour;
+    const int channels = m_ownAlpha ? 4 : 3;
     std::atomic<bool> changed{false};
     imagecore::ParallelFor(0, h, std::size_t(w), [&](int from, int to) {
         bool any = false;
@@ -127,14 +146,14 @@ bool CComplexImageUtils::TakeEdit(const INTERNAL_IMAGE& image, ImageLayer& layer
             if (std::memcmp(edited, old, rowBytes) == 0)
                 continue;
             int x = 0;
-            while (x < w && ((Word(edited + 4 * x) ^ Word(old + 4 * x)) & kColour) == 0)
+            while (x < w && ((Word(edited + 4 * x) ^ Word(old + 4 * x)) & taken) == 0)
                 ++x;
             if (x == w)
                 continue;
             any = true;
             if (!mask.HasData()) {
                 for (; x < w; ++x)
-                    std::memcpy(&old[4 * x], &edited[4 * x], 3);
+                    std::memcpy(&old[4 * x], &edited[4 * x], channels);
                 continue;
             }
             // Only inside the mask, weighed by its bytes.
@@ -148,7 +167,7 @@ bool CComplexImageUtils::TakeEdit(const INTERNAL_IMAGE& image, ImageLayer& layer
                 const int weight = m[layer.x + col];
                 BYTE* o = old + 4 * col;
                 const BYTE* n = edited + 4 * col;
-                for (int c = 0; c < 3; ++c)
+                for (int c = 0; c < channels; ++c)
                     o[c] = static_cast<BYTE>((n[c] * weight + o[c] * (255 - weight)) / 255);
             }
         }

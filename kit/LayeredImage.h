@@ -34,13 +34,17 @@ protected:
 
 private:
     ImageLayer* ActiveLayer();
-    // Brings the edited picture's colour into the active layer; false when
-    // nothing differs.
+    // Brings the edited picture's colour into the active layer, and its
+    // alpha when the layer has transparency of its own; false when nothing
+    // differs.
     bool TakeEdit(const INTERNAL_IMAGE& image, ImageLayer& layer);
 
     std::unique_ptr<LayeredDocument> m_document;
     CQLImage m_merged;
     bool m_hasMerged = false;
+    // The active layer came with alpha below 255: the editor keeps it as the
+    // layer's own and moves it with the pixels, so the edits carry it.
+    bool m_ownAlpha = false;
 };
 
 }  // namespace kit

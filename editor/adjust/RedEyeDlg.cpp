@@ -177,7 +177,8 @@ void CRedEyeDlg::OnImageClick(int x, int y)
     // The click reaches a feather further than the brush shows.
     const BYTE size = m_brush[brush::kSize];
     m_brush[brush::kSize] = static_cast<BYTE>(std::min(255, size + m_brush[brush::kBlur]));
-    const RECT area = PushPatch(x, y);
+    // Eyes at the photo's edge are corrected up to its last row and column.
+    const RECT area = PushPatch(x, y, true);
     if (area.right > area.left && area.bottom > area.top &&
         redeye::EraseRedEye(&m_work, m_brush, area, POINT{x, y}) && m_view.m_hWnd)
         m_view.RepaintNow();

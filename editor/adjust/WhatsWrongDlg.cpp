@@ -5,6 +5,7 @@
 #include "editor/ui/AppSettings.h"
 #include "platform/afx/MessageBox.h"
 #include "platform/afx/MsgMap.h"
+#include "platform/afx/OpenLink.h"
 #include "platform/win/Process.h"
 
 #include <cstdio>
@@ -293,7 +294,7 @@ void CWhatsWrongDlg::OnAutoProcessing()
 
 void CWhatsWrongDlg::OnEffectGallery()
 {
-    ShellExecute(m_hWnd, "open", CMainFrame::WebAddressOf(kEffectGalleryCommand).c_str(), nullptr, nullptr, SW_HIDE);
+    qlafx::OpenLink(CMainFrame::WebAddressOf(kEffectGalleryCommand), "show the web page");
 }
 
 void CWhatsWrongDlg::RunSelectedFeature()

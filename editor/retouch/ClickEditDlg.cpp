@@ -43,11 +43,12 @@ int Reach(const BYTE brush[4])
     return brush[brush::kSize] / 2 + brush[brush::kBlur] / 2;
 }
 
-RECT StrokeArea(SIZE image, POINT p, const BYTE brush[4])
+RECT StrokeArea(SIZE image, POINT p, const BYTE brush[4], bool toEdge)
 {
     const LONG c = Reach(brush);
-    return RECT{std::max<LONG>(0, p.x - c), std::max<LONG>(0, p.y - c), std::min(image.cx - 1, p.x + c),
-                std::min(image.cy - 1, p.y + c)};
+    const LONG last = toEdge ? 0 : 1;
+    return RECT{std::max<LONG>(0, p.x - c), std::max<LONG>(0, p.y - c), std::min(image.cx - last, p.x + c),
+                std::min(image.cy - last, p.y + c)};
 }
 
 BOOL MakeBrushPatch(const CQLImage& work, const BYTE brush[4], RECT area, POINT centre, CQLImage* patch)
@@ -347,9 +348,9 @@ void CClickEditDlg::RedrawSample()
         box->Invalidate(FALSE);
 }
 
-RECT CClickEditDlg::PushPatch(int x, int y)
+RECT CClickEditDlg::PushPatch(int x, int y, bool toEdge)
 {
-    const RECT area = clickedit::StrokeArea(PictureSize(m_work), POINT{x, y}, m_brush);
+    const RECT area = clickedit::StrokeArea(PictureSize(m_work), POINT{x, y}, m_brush, toEdge);
     const int w = area.right - area.left, h = area.bottom - area.top;
     auto patch = std::make_unique<CQLImage>();
     if (w <= 0 || h <= 0 || patch->Create(static_cast<UINT>(w), static_cast<UINT>(h)) != 0)

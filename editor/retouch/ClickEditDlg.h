@@ -31,8 +31,9 @@ namespace clickedit {
 // The brush's reach from the clicked point: size / 2 + blur / 2.
 int Reach(const BYTE brush[4]);
 // The area a click at p edits, clamped to the image: right and bottom are
-// one past the last column and row, and never beyond width - 1, height - 1.
-RECT StrokeArea(SIZE image, POINT p, const BYTE brush[4]);
+// one past the last column and row, and never beyond width - 1, height - 1
+// unless toEdge, when the last column and row may be reached too.
+RECT StrokeArea(SIZE image, POINT p, const BYTE brush[4], bool toEdge = false);
 // The work image over area with alpha replaced by the brush's weight around
 // centre; FALSE when the image cannot be made.
 BOOL MakeBrushPatch(const CQLImage& work, const BYTE brush[4], RECT area, POINT centre, CQLImage* patch);
@@ -57,7 +58,8 @@ public:
 
     // Stores the work image under the area a click at (x, y) edits as a new
     // stroke, dropping the redo tail; the area, empty when nothing was stored.
-    RECT PushPatch(int x, int y);
+    // toEdge as StrokeArea's.
+    RECT PushPatch(int x, int y, bool toEdge = false);
     // Puts the last live stroke back; FALSE when there is none.
     BOOL Undo();
 

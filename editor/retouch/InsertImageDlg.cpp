@@ -1,6 +1,7 @@
 #include "editor/retouch/InsertImageDlg.h"
 
 #include "editor/retouch/OverlaySheet.h"
+#include "editor/shell/OpenFailure.h"
 #include "editor/shell/UITextTable.h"
 #include "editor/ui/FileDialog.h"
 #include "platform/afx/CmdTarget.h"
@@ -15,12 +16,6 @@ const char kInsertImageFilter[] =
     "Files(*.jpg;*.jpeg)|*.jpg;*.jpeg|Tagged Image File Format(*.tif;*.tiff)|*.tif;*.tiff|Compuserve "
     "GIF(*.gif)|*.gif|Portable Network Graphics(*.png)|*.png|Zsoft PaintBrush Fils(*.pcx)|*.pcx|Truevision "
     "Targa(*.tga)|*.tga||";
-
-namespace {
-
-constexpr int kTextCannotOpen = 5;
-
-}  // namespace
 
 IMPLEMENT_DYNAMIC(CInsertImageDlg, CSkinPropertyPage)
 
@@ -61,7 +56,7 @@ BOOL CInsertImageDlg::LoadPicture(const char* file)
     const bool loaded = codec.LoadFile(file, &picture) && picture.GetAreaByteSize() != 0;
     EndWaitCursor();
     if (!loaded) {
-        MessageBox(theUITextTable.GetText(kTextCannotOpen), nullptr, MB_OK | MB_ICONERROR);
+        MessageBox(OpenFailureText(file).c_str(), nullptr, MB_OK | MB_ICONERROR);
         return FALSE;
     }
     std::snprintf(path, sizeof path, "%s", file);

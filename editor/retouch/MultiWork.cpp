@@ -2,6 +2,8 @@
 
 #include "editor/shell/ExifInfo.h"
 #include "editor/shell/ExifUpright.h"
+#include "editor/shell/OpenFailure.h"
+#include "editor/shell/PhotoDocument.h"
 #include "editor/shell/UITextTable.h"
 #include "imagecore/ParallelFor.h"
 #include "platform/codec/QLImageCodec.h"
@@ -11,7 +13,6 @@
 #include <cstring>
 #include <memory>
 #include <new>
-#include <strings.h>
 #include <utility>
 
 namespace {
@@ -45,6 +46,16 @@ void FileTitle(const char* path, char* out, size_t size)
     std::snprintf(out, size, "%.*s", static_cast<int>(std::min(length, size - 1)), start);
 }
 
+// One file, whatever its names: photos of the same name in other folders
+// are other photos.
+bool SameFile(const char* a, const char* b)
+{
+    const FileIdentity first = FileIdentity::Of(a), second = FileIdentity::Of(b);
+    if (first.Known() && second.Known())
+        return first.device == second.device && first.inode == second.inode;
+    return std::strcmp(a, b) == 0;
+}
+
 }  // namespace
 
 MultiWorkCalls CMultiWork::calls;
@@ -69,19 +80,20 @@ void CMultiWork::ClearImages()
 
 BOOL CMultiWork::AddPhoto(const char* path, HWND owner)
 {
-    auto refuse = [owner](int text) {
-        if (text && calls.messageBox)
-            calls.messageBox(owner, theUITextTable.GetText(text), nullptr, 0);  // MB_OK
+    auto say = [owner](const char* text) {
+        if (calls.messageBox)
+            calls.messageBox(owner, text, nullptr, 0);  // MB_OK
         return FALSE;
     };
+    auto refuse = [&say](int text) { return say(theUITextTable.GetText(text)); };
     auto photo = std::make_unique<MergePhoto>();
     int w = 0, h = 0;
     CQLImageCodec codec;
     if (!codec.CreateThumbnail(path, &photo->thumb, 100, &w, &h, 0))
-        return refuse(0);
+        return say(OpenFailureText(path).c_str());
     photo->turn = UprightTurn(path, w, h);
     if (!TurnUpright(photo->thumb, photo->turn))
-        return refuse(0);
+        return say(OpenFailureText(path).c_str());
     if (photo->turn)
         std::swap(w, h);
     if (w < kMinSide || h < kMinSide)
@@ -95,7 +107,7 @@ BOOL CMultiWork::AddPhoto(const char* path, HWND owner)
     std::snprintf(photo->path, sizeof photo->path, "%s", path);
     FileTitle(path, photo->name, sizeof photo->name);
     for (const MergePhoto* p : photos)
-        if (strcasecmp(p->name, photo->name) == 0)
+        if (SameFile(p->path, path))
             return refuse(kTextAlreadyListed);
     photos.push_back(photo.release());
     return TRUE;

@@ -7,10 +7,18 @@
 #include "editor/shell/UITextTable.h"
 #include "editor/ui/AlgorithmThread.h"
 #include "platform/afx/Clipboard.h"
+#include "platform/afx/MessageBox.h"
+#include "platform/codec/QLImageCodec.h"
 
+#include <QBuffer>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QImage>
+#include <QImageReader>
+#include <QMimeData>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -251,6 +259,30 @@ BOOL CMainFrame::PasteDib(const void* block, size_t size)
     return TRUE;
 }
 
+// Why the picture another program put on the clipboard could not be had,
+// with its size as its header gives it.
+static std::string UnreadClipboardText()
+{
+    QSize size;
+    if (const QMimeData* mime = QGuiApplication::clipboard()->mimeData())
+        for (const QString& format : mime->formats()) {
+            if (!format.startsWith("image/"))
+                continue;
+            QByteArray bytes = mime->data(format);
+            QBuffer buffer(&bytes);
+            size = QImageReader(&buffer).size();
+            if (size.isValid())
+                break;
+        }
+    if (!size.isValid())
+        return "The picture on the clipboard cannot be read.";
+    char text[160];
+    const bool tooBig = !CQLImageCodec::LoadSizeAllowed(size.width(), size.height());
+    std::snprintf(text, sizeof text, "The picture on the clipboard %s: %d x %d pixels.",
+                  tooBig ? "is too big to paste" : "cannot be read", size.width(), size.height());
+    return text;
+}
+
 void CMainFrame::OnPaste()
 {
     if (IsEditing() || (thePhotoDocument.IsLoaded() && !g_pasteSheet) || !::OpenClipboard(m_hWnd))
@@ -263,9 +295,13 @@ void CMainFrame::OnPaste()
             copy.assign(bytes, bytes + GlobalSize(block));
         GlobalUnlock(block);
     }
+    const bool offered = IsClipboardFormatAvailable(CF_DIB);
     CloseClipboard();
-    if (copy.empty())
+    if (copy.empty()) {
+        if (offered)
+            AfxMessageBox(UnreadClipboardText().c_str(), MB_OK | MB_ICONERROR);
         return;
+    }
     if (thePhotoDocument.IsLoaded())
         PasteDibOverPhoto(copy.data(), copy.size());
     else
@@ -285,6 +321,9 @@ void CMainFrame::OnUpdatePaste(CCmdUI* ui)
                 enable = header.biBitCount == 24 || header.biBitCount == 32;
             }
             GlobalUnlock(block);
+        } else {
+            // A picture that cannot be had is told about when pasted.
+            enable = IsClipboardFormatAvailable(CF_DIB);
         }
         CloseClipboard();
     }

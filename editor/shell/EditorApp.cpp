@@ -4,6 +4,7 @@
 #include "editor/shell/SplashDlg.h"
 #include "editor/shell/TipDlg.h"
 #include "editor/ui/AppSettings.h"
+#include "imagecore/ImageLimits.h"
 #include "platform/afx/CommandLineInfo.h"
 #include "platform/afx/SystemVersion.h"
 #include "platform/codec/QLImageCodec.h"
@@ -12,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QImageReader>
 
 #include <cstdio>
 #include <cstdlib>
@@ -101,6 +103,9 @@ BOOL CEditorApp::InitInstance()
 {
     InitModuleFolder();
     CQLImageCodec::Start();
+    // Pictures Qt reads for us (the clipboard's) are held to the limit our
+    // own readers keep, not to Qt's smaller one.
+    QImageReader::setAllocationLimit(static_cast<int>(imagecore::DecodeByteLimit() >> 20));
     std::free(const_cast<char*>(m_pszProfileName));
     m_pszProfileName = strdup(qlafx::DefaultProfilePath(g_programFolder));
     LoadSettings();

@@ -4,6 +4,7 @@
 #include "editor/shell/UITextTable.h"
 #include "editor/ui/AppSettings.h"
 #include "editor/ui/HintWnd.h"
+#include "platform/afx/OpenLink.h"
 #include "platform/afx/PaintDC.h"
 #include "platform/afx/WinApp.h"
 #include "platform/win/Process.h"
@@ -389,7 +390,7 @@ void CFunctionBar::OnForum()
 void CFunctionBar::OpenLogo()
 {
     if (m_logoAddress[0])
-        ShellExecute(m_hWnd, "open", m_logoAddress, nullptr, nullptr, SW_SHOW);
+        qlafx::OpenLink(m_logoAddress, "show the web page");
 }
 
 void CFunctionBar::OnLogo()

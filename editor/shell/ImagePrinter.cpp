@@ -118,6 +118,15 @@ BOOL CImagePrinter::EndPage()
     return !m_printerDC || ::EndPage(m_printerDC) > 0;
 }
 
+int CImagePrinter::PagesPerPrint() const
+{
+    // A DC without a printer's name prints into a file.
+    const bool toFile = m_printerDC && m_devMode.dmDeviceName[0] == 0;
+    if (!toFile || !(m_devMode.dmFields & DM_COPIES))
+        return 1;
+    return std::max<int>(1, m_devMode.dmCopies);
+}
+
 const BITMAPV5HEADER* CImagePrinter::MakeBitmapHeader(int width, int height)
 {
     m_header = BITMAPV5HEADER{};

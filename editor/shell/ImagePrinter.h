@@ -44,6 +44,9 @@ public:
     void EndDoc();
     BOOL StartPage();
     BOOL EndPage();
+    // The pages a print of the photo takes: a printer makes the copies
+    // asked for itself, a file gets each copy as a page of its own.
+    int PagesPerPrint() const;
     // Flips the image's rows in place and stretches the whole image into
     // the rectangle (device pixels); TRUE when drawn or without a DC.
     BOOL DrawImage(CQLImage* image, int left, int top, int right, int bottom);

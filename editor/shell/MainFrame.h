@@ -4,6 +4,7 @@
 
 #include "editor/shell/BackdropWnd.h"
 #include "editor/shell/MainView.h"
+#include "editor/shell/OpenFailure.h"
 #include "editor/ui/BitmapMenu.h"
 #include "editor/ui/HintWnd.h"
 #include "platform/afx/Afx.h"
@@ -74,6 +75,9 @@ public:
     BOOL OpenFromKit(const char* path);
     // Close in kit mode; FALSE when nothing was written.
     BOOL SaveAndExitKitMode();
+    // Save and Exit of a layer with transparency of its own: the result
+    // keeps its alpha.
+    BOOL SaveLayerWithAlpha();
     // Starts program name of the program folder and waits with the frame
     // hidden; the child's exit code, -1 when it could not start.
     int RunSibling(const char* name, const char* arg1 = nullptr, const char* arg2 = nullptr,
@@ -191,8 +195,6 @@ void RegisterDialogRunners();
 
 // The message for a path longer than the buffer it would go into.
 std::string PathTooLongText(const char* path);
-// Why the photo at path could not be opened, as the user is told.
-std::string OpenFailureText(const char* path);
 
 // The length of the file at path; 0 when it cannot be opened.
 int GetFileSize(const char* path);

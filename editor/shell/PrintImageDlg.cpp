@@ -327,10 +327,16 @@ HRESULT CPrintImageDlg::PrintOnWorker()
     // The placement is on the sheet; the DC counts from the printable area.
     RECT r = m_placement;
     OffsetRect(&r, -m_printer->m_physicalOffsetX, -m_printer->m_physicalOffsetY);
-    bool printed = m_printer->StartPage() != FALSE;
-    if (printed) {
-        printed = m_printer->DrawImage(&m_sent, r.left, r.top, r.right, r.bottom) != FALSE;
-        printed = m_printer->EndPage() != FALSE && printed;
+    bool printed = true;
+    for (int page = 0, pages = m_printer->PagesPerPrint(); page < pages && printed; ++page) {
+        // Drawing turns the rows upside down in place: each copy starts upright.
+        if (page > 0)
+            FlipImageRows(&m_sent);
+        printed = m_printer->StartPage() != FALSE;
+        if (printed) {
+            printed = m_printer->DrawImage(&m_sent, r.left, r.top, r.right, r.bottom) != FALSE;
+            printed = m_printer->EndPage() != FALSE && printed;
+        }
     }
     m_printer->EndDoc();
     return printed ? S_OK : E_FAIL;

@@ -15,6 +15,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr UINT kFlipHorizontally = 32787;
+constexpr UINT kRotateRight = 32785;
 constexpr UINT kCancel = 57665;
 constexpr int kWidth = 64, kHeight = 48;
 
@@ -80,6 +81,107 @@ TEST_F(EditorJourneyKit, SaveAndExitHandsBackTheEditedLayer)
     ASSERT_EQ(w, static_cast<UINT>(kWidth));
     EXPECT_GT(result.GetPixel2(0, 0).g, 200) << "light on the left: the flipped layer";
     EXPECT_LT(result.GetPixel2(kWidth - 1, 0).g, 20);
+}
+
+// ---- a layer with transparency of its own ----
+
+constexpr int kLayerWidth = 120, kLayerHeight = 80;
+constexpr BYTE kGrey = 128, kHalf = 128;
+
+// The active layer: every pixel a colour of its own place; half transparent
+// over its top-left quarter, opaque elsewhere.
+CPixel LayerPixel(int x, int y)
+{
+    const BYTE alpha = x < kLayerWidth / 2 && y < kLayerHeight / 2 ? kHalf : 255;
+    return CPixel{static_cast<BYTE>(x * 2), static_cast<BYTE>(y * 3), static_cast<BYTE>(255 - x), alpha};
+}
+
+bool WriteTransparentLayerFile(const std::string& path)
+{
+    kit::LayeredDocument doc;
+    auto background = std::make_unique<kit::ImageLayer>();
+    auto layer = std::make_unique<kit::ImageLayer>();
+    if (background->image.Create(kLayerWidth, kLayerHeight) != 0 ||
+        layer->image.Create(kLayerWidth, kLayerHeight) != 0)
+        return false;
+    for (int y = 0; y < kLayerHeight; ++y)
+        for (int x = 0; x < kLayerWidth; ++x) {
+            background->image.PutPixel(x, y, CPixel{kGrey, kGrey, kGrey, 255});
+            layer->image.PutPixel(x, y, LayerPixel(x, y));
+        }
+    doc.canvasWidth = kLayerWidth;
+    doc.canvasHeight = kLayerHeight;
+    doc.layers.push_back(std::move(background));
+    doc.layers.push_back(std::move(layer));
+    doc.activeLayer = 1;
+    kit::DiskFile file;
+    return file.OpenWrite(path.c_str()) && doc.Serialize(file, 0) && file.Close();
+}
+
+// The layer flipped left to right, then turned right twice: each pixel
+// comes from the one mirrored top to bottom, its alpha with it.
+CPixel Moved(int x, int y)
+{
+    return LayerPixel(x, kLayerHeight - 1 - y);
+}
+
+// The moved layer over the grey background, as the view shows it.
+QRgb Shown(int x, int y)
+{
+    const CPixel p = Moved(x, y);
+    auto over = [&](int c) { return p.a == 255 ? c : (kGrey * (255 - p.a) + c * p.a + 127) / 255; };
+    return qRgb(over(p.r), over(p.g), over(p.b));
+}
+
+// Flip Horizontally and two quarter turns of a layer whose top-left quarter
+// is half transparent: the view shows that transparency where the pixels
+// went, and Save and Exit hands back the pixels with it.
+TEST(EditorJourneyKitAlpha, TransparencyMovesWithTheLayersPixels)
+{
+    journey::Journey j;
+    const std::string layered = j.Folder() + "glass.qlk";
+    ASSERT_TRUE(WriteTransparentLayerFile(layered));
+    CMainFrame* frame = editorjourney::StartEditor(j, {"-i", "\"" + layered + "\""});
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(thePhotoDocument.IsLoaded());
+    for (UINT command : {kFlipHorizontally, kRotateRight, kRotateRight})
+        ASSERT_TRUE(j.Menu(command)) << command;
+    ASSERT_EQ(thePhotoDocument.m_history.GetCount(), 4);
+
+    CMainImageView& view = frame->m_view.m_imageView;
+    ASSERT_TRUE(view.m_mergedDisplay);
+    const QImage merged = journey::PictureOf(view.m_merged);
+    const QImage surface = j.Pixels(view.m_hWnd);
+    POINT origin{0, 0};
+    view.ImageToClient(&origin);
+    const QImage screen = surface.copy(origin.x, origin.y, kLayerWidth, kLayerHeight);
+    ASSERT_EQ(merged.size(), QSize(kLayerWidth, kLayerHeight));
+    std::string wrong;
+    for (int y = 0; y < kLayerHeight; y += 5)
+        for (int x = 0; x < kLayerWidth; x += 5) {
+            const QRgb want = Shown(x, y) & 0xFFFFFF;
+            for (const auto& [where, picture] : {std::pair{"merged", &merged}, std::pair{"screen", &screen}})
+                if ((picture->pixel(x, y) & 0xFFFFFF) != want && wrong.size() < 400)
+                    wrong += std::string(where) + " (" + std::to_string(x) + ", " + std::to_string(y) + ") ";
+        }
+    EXPECT_EQ(wrong, "") << "shown otherwise than the moved layer over the background";
+
+    j.Key(Qt::Key_W, Qt::ControlModifier);  // Save and Exit
+    j.WaitEnd();
+    CQLImage result;
+    ASSERT_EQ(result.LoadFromFile((layered + ".bmp").c_str()), 0);
+    UINT w = 0, h = 0;
+    result.GetSize(&w, &h);
+    ASSERT_EQ(w, static_cast<UINT>(kLayerWidth));
+    ASSERT_EQ(h, static_cast<UINT>(kLayerHeight));
+    wrong.clear();
+    for (int y = 0; y < kLayerHeight; y += 5)
+        for (int x = 0; x < kLayerWidth; x += 5) {
+            const CPixel got = result.GetPixel2(x, y), want = Moved(x, y);
+            if ((got.r != want.r || got.g != want.g || got.b != want.b || got.a != want.a) && wrong.size() < 400)
+                wrong += "(" + std::to_string(x) + ", " + std::to_string(y) + ") ";
+        }
+    EXPECT_EQ(wrong, "") << "handed back otherwise than the moved layer";
 }
 
 }  // namespace

@@ -202,9 +202,11 @@ TEST_F(Flatten, MaybeChangedWithoutAnEditReturnsTheMergedPicture)
     EXPECT_EQ(m_object.GetImageForEdit().bits[3], 255);
 }
 
-TEST_F(Flatten, MaybeChangedWithoutMaskTakesTheColourAndKeepsAlpha)
+// An opaque layer keeps its alpha: what an edit leaves in the fourth byte
+// is scratch.
+TEST_F(Flatten, MaybeChangedWithoutMaskTakesTheColourAndKeepsAnOpaqueLayersAlpha)
 {
-    ASSERT_EQ(Load({{{10, 10, 10, 255}}, {{20, 20, 20, 200}}}, 1), 1);
+    ASSERT_EQ(Load({{{10, 10, 10, 255}}, {{20, 20, 20, 255}}}, 1), 1);
     std::vector<unsigned char> copy;
     INTERNAL_IMAGE edit = EditOf(copy, m_object.GetImageForEdit());
     const std::size_t at = (2 * 4 + 3) * 4;
@@ -214,8 +216,30 @@ TEST_F(Flatten, MaybeChangedWithoutMaskTakesTheColourAndKeepsAlpha)
     ASSERT_EQ(back.bits, m_object.Merged().bits);
     const unsigned char* layer = m_object.GetImageForEdit().bits;
     EXPECT_EQ(layer[at], 250);
-    EXPECT_EQ(layer[at + 3], 200);
-    EXPECT_EQ(MergedAt(3, 2).b, (10 * 55 + 250 * 200 + 127) / 255);
+    EXPECT_EQ(layer[at + 3], 255);
+    EXPECT_EQ(MergedAt(3, 2).b, 250);
+    EXPECT_EQ(MergedAt(2, 2).b, 20);
+}
+
+// A layer with transparency of its own takes the edited alpha with the
+// colour: the editor keeps that alpha and moves it with the pixels.
+TEST_F(Flatten, MaybeChangedWithoutMaskTakesTheColourAndTheLayersOwnAlpha)
+{
+    ASSERT_EQ(Load({{{10, 10, 10, 255}}, {{20, 20, 20, 200}}}, 1), 1);
+    std::vector<unsigned char> copy;
+    INTERNAL_IMAGE edit = EditOf(copy, m_object.GetImageForEdit());
+    const std::size_t at = (2 * 4 + 3) * 4, alphaOnly = (1 * 4 + 1) * 4;
+    copy[at] = 250;
+    copy[at + 3] = 9;
+    copy[alphaOnly + 3] = 255;
+    const INTERNAL_IMAGE back = m_object.MaybeChanged(edit);
+    ASSERT_EQ(back.bits, m_object.Merged().bits);
+    const unsigned char* layer = m_object.GetImageForEdit().bits;
+    EXPECT_EQ(layer[at], 250);
+    EXPECT_EQ(layer[at + 3], 9);
+    EXPECT_EQ(layer[alphaOnly + 3], 255) << "an edit of the alpha alone";
+    EXPECT_EQ(MergedAt(3, 2).b, (10 * 246 + 250 * 9 + 127) / 255);
+    EXPECT_EQ(MergedAt(1, 1).b, 20);
     EXPECT_EQ(MergedAt(2, 2).b, (10 * 55 + 20 * 200 + 127) / 255);
 }
 

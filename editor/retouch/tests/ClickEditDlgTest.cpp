@@ -75,6 +75,12 @@ TEST(ClickEditBrush, StrokeAreaClampsAtCorners)
         EXPECT_EQ(r.right, c.area.right) << c.p.x << "," << c.p.y;
         EXPECT_EQ(r.bottom, c.area.bottom) << c.p.x << "," << c.p.y;
     }
+    // To the edge: the last column and row are reached too.
+    const BYTE brush[4] = {0, 8, 8, 255};
+    const RECT r = clickedit::StrokeArea(image, POINT{49, 39}, brush, true);
+    EXPECT_EQ(r.right, 50);
+    EXPECT_EQ(r.bottom, 40);
+    EXPECT_EQ(clickedit::StrokeArea(image, POINT{25, 20}, brush, true).right, 33) << "inside as before";
 }
 
 class ClickEditStrokes : public shelltest::ShellWindowsTest {};

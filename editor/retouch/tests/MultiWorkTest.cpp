@@ -140,8 +140,8 @@ TEST_F(MultiWorkTest, AddPhotoRefusesWithTheSystemsMessages)
         {"narrow.bmp", 599, 800, "This function need big images at least 600x600"},
         {"low.bmp", 800, 599, "This function need big images at least 600x600"},
         {"bigger.bmp", 700, 600, "For same scene, the image size must be same with main image"},
-        {"other/FIRST.bmp", 640, 600, "This image is in list already"},
-        {"second.bmp", 640, 600, nullptr},
+        {"first.bmp", 640, 600, "This image is in list already"},
+        {"other/first.bmp", 640, 600, nullptr},  // the same name in another folder
     };
     for (const Case& c : cases) {
         Recorder::messages.clear();
@@ -156,11 +156,11 @@ TEST_F(MultiWorkTest, AddPhotoRefusesWithTheSystemsMessages)
     }
     EXPECT_EQ(work.PhotoCount(), 2);
 
-    // A file that is no picture is refused without a message of its own.
+    // A file that cannot be read is named, with the reason.
     Recorder::messages.clear();
-    std::filesystem::create_directories(dir / "x");
     EXPECT_FALSE(work.AddPhoto(Path("missing.jpg").c_str()));
-    EXPECT_TRUE(Recorder::messages.empty());
+    EXPECT_EQ(Recorder::messages, std::vector<std::string>{"Can not open file \"" + Path("missing.jpg") +
+                                                           "\":\nNo such file or directory"});
     EXPECT_EQ(work.PhotoCount(), 2);
 }
 

@@ -206,7 +206,8 @@ TEST_F(OverlaySheetTest, InsertImageCancelledOrUnreadableClosesTheSheet)
         });
         EXPECT_EQ(RunInsertImageSheet(nullptr), IDCANCEL) << choose;
     }
-    EXPECT_EQ(boxes, (std::vector<std::string>{"Can not open file"}));
+    // What Open says of the same file.
+    EXPECT_EQ(boxes, (std::vector<std::string>{"This file format is not supported"}));
     EXPECT_EQ(History(), "Open,");
     std::filesystem::remove(broken);
 }

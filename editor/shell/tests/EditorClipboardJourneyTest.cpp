@@ -5,6 +5,7 @@
 
 #include "EditorJourneySupport.h"
 
+#include <QFile>
 #include <QImage>
 #include <QProcess>
 
@@ -140,5 +141,103 @@ TEST_P(EditorPasteJourney, PastedPictureIsSavedWithItsTransparency)
 
 INSTANTIATE_TEST_SUITE_P(Pictures, EditorPasteJourney, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "OwnAlpha" : "Opaque"; });
+
+// A picture of a 36 MP camera's size, more than Qt reads by default: Paste
+// takes it as Open would take the file.
+TEST(EditorPasteLargeJourney, CameraSizedPictureIsPasted)
+{
+    if (std::system("xclip -version >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "xclip is absent";
+    constexpr int kWidth = 7360, kHeight = 4912;
+    journey::Journey j;
+    const std::string copied = j.Home() + "camera.png";
+    {
+        // Left half red, right half blue, the last row green.
+        QImage picture(kWidth, kHeight, QImage::Format_RGB32);
+        for (int y = 0; y < kHeight; ++y) {
+            auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
+            for (int x = 0; x < kWidth; ++x)
+                line[x] = y == kHeight - 1 ? qRgb(0, 255, 0) : x < kWidth / 2 ? qRgb(255, 0, 0) : qRgb(0, 0, 255);
+        }
+        ASSERT_TRUE(picture.save(QString::fromStdString(copied), "PNG"));
+    }
+    CopiedElsewhere elsewhere(copied);
+    ASSERT_NE(editorjourney::StartEditor(j, {}), nullptr);
+    ASSERT_TRUE(j.WaitUntil([] { return ::IsClipboardFormatAvailable(CF_DIB) != FALSE; }, "the picture on the clipboard"));
+    ASSERT_TRUE(j.Menu(kPasteCommand)) << "Paste is offered";
+    EXPECT_TRUE(j.Messages().empty());
+    ASSERT_TRUE(thePhotoDocument.IsLoaded());
+    EXPECT_EQ(editorjourney::StepNames(), "Paste");
+    UINT w = 0, h = 0;
+    thePhotoDocument.m_image.GetSize(&w, &h);
+    ASSERT_EQ(w, static_cast<UINT>(kWidth));
+    ASSERT_EQ(h, static_cast<UINT>(kHeight));
+    const CPixel left = thePhotoDocument.m_image.GetPixel2(10, 10);
+    const CPixel right = thePhotoDocument.m_image.GetPixel2(kWidth - 1, 10);
+    const CPixel last = thePhotoDocument.m_image.GetPixel2(kWidth - 1, kHeight - 1);
+    EXPECT_EQ(left.r, 255);
+    EXPECT_EQ(right.b, 255);
+    EXPECT_EQ(last.g, 255);
+    j.OnMessage(IDNO); // a pasted photo has no file of its own
+    j.Close();
+}
+
+// The CRC of a PNG chunk's type and data.
+quint32 ChunkCrc(const QByteArray& typeAndData)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char c : typeAndData) {
+        crc ^= static_cast<unsigned char>(c);
+        for (int k = 0; k < 8; ++k)
+            crc = crc & 1 ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
+    }
+    return crc ^ 0xFFFFFFFFu;
+}
+
+void PutBigEndian(QByteArray& out, quint32 v)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.append(static_cast<char>((v >> shift) & 0xFF));
+}
+
+// A picture past what the editor opens, 30000 x 30000, is not pasted: the
+// editor says so, with its size.
+TEST(EditorPasteLargeJourney, PictureTooBigIsSaidWithItsSize)
+{
+    if (std::system("xclip -version >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "xclip is absent";
+    journey::Journey j;
+    const std::string copied = j.Home() + "huge.png";
+    {
+        // Its header and no pixels: the size is all that is read of it.
+        QByteArray png("\x89PNG\r\n\x1a\n", 8);
+        QByteArray header("IHDR");
+        PutBigEndian(header, 30000);
+        PutBigEndian(header, 30000);
+        header.append("\x08\x02\x00\x00\x00", 5);
+        PutBigEndian(png, 13);
+        png.append(header);
+        PutBigEndian(png, ChunkCrc(header));
+        PutBigEndian(png, 0);
+        png.append("IDAT");
+        PutBigEndian(png, ChunkCrc("IDAT"));
+        PutBigEndian(png, 0);
+        png.append("IEND");
+        PutBigEndian(png, ChunkCrc("IEND"));
+        QFile file(QString::fromStdString(copied));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(png);
+    }
+    CopiedElsewhere elsewhere(copied);
+    ASSERT_NE(editorjourney::StartEditor(j, {}), nullptr);
+    ASSERT_TRUE(j.WaitUntil([] { return ::IsClipboardFormatAvailable(CF_DIB) != FALSE; }, "the picture on the clipboard"));
+    j.OnMessage(IDOK, "clipboard");
+    ASSERT_TRUE(j.Menu(kPasteCommand)) << "Paste is offered";
+    j.ExpectAllAnswered();
+    EXPECT_EQ(j.MessageTexts(),
+              std::vector<std::string>{"The picture on the clipboard is too big to paste: 30000 x 30000 pixels."});
+    EXPECT_FALSE(thePhotoDocument.IsLoaded());
+    j.Close();
+}
 
 }  // namespace
