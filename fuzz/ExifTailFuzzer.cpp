@@ -1,11 +1,13 @@
 // A photo with a long tail after its picture: the input's middle repeated up
-// to 4 MB (zero padding, trailer records) between its head (a picture) and
-// its end (a trailer), a file no input of the EXIF read target's size can
-// be. Read as a photo is opened (its trailers from the file's end) and as a
+// to 64 KB (zero padding, trailer records) between its head (a picture) and
+// its end (a trailer), a file longer than the input. The reading is meant
+// to take time that grows with the tail's length: a scan that grows with
+// its square shows over 64 KB as it would over megabytes, and each input
+// still runs in milliseconds under the sanitizers, so fuzzing tries many. Read as a photo is opened (its trailers from the file's end) and as a
 // save reads it (whole), its trailers moved as a save moves them.
 //
 // Input: the bytes to repeat the unit up to, 2 to the power of the first
-// byte modulo 23 (so most inputs stay small and run fast); the unit's length
+// byte modulo 17; the unit's length
 // (1 byte); the head's length (2 bytes, little-endian); then head, unit, end.
 #include "editor/shell/ExifInfo.h"
 #include "fuzz/FuzzFile.h"
@@ -21,7 +23,7 @@ std::vector<std::uint8_t> Expand(const std::uint8_t* data, std::size_t size)
 {
     if (size < 4)
         return {data, data + size};
-    const std::size_t repeated = std::size_t{1} << (data[0] % 23), unit = data[1];
+    const std::size_t repeated = std::size_t{1} << (data[0] % 17), unit = data[1];
     const std::size_t head = std::size_t(data[2]) | std::size_t(data[3]) << 8;
     data += 4;
     size -= 4;

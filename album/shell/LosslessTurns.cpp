@@ -71,7 +71,7 @@ TurnResult TurnJpeg(const std::string& path, int transform, std::string* why)
     if (turned != 1 && turned != 2) {
         const int error = errno;
         if (why)
-            *why = TurnFailure(path, error);
+            *why = *CQLImageCodec::TurnRefusal() ? CQLImageCodec::TurnRefusal() : TurnFailure(path, error);
         return kTurnFailed;
     }
     // 0 is no tag at all: none is added.

@@ -108,79 +108,187 @@ inline BYTE Nearest8(unsigned v)
     return static_cast<BYTE>((v * 255u + 32767u) / 65535u);
 }
 
-// Strips of 8- or 16-bit RGB or RGBA (unassociated alpha), or of 1-, 8- or
-// 16-bit grey: read a row at a time, which keeps unassociated alpha exact
-// (the RGBA interface premultiplies it), rounds 16-bit samples, and never
-// holds more than a row besides the picture, even when the whole picture is
-// one strip. Grey comes out as the RGBA interface gives it. -1 when the file
-// is not of that kind, else 1 or 0.
+// The samples of one row after another, contiguous (w x spp samples),
+// from strips or tiles, stored contiguous or in planes. Tiles, and strips
+// of planes, are read a row of them at a time, each decoded once.
+class SampleRows {
+public:
+    SampleRows(TIFF* tif, uint32_t w, uint32_t h, uint16_t spp, uint16_t bps)
+        : m_tif(tif), m_w(w), m_h(h), m_spp(spp), m_bps(bps)
+    {
+    }
+
+    bool Init()
+    {
+        uint16_t planar = PLANARCONFIG_CONTIG;
+        TIFFGetFieldDefaulted(m_tif, TIFFTAG_PLANARCONFIG, &planar);
+        m_planar = planar == PLANARCONFIG_SEPARATE && m_spp > 1;
+        m_tiled = TIFFIsTiled(m_tif);
+        if ((m_planar || m_tiled) && m_bps % 8 != 0)
+            return false;
+        m_rowBytes = (std::size_t{m_w} * m_spp * m_bps + 7) / 8;
+        const std::size_t per = m_planar ? 1 : m_spp; // samples a pixel has in a block
+        if (m_tiled) {
+            TIFFGetField(m_tif, TIFFTAG_TILEWIDTH, &m_tileW);
+            TIFFGetField(m_tif, TIFFTAG_TILELENGTH, &m_tileH);
+            if (TIFFTileSize64(m_tif) != uint64_t{m_tileW} * m_tileH * per * m_bps / 8)
+                return false;
+        } else if (m_planar) {
+            // A strip of a plane is read as a tile as wide as the picture.
+            m_tileW = m_w;
+            TIFFGetFieldDefaulted(m_tif, TIFFTAG_ROWSPERSTRIP, &m_tileH);
+            m_tileH = std::min(m_tileH, m_h);
+            if (TIFFStripSize64(m_tif) != uint64_t{m_tileW} * m_tileH * m_bps / 8)
+                return false;
+        } else {
+            if (TIFFScanlineSize64(m_tif) != m_rowBytes)
+                return false;
+            m_band.reset(new (std::nothrow) BYTE[m_rowBytes]);
+            return m_band != nullptr;
+        }
+        if (m_tileW == 0 || m_tileH == 0)
+            return false;
+        m_tileBytes = std::size_t{m_tileW} * m_tileH * per * m_bps / 8;
+        m_bandRows = std::min(m_tileH, m_h);
+        const ULONGLONG most = imagecore::DecodeByteLimit();
+        if (m_tileBytes > most || ULONGLONG{m_rowBytes} * m_bandRows > most)
+            return false;
+        m_tile.reset(new (std::nothrow) BYTE[m_tileBytes]);
+        m_band.reset(new (std::nothrow) BYTE[m_rowBytes * m_bandRows]);
+        return m_tile && m_band;
+    }
+
+    // Row y's samples; rows are asked for in order. Null on a read error.
+    const BYTE* Row(uint32_t y)
+    {
+        if (!m_tile)
+            return TIFFReadScanline(m_tif, m_band.get(), y, 0) == 1 ? m_band.get() : nullptr;
+        if (y % m_tileH == 0 && !ReadTileRow(y))
+            return nullptr;
+        return m_band.get() + (y % m_tileH) * m_rowBytes;
+    }
+
+private:
+    bool ReadTileRow(uint32_t y)
+    {
+        const std::size_t bytes = m_bps / 8, pixel = bytes * m_spp;
+        const std::size_t per = m_planar ? bytes : pixel; // bytes a pixel takes in a tile
+        for (uint32_t x0 = 0; x0 < m_w; x0 += m_tileW)
+            for (uint16_t s = 0; s < (m_planar ? m_spp : 1); ++s) {
+                const tmsize_t read = m_tiled
+                    ? TIFFReadEncodedTile(m_tif, TIFFComputeTile(m_tif, x0, y, 0, s), m_tile.get(), tmsize_t(m_tileBytes))
+                    : TIFFReadEncodedStrip(m_tif, TIFFComputeStrip(m_tif, y, s), m_tile.get(), tmsize_t(m_tileBytes));
+                if (read < 0)
+                    return false;
+                const uint32_t n = std::min(m_tileW, m_w - x0);
+                for (uint32_t r = 0; r < m_bandRows; ++r) {
+                    const BYTE* from = m_tile.get() + std::size_t{r} * m_tileW * per;
+                    BYTE* row = m_band.get() + std::size_t{r} * m_rowBytes + std::size_t{x0} * pixel;
+                    if (m_planar)
+                        Interleave(from, n, row, s);
+                    else
+                        std::memcpy(row, from, n * pixel);
+                }
+            }
+        return true;
+    }
+
+    // n samples of plane s into their places among a row's pixels.
+    void Interleave(const BYTE* plane, uint32_t n, BYTE* pixels, uint16_t s) const
+    {
+        const std::size_t bytes = m_bps / 8, pixel = bytes * m_spp;
+        for (uint32_t x = 0; x < n; ++x)
+            std::memcpy(pixels + x * pixel + s * bytes, plane + x * bytes, bytes);
+    }
+
+    TIFF* m_tif;
+    uint32_t m_w, m_h;
+    uint16_t m_spp, m_bps;
+    bool m_planar = false, m_tiled = false;
+    uint32_t m_tileW = 0, m_tileH = 0, m_bandRows = 0; // rows of tiles past the picture are not kept
+    std::size_t m_rowBytes = 0, m_tileBytes = 0;
+    std::unique_ptr<BYTE[]> m_tile, m_band;
+};
+
+// A colour sample stored premultiplied by alpha a (both of most), as the
+// nearest 8-bit straight value.
+inline BYTE Straight8(unsigned v, unsigned a)
+{
+    return a == 0 ? 0 : static_cast<BYTE>(std::min(255u, static_cast<unsigned>((ULONGLONG{v} * 255 + a / 2) / a)));
+}
+
+// 8- or 16-bit RGB, or grey, with or without one alpha sample, or 1-bit
+// grey: in strips or tiles, contiguous or in planes, read a row at a time
+// (never more than a row of tiles besides the picture, even when the whole
+// picture is one strip). Alpha comes out straight: unassociated alpha exact
+// (the RGBA interface would premultiply it), associated alpha's colours
+// divided by it; 16-bit samples rounded. Grey comes out as the RGBA
+// interface gives it. -1 when the file is not of that kind, else 1 or 0.
 int ReadScanlines(TIFF* tif, RowSink& sink, uint32_t w, uint32_t h)
 {
-    uint16_t bps = 0, spp = 0, planar = 0, photometric = 0, extraCount = 0;
+    uint16_t bps = 0, spp = 0, photometric = 0, extraCount = 0;
     uint16_t* extra = nullptr;
     TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bps);
     TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &spp);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
     TIFFGetFieldDefaulted(tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extra);
-    if (TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric) != 1 || TIFFIsTiled(tif)
-        || planar != PLANARCONFIG_CONTIG)
+    if (TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric) != 1)
         return -1;
     const bool bytes = bps == 8 || bps == 16;
-    const bool rgb = photometric == PHOTOMETRIC_RGB && bytes && spp == 3 && extraCount == 0;
-    const bool rgba = photometric == PHOTOMETRIC_RGB && bytes && spp == 4 && extraCount == 1 && extra
-        && extra[0] == EXTRASAMPLE_UNASSALPHA;
+    const bool rgb = photometric == PHOTOMETRIC_RGB && bytes;
     const bool grey = (photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE)
-        && (bps == 1 || bytes) && spp == 1 && extraCount == 0;
-    if (!rgb && !rgba && !grey)
+        && (bps == 1 || bytes);
+    const int colours = rgb ? 3 : 1;
+    const bool alpha = extraCount == 1 && extra
+        && (extra[0] == EXTRASAMPLE_UNASSALPHA || extra[0] == EXTRASAMPLE_ASSOCALPHA);
+    const bool associated = alpha && extra[0] == EXTRASAMPLE_ASSOCALPHA;
+    if ((!rgb && !grey) || spp != colours + (alpha ? 1 : 0) || (extraCount != 0 && !alpha) || (alpha && bps == 1)
+        || (bps == 1 && TIFFIsTiled(tif)))
         return -1;
-    const std::size_t rowBytes = (std::size_t{w} * spp * bps + 7) / 8;
-    if (TIFFScanlineSize64(tif) != rowBytes)
+    SampleRows rows(tif, w, h, spp, bps);
+    if (!rows.Init())
         return 0;
-    BYTE greyMap[256];
-    for (int v = 0; v < 256; ++v) {
-        const int level = bps == 1 ? (v ? 255 : 0) : v;
-        greyMap[v] = static_cast<BYTE>(photometric == PHOTOMETRIC_MINISWHITE ? 255 - level : level);
-    }
-    std::unique_ptr<BYTE[]> line(new (std::nothrow) BYTE[rowBytes]);
-    if (!line || !sink.Begin(w, h, false))
+    const bool white = photometric == PHOTOMETRIC_MINISWHITE;
+    if (!sink.Begin(w, h, false))
         return 0;
     for (uint32_t y = 0; y < h; ++y) {
-        if (TIFFReadScanline(tif, line.get(), y, 0) != 1)
+        const BYTE* s = rows.Row(y);
+        if (!s)
             return 0;
-        const BYTE* s = line.get();
         BYTE* d = reinterpret_cast<BYTE*>(sink.RowAt(y));
-        if (bps == 16) {
-            // libtiff hands 16-bit samples over in this machine's order.
-            const auto* s16 = reinterpret_cast<const uint16_t*>(s);
-            for (uint32_t x = 0; x < w; ++x, s16 += spp, d += 4) {
-                if (grey) {
-                    const BYTE level = Nearest8(s16[0]);
-                    d[0] = d[1] = d[2] = photometric == PHOTOMETRIC_MINISWHITE ? 255 - level : level;
-                } else {
-                    d[0] = Nearest8(s16[2]);
-                    d[1] = Nearest8(s16[1]);
-                    d[2] = Nearest8(s16[0]);
-                }
-                d[3] = rgba ? Nearest8(s16[3]) : 255;
-            }
-        } else if (grey && bps == 1) {
+        if (grey && bps == 1) {
             for (uint32_t x = 0; x < w; ++x, d += 4) {
-                const BYTE v = greyMap[(s[x >> 3] >> (7 - (x & 7))) & 1];
+                const bool set = (s[x >> 3] >> (7 - (x & 7))) & 1;
+                const BYTE v = set != white ? 255 : 0;
                 d[0] = d[1] = d[2] = v;
                 d[3] = 255;
             }
-        } else if (grey) {
-            for (uint32_t x = 0; x < w; ++x, d += 4) {
-                d[0] = d[1] = d[2] = greyMap[s[x]];
-                d[3] = 255;
+            sink.RowDone(y);
+            continue;
+        }
+        // libtiff hands 16-bit samples over in this machine's order.
+        const auto* s16 = reinterpret_cast<const uint16_t*>(s);
+        auto sample = [&](uint32_t x, int c) -> unsigned {
+            const std::size_t at = std::size_t{x} * spp + c;
+            return bps == 16 ? s16[at] : s[at];
+        };
+        const unsigned most = bps == 16 ? 65535u : 255u;
+        for (uint32_t x = 0; x < w; ++x, d += 4) {
+            const unsigned a = alpha ? sample(x, colours) : most;
+            auto level = [&](int c) -> BYTE {
+                const unsigned v = sample(x, c);
+                if (associated)
+                    return Straight8(v, a);
+                return bps == 16 ? Nearest8(v) : static_cast<BYTE>(v);
+            };
+            if (grey) {
+                const BYTE g = level(0);
+                d[0] = d[1] = d[2] = white ? 255 - g : g;
+            } else {
+                d[0] = level(2);
+                d[1] = level(1);
+                d[2] = level(0);
             }
-        } else {
-            for (uint32_t x = 0; x < w; ++x, s += spp, d += 4) {
-                d[0] = s[2];
-                d[1] = s[1];
-                d[2] = s[0];
-                d[3] = rgba ? s[3] : 255;
-            }
+            d[3] = bps == 16 ? Nearest8(a) : static_cast<BYTE>(a);
         }
         sink.RowDone(y);
     }

@@ -6,6 +6,7 @@
 #include "imagecore/ParallelFor.h"
 #include "platform/codec/CodecInternal.h"
 #include "platform/codec/ColorForms.h"
+#include "platform/gdiplus/ExifBlock.h"
 #include "platform/gdiplus/GdiPlus.h"
 #include "platform/raw/RawDevelop.h"
 
@@ -13,6 +14,7 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <string>
 #include <vector>
 
 #include <fcntl.h>
@@ -589,13 +591,74 @@ int CQLImageCodec::DecodeJpegMem(const BYTE* bytes, DWORD length, CQLImage* imag
     return 1;
 }
 
+namespace {
+
+thread_local std::string t_turnRefusal;
+
+// A file of several pictures turned: the first and every other picture that
+// is no preview turned the same way, each without loss, each with its EXIF
+// made true, joined again under an index stating their new places. False
+// when one of them cannot be turned without loss.
+bool TurnPictures(const BYTE* data, std::size_t size, int operation, const qlexif::MpIndex& index,
+                  std::vector<BYTE>& joined)
+{
+    std::vector<BYTE> first;
+    std::vector<qlexif::Bytes> others;
+    for (std::size_t k = 0; k < index.pictures.size(); ++k) {
+        const qlexif::MpPicture& picture = index.pictures[k];
+        if (k > 0 && picture.Preview())
+            continue;
+        const BYTE* bytes = data + picture.at;
+        const std::size_t n = static_cast<std::size_t>(picture.size);
+        std::unique_ptr<BYTE[]> out;
+        std::size_t outSize = 0;
+        if (TransformJpeg(bytes, n, operation, out, outSize) != 1)
+            return false;
+        std::vector<BYTE> jpeg(out.get(), out.get() + outSize);
+        out.reset();
+        qlgdiplus::RestateJpegMetadata(jpeg);
+        if (k == 0) {
+            first = std::move(jpeg);
+            continue;
+        }
+        // A picture's own multi-picture data (its attributes) stays with it.
+        const qlexif::Bytes own = qlexif::MpSegment(bytes, n);
+        others.emplace_back();
+        if (own.empty() || !qlexif::PutMpSegment(jpeg, own, others.back()))
+            others.back() = std::move(jpeg);
+    }
+    if (!qlexif::JoinPictures(first, index, others, joined))
+        return false;
+    qlgdiplus::CarryJpegTrailer(joined, data, size);
+    return true;
+}
+
+} // namespace
+
+const char* CQLImageCodec::TurnRefusal()
+{
+    return t_turnRefusal.c_str();
+}
+
 int CQLImageCodec::LosslessJPGTransform(const char* path, int operation)
 {
+    t_turnRefusal.clear();
     if ((operation != 1 && operation != 3) || ContentType(path) != QL_FILE_JPEG)
         return 0;
     FileBytes f;
     if (!ReadFileBytes(path, f))
         return 0;
+    qlexif::MpIndex index;
+    if (qlexif::ReadMpIndex(f.data.get(), f.size, index) && qlexif::HoldsOtherPictures(index.segment)) {
+        std::vector<BYTE> joined;
+        if (!TurnPictures(f.data.get(), f.size, operation, index, joined)) {
+            t_turnRefusal = "the file holds several pictures, and one of them cannot be turned without loss";
+            return 0;
+        }
+        return WriteReplacing(path, [&](int fd, const std::string&) { return WriteAll(fd, joined.data(), joined.size()); })
+                   ? 1
+                   : 0;
+    }
     std::unique_ptr<BYTE[]> out;
     std::size_t outSize = 0;
     const int turned = TransformJpeg(f.data.get(), f.size, operation, out, outSize);

@@ -202,9 +202,16 @@ public:
     // is not a whole number of MCUs along the edge that moves, no row or
     // column is given up: the photo is encoded again with its own
     // quantisation tables, and the result is 2 so that the caller can say
-    // so. Temporary file and rename. 1 turned losslessly, 2 encoded again,
-    // 0 failed (the file is as it was).
+    // so. A file of several pictures (a multi-picture index) has each
+    // picture that is no preview turned without loss, or none (0), and the
+    // index states their new places; the previews go. Temporary file and
+    // rename. 1 turned losslessly, 2 encoded again, 0 failed (the file is as
+    // it was).
     static int LosslessJPGTransform(const char* path, int operation);
+    // Why this thread's last LosslessJPGTransform refused a file it could
+    // read (a file of several pictures, one of which does not turn without
+    // loss); empty when it did not.
+    static const char* TurnRefusal();
 
     // 64 entries in zigzag order (as JPEG slimming builds them), copied into
     // this object. Every later JPEG save of this object uses them as the

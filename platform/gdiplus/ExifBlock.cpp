@@ -341,8 +341,13 @@ private:
                 std::uint32_t start = 0, length = 0;
                 for (std::size_t i = 0; i < dir.entries.size(); ++i) {
                     const Entry& e = dir.entries[i];
+                    const std::uint32_t entryAt = std::uint32_t(dir.at + 2 + 12 * i);
                     if ((e.tag == 0x0088 || e.tag == 0x0089) && e.type == kLong && e.count == 1)
-                        (e.tag == 0x0088 ? start : length) = std::uint32_t(dir.at + 2 + 12 * i + 8);
+                        (e.tag == 0x0088 ? start : length) = entryAt + 8;
+                    // Older cameras store the preview as an item's value: its
+                    // offset is the start, its count the length.
+                    if (e.tag == 0x0081 && e.type == kUndefined)
+                        NotePastBlock({entryAt + 8, entryAt + 4});
                 }
                 if (start && length)
                     NotePastBlock({start, length});
@@ -1304,6 +1309,201 @@ void MoveTrailer(std::uint8_t* trailer, std::size_t n, std::uint64_t from, std::
                 o.Put32(trailer + at, std::uint32_t(o.Get32(trailer + at) + (to - from)));
         }
     }
+}
+
+} // namespace qlexif
+
+namespace qlexif {
+
+namespace {
+
+constexpr std::uint16_t kTagMpCount = 0xB001, kTagMpEntries = 0xB002;
+
+// The APP2 segment of a picture's multi-picture data, whole, from the
+// markers before its scan; SIZE_MAX when it has none.
+std::size_t MpSegmentAt(const std::uint8_t* jpeg, const std::vector<Marker>& markers)
+{
+    for (std::size_t i = 0; i < markers.size(); ++i)
+        if (Begins(jpeg + markers[i].at, markers[i].end - markers[i].at, 0xE2, "MPF", 4))
+            return i;
+    return SIZE_MAX;
+}
+
+// The index's places in its segment (from the segment's start): the
+// picture count's value, and the entries' count and their table.
+struct IndexPlaces {
+    Order o{false};
+    std::size_t header = 0, count = 0, entriesCount = 0, entries = 0, n = 0;
+};
+
+bool FindIndex(const Bytes& segment, IndexPlaces& p)
+{
+    p.header = 8; // marker, length, "MPF\0"
+    if (segment.size() < p.header + 8)
+        return false;
+    const std::uint8_t* t = segment.data() + p.header;
+    if (std::memcmp(t, "MM\0*", 4) != 0 && std::memcmp(t, "II*\0", 4) != 0)
+        return false;
+    p.o = Order{t[0] == 'M'};
+    const Bytes tiff(segment.begin() + long(p.header), segment.end());
+    const std::size_t ifd = p.o.Get32(&tiff[4]);
+    if (ifd < 8 || ifd + 2 > tiff.size())
+        return false;
+    const std::size_t n = p.o.Get16(tiff, ifd);
+    if (ifd + 2 + 12 * n > tiff.size())
+        return false;
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t e = ifd + 2 + 12 * i;
+        const std::uint32_t tag = p.o.Get16(tiff, e), count = p.o.Get32(&tiff[e + 4]);
+        if (tag == kTagMpCount)
+            p.count = p.header + e + 8;
+        if (tag == kTagMpEntries && count >= 16 && count % 16 == 0) {
+            const std::size_t at = p.o.Get32(&tiff[e + 8]);
+            if (at + std::size_t{count} > tiff.size())
+                return false;
+            p.entriesCount = p.header + e + 4;
+            p.entries = p.header + at;
+            p.n = count / 16;
+        }
+    }
+    return p.entries != 0;
+}
+
+// segment put into jpeg after its APP0 and APP1 segments (the EXIF block
+// comes before the multi-picture data), in the place of any such segment
+// jpeg has, into out.
+bool InsertSegment(const Bytes& jpeg, const Bytes& segment, Bytes& out)
+{
+    std::vector<Marker> markers;
+    if (!ReadMarkers(jpeg.data(), jpeg.size(), markers))
+        return false;
+    out.assign(jpeg.begin(), jpeg.begin() + long(markers[0].at));
+    bool placed = false;
+    for (const Marker& m : markers) {
+        if (!placed && m.code != 0xE0 && m.code != 0xE1) {
+            out.insert(out.end(), segment.begin(), segment.end());
+            placed = true;
+        }
+        if (Begins(jpeg.data() + m.at, m.end - m.at, 0xE2, "MPF", 4))
+            continue;
+        out.insert(out.end(), jpeg.begin() + long(m.at), m.code == 0xDA ? jpeg.end() : jpeg.begin() + long(m.end));
+    }
+    return placed;
+}
+
+} // namespace
+
+bool MpPicture::Preview() const
+{
+    const std::uint32_t type = attributes & 0xFFFFFF;
+    return type == 0x010001 || type == 0x010002;
+}
+
+bool HoldsOtherPictures(const Bytes& segment)
+{
+    IndexPlaces p;
+    if (!Begins(segment.data(), segment.size(), 0xE2, "MPF", 4) || !FindIndex(segment, p))
+        return false;
+    for (std::size_t k = 1; k < p.n; ++k)
+        if (!MpPicture{p.o.Get32(&segment[p.entries + 16 * k]), 0, 0}.Preview())
+            return true;
+    return false;
+}
+
+bool ReadMpIndex(const std::uint8_t* jpeg, std::size_t size, MpIndex& index)
+{
+    index = MpIndex{};
+    std::vector<Marker> markers;
+    if (!ReadMarkers(jpeg, size, markers))
+        return false;
+    const std::size_t i = MpSegmentAt(jpeg, markers);
+    if (i == SIZE_MAX)
+        return false;
+    index.segment.assign(jpeg + markers[i].at, jpeg + markers[i].end);
+    IndexPlaces p;
+    if (!FindIndex(index.segment, p))
+        return false;
+    const std::uint64_t base = markers[i].at + p.header;
+    for (std::size_t k = 0; k < p.n; ++k) {
+        const std::uint8_t* e = &index.segment[p.entries + 16 * k];
+        MpPicture picture;
+        picture.attributes = p.o.Get32(e);
+        picture.size = p.o.Get32(e + 4);
+        const std::uint32_t offset = p.o.Get32(e + 8);
+        picture.at = k == 0 ? 0 : base + offset;
+        if (picture.size == 0 || picture.at + picture.size > size || (k > 0 && offset == 0))
+            return false;
+        index.pictures.push_back(picture);
+    }
+    return !index.pictures.empty() && index.pictures[0].at == 0;
+}
+
+Bytes MpSegment(const std::uint8_t* jpeg, std::size_t size)
+{
+    std::vector<Marker> markers;
+    if (!ReadMarkers(jpeg, size, markers))
+        return {};
+    const std::size_t i = MpSegmentAt(jpeg, markers);
+    return i == SIZE_MAX ? Bytes{} : Bytes(jpeg + markers[i].at, jpeg + markers[i].end);
+}
+
+bool PutMpSegment(const Bytes& jpeg, const Bytes& segment, Bytes& out)
+{
+    return InsertSegment(jpeg, segment, out);
+}
+
+bool JoinPictures(const Bytes& first, const MpIndex& index, const std::vector<Bytes>& others, Bytes& out)
+{
+    Bytes segment = index.segment;
+    IndexPlaces p;
+    if (!FindIndex(segment, p))
+        return false;
+    // The kept entries (the first picture's and those of the others), in
+    // their order; the previews' go, and the links to them.
+    std::vector<std::size_t> kept;
+    for (std::size_t k = 0; k < index.pictures.size(); ++k)
+        if (k == 0 || !index.pictures[k].Preview())
+            kept.push_back(k);
+    if (kept.size() != others.size() + 1)
+        return false;
+    const Bytes entries(segment.begin() + long(p.entries), segment.begin() + long(p.entries + 16 * p.n));
+    std::fill(segment.begin() + long(p.entries), segment.begin() + long(p.entries + 16 * p.n), 0);
+    if (p.count)
+        p.o.Put32(&segment[p.count], std::uint32_t(kept.size()));
+    p.o.Put32(&segment[p.entriesCount], std::uint32_t(16 * kept.size()));
+    Bytes joined;
+    if (!InsertSegment(first, segment, joined))
+        return false;
+    // Where the index's offsets count from in the new file.
+    std::vector<Marker> markers;
+    if (!ReadMarkers(joined.data(), joined.size(), markers))
+        return false;
+    const std::size_t at = MpSegmentAt(joined.data(), markers);
+    if (at == SIZE_MAX)
+        return false;
+    const std::size_t base = markers[at].at + p.header, table = markers[at].at + p.entries;
+    std::uint64_t next = joined.size();
+    for (std::size_t j = 0; j < kept.size(); ++j) {
+        std::uint8_t* e = &joined[table + 16 * j];
+        std::copy(entries.begin() + long(16 * kept[j]), entries.begin() + long(16 * kept[j] + 16), e);
+        const std::uint64_t size = j == 0 ? joined.size() : others[j - 1].size();
+        if (size > 0xFFFFFFFFu || (j > 0 && next - base > 0xFFFFFFFFu))
+            return false;
+        p.o.Put32(e + 4, std::uint32_t(size));
+        p.o.Put32(e + 8, j == 0 ? 0 : std::uint32_t(next - base));
+        if (j > 0)
+            next += size;
+        // Links to other entries by number: made true, or none where that entry went.
+        for (std::size_t link = 12; link < 16; link += 2) {
+            const std::uint32_t old = p.o.Get16(joined, table + 16 * j + link);
+            const auto to = std::find(kept.begin(), kept.end(), std::size_t(old) - 1);
+            p.o.Put16(e + link, old && to != kept.end() ? std::uint32_t(to - kept.begin() + 1) : 0);
+        }
+    }
+    out = std::move(joined);
+    for (const Bytes& picture : others)
+        out.insert(out.end(), picture.begin(), picture.end());
+    return true;
 }
 
 } // namespace qlexif

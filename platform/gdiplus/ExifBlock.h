@@ -87,6 +87,41 @@ std::size_t TrailerSize(const std::uint8_t* tail, std::size_t n, std::uint64_t a
 // audio) made true there, also those that were stale where they stood.
 void MoveTrailer(std::uint8_t* trailer, std::size_t n, std::uint64_t from, std::uint64_t to);
 
+// A file of several pictures (a stereo pair, a panorama's frames, a
+// preview of the first): the index in its first picture's APP2 segment.
+struct MpPicture {
+    std::uint32_t attributes = 0;
+    std::uint64_t at = 0, size = 0; // its bytes in the file
+    // A large thumbnail: a preview of the first picture's old pixels. Every
+    // other picture is the user's.
+    bool Preview() const;
+};
+struct MpIndex {
+    Bytes segment;                   // the index's segment, whole
+    std::vector<MpPicture> pictures; // the first is the file's first picture
+};
+
+// Whether segment is an index that names pictures besides the first that
+// are no previews.
+bool HoldsOtherPictures(const Bytes& segment);
+
+// False when the file's first picture has no index, or one that states a
+// picture outside the file.
+bool ReadMpIndex(const std::uint8_t* jpeg, std::size_t size, MpIndex& index);
+
+// A picture's own multi-picture segment, whole; empty when it has none.
+Bytes MpSegment(const std::uint8_t* jpeg, std::size_t size);
+
+// jpeg with segment put back where such a segment stands (after the APP0
+// and APP1 segments), into out.
+bool PutMpSegment(const Bytes& jpeg, const Bytes& segment, Bytes& out);
+
+// One file of pictures: first (without an index) with index's segment put
+// back, then others, the pictures of index that are no previews after the
+// first, in its order. The previews' entries go; every other entry states
+// its picture's size and place in the new file.
+bool JoinPictures(const Bytes& first, const MpIndex& index, const std::vector<Bytes>& others, Bytes& out);
+
 // The frame's size of a JPEG; false when it has none.
 bool JpegFrameSize(const std::uint8_t* jpeg, std::size_t size, long& width, long& height);
 

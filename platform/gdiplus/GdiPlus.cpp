@@ -47,6 +47,11 @@ struct GpImage {
     // and where they stood in its file.
     std::vector<BYTE> trailer;
     std::uint64_t trailerAt = 0;
+    // A JPEG of several pictures: its index, and the pictures after the
+    // first that are no previews (the user's), which new pixels of the first
+    // keep byte for byte.
+    qlexif::MpIndex mpIndex;
+    std::vector<qlexif::Bytes> mpPictures;
 };
 
 struct GpBitmap : GpImage {};
@@ -497,6 +502,27 @@ GpStatus TakeMetadataOf(Open open, GpImage& image)
     return Ok;
 }
 
+bool ReadWholeFile(const std::string& path, std::vector<BYTE>& bytes, struct stat* read = nullptr);
+
+// The pictures after a JPEG's first that its index names and that are no
+// previews, read when its segments hold such an index (most indexes name
+// previews alone: their files are not read again).
+void ReadOtherPictures(GpImage& image)
+{
+    const bool index = std::any_of(image.segments.begin(), image.segments.end(), qlexif::HoldsOtherPictures);
+    std::vector<BYTE> file;
+    if (!index || !ReadWholeFile(image.path, file) || !qlexif::ReadMpIndex(file.data(), file.size(), image.mpIndex))
+        return;
+    for (std::size_t k = 1; k < image.mpIndex.pictures.size(); ++k) {
+        const qlexif::MpPicture& p = image.mpIndex.pictures[k];
+        if (!p.Preview())
+            image.mpPictures.emplace_back(file.begin() + static_cast<std::ptrdiff_t>(p.at),
+                                          file.begin() + static_cast<std::ptrdiff_t>(p.at + p.size));
+    }
+    if (image.mpPictures.empty())
+        image.mpIndex = {};
+}
+
 GpStatus OpenImage(const WCHAR* filename, GpImage* image)
 {
     StartExiv2();
@@ -517,11 +543,12 @@ GpStatus OpenImage(const WCHAR* filename, GpImage* image)
     if (status == Ok && image->mime == "image/jpeg") {
         image->trailer = std::move(head.trailer);
         image->trailerAt = head.trailerAt;
+        ReadOtherPictures(*image);
     }
     return status;
 }
 
-bool ReadWholeFile(const std::string& path, std::vector<BYTE>& bytes, struct stat* read = nullptr)
+bool ReadWholeFile(const std::string& path, std::vector<BYTE>& bytes, struct stat* read)
 {
     // Straight into the buffer, sized once: photos are read on every
     // metadata write.
@@ -828,6 +855,11 @@ bool PatchedPng(const GpImage& image, const BYTE* file, std::size_t size, std::v
 // state are true where they now stand.
 void PlaceTrailer(const GpImage& image, const BYTE* file, std::size_t fileSize, std::vector<BYTE>& out)
 {
+    // The adopted photo's other pictures follow the new first one, its
+    // index stating their places.
+    std::vector<BYTE> joined;
+    if (image.adopted && !image.mpPictures.empty() && qlexif::JoinPictures(out, image.mpIndex, image.mpPictures, joined))
+        out.swap(joined);
     std::size_t need = 0;
     const std::size_t own = qlexif::TrailerSize(file, fileSize, 0, need);
     const BYTE* trailer = file + fileSize - own;
@@ -851,7 +883,8 @@ void PlaceTrailer(const GpImage& image, const BYTE* file, std::size_t fileSize, 
 bool HasTrailer(const GpImage& image, const BYTE* file, std::size_t fileSize)
 {
     std::size_t need = 0;
-    return (image.adopted && !image.trailer.empty()) || qlexif::TrailerSize(file, fileSize, 0, need) != 0;
+    return (image.adopted && (!image.trailer.empty() || !image.mpPictures.empty())) ||
+           qlexif::TrailerSize(file, fileSize, 0, need) != 0;
 }
 
 // Whether the JPEG Exiv2 wrote holds every item of the photo's IFD0, Exif
@@ -1088,6 +1121,8 @@ GpStatus GdipCloneImage(GpImage* image, GpImage** cloneImage)
         copy->edits = image->edits;
         copy->trailer = image->trailer;
         copy->trailerAt = image->trailerAt;
+        copy->mpIndex = image->mpIndex;
+        copy->mpPictures = image->mpPictures;
         *cloneImage = copy;
     } catch (const std::bad_alloc&) {
         return OutOfMemory;
@@ -1412,6 +1447,8 @@ GpStatus CopyMetadata(const GpImage* from, GpImage* to)
         to->edits = from->edits;
         to->trailer = from->mime == "image/jpeg" ? from->trailer : std::vector<BYTE>{};
         to->trailerAt = from->trailerAt;
+        to->mpIndex = from->mpIndex;
+        to->mpPictures = from->mpPictures;
     } catch (const std::bad_alloc&) {
         return OutOfMemory;
     } catch (const std::exception&) {
@@ -1455,6 +1492,12 @@ GpStatus SaveImageToMemory(GpImage* image, const BYTE* data, std::size_t size, s
 bool RestateJpegMetadata(std::vector<BYTE>& jpeg, const BYTE* from, std::size_t fromSize)
 {
     const bool restated = RestateJpegMetadata(jpeg);
+    CarryJpegTrailer(jpeg, from, fromSize);
+    return restated;
+}
+
+void CarryJpegTrailer(std::vector<BYTE>& jpeg, const BYTE* from, std::size_t fromSize)
+{
     std::size_t need = 0;
     if (from && qlexif::TrailerSize(jpeg.data(), jpeg.size(), 0, need) == 0) {
         const std::size_t size = qlexif::TrailerSize(from, fromSize, 0, need);
@@ -1462,7 +1505,6 @@ bool RestateJpegMetadata(std::vector<BYTE>& jpeg, const BYTE* from, std::size_t 
         jpeg.insert(jpeg.end(), from + fromSize - size, from + fromSize);
         qlexif::MoveTrailer(jpeg.data() + at, size, fromSize - size, at);
     }
-    return restated;
 }
 
 bool RestateJpegMetadata(std::vector<BYTE>& jpeg)

@@ -182,5 +182,8 @@ bool RestateJpegMetadata(std::vector<BYTE>& jpeg);
 // trailers after from's picture (metadata in their own formats) follow
 // jpeg's, their stated offsets made true there.
 bool RestateJpegMetadata(std::vector<BYTE>& jpeg, const BYTE* from, std::size_t fromSize);
+// The trailers after from's picture following jpeg's end (when jpeg has
+// none), their stated offsets made true there.
+void CarryJpegTrailer(std::vector<BYTE>& jpeg, const BYTE* from, std::size_t fromSize);
 
 } // namespace qlgdiplus

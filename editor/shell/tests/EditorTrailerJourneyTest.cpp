@@ -1,8 +1,11 @@
 // Photos whose picture is followed by a long run of zeros before a small
 // trailer, or by a long chain of trailer records, open in the editor as any
 // photo does, and Save back keeps what follows the picture (the chain's
-// case: the padding's would write 60 MB).
+// case: the padding's would write 60 MB). A file of several pictures keeps
+// the pictures after the first through Save as and Save back, and a maker
+// note's preview after the picture goes with its pointer.
 #include "platform/afx/tests/Journey.h"
+#include "platform/gdiplus/tests/PreviewPhotos.h"
 
 #include "EditorJourneySupport.h"
 #include "ExifTestSupport.h"
@@ -102,5 +105,73 @@ TEST_P(EditorTrailerJourney, ThePhotoOpensAndSavingBackKeepsWhatFollowsItsPictur
 
 INSTANTIATE_TEST_SUITE_P(Tails, EditorTrailerJourney, ::testing::ValuesIn(kTails),
                          [](const ::testing::TestParamInfo<Tail>& info) { return std::string(info.param.name); });
+
+// Custom saving to path as a JPEG at the quality offered, then Save back.
+void SaveAsThenBack(journey::Journey& j, const std::string& path)
+{
+    j.OnDialog("select save mode", [](journey::DialogDriver& d) {
+        d.Click(ID_SAVE_CUSTOM);
+        if (::IsWindow(d.Hwnd()) && ::IsWindowVisible(d.Hwnd()))
+            d.Cancel();
+    });
+    j.OnFileDialog({path});
+    j.OnDialog("JPEG File Quality", [](journey::DialogDriver& d) { d.Ok(); });
+    ASSERT_TRUE(j.Menu(kSaveCommand));
+    ASSERT_TRUE(j.WaitIdle());
+    editorjourney::AnswerSaveBack(j);
+    ASSERT_TRUE(j.Menu(kSaveCommand));
+    ASSERT_TRUE(j.WaitIdle());
+    j.ExpectAllAnswered();
+}
+
+// A stereo pair with a preview: the first picture's new pixels are saved,
+// the second picture stays byte for byte and the index states it; the
+// preview of the old pixels goes.
+TEST(EditorMultiPictureJourney, SaveAsAndSaveBackKeepTheSecondPicture)
+{
+    using namespace previewphotos;
+    if (!HasExifTool())
+        GTEST_SKIP() << "exiftool is not installed";
+    journey::Journey j;
+    const std::string photo = j.Home() + "stereo.jpg", copy = j.Home() + "stereo copy.jpg";
+    const Bytes left = Picture(64, 48), right = Picture(64, 48), preview = Picture(32, 16);
+    WriteBytes(photo, MultiPictureFile({left, right, preview}, {kMpDisparity, kMpDisparity, kMpLargeThumbnail}));
+    const MpReading made = ReadIndexesWithExifTool({photo})[0];
+    ASSERT_EQ(made.pictures.size(), 1u);
+
+    ASSERT_NE(editorjourney::StartEditor(j, {photo}), nullptr);
+    SaveAsThenBack(j, copy);
+    const std::vector<MpReading> saved = ReadIndexesWithExifTool({copy, photo});
+    for (const MpReading& r : saved) {
+        EXPECT_EQ(r.warnings, std::vector<std::string>{});
+        EXPECT_EQ(r.count, 2);
+        EXPECT_EQ(r.pictures, made.pictures) << "the second picture byte for byte";
+    }
+    j.Close();
+}
+
+// A maker note whose item holds a preview stored after the picture: the
+// saved photos' preview is read whole, or none is named.
+TEST(EditorMultiPictureJourney, SavesLeaveAMakerNotePreviewWholeOrNone)
+{
+    using namespace previewphotos;
+    if (!HasExifTool())
+        GTEST_SKIP() << "exiftool is not installed";
+    journey::Journey j;
+    const std::string photo = j.Home() + "note.jpg", copy = j.Home() + "note copy.jpg";
+    WriteBytes(photo, NotePreviewPhoto(Picture(64, 48), Picture(32, 16), Note::MinoltaValue, false));
+    ASSERT_TRUE(ReadWithExifTool({photo})[0].previewNamed);
+
+    ASSERT_NE(editorjourney::StartEditor(j, {photo}), nullptr);
+    SaveAsThenBack(j, copy);
+    for (const Reading& r : ReadWithExifTool({copy, photo})) {
+        EXPECT_EQ(r.warnings, std::vector<std::string>{});
+        if (r.previewNamed)
+            EXPECT_TRUE(WholeJpeg(r.preview)) << r.preview.size() << " bytes";
+        else
+            EXPECT_EQ(r.preview, "");
+    }
+    j.Close();
+}
 
 } // namespace

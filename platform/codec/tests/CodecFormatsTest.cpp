@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <csetjmp>
 #include <cstdio>
 #include <new>
@@ -413,6 +415,158 @@ TEST(CodecFormats, SixteenBitSamplesAreRounded)
             const int level = minisWhite ? 255 - Rounded(v) : Rounded(v);
             wrong += p[0] != level || p[1] != level || p[2] != level || p[3] != 255;
         }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+
+namespace alphalayouts {
+
+// A TIFF layout with an alpha sample: colours stored premultiplied by it
+// (associated) or as they are (unassociated).
+struct Layout {
+    const char* name;
+    int bits;
+    bool grey;
+    bool associated;
+    bool planar;
+    uint32_t tileWidth, tileHeight; // 0: strips
+    bool padded = false; // uncompressed tiles, each stored with bytes to spare, as other tools write them
+};
+
+constexpr uint32_t kW = 53, kH = 37;
+
+// The straight colour sample c (of the grey or RGB samples) and alpha of a
+// pixel, at full scale of the depth: every level of alpha down to 0.
+unsigned StraightSample(uint32_t x, uint32_t y, int c, unsigned most)
+{
+    return static_cast<unsigned>((x * 37u + y * 11u + unsigned(c) * 97u) * 2654435761u % (most + 1));
+}
+unsigned AlphaSample(uint32_t x, uint32_t y, unsigned most)
+{
+    return static_cast<unsigned>((x + y * kW) * 40503u % (most + 1));
+}
+
+// The sample as the file holds it: premultiplied when associated.
+unsigned StoredSample(const Layout& l, uint32_t x, uint32_t y, int c)
+{
+    const unsigned most = l.bits == 16 ? 65535u : 255u;
+    const int colours = l.grey ? 1 : 3;
+    const unsigned a = AlphaSample(x, y, most);
+    if (c == colours)
+        return a;
+    const unsigned v = StraightSample(x, y, c, most);
+    return l.associated ? static_cast<unsigned>(std::lround(double(v) * a / most)) : v;
+}
+
+bool WriteLayout(const std::string& path, const Layout& l)
+{
+    TIFF* tif = TIFFOpen(path.c_str(), "w");
+    if (!tif)
+        return false;
+    const int spp = l.grey ? 2 : 4;
+    const uint16_t kind = l.associated ? EXTRASAMPLE_ASSOCALPHA : EXTRASAMPLE_UNASSALPHA;
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, kW);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, kH);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, spp);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, l.bits);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, l.grey ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, l.planar ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, &kind);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, l.padded ? COMPRESSION_NONE : COMPRESSION_LZW);
+    const int bytes = l.bits / 8;
+    // Samples of a region, in the file's layout, in this machine's order.
+    auto fill = [&](std::vector<BYTE>& buf, uint32_t x0, uint32_t y0, uint32_t w, uint32_t h, int plane) {
+        const int per = l.planar ? 1 : spp;
+        buf.assign(std::size_t{w} * h * per * bytes, 0);
+        for (uint32_t y = 0; y < h; ++y)
+            for (uint32_t x = 0; x < w; ++x)
+                for (int s = 0; s < per; ++s) {
+                    const uint32_t px = x0 + x, py = y0 + y;
+                    const unsigned v = px < kW && py < kH ? StoredSample(l, px, py, l.planar ? plane : s) : 0;
+                    const std::size_t at = ((std::size_t{y} * w + x) * per + s) * bytes;
+                    if (bytes == 2) {
+                        const uint16_t v16 = static_cast<uint16_t>(v);
+                        std::memcpy(&buf[at], &v16, 2);
+                    } else {
+                        buf[at] = static_cast<BYTE>(v);
+                    }
+                }
+    };
+    bool ok = true;
+    std::vector<BYTE> buf;
+    const int planes = l.planar ? spp : 1;
+    if (l.tileWidth) {
+        TIFFSetField(tif, TIFFTAG_TILEWIDTH, l.tileWidth);
+        TIFFSetField(tif, TIFFTAG_TILELENGTH, l.tileHeight);
+        for (int p = 0; p < planes; ++p)
+            for (uint32_t y = 0; y < kH; y += l.tileHeight)
+                for (uint32_t x = 0; x < kW && ok; x += l.tileWidth) {
+                    fill(buf, x, y, l.tileWidth, l.tileHeight, p);
+                    if (l.padded) {
+                        buf.resize(buf.size() + 256);
+                        const uint32_t tile = TIFFComputeTile(tif, x, y, 0, static_cast<uint16_t>(p));
+                        ok = TIFFWriteRawTile(tif, tile, buf.data(), tmsize_t(buf.size())) > 0;
+                    } else {
+                        ok = TIFFWriteTile(tif, buf.data(), x, y, 0, static_cast<uint16_t>(p)) > 0;
+                    }
+                }
+    } else {
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 8u);
+        for (int p = 0; p < planes; ++p)
+            for (uint32_t y = 0; y < kH && ok; ++y) {
+                fill(buf, 0, y, kW, 1, p);
+                ok = TIFFWriteScanline(tif, buf.data(), y, static_cast<uint16_t>(p)) == 1;
+            }
+    }
+    TIFFClose(tif);
+    return ok;
+}
+
+} // namespace alphalayouts
+
+// Alpha in every layout reads as straight alpha: associated alpha's colours
+// divided by it, unassociated ones as stored, at 8 and 16 bits, in strips,
+// planes and tiles (tiles of any size TIFF allows, multiples of 16).
+TEST(CodecFormats, AlphaOfEveryLayoutReadsStraight)
+{
+    using namespace alphalayouts;
+    const Layout layouts[] = {
+        {"assoc8.tif", 8, false, true, false, 0, 0},         {"assoc16.tif", 16, false, true, false, 0, 0},
+        {"assoc8planar.tif", 8, false, true, true, 0, 0},    {"assoc16planar.tif", 16, false, true, true, 0, 0},
+        {"assoc8tiled.tif", 8, false, true, false, 16, 16},  {"assoc16tiled.tif", 16, false, true, false, 48, 80},
+        {"assoc8tplanar.tif", 8, false, true, true, 32, 16}, {"unassoc8planar.tif", 8, false, false, true, 0, 0},
+        {"unassoc16planar.tif", 16, false, false, true, 0, 0}, {"unassoc8tiled.tif", 8, false, false, false, 48, 80},
+        {"unassoc16tiled.tif", 16, false, false, false, 16, 32}, {"greyalpha16.tif", 16, true, false, false, 0, 0},
+        {"greyassoc8.tif", 8, true, true, false, 0, 0},      {"greyalpha8tiled.tif", 8, true, false, false, 16, 16},
+        {"padded48x80.tif", 8, false, false, false, 48, 80, true}, {"padded16.tif", 16, false, true, false, 48, 80, true},
+    };
+    TempDir dir;
+    CQLImageCodec codec;
+    for (const Layout& l : layouts) {
+        SCOPED_TRACE(l.name);
+        const std::string path = dir.File(l.name);
+        ASSERT_TRUE(WriteLayout(path, l));
+        CQLImage loaded;
+        ASSERT_EQ(codec.LoadFile(path.c_str(), &loaded), 1);
+        ASSERT_EQ(W(loaded), kW);
+        const unsigned most = l.bits == 16 ? 65535u : 255u;
+        int wrong = 0;
+        for (uint32_t y = 0; y < kH; ++y)
+            for (uint32_t x = 0; x < kW; ++x) {
+                const unsigned a = StoredSample(l, x, y, l.grey ? 1 : 3);
+                auto colour = [&](int c) {
+                    const unsigned v = StoredSample(l, x, y, l.grey ? 0 : c);
+                    if (!l.associated)
+                        return static_cast<int>(std::lround(double(v) * 255 / most));
+                    return a == 0 ? 0 : static_cast<int>(std::lround(std::min(255.0, double(v) * 255 / a)));
+                };
+                const int expected[4] = {colour(2), colour(1), colour(0),
+                                         static_cast<int>(std::lround(double(a) * 255 / most))};
+                const BYTE* p = loaded.GetBuffer(static_cast<int>(x), static_cast<int>(y));
+                for (int k = 0; k < 4; ++k)
+                    wrong += p[k] != expected[k];
+            }
         EXPECT_EQ(wrong, 0);
     }
 }

@@ -112,6 +112,8 @@ const Shape kShapes[] = {
     {"multi-picture preview", MpfPhoto},
     {"maker note preview",
      [](const Bytes& picture, const Bytes& preview) { return NotePreviewPhoto(picture, preview, Note::Minolta, false); }},
+    {"maker note preview as an item's value",
+     [](const Bytes& picture, const Bytes& preview) { return NotePreviewPhoto(picture, preview, Note::MinoltaValue, false); }},
     {"preview of a note of fixed fields",
      [](const Bytes& picture, const Bytes& preview) { return NotePreviewPhoto(picture, preview, Note::Stmn, false); }},
     {"PrintIM into the thumbnail's directory",
@@ -215,6 +217,68 @@ TEST(JpegPreview, WhatFollowsThePictureGoesAlongWithEveryWrite)
             EXPECT_EQ(end[-2], 0xFF);
             EXPECT_EQ(end[-1], 0xD9) << "right after the picture";
         }
+}
+
+
+// A file of several pictures through every write: each picture that is no
+// preview stays, byte for byte where its pixels are not new, each turned by a
+// turn, and exiftool reads the index stating them.
+TEST(JpegPreview, PicturesOfAFileOfSeveralStayWithEveryWrite)
+{
+    if (!HasExifTool())
+        GTEST_SKIP() << "exiftool is not installed";
+    TestDir dir;
+    const Bytes left = Picture(64, 48), right = Picture(64, 48), preview = Picture(32, 16);
+    const struct {
+        const char* name;
+        std::vector<Bytes> pictures;
+        std::vector<std::uint32_t> types;
+    } files[] = {
+        {"stereo pair", {left, right}, {kMpDisparity, kMpDisparity}},
+        {"panorama", {left, right, left}, {kMpPanorama, kMpPanorama, kMpPanorama}},
+        {"angles with a preview", {left, preview, right}, {kMpMultiAngle, kMpLargeThumbnail, kMpMultiAngle}},
+    };
+    // Each file as made, then as each write left it.
+    std::vector<std::string> paths;
+    for (const auto& f : files) {
+        const Bytes made = MultiPictureFile(f.pictures, f.types);
+        for (std::size_t w = 0; w <= std::size(kWrites); ++w) {
+            paths.push_back(dir / (std::to_string(paths.size()) + ".jpg"));
+            WriteBytes(paths.back(), made);
+            if (w > 0)
+                EXPECT_TRUE(kWrites[w - 1].write(paths.back())) << f.name << ", " << kWrites[w - 1].name;
+        }
+    }
+    const std::vector<MpReading> readings = ReadIndexesWithExifTool(paths);
+    const std::size_t each = 1 + std::size(kWrites);
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        const auto& f = files[i / each];
+        const MpReading& made = readings[i - i % each];
+        const MpReading& r = readings[i];
+        const std::size_t w = i % each;
+        SCOPED_TRACE(std::string(f.name) + (w ? std::string(", ") + kWrites[w - 1].name : ", as made"));
+        EXPECT_EQ(r.warnings, std::vector<std::string>{});
+        // New pixels or a turn: the preview of the old ones goes.
+        const bool samePixels = w == 0 || kWrites[w - 1].write == WriteArtist;
+        const bool turned = w == 1;
+        std::size_t own = 0;
+        for (std::size_t k = 1; k < f.types.size(); ++k)
+            own += f.types[k] != kMpLargeThumbnail;
+        EXPECT_EQ(r.count, int(samePixels ? f.types.size() : 1 + own));
+        ASSERT_EQ(r.pictures.size(), made.pictures.size());
+        for (std::size_t k = 0; k < r.pictures.size(); ++k) {
+            if (!turned) {
+                EXPECT_EQ(r.pictures[k], made.pictures[k]) << "picture " << k + 2;
+                continue;
+            }
+            const std::string picture = dir / "picture.jpg";
+            WriteBytes(picture, r.pictures[k]);
+            int width = 0, height = 0;
+            CQLImageCodec::GetFileShape(picture.c_str(), &width, &height);
+            EXPECT_EQ(width, 48);
+            EXPECT_EQ(height, 64);
+        }
+    }
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <iterator>
 
+#include <unistd.h>
+
 namespace previewphotos {
 
 void PutBe(Bytes& b, std::uint32_t v, int bytes)
@@ -98,10 +100,11 @@ struct Block {
 
 Block ExifBlock(Note note, std::uint32_t previewAt, std::uint32_t previewSize, const Bytes& thumbnail, bool overlap)
 {
-    const std::string make = note == Note::Minolta ? std::string("Minolta Co., Ltd.\0", 18) : std::string("SAMSUNG\0", 8);
+    const bool minolta = note != Note::Stmn;
+    const std::string make = minolta ? std::string("Minolta Co., Ltd.\0", 18) : std::string("SAMSUNG\0", 8);
     const std::uint32_t makeAt = 8 + 2 + 24 + 4, exifAt = makeAt + std::uint32_t(make.size());
     const std::uint32_t noteAt = exifAt + 2 + 12 + 4;
-    const std::uint32_t noteSize = note == Note::Minolta ? 2 + 36 + 4 : 48;
+    const std::uint32_t noteSize = note == Note::Minolta ? 2 + 36 + 4 : note == Note::MinoltaValue ? 2 + 24 + 4 : 48;
     const Bytes printIm = PrintIm();
     const std::uint32_t printImAt = noteAt + noteSize;
     std::uint32_t ifd1At = printImAt + std::uint32_t(printIm.size()) - (overlap ? 4 : 0);
@@ -125,6 +128,12 @@ Block ExifBlock(Note note, std::uint32_t previewAt, std::uint32_t previewSize, c
         block.start = t.size() + 8;
         Entry(t, 0x0088, 4, 1, previewAt);
         Entry(t, 0x0089, 4, 1, previewSize);
+        Entry(t, 0x0E00, 7, std::uint32_t(printIm.size()), printImAt);
+        PutBe(t, 0, 4);
+    } else if (note == Note::MinoltaValue) {
+        PutBe(t, 2, 2);
+        block.start = t.size() + 8;
+        Entry(t, 0x0081, 7, previewSize, previewAt);
         Entry(t, 0x0E00, 7, std::uint32_t(printIm.size()), printImAt);
         PutBe(t, 0, 4);
     } else {
@@ -212,6 +221,63 @@ Bytes MpfPhoto(const Bytes& picture, const Bytes& preview)
 
 namespace {
 
+// The index (or, without pictures, a picture's own attributes: its number)
+// as an APP2 segment's data, big-endian; the entries' table at entriesAt.
+Bytes MpData(std::size_t count, std::uint32_t number, std::size_t& entriesAt)
+{
+    Bytes d;
+    Append(d, std::string("MPF\0", 4));
+    Append(d, std::string("MM\0*", 4));
+    PutBe(d, 8, 4);
+    const std::uint32_t entries = count ? 3 : 2;
+    PutBe(d, entries, 2);
+    Entry(d, 0xB000, 7, 4, 0x30313030); // "0100"
+    if (count) {
+        Entry(d, 0xB001, 4, 1, std::uint32_t(count));
+        Entry(d, 0xB002, 7, std::uint32_t(16 * count), 8 + 2 + 12 * entries + 4);
+    } else {
+        Entry(d, 0xB101, 4, 1, number);
+    }
+    PutBe(d, 0, 4);
+    entriesAt = d.size();
+    d.resize(d.size() + 16 * count, 0);
+    return d;
+}
+
+} // namespace
+
+Bytes MultiPictureFile(const std::vector<Bytes>& pictures, const std::vector<std::uint32_t>& types)
+{
+    std::size_t entriesAt = 0;
+    const Bytes app2 = Segment(0xE2, MpData(pictures.size(), 1, entriesAt));
+    Bytes file = {0xFF, 0xD8};
+    Append(file, app2);
+    file.insert(file.end(), pictures[0].begin() + 2, pictures[0].end());
+    const std::size_t headerAt = 2 + 4 + 4, table = 2 + 4 + entriesAt;
+    const bool dependent = pictures.size() > 1;
+    for (std::size_t k = 0; k < pictures.size(); ++k) {
+        const std::size_t e = table + 16 * k;
+        Bytes picture = pictures[k];
+        if (k > 0) {
+            std::size_t unused = 0;
+            Bytes own = {0xFF, 0xD8};
+            Append(own, Segment(0xE2, MpData(0, std::uint32_t(k + 1), unused)));
+            own.insert(own.end(), picture.begin() + 2, picture.end());
+            picture = own;
+        }
+        // The first is the representative picture; previews depend on it.
+        const std::uint32_t flags = k == 0 ? 0x20000000u | (dependent ? 0x80000000u : 0) : 0;
+        SetBe32(file, e, flags | types[k]);
+        SetBe32(file, e + 4, std::uint32_t(k == 0 ? file.size() : picture.size()));
+        SetBe32(file, e + 8, std::uint32_t(k == 0 ? 0 : file.size() - headerAt));
+        if (k > 0)
+            Append(file, picture);
+    }
+    return file;
+}
+
+namespace {
+
 // What a shell command prints.
 std::string Output(const std::string& command)
 {
@@ -255,7 +321,9 @@ std::vector<Reading> ReadWithExifTool(const std::vector<std::string>& paths)
         if (file >= paths.size())
             continue;
         Reading& r = readings[file];
-        r.previewNamed = r.previewNamed || line.find(" PreviewImage ") != std::string::npos;
+        // An item whose value is the preview, emptied, states none.
+        r.previewNamed = r.previewNamed || (line.find(" PreviewImage ") != std::string::npos &&
+                                            line.find("(Binary data 0 bytes") == std::string::npos);
         for (const char* start : {"[Minolta]       PreviewImageStart", "[MPImage2]      MPImageStart"})
             if (line.rfind(start, 0) == 0)
                 r.statedAt = std::atoll(line.c_str() + line.find(": ") + 2);
@@ -269,6 +337,43 @@ std::vector<Reading> ReadWithExifTool(const std::vector<std::string>& paths)
         readings[i].preview.assign(bytes.begin(), bytes.end());
         std::remove(preview.c_str());
     }
+    return readings;
+}
+
+std::vector<MpReading> ReadIndexesWithExifTool(const std::vector<std::string>& paths)
+{
+    std::string names;
+    for (const std::string& path : paths)
+        names += " '" + path + "'";
+    const std::string all = Output("exiftool -a -G1 -n -s" + names + " 2>&1");
+    Output("exiftool -q -q -b -MPImage2 -MPImage3 -MPImage4 -MPImage5 -W! %d%f_%t.mp" + names);
+    std::vector<MpReading> readings(paths.size());
+    std::size_t file = paths.size() == 1 ? 0 : SIZE_MAX;
+    for (std::size_t at = 0, end; (end = all.find('\n', at)) != std::string::npos; at = end + 1) {
+        const std::string line = all.substr(at, end - at);
+        if (line.rfind("======== ", 0) == 0) {
+            file = SIZE_MAX;
+            for (std::size_t i = 0; i < paths.size(); ++i)
+                if (line.substr(9) == paths[i])
+                    file = i;
+            continue;
+        }
+        if (file >= paths.size())
+            continue;
+        MpReading& r = readings[file];
+        if (line.find("NumberOfImages") != std::string::npos)
+            r.count = std::atoi(line.c_str() + line.find(": ") + 2);
+        if (line.find("Warning") != std::string::npos || line.find("Error") != std::string::npos)
+            r.warnings.push_back(line);
+    }
+    for (std::size_t i = 0; i < paths.size(); ++i)
+        for (int k = 2; k <= 5; ++k) {
+            const std::string picture = paths[i].substr(0, paths[i].size() - 4) + "_MPImage" + std::to_string(k) + ".mp";
+            if (::access(picture.c_str(), F_OK) != 0)
+                continue;
+            readings[i].pictures.push_back(FileBytes(picture));
+            std::remove(picture.c_str());
+        }
     return readings;
 }
 

@@ -20,8 +20,10 @@ void WriteBytes(const std::string& path, const Bytes& bytes);
 Bytes Picture(int width, int height);
 
 // The maker notes that state a preview by offset: a directory that the
-// camera's maker names, and a note of fixed fields.
-enum class Note { Minolta, Stmn };
+// camera's maker names (its start and length items, or one item whose value
+// is the preview, as older cameras of that maker write it), and a note of
+// fixed fields.
+enum class Note { Minolta, MinoltaValue, Stmn };
 
 // picture with an EXIF block whose maker note states preview, stored after
 // the picture's end; the note's PrintIM follows it, then IFD1 with a
@@ -32,6 +34,30 @@ Bytes NotePreviewPhoto(const Bytes& picture, const Bytes& preview, Note note, bo
 // picture with a multi-picture index whose second picture, preview, follows
 // the first's end.
 Bytes MpfPhoto(const Bytes& picture, const Bytes& preview);
+
+// The pictures' types in a multi-picture index.
+enum MpType : std::uint32_t {
+    kMpPrimary = 0x030000,
+    kMpLargeThumbnail = 0x010001,
+    kMpPanorama = 0x020001,
+    kMpDisparity = 0x020002,
+    kMpMultiAngle = 0x020003,
+};
+
+// pictures one after another as one file, the first's APP2 segment holding
+// the index of all (of the types given), each other one with a segment of
+// its own attributes (its number).
+Bytes MultiPictureFile(const std::vector<Bytes>& pictures, const std::vector<std::uint32_t>& types);
+
+// What exiftool reads of files' multi-picture indexes (in two runs): the
+// number of pictures each states, its pictures after the first that are no
+// previews, whole, as the index states them, and its warnings and errors.
+struct MpReading {
+    int count = 0;
+    std::vector<Bytes> pictures;
+    std::vector<std::string> warnings;
+};
+std::vector<MpReading> ReadIndexesWithExifTool(const std::vector<std::string>& paths);
 
 // What exiftool reads of a file: whether it names a preview, the preview's
 // bytes and where the file states it (-1: not in the file's offsets), its
