@@ -312,6 +312,13 @@ bool PictureFits(const FramePicture& p, std::int64_t fileSize)
            std::int64_t{p.width} * p.height * 4 <= std::int64_t{p.length} * kMaxInflateRatio;
 }
 
+// The stored bytes of the picture lie in the file; what they hold is
+// checked when the picture is read.
+bool PictureInFile(const FramePicture& p, std::int64_t fileSize)
+{
+    return p.offset >= 0 && p.length >= 0 && std::int64_t{p.offset} + p.length <= fileSize;
+}
+
 // The picture's pixels as one zlib stream; empty when compression failed.
 std::vector<BYTE> Compress(const CQLImage& image)
 {
@@ -416,15 +423,17 @@ int FrameTemplate::Read(const char* path)
         char id = 0;
         if (!in.get(id))
             return 1;
+        // A template cut short would frame the photo with what is left of
+        // it, or with nothing at all: it is refused.
         BYTE lengthBytes[4];
         if (!in.read(reinterpret_cast<char*>(lengthBytes), 4))
-            return 1;
+            return 0;
         const std::int32_t length = In(lengthBytes).Int();
         if (length < 0 || static_cast<std::size_t>(length) > kMaxChunk)
             return 0;
         data.resize(static_cast<std::size_t>(length));
         if (!in.read(reinterpret_cast<char*>(data.data()), length))
-            return 1;
+            return 0;
         switch (static_cast<BYTE>(id)) {
         case 0: LoadBlock(data, m_info); break;
         case 1: LoadBlock(data, m_canvas); break;
@@ -440,10 +449,15 @@ int FrameTemplate::Read(const char* path)
                     Load(rects, r);
             }
             break;
-        case 6:
+        case 6: {
             LoadBlock(data, m_freeShape);
             m_imageBased = 1;
-            return 1;
+            // Both pictures must lie in the file.
+            in.seekg(0, std::ios::end);
+            const std::int64_t fileSize = in.tellg();
+            return PictureInFile(m_freeShape.landscape, fileSize) && PictureInFile(m_freeShape.portrait, fileSize) ? 1
+                                                                                                                : 0;
+        }
         default:
             return 0;
         }

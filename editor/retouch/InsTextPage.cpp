@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr int kTextCannotOpen = 5;
 constexpr char kSettingsFilter[] = "Text settings and effects|*.tset||";
 constexpr UINT kHandCursorId = 131;
 const char* const kAlignments[] = {"Left", "Center", "Right"};
@@ -246,7 +245,8 @@ BOOL CInsTextPage::LoadSettings(const char* path)
     ReadControls();
     TextSettings s = CurrentSettings();
     if (!LoadTextSettings(path, &s)) {
-        MessageBox(theUITextTable.GetText(kTextCannotOpen), nullptr, MB_OK | MB_ICONERROR);
+        const std::string text = OpenFailureText(path, StoredFileReason(path, kTextSettingsFileSize));
+        MessageBox(text.c_str(), nullptr, MB_OK | MB_ICONERROR);
         return FALSE;
     }
     ApplySettings(s);

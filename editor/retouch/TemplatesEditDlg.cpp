@@ -5,6 +5,7 @@
 #include "editor/shell/MainFrame.h"
 #include "editor/shell/UITextTable.h"
 #include "editor/ui/AppSettings.h"
+#include "editor/ui/FileDialog.h"
 #include "editor/ui/PromptForText.h"
 #include "platform/afx/Menu.h"
 #include "platform/afx/MessageBox.h"
@@ -17,8 +18,6 @@
 #include <string>
 
 namespace {
-
-constexpr int kTextTemplateExists = 98;
 
 FrameCategory* g_current = nullptr;
 
@@ -202,8 +201,7 @@ void CTemplatesEditDlg::CreateSimple()
     dialog.m_store = [&](const FrameTemplate& made) {
         const std::string path = Current().Folder() + made.m_info.name + ".frm";
         overwrote = std::filesystem::exists(path);
-        if (overwrote &&
-            AfxMessageBox(theUITextTable.GetText(kTextTemplateExists), MB_YESNO | MB_ICONQUESTION) != IDYES)
+        if (overwrote && !MayReplaceFile(path, &dialog))
             return false;
         auto* frame = new FrameTemplate;
         frame->CopyFrom(made);

@@ -1,5 +1,7 @@
 #include "editor/retouch/TextSettings.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -104,7 +106,11 @@ void FormatTextSettings(const TextSettings& s, BYTE out[kTextSettingsFileSize])
 
 BOOL LoadTextSettings(const char* path, TextSettings* settings)
 {
-    FILE* f = path ? std::fopen(path, "rb") : nullptr;
+    // A FIFO or a device would hold the reader for ever.
+    struct stat file {};
+    if (!path || ::stat(path, &file) != 0 || !S_ISREG(file.st_mode))
+        return FALSE;
+    FILE* f = std::fopen(path, "rb");
     if (!f)
         return FALSE;
     BYTE data[kTextSettingsFileSize];

@@ -304,6 +304,7 @@ LRESULT CJpegOptimizeDlg::OnStart(WPARAM, LPARAM)
     m_started = 1;
     UpdateEnabling();
     OnAutoSet();
+    TellDamagedSchemes();
     return 0;
 }
 
@@ -572,7 +573,8 @@ void CJpegOptimizeDlg::OnNumberLeft()
 
 void CJpegOptimizeDlg::LoadSchemeList()
 {
-    m_schemes = LoadSaveSchemes();
+    m_damagedSchemes.clear();
+    m_schemes = LoadSaveSchemes(SaveSchemeFolder(), &m_damagedSchemes);
     SendDlgItemMessage(IDC_JPEG_SCHEME, CB_RESETCONTENT);
     SendDlgItemMessage(IDC_JPEG_SCHEME, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(theUITextTable.GetText(kTextCustomize)));
     SendDlgItemMessage(IDC_JPEG_SCHEME, CB_SETITEMDATA, 0, static_cast<LPARAM>(-1));
@@ -583,6 +585,17 @@ void CJpegOptimizeDlg::LoadSchemeList()
     }
     m_scheme = 0;
     SendDlgItemMessage(IDC_JPEG_SCHEME, CB_SETCURSEL, 0);
+}
+
+void CJpegOptimizeDlg::TellDamagedSchemes()
+{
+    // A scheme left out of the list without a word would seem lost.
+    std::string text;
+    for (const std::string& path : m_damagedSchemes)
+        text += (text.empty() ? "" : "\n\n") +
+                OpenFailureText(path, StoredFileReason(path, JpegSlimSettings::kFileSize));
+    if (!text.empty())
+        MessageBox(text.c_str(), nullptr, MB_OK | MB_ICONEXCLAMATION);
 }
 
 void CJpegOptimizeDlg::OnSchemeSelected()

@@ -85,6 +85,7 @@ public:
     int m_exifBytes = 0;     // what the photo's metadata adds to the JPEG; 0: none
     CQLImage m_untouched;    // the photo as it was when the dialog opened
     std::vector<SaveScheme> m_schemes;
+    std::vector<std::string> m_damagedSchemes; // scheme files that could not be read
     JpegSlimSettings m_settings; // what the last job was given
     JpegSlimmingAlgorithm m_slim;
     CImgSliderCtrl m_qualitySlider;
@@ -102,6 +103,7 @@ public:
     // The output size as the list and the proposed name give it.
     double OutputKB() const;
     void LoadSchemeList();
+    void TellDamagedSchemes();
     // Shows the values without taking the controls' notices for changes.
     void ShowValues();
     void SelectScheme(int index);

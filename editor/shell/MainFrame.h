@@ -171,7 +171,7 @@ private:
     // Forgets the photo and empties the views, keeping the title.
     void FreePhoto();
     void ShowPhoto(const char* stepName);
-    BOOL OpenRawResult(const char* path);
+    BOOL OpenRawResult(const char* path, const char* raw);
     // RAW files developed in the editor: 1 when the current image and EXIF
     // record hold the photo; on failure the photo is as it was.
     int OpenRawDirect(const char* path);

@@ -13,6 +13,7 @@
 #include "platform/codec/QLImageCodec.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -132,12 +133,19 @@ void CMainFrame::OnFileOpen()
 void CMainFrame::OnDropFiles(HDROP drop)
 {
     // The whole path, however long: a cut one would name another file.
+    const UINT count = DragQueryFile(drop, 0xFFFFFFFF, nullptr, 0);
     std::string path(DragQueryFile(drop, 0, nullptr, 0), '\0');
     DragQueryFile(drop, 0, path.data(), static_cast<UINT>(path.size() + 1));
     DragFinish(drop);
     // A dropped photo would replace the kit's picture.
     if (m_kitMode || IsEditing() || path.empty())
         return;
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error)) {
+        AfxMessageBox(OpenFailureText(path, "it is a folder: drop a photo on the editor.").c_str(),
+                      MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
     if (CQLImageCodec::GetFileType(path.c_str()) == QL_FILE_UNKNOWN) {
         AfxMessageBox(theUITextTable.GetText(19));
         return;
@@ -145,6 +153,10 @@ void CMainFrame::OnDropFiles(HDROP drop)
     if (!AskSaveChanges() || !OpenImageFile(path.c_str(), 1))
         return;
     AutoRotateByExif();
+    // The others are not dropped without a word.
+    if (count > 1)
+        AfxMessageBox(("The editor takes one photo at a time: only \"" + path + "\" is opened.").c_str(),
+                      MB_OK | MB_ICONINFORMATION);
 }
 
 void CMainFrame::OnFileClose()

@@ -2,6 +2,7 @@
 
 #include "editor/shell/UITextTable.h"
 #include "editor/ui/AppSettings.h"
+#include "editor/ui/FileDialog.h"
 #include "editor/ui/PromptForText.h"
 #include "platform/afx/MessageBox.h"
 #include "platform/win/FileFind.h"
@@ -32,7 +33,7 @@ std::string SaveSchemeFolder()
     return std::string(theAppSettings.m_programFolder) + "SaveSet/";
 }
 
-std::vector<SaveScheme> LoadSaveSchemes(const std::string& folder)
+std::vector<SaveScheme> LoadSaveSchemes(const std::string& folder, std::vector<std::string>* damaged)
 {
     std::vector<SaveScheme> schemes;
     WIN32_FIND_DATA data;
@@ -43,8 +44,11 @@ std::vector<SaveScheme> LoadSaveSchemes(const std::string& folder)
         if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
             continue;
         SaveScheme scheme;
-        if (!LoadTspFile((folder + data.cFileName).c_str(), &scheme.settings))
+        if (!LoadTspFile((folder + data.cFileName).c_str(), &scheme.settings)) {
+            if (damaged)
+                damaged->push_back(folder + data.cFileName);
             continue;
+        }
         scheme.name.assign(data.cFileName, std::strlen(data.cFileName) - 4);
         schemes.push_back(std::move(scheme));
     } while (FindNextFile(find, &data));
@@ -85,6 +89,9 @@ int PromptAndSaveScheme(const JpegSlimSettings& settings)
     char name[kMaxNameLength + 1] = {};
     const char* ask = theUITextTable.GetText(kTextSchemeName);
     if (!PromptForText(name, kMaxNameLength, ask, ask, TRUE, FALSE))
+        return 0;
+    // No keeps the scheme there as it is, and the dialog with its values.
+    if (IsSchemeNameAllowed(name) && !MayReplaceFile(SchemePath(SaveSchemeFolder(), name)))
         return 0;
     const int saved = WriteSaveScheme(SaveSchemeFolder(), name, settings);
     AfxMessageBox(theUITextTable.GetText(saved ? kTextSaveDone : kTextSaveFailed));

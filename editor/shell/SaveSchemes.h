@@ -18,8 +18,9 @@ std::string SaveSchemeFolder();
 
 // The schemes of folder ("*.tsp", names without regard to case), sorted by
 // name. A file that cannot be read, is short or holds a field out of range
-// is left out.
-std::vector<SaveScheme> LoadSaveSchemes(const std::string& folder = SaveSchemeFolder());
+// is left out; damaged (when given) gets its path.
+std::vector<SaveScheme> LoadSaveSchemes(const std::string& folder = SaveSchemeFolder(),
+                                        std::vector<std::string>* damaged = nullptr);
 
 // A name that stays a file inside the folder: not empty, no "/", no "..".
 bool IsSchemeNameAllowed(const char* name);

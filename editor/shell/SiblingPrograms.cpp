@@ -119,7 +119,7 @@ BOOL CMainFrame::LoadSiblingResult(const char* path, int textId)
     return TRUE;
 }
 
-BOOL CMainFrame::OpenRawResult(const char* path)
+BOOL CMainFrame::OpenRawResult(const char* path, const char* raw)
 {
     const BOOL opened = OpenImageFile(path, 0);
     RemoveFile(path);
@@ -127,6 +127,8 @@ BOOL CMainFrame::OpenRawResult(const char* path)
         return FALSE;
     // The photo has no file of its own: nothing may be saved over the JPEG's name.
     thePhotoDocument.m_path[0] = '\0';
+    // The title names the RAW file developed, not the photo shown before.
+    SetPhotoTitle(raw);
     m_view.RefreshFunctionBar();
     return TRUE;
 }
@@ -149,7 +151,7 @@ void CMainFrame::OnOpenRawWizard()
     RemoveFile(jpeg);
     RunSibling(kDevelop, "-i", raw.c_str(), "-o", jpeg.c_str());
     if (std::filesystem::exists(jpeg))
-        OpenRawResult(jpeg.c_str());
+        OpenRawResult(jpeg.c_str(), raw.c_str());
 }
 
 void CMainFrame::OnCapture()

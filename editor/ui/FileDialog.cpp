@@ -75,3 +75,39 @@ std::string SaveFailureText(const std::string& path)
         return text + "\n" + std::strerror(ENOSPC);
     return text;
 }
+
+std::string OpenFailureText(const std::string& path, const std::string& reason)
+{
+    return std::string(theUITextTable.GetText(5)) + " \"" + path + "\":\n" + reason;
+}
+
+std::string StoredFileReason(const std::string& path, long long wholeSize)
+{
+    struct stat file {};
+    if (::stat(path.c_str(), &file) != 0)
+        return std::strerror(errno);
+    if (S_ISDIR(file.st_mode))
+        return std::strerror(EISDIR);
+    if (!S_ISREG(file.st_mode))
+        return "it is not a regular file.";
+    if (::access(path.c_str(), R_OK) != 0)
+        return std::strerror(errno);
+    if (file.st_size == 0)
+        return "the file is empty.";
+    if (file.st_size < wholeSize)
+        return "the file is not whole: it is cut short.";
+    return "the file is damaged.";
+}
+
+bool MayReplaceFile(const std::string& path, CWnd* owner)
+{
+    struct stat file {};
+    if (::stat(path.c_str(), &file) != 0)
+        return true;
+    const std::string name = path.substr(path.rfind('/') + 1);
+    const std::string question = name + " already exists. Replace it?";
+    const UINT type = MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2;
+    const int answer = owner ? owner->MessageBox(question.c_str(), nullptr, type)
+                             : AfxMessageBox(question.c_str(), type);
+    return answer == IDYES;
+}

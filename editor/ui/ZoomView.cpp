@@ -1187,6 +1187,20 @@ void CClickEditView::RecalcLayout()
         m_moveButton.EnableWindow(FALSE);
 }
 
+// A click on the photo is the edit's, never a zoom tool's: the zoom
+// buttons zoom about the centre at once.
+void CClickEditView::ZoomInCommand()
+{
+    if (HasPixels())
+        ZoomAtCenter(TRUE);
+}
+
+void CClickEditView::ZoomOutCommand()
+{
+    if (HasPixels())
+        ZoomAtCenter(FALSE);
+}
+
 void CClickEditView::LeftButtonDown(UINT, CPoint point)
 {
     if (!PtInRect(&m_imageArea, point))

@@ -247,6 +247,8 @@ public:
     CClickEditView();
     void SetToolMode(int mode) override;
     void RecalcLayout() override;
+    void ZoomInCommand() override;
+    void ZoomOutCommand() override;
     void LeftButtonDown(UINT flags, CPoint point) override;
     BOOL SetViewCursor(CWnd* wnd, UINT hitTest, UINT message) override;
 

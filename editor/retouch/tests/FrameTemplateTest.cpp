@@ -83,7 +83,7 @@ TEST_F(FrameTemplateFile, HandMadeFiles)
         std::size_t rectangles;
         BYTE borderType;
     } cases[] = {
-        {"a chunk cut short keeps what came before", Cat({Chunk(0, info), Chunk(4, Bytes(10, 1), 84)}), 1, "Mat", 0, 0},
+        {"a chunk cut short refuses the file", Cat({Chunk(0, info), Chunk(4, Bytes(10, 1), 84)}), 0, "Mat", 0, 0},
         {"chunk 5 of 50 bytes: no rectangles, later chunks read", Cat({Chunk(5, Bytes(50, 1)), Chunk(4, border)}), 1,
          "Untittle", 0, 3},
         {"two rectangles", Chunk(5, Bytes(88, 0)), 1, "Untittle", 2, 0},
@@ -93,7 +93,7 @@ TEST_F(FrameTemplateFile, HandMadeFiles)
         {"a short chunk 0 leaves the rest zero", Chunk(0, Text("Hi", 5)), 1, "Hi", 0, 0},
         {"texts without NUL end at their field", Chunk(0, Bytes(224, 'A')), 1, "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA", 0,
          0},
-        {"a chunk id without its length", Cat({Chunk(0, info), Bytes{4, 1}}), 1, "Mat", 0, 0},
+        {"a chunk id without its length refuses the file", Cat({Chunk(0, info), Bytes{4, 1}}), 0, "Mat", 0, 0},
     };
     for (const Case& c : cases) {
         FrameTemplate frame;
@@ -169,16 +169,19 @@ TEST_F(FrameTemplateFile, DamagedPicturesAreRefused)
     ASSERT_EQ(good.WriteImageBased(Path("g.frm").c_str(), landscape, portrait), 1);
     const Bytes bytes = frametest::ReadBytes(Path("g.frm"));
     // Fields of chunk 6 start at 851: width, height, offset, length.
+    // Pictures whose bytes do not lie in the file refuse the template;
+    // the others are refused when read.
     struct Case {
         const char* what;
         std::vector<std::pair<std::size_t, std::int32_t>> edits;
+        int read = 1;
     } cases[] = {
         {"zero width", {{851, 0}}},
         {"width above 32,767", {{851, 32768}}},
         {"above 100 megapixels", {{851, 32767}, {855, 32767}}},
-        {"negative offset", {{859, -1}}},
-        {"offset past the end", {{859, 1 << 20}}},
-        {"length past the end", {{863, 1 << 20}}},
+        {"negative offset", {{859, -1}}, 0},
+        {"offset past the end", {{859, 1 << 20}}, 0},
+        {"length past the end", {{863, 1 << 20}}, 0},
         {"inflates to less than the size", {{855, 9}}},
         // Refused before 360 MB are set aside for it.
         {"90 megapixels from a short stream", {{851, 30000}, {855, 3000}}},
@@ -192,8 +195,9 @@ TEST_F(FrameTemplateFile, DamagedPicturesAreRefused)
         }
         WriteBytes(Path("d.frm"), damaged);
         FrameTemplate frame;
-        ASSERT_EQ(frame.Read(Path("d.frm").c_str()), 1) << c.what;
-        EXPECT_EQ(frame.ReadPicture(false, &back), 0) << c.what;
+        ASSERT_EQ(frame.Read(Path("d.frm").c_str()), c.read) << c.what;
+        if (c.read)
+            EXPECT_EQ(frame.ReadPicture(false, &back), 0) << c.what;
     }
 }
 

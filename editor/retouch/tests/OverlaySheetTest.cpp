@@ -424,7 +424,8 @@ TEST_F(TextSheetTest, SettingsFilesAndTheSizeSpin)
         return IDCANCEL;
     });
     EXPECT_EQ(RunInsertTextSheet(nullptr), IDCANCEL);
-    EXPECT_EQ(boxes, (std::vector<std::string>{"Can not open file"}));
+    EXPECT_EQ(boxes,
+              (std::vector<std::string>{"Can not open file \"" + bad + "\":\nthe file is not whole: it is cut short."}));
 }
 
 TEST_F(TextSheetTest, CalendarReplacesTheTextInTerminal)

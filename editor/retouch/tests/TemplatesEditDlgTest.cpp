@@ -180,7 +180,7 @@ TEST_F(TemplatesEditDlgTest, DeleteRemovesTheFileAndANewTemplateAsksBeforeReplac
         dlg->CreateSimple();
         EXPECT_EQ(Texts(dlg), (std::vector<std::string>{"[Sub]", "A.Smith", "sub"}));
     });
-    EXPECT_EQ(m_boxes, (std::vector<std::string>{"Template exist, overwrite it?", "Template exist, overwrite it?"}));
+    EXPECT_EQ(m_boxes, (std::vector<std::string>{"sub.frm already exists. Replace it?", "sub.frm already exists. Replace it?"}));
     FrameTemplate stored;
     ASSERT_EQ(stored.Read(File("sub.frm").c_str()), 1);
     EXPECT_STREQ(stored.m_info.name, "sub");

@@ -458,11 +458,11 @@ TEST_F(EditorJourneyFiles, AFailedTemplateSaveKeepsTheWindowAndTheDesign)
             EXPECT_EQ(d.Text(IDC_TEMPLATE_NAME), "Mine");
             // The name of a template there: No keeps the window, Yes fails.
             d.Type(IDC_TEMPLATE_NAME, "Plain");
-            j.OnMessage(IDNO, "Template exist");
+            j.OnMessage(IDNO, "Plain.frm already exists. Replace it?");
             d.Ok();
             j.ExpectAllAnswered();
             EXPECT_TRUE(::IsWindow(d.Hwnd()) && ::IsWindowVisible(d.Hwnd())) << "No keeps the design";
-            j.OnMessage(IDYES, "Template exist");
+            j.OnMessage(IDYES, "Plain.frm already exists. Replace it?");
             j.OnMessage(IDOK, "Can not write frame template file");
             d.Ok();
             j.ExpectAllAnswered();

@@ -1,0 +1,402 @@
+// What the editor tells its user where a file or a choice is not what it
+// seems: emoji in Insert Text, damaged text settings, frame templates and
+// save schemes, drops of a folder or of several photos, the title after the
+// RAW wizard, Erase Redeye's zoom buttons, and saves over a named design.
+#include "editor/retouch/AddFrameDlg.h"
+#include "editor/retouch/ClickEditDlg.h"
+#include "editor/retouch/InsTextPage.h"
+#include "editor/retouch/TemplateEditDlg.h"
+#include "editor/retouch/TemplatesEditDlg.h"
+#include "editor/retouch/TextSettings.h"
+#include "editor/shell/JpegOptimizeDlg.h"
+#include "editor/shell/PhotoDocument.h"
+#include "editor/shell/SaveModeDlg.h"
+#include "editor/ui/PromptForText.h"
+#include "platform/afx/tests/Journey.h"
+#include "platform/afx/tests/WndTestSupport.h"
+
+#include "EditorJourneySupport.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QImage>
+#include <QUrl>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr UINT kSaveCommand = 57603;
+constexpr UINT kAddFrameCommand = 32805;
+constexpr UINT kEditTemplatesCommand = 32806;
+constexpr UINT kInsertTextCommand = 32827;
+constexpr UINT kEraseRedEyeCommand = 32836;
+constexpr UINT kRawWizardCommand = 32898;
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void WriteAll(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// Bytes no program wrote, the same in every run.
+std::string Noise(size_t count)
+{
+    std::mt19937 random(static_cast<unsigned>(count));
+    std::string bytes(count, '\0');
+    for (char& c : bytes)
+        c = static_cast<char>(random() & 0xFF);
+    return bytes;
+}
+
+class EditorJourneyWords : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QImage photo(600, 400, QImage::Format_RGB32);
+        for (int y = 0; y < photo.height(); ++y)
+            for (int x = 0; x < photo.width(); ++x)
+                photo.setPixel(x, y, qRgb(x * 255 / 600, y * 255 / 400, 90));
+        m_photo = m_journey.Folder() + "photo.png";
+        ASSERT_TRUE(photo.save(QString::fromStdString(m_photo)));
+    }
+    bool StartEditor(const std::vector<std::string>& args)
+    {
+        m_frame = editorjourney::StartEditor(m_journey, args);
+        return m_frame != nullptr;
+    }
+    std::string FrameFolder() const { return m_journey.ProgramFolder() + "Frame/"; }
+    // The Insert Text sheet's text page.
+    journey::DialogDriver TextPage(journey::DialogDriver& d)
+    {
+        auto* sheet = dynamic_cast<CPropertySheet*>(d.Dialog());
+        return journey::DialogDriver(m_journey, sheet ? sheet->GetPage(0) : nullptr);
+    }
+    journey::Journey m_journey;
+    std::string m_photo;
+    CMainFrame* m_frame = nullptr;
+};
+
+// ---- Insert Text ----
+
+// 200 emoji pasted over the text are 200 of the 320 characters the text
+// takes, however many UTF-16 units they make.
+TEST_F(EditorJourneyWords, InsertTextTakes200Emoji)
+{
+    ASSERT_TRUE(StartEditor({m_photo}));
+    std::string emoji;
+    for (int i = 0; i < 200; ++i)
+        emoji += "\xF0\x9F\x98\x80"; // U+1F600
+    QApplication::clipboard()->setText(QString::fromStdString(emoji));
+    m_journey.OnDialog("Insert Text", [&](journey::DialogDriver& d) {
+        journey::DialogDriver page = TextPage(d);
+        ::SetFocus(page.Item(IDC_TEXT_EDIT));
+        ::SendMessage(page.Item(IDC_TEXT_EDIT), EM_SETSEL, 0, -1);
+        m_journey.Key(Qt::Key_V, Qt::ControlModifier);
+        m_journey.WaitIdle();
+        EXPECT_EQ(page.Text(IDC_TEXT_EDIT), emoji);
+        d.Ok();
+    });
+    m_journey.Command(kInsertTextCommand);
+    m_journey.ExpectAllAnswered();
+    EXPECT_EQ(m_journey.MessageTexts(), std::vector<std::string>{});
+    EXPECT_EQ(editorjourney::StepNames(), "Open File,Insert Text");
+    m_journey.OnMessage(IDNO);
+    m_journey.Close();
+}
+
+// Text settings cut short are named, with why they cannot be loaded; the
+// page keeps its own.
+TEST_F(EditorJourneyWords, ACutShortTextSettingsFileIsNamedWithItsReason)
+{
+    ASSERT_TRUE(StartEditor({m_photo}));
+    const std::string whole = m_journey.Folder() + "whole.tset", cut = m_journey.Folder() + "cut.tset";
+    TextSettings settings;
+    ASSERT_TRUE(SaveTextSettings(whole.c_str(), settings));
+    WriteAll(cut, ReadAll(whole).substr(0, 60));
+    m_journey.OnDialog("Insert Text", [&](journey::DialogDriver& d) {
+        journey::DialogDriver page = TextPage(d);
+        page.Type(IDC_TEXT_EDIT, "Kept");
+        m_journey.OnFileDialog({cut});
+        m_journey.OnMessage(IDOK, "cut.tset");
+        page.Click(IDC_TEXT_LOAD);
+        m_journey.ExpectAllAnswered();
+        EXPECT_EQ(page.Text(IDC_TEXT_EDIT), "Kept");
+        d.Cancel();
+    });
+    m_journey.Command(kInsertTextCommand);
+    m_journey.ExpectAllAnswered();
+    EXPECT_EQ(m_journey.MessageTexts(),
+              std::vector<std::string>{"Can not open file \"" + cut + "\":\nthe file is not whole: it is cut short."});
+    EXPECT_EQ(editorjourney::StepNames(), "Open File");
+    m_journey.Close();
+}
+
+// ---- drops ----
+
+// A folder dropped is said to be one; of three photos dropped the first
+// opens and the editor says it takes one at a time.
+TEST_F(EditorJourneyWords, AFolderAndThreePhotosDroppedAreToldApart)
+{
+    ASSERT_TRUE(StartEditor({m_photo}));
+    const std::string folder = m_journey.Folder() + "album";
+    fs::create_directories(folder);
+    std::vector<std::string> photos;
+    for (int i = 0; i < 3; ++i) {
+        QImage picture(40 + i, 30, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        photos.push_back(m_journey.Folder() + "drop" + std::to_string(i) + ".png");
+        ASSERT_TRUE(picture.save(QString::fromStdString(photos.back())));
+    }
+    QWidget* target = m_frame->GetWidget();
+    m_journey.OnMessage(IDOK, "folder");
+    SendFileDrop(target, {QUrl::fromLocalFile(QString::fromStdString(folder))}, QPoint(100, 100));
+    m_journey.WaitIdle();
+    m_journey.ExpectAllAnswered();
+    EXPECT_EQ(std::string(thePhotoDocument.m_path), m_photo) << "the photo open stays";
+
+    QList<QUrl> urls;
+    for (const std::string& p : photos)
+        urls.push_back(QUrl::fromLocalFile(QString::fromStdString(p)));
+    m_journey.OnMessage(IDOK, "one photo at a time");
+    SendFileDrop(target, urls, QPoint(100, 100));
+    m_journey.WaitIdle();
+    m_journey.ExpectAllAnswered();
+    EXPECT_EQ(std::string(thePhotoDocument.m_path), photos[0]);
+    EXPECT_EQ(m_journey.MessageTexts(),
+              (std::vector<std::string>{"Can not open file \"" + folder + "\":\nit is a folder: drop a photo on the editor.",
+                                        "The editor takes one photo at a time: only \"" + photos[0] + "\" is opened."}));
+    m_journey.Close();
+}
+
+// ---- the RAW wizard ----
+
+// The developed RAW file is shown under its own name, not the photo's
+// that was open before. The developing program is a stand-in that hands
+// back a picture.
+TEST_F(EditorJourneyWords, TheTitleNamesTheRawFileTheWizardDeveloped)
+{
+    const std::string raw = std::string(QUILLO_CORPUS_DIR) + "/raw/kodak_dc50.kdc";
+    if (!fs::exists(raw))
+        GTEST_SKIP() << "no corpus";
+    fs::copy_file(QUILLO_FAKE_SIBLING, m_journey.ProgramFolder() + "QuilloDevelop");
+    QImage developed(64, 48, QImage::Format_RGB32);
+    developed.fill(Qt::green);
+    const std::string jpeg = m_journey.Folder() + "developed.jpg";
+    ASSERT_TRUE(developed.save(QString::fromStdString(jpeg)));
+    ::setenv("QUILLO_FAKE_SOURCE", jpeg.c_str(), 1);
+    ASSERT_TRUE(StartEditor({m_photo}));
+    auto title = [&] {
+        char text[1024] = {};
+        ::GetWindowText(m_frame->m_hWnd, text, sizeof text);
+        return std::string(text);
+    };
+    ASSERT_NE(title().find("photo.png"), std::string::npos);
+    m_journey.OnFileDialog({raw});
+    ASSERT_TRUE(m_journey.Menu(kRawWizardCommand));
+    m_journey.ExpectAllAnswered();
+    ::unsetenv("QUILLO_FAKE_SOURCE");
+    UINT w = 0, h = 0;
+    thePhotoDocument.m_image.GetSize(&w, &h);
+    ASSERT_EQ(w, 64u) << "the developed picture is shown";
+    EXPECT_NE(title().find("kodak_dc50.kdc"), std::string::npos) << title();
+    EXPECT_EQ(title().find("photo"), std::string::npos) << title();
+    m_journey.OnMessage(IDNO, "save it before close");
+    m_journey.Close();
+}
+
+// ---- frame templates ----
+
+// The Add Frame grid's cells named name in folder (the root when empty).
+int CellsNamed(journey::Journey& j, const std::string& folder, const std::string& name)
+{
+    int found = -1;
+    j.OnDialog("Frame and Signature", [&](journey::DialogDriver& d) {
+        auto* dialog = dynamic_cast<CAddFrameDlg*>(d.Dialog());
+        ASSERT_NE(dialog, nullptr);
+        j.WaitIdle();
+        for (int i = 0; !folder.empty() && i < dialog->grid.GetItemCount(); ++i)
+            if (dialog->grid.GetItem(i)->text == folder) {
+                const RECT r = dialog->grid.GetItemRect(i);
+                j.Click(dialog->grid.m_hWnd, {(r.left + r.right) / 2, (r.top + r.bottom) / 2}, true);
+                break;
+            }
+        j.WaitIdle();
+        found = 0;
+        for (int i = 0; i < dialog->grid.GetItemCount(); ++i)
+            found += dialog->grid.GetItem(i)->text == name;
+        d.Cancel();
+    });
+    EXPECT_TRUE(j.Menu(kAddFrameCommand));
+    j.ExpectAllAnswered();
+    return found;
+}
+
+// A copy of a shipped template cut short, and random bytes whose first
+// five read as a chunk longer than the file, are not offered: chosen, they
+// would add a step that frames nothing.
+TEST_F(EditorJourneyWords, DamagedFrameTemplatesAreNotOffered)
+{
+    const std::string shipped = FrameFolder() + "Shapes/Rounded Mat.frm";
+    ASSERT_TRUE(fs::exists(shipped));
+    const std::string bytes = ReadAll(shipped);
+    WriteAll(FrameFolder() + "Shapes/Rounded Mat copy.frm", bytes.substr(0, bytes.size() / 2));
+    std::string noise = Noise(2298);
+    noise.replace(0, 5, std::string("\x03\x40\x9C\x00\x00", 5));
+    WriteAll(FrameFolder() + "Classic/Noise.frm", noise);
+    ASSERT_TRUE(StartEditor({m_photo}));
+    EXPECT_EQ(CellsNamed(m_journey, "Shapes", "Rounded Mat"), 1);
+    EXPECT_EQ(CellsNamed(m_journey, "Classic", "Untittle"), 0);
+    EXPECT_EQ(editorjourney::StepNames(), "Open File");
+    EXPECT_EQ(m_journey.MessageTexts(), std::vector<std::string>{});
+    m_journey.Close();
+}
+
+// ---- save schemes ----
+
+// Scheme files cut short, empty or of random bytes are named with why
+// when Save for web lists the schemes.
+TEST_F(EditorJourneyWords, DamagedSaveSchemesAreNamedWithTheirReason)
+{
+    const std::string folder = m_journey.ProgramFolder() + "SaveSet/";
+    const std::string cut = folder + "Cut.tsp", empty = folder + "Empty.tsp", noise = folder + "Noise.tsp";
+    WriteAll(cut, ReadAll(folder + "Web 800 pixels.tsp").substr(0, 100));
+    WriteAll(empty, "");
+    WriteAll(noise, Noise(2298));
+    ASSERT_TRUE(StartEditor({m_photo}));
+    m_journey.OnDialog("select save mode", [&](journey::DialogDriver& d) {
+        m_journey.OnDialog("Jpeg Slimming", [&](journey::DialogDriver& slim) {
+            m_journey.WaitIdle();
+            m_journey.ExpectAllAnswered();
+            auto* dialog = dynamic_cast<CJpegOptimizeDlg*>(slim.Dialog());
+            ASSERT_NE(dialog, nullptr);
+            const HWND list = slim.Item(IDC_JPEG_SCHEME);
+            EXPECT_GE(::SendMessage(list, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                    reinterpret_cast<LPARAM>("Web 800 pixels")),
+                      0);
+            slim.Cancel();
+        });
+        m_journey.OnMessage(IDOK, "Can not open file");
+        d.Click(ID_SAVE_WEB);
+        d.Cancel();
+    });
+    m_journey.Menu(kSaveCommand);
+    m_journey.ExpectAllAnswered();
+    ASSERT_EQ(m_journey.Messages().size(), 1u);
+    const std::string& text = m_journey.Messages()[0].text;
+    for (const std::string& told : {"Can not open file \"" + cut + "\":\nthe file is not whole: it is cut short.",
+                                    "Can not open file \"" + empty + "\":\nthe file is empty.",
+                                    "Can not open file \"" + noise + "\":\nthe file is damaged."})
+        EXPECT_NE(text.find(told), std::string::npos) << told << "\nin\n" << text;
+    m_journey.Close();
+}
+
+// ---- saves over a named design ----
+
+// A scheme saved under the name of one there asks first, No by default;
+// No leaves the file as it was and the dialog open.
+TEST_F(EditorJourneyWords, ASchemeSavedOverOneAsksAndNoKeepsIt)
+{
+    const std::string scheme = m_journey.ProgramFolder() + "SaveSet/Web 800 pixels.tsp";
+    const std::string before = ReadAll(scheme);
+    ASSERT_FALSE(before.empty());
+    ASSERT_TRUE(StartEditor({m_photo}));
+    m_journey.OnDialog("select save mode", [&](journey::DialogDriver& d) {
+        m_journey.OnDialog("Jpeg Slimming", [&](journey::DialogDriver& slim) {
+            m_journey.WaitIdle();
+            m_journey.OnDialog("Input a file name", [](journey::DialogDriver& name) {
+                name.Type(IDC_PROMPT_EDIT, "Web 800 pixels");
+                name.Ok();
+            });
+            m_journey.OnMessage(IDNO, "Web 800 pixels.tsp already exists. Replace it?");
+            slim.Click(IDC_JPEG_SCHEME_SAVE);
+            m_journey.ExpectAllAnswered();
+            EXPECT_TRUE(::IsWindowVisible(slim.Hwnd())) << "the dialog stays with its values";
+            slim.Cancel();
+        });
+        d.Click(ID_SAVE_WEB);
+        d.Cancel();
+    });
+    m_journey.Menu(kSaveCommand);
+    m_journey.ExpectAllAnswered();
+    ASSERT_EQ(m_journey.Messages().size(), 1u) << "no \"Save done.\"";
+    EXPECT_EQ(m_journey.Messages()[0].type & MB_DEFBUTTON2, MB_DEFBUTTON2) << "No by default";
+    EXPECT_EQ(ReadAll(scheme), before);
+    m_journey.Close();
+}
+
+// A new simple template named as one there asks first, No by default; No
+// leaves the file as it was and Template Editing open with the design.
+TEST_F(EditorJourneyWords, ATemplateSavedOverOneAsksAndNoKeepsIt)
+{
+    FrameTemplate plain;
+    std::snprintf(plain.m_info.name, sizeof plain.m_info.name, "Plain");
+    plain.m_canvas.top = plain.m_canvas.left = plain.m_canvas.right = plain.m_canvas.bottom = {1, 20};
+    ASSERT_EQ(plain.Write((FrameFolder() + "Plain.frm").c_str()), 1);
+    const std::string before = ReadAll(FrameFolder() + "Plain.frm");
+    ASSERT_TRUE(StartEditor({m_photo}));
+    m_journey.OnDialog("Templates Edit", [&](journey::DialogDriver& edit) {
+        m_journey.OnDialog("Template Editing", [&](journey::DialogDriver& d) {
+            d.Type(IDC_TEMPLATE_NAME, "Plain");
+            m_journey.OnMessage(IDNO, "Plain.frm already exists. Replace it?");
+            d.Ok();
+            m_journey.ExpectAllAnswered();
+            EXPECT_TRUE(::IsWindow(d.Hwnd()) && ::IsWindowVisible(d.Hwnd())) << "No keeps the design";
+            EXPECT_EQ(d.Text(IDC_TEMPLATE_NAME), "Plain");
+            d.Cancel();
+        });
+        edit.Click(IDC_TEMPLATES_NEW_SIMPLE);
+        m_journey.ExpectAllAnswered();
+        edit.Ok();
+    });
+    ASSERT_TRUE(m_journey.Menu(kEditTemplatesCommand));
+    m_journey.ExpectAllAnswered();
+    ASSERT_EQ(m_journey.Messages().size(), 1u);
+    EXPECT_EQ(m_journey.Messages()[0].type & MB_DEFBUTTON2, MB_DEFBUTTON2) << "No by default";
+    EXPECT_EQ(ReadAll(FrameFolder() + "Plain.frm"), before);
+    m_journey.Close();
+}
+
+// ---- Erase Redeye ----
+
+// Zoom In and Zoom Out change what the view shows, as the wheel does.
+TEST_F(EditorJourneyWords, EraseRedeyeZoomButtonsZoom)
+{
+    ASSERT_TRUE(StartEditor({m_photo}));
+    m_journey.OnDialog("Erase Redeye", [&](journey::DialogDriver& d) {
+        auto* dialog = dynamic_cast<CClickEditDlg*>(d.Dialog());
+        ASSERT_NE(dialog, nullptr);
+        m_journey.WaitIdle();
+        CClickEditView& view = dialog->m_view;
+        const double fit = view.m_zoom;
+        const QImage fitted = m_journey.Pixels(view.m_hWnd);
+        m_journey.Click(view.m_zoomInButton.m_hWnd);
+        EXPECT_GT(view.m_zoom, fit);
+        const QImage zoomedIn = m_journey.Pixels(view.m_hWnd);
+        EXPECT_NE(zoomedIn, fitted) << "Zoom In shows the photo larger";
+        m_journey.Click(view.m_zoomOutButton.m_hWnd);
+        m_journey.Click(view.m_zoomOutButton.m_hWnd);
+        EXPECT_LT(view.m_zoom, fit);
+        EXPECT_NE(m_journey.Pixels(view.m_hWnd), zoomedIn) << "Zoom Out shows it smaller";
+        d.Cancel();
+    });
+    m_journey.Command(kEraseRedEyeCommand);
+    m_journey.ExpectAllAnswered();
+    EXPECT_EQ(editorjourney::StepNames(), "Open File");
+    m_journey.Close();
+}
+
+}  // namespace
