@@ -2,6 +2,7 @@
 
 #include "editor/retouch/OverlaySheet.h"
 #include "editor/retouch/SelectMonthDlg.h"
+#include "editor/shell/OpenFailure.h"
 #include "editor/shell/UITextTable.h"
 #include "editor/ui/AppSettings.h"
 #include "editor/ui/FileDialog.h"

@@ -3,6 +3,7 @@
 #include "algorithms/ResampleAlgorithm.h"
 #include "algorithms/SeparableResizeAlgorithm.h"
 #include "editor/shell/MainFrame.h"
+#include "editor/shell/OpenFailure.h"
 #include "editor/shell/PhotoDocument.h"
 #include "editor/shell/SaveActions.h"
 #include "editor/shell/UITextTable.h"

@@ -3,14 +3,10 @@
 #include "editor/shell/UITextTable.h"
 #include "platform/codec/QLImageCodec.h"
 
-namespace {
-
-std::string CanNotOpen(const std::string& file, const char* reason)
+std::string OpenFailureText(const std::string& path, const std::string& reason)
 {
-    return std::string(theUITextTable.GetText(5)) + " \"" + file + "\":\n" + reason;
+    return std::string(theUITextTable.GetText(5)) + " \"" + path + "\":\n" + reason;
 }
-
-}  // namespace
 
 std::string OpenFailureText(const char* path)
 {
@@ -20,5 +16,5 @@ std::string OpenFailureText(const char* path)
         return theUITextTable.GetText(19);
     if (failure == QL_LOAD_TOO_BIG)
         return std::string(theUITextTable.GetText(245)) + ":\n" + path;
-    return CanNotOpen(path, CQLImageCodec::LoadFailureText(failure, error).c_str());
+    return OpenFailureText(path, CQLImageCodec::LoadFailureText(failure, error));
 }

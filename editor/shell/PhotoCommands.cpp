@@ -3,6 +3,7 @@
 #include "editor/shell/BackgroundWork.h"
 #include "editor/shell/EditorApp.h"
 #include "editor/shell/MainFrame.h"
+#include "editor/shell/OpenFailure.h"
 #include "editor/shell/OverwriteDlg.h"
 #include "editor/shell/PhotoDocument.h"
 #include "editor/shell/OpenFileDialog.h"

@@ -76,11 +76,6 @@ std::string SaveFailureText(const std::string& path)
     return text;
 }
 
-std::string OpenFailureText(const std::string& path, const std::string& reason)
-{
-    return std::string(theUITextTable.GetText(5)) + " \"" + path + "\":\n" + reason;
-}
-
 std::string StoredFileReason(const std::string& path, long long wholeSize)
 {
     struct stat file {};

@@ -27,9 +27,6 @@ std::string SaveFailureText(const std::string& path);
 // words) where nothing on the file system tells more.
 std::string SaveFailureText(const std::string& path, const std::string& reason);
 
-// UI text 5 for a file that could not be opened, with the file and why:
-// Can not open file "<path>":\n<reason>
-std::string OpenFailureText(const std::string& path, const std::string& reason);
 // Why a stored file of a fixed size (settings, schemes) could not be read:
 // the system's words, or that it is empty, not whole or damaged.
 std::string StoredFileReason(const std::string& path, long long wholeSize);
