@@ -472,6 +472,25 @@ TEST_F(AlbumWindow, RenameTakesTheNameAndNeverReplaces)
         << "names what is in the way";
     EXPECT_TRUE(fs::exists(m_album + "Beach/Sunset.jpg"));
     EXPECT_EQ(shelftest::ReadBytes(m_album + "Beach/Nikon_D70.jpg"), nikon) << "nothing is overwritten";
+    // A name longer than a file's name can be says so.
+    messages = 0;
+    qlafx::SetModalHook([&](CWnd* dialog, const char*, const char* text, UINT) {
+        if (!dialog) {
+            said = text ? text : "";
+            ++messages;
+            return IDOK;
+        }
+        dialog->SetDlgItemText(1007, std::string(300, 'n').c_str());
+        dialog->SendMessage(WM_COMMAND, IDOK);
+        return IDOK;
+    });
+    Bar().m_list.SelectItem(0, 0);
+    Bar().Rename();
+    qlafx::SetModalHook({});
+    EXPECT_EQ(messages, 1);
+    EXPECT_EQ(said, std::string(theAlbumTexts.GetText(12)) +
+                        "\n\nThe name is too long: a file's name holds at most 255 bytes.");
+    EXPECT_TRUE(fs::exists(m_album + "Beach/Sunset.jpg"));
 }
 
 TEST_F(AlbumWindow, FolderRenameByLabelAndRootRefused)
