@@ -504,7 +504,9 @@ void CCommandBar::Rename()
     const std::string newPath = RenamedPath(oldPath, dlg.m_name.GetString());
     const std::string newName = newPath.substr(newPath.find_last_of('/') + 1);
     if (newName.empty() || newName.size() >= sizeof entry->m_info.szFileName) {
-        AfxMessageBox(theAlbumTexts.GetText(12));
+        AfxMessageBox((std::string(theAlbumTexts.GetText(12)) + "\n\nThe name is too long: a file's name holds at most " +
+                       std::to_string(sizeof entry->m_info.szFileName - 1) + " bytes.")
+                          .c_str());
         return;
     }
     if (newPath == oldPath)
@@ -512,7 +514,7 @@ void CCommandBar::Rename()
     errno = 0;
     if (!RenamePhoto(oldPath, newPath)) {
         const int systemError = errno;
-        const std::string why = FileFailureLine(oldPath, ::GetLastError(), systemError);
+        const std::string why = RenameFailureLine(oldPath, newPath, ::GetLastError(), systemError);
         AfxMessageBox((std::string(theAlbumTexts.GetText(12)) + "\n\n" + why).c_str());
         return;
     }

@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+class ExifInfo;
+
 namespace shelf {
 
 class CSearchThread;
@@ -33,6 +35,11 @@ public:
     };
     // The lines for an entry, in order, the missing values skipped.
     static std::vector<Line> Lines(const PhotoFileInfo& info, const std::string& tags);
+    // The entry's shutter and flash as the photo's own items give them: the
+    // record keeps a shutter speed rounded before it was inverted and calls
+    // only flash value 1 fired, so the bar reads ExposureTime (else 2^-APEX
+    // shutter speed) and bit 0 of Flash. Values the items lack stay.
+    static void TakeShownValues(const ExifInfo& exif, PhotoFileInfo& info);
     // "1/60 s", "0.8 s": 1/n only when it is within 5 % of the time.
     static std::string ExposureText(float seconds);
     struct Column {

@@ -594,12 +594,19 @@ bool CFolderPane::RenameFolder(HTREEITEM item, const char* text)
         AfxMessageBox((node->GetPath() + "\n\n" + why).c_str(), MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
+    if (name == node->m_name)
+        return true; // its own name: nothing to do
     std::string oldPath = node->GetPath();
     oldPath.pop_back();
     const std::string newPath = node->m_pParent->GetPath() + name;
     // Never onto an existing file or folder.
-    if (!::MoveFile(oldPath.c_str(), newPath.c_str()))
+    errno = 0;
+    if (!::MoveFile(oldPath.c_str(), newPath.c_str())) {
+        const int systemError = errno;
+        const std::string why = RenameFailureLine(oldPath, newPath, ::GetLastError(), systemError);
+        AfxMessageBox((node->GetPath() + "\n\n" + why).c_str(), MB_OK | MB_ICONEXCLAMATION);
         return false;
+    }
     m_tree.SetItemText(item, name.c_str());
     node->m_label = name;
     node->m_name = name;

@@ -8,6 +8,10 @@
 #include "platform/win/Process.h"
 #include "platform/win/ProgramFolder.h"
 
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+
 namespace shelf {
 
 namespace {
@@ -102,6 +106,20 @@ void CMakeScreenSaverDlg::OnOK()
     // The file's folder field holds 511 bytes and the terminator.
     if (!Settings().FolderFits()) {
         AfxMessageBox(theAlbumTexts.GetText(35));
+        return;
+    }
+    // The saver would show nothing: say so while the folder can be changed.
+    const std::string folder = m_folder.GetString();
+    struct stat info {};
+    const bool found = ::stat(folder.c_str(), &info) == 0;
+    if (!found || !S_ISDIR(info.st_mode)) {
+        const bool missing = !found && (errno == ENOENT || errno == ENOTDIR);
+        AfxMessageBox((folder + (missing  ? ": the folder does not exist."
+                                 : found  ? ": this is not a folder."
+                                          : ": " + std::string(std::strerror(errno)) + ".")).c_str(),
+                      MB_OK | MB_ICONEXCLAMATION);
+        if (CWnd* edit = GetDlgItem(kFolder))
+            GotoDlgCtrl(edit);
         return;
     }
     EndDialog(IDOK);

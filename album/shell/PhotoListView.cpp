@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace shelf {
@@ -103,6 +104,15 @@ std::string FileFailureLine(const std::string& path, DWORD error, int systemErro
     if (error == ERROR_ACCESS_DENIED)
         return name + ": access is denied (the folder or the file is read-only).\n";
     return name + ": the operation failed (error " + std::to_string(error) + ").\n";
+}
+
+std::string RenameFailureLine(const std::string& from, const std::string& to, DWORD error, int systemError)
+{
+    struct stat there {};
+    if (error == ERROR_ALREADY_EXISTS && ::stat(to.c_str(), &there) == 0 && S_ISDIR(there.st_mode))
+        return NameOf(to) + ": a folder of that name is already there.\n";
+    const bool newName = error == ERROR_ALREADY_EXISTS || systemError == ENAMETOOLONG;
+    return FileFailureLine(newName ? to : from, error, systemError);
 }
 
 CPhotoListView::~CPhotoListView()

@@ -24,6 +24,9 @@ inline constexpr UINT WM_LIST_REPAINT_ENTRY = WM_USER + 2463;
 // and why, from the failed call's error code and the system's errno value
 // the call left (0 when there is none).
 std::string FileFailureLine(const std::string& path, DWORD error, int systemError = 0);
+// The same for a rename of from to to: a name in the way or too long is the
+// new one's, anything else the old one's.
+std::string RenameFailureLine(const std::string& from, const std::string& to, DWORD error, int systemError);
 // "<name>: why", for a photo that could not be read.
 std::string UnreadableText(const std::string& path);
 

@@ -353,6 +353,11 @@ BOOL CSlideShowDlg::PreTranslateMessage(MSG* msg)
         AdvanceSlide();
         return TRUE;
     }
+    // With the bar away its controls take no keys: Space would press the one
+    // that has the focus, the arrows move it. Esc still ends the show.
+    const bool key = msg->message == WM_KEYDOWN || msg->message == WM_KEYUP || msg->message == WM_CHAR;
+    if (key && msg->wParam != VK_ESCAPE && (m_barState == kBarHidden || m_barState == kBarSlidingOut))
+        return TRUE;
     return CDialog::PreTranslateMessage(msg);
 }
 

@@ -6,6 +6,7 @@
 #include "platform/afx/DataExchange.h"
 #include "platform/afx/MessageBox.h"
 #include "platform/afx/PaintDC.h"
+#include "editor/shell/ExifUpright.h"
 #include "platform/codec/QLImageCodec.h"
 
 #include <ctime>
@@ -29,7 +30,7 @@ END_MESSAGE_MAP()
 
 CCompactTypesetDlg::CCompactTypesetDlg(const char* photoPath, const char* folder, CWnd* parent)
     : CSkinDialog(kTemplate, parent), m_photoPath(photoPath ? photoPath : ""), m_folder(folder ? folder : ""),
-      m_decode([](const char* path, CQLImage* image) { return CQLImageCodec().LoadFile(path, image); })
+      m_decode([](const char* path, CQLImage* image) { return LoadUpright(path, *image); })
 {
 }
 

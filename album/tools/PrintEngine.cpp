@@ -6,6 +6,7 @@
 #include "algorithms/ResampleAlgorithm.h"
 #include "imagecore/ParallelFor.h"
 #include "platform/afx/Afx.h"
+#include "editor/shell/ExifUpright.h"
 #include "platform/codec/QLImageCodec.h"
 
 #include <algorithm>
@@ -207,8 +208,8 @@ BOOL CImagePrinter::MakeCell(const char* path, int left, int top, int right, int
     // Only the very same path is the same photo: on Linux a name differing
     // in case is another file.
     if (std::strcmp(path, m_lastPath) != 0) {
-        CQLImageCodec codec;
-        if (!codec.LoadFile(path, &m_photo))
+        // Prints show the photo upright, as it is shown everywhere else.
+        if (!LoadUpright(path, m_photo))
             return FALSE;
         std::snprintf(m_lastPath, sizeof m_lastPath, "%s", path);
     }

@@ -5,6 +5,7 @@
 #include "platform/afx/Controls.h"
 #include "platform/afx/DataExchange.h"
 #include "platform/afx/MessageBox.h"
+#include "editor/shell/ExifUpright.h"
 #include "platform/codec/QLImageCodec.h"
 
 #include <algorithm>
@@ -49,7 +50,8 @@ std::unique_ptr<PrintItem> LoadItem(const std::string& path)
 {
     CQLImageCodec codec;
     CQLImage photo;
-    if (!codec.LoadFile(path.c_str(), &photo))
+    // Upright as it prints, so that its crop is chosen on what prints.
+    if (!LoadUpright(path.c_str(), photo))
         return nullptr;
     UINT w = 0, h = 0;
     photo.GetSize(&w, &h);

@@ -5,6 +5,7 @@
 #include "album/tools/WebExportText.h"
 #include "algorithms/SharpenLuma.h"
 #include "editor/shell/ExifInfo.h"
+#include "editor/shell/ExifUpright.h"
 #include "imagecore/ParallelFor.h"
 #include "imagecore/QLImage.h"
 #include "platform/codec/QLImageCodec.h"
@@ -489,7 +490,8 @@ std::string WebExporter::MakeImages(CQLImageCodec& codec, const WebPhoto& photo,
 {
     CQLImage image, scaled;
     UINT w0 = 0, h0 = 0;
-    if (codec.LoadFile(photo.source.c_str(), &image))
+    // The pictures carry no orientation tag: their pixels stand upright.
+    if (LoadUpright(photo.source.c_str(), image))
         image.GetSize(&w0, &h0);
     const int width = static_cast<int>(w0), height = static_cast<int>(h0);
     if (width <= 0 || height <= 0)

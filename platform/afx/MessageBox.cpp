@@ -146,9 +146,12 @@ protected:
     {
         const int id = LOWORD(static_cast<DWORD>(wParam));
         if (id == IDCANCEL && !GetDlgItem(IDCANCEL)) {
-            // Esc or closing: OK when that is the only way out, else nothing.
+            // Esc or closing: OK when that is the only way out, No when the
+            // question has one, else nothing.
             if ((m_type & MB_TYPEMASK) == MB_OK)
                 EndDialog(IDOK);
+            else if ((m_type & MB_TYPEMASK) == MB_YESNO)
+                EndDialog(IDNO);
             return TRUE;
         }
         if (GetDlgItem(id))

@@ -10,7 +10,13 @@
 #include "platform/win/tests/PrivateMount.h"
 #include "album/shell/tests/ShelfJourneySupport.h"
 #include "album/shell/tests/ShelfTestSupport.h"
+#include "editor/shell/tests/ExifTestSupport.h"
+#include "platform/afx/QtBridge.h"
 #include "platform/afx/tests/Journey.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
 
 #include <algorithm>
 #include <cstdio>
@@ -467,6 +473,141 @@ TEST_F(ShelfJourney, ShelfJourneyThePropertiesPaneShowsEveryLineOfACameraPhoto)
     ASSERT_TRUE(lines.GetItemRect(iso, &line, LVIR_BOUNDS));
     EXPECT_GE(line.top, shown.top);
     EXPECT_LE(line.bottom, shown.bottom) << "the ISO line is cut: the list is " << shown.Height() << " pixels high";
+    m_journey.Close();
+}
+
+// Photos whose flash fired with other bits set, and whose shutter the
+// camera wrote both ways or only as an APEX value: the Properties pane
+// shows the photo's own values.
+TEST_F(ShelfJourney, ShelfJourneyThePropertiesPaneShowsThePhotosOwnFlashAndShutter)
+{
+    using namespace exiftest;
+    struct Case {
+        const char* name;
+        std::vector<Entry> entries;
+        const char* shown;
+    };
+    const std::vector<Case> cases = {
+        {"flash9.jpg", {Short(37385, 9)}, "Yes"},
+        {"flash15.jpg", {Short(37385, 15)}, "Yes"},
+        {"flash16.jpg", {Short(37385, 16)}, "No"},
+        {"flash1.jpg", {Short(37385, 1)}, "Yes"},
+        {"both.jpg", {Rational(33434, 1, 160), SRational(37377, 738, 100)}, "1/160 s"},
+        {"apex.jpg", {SRational(37377, 85, 10)}, "1/362 s"},
+    };
+    const std::string folder = m_journey.Home() + "flash/";
+    fs::create_directories(folder);
+    for (const Case& c : cases)
+        ASSERT_FALSE(JpegWithExif(folder + c.name, c.entries).empty()) << c.name;
+    Start(folder + "/");
+    ASSERT_TRUE(m_journey.WaitUntil([&] { return Listed() == static_cast<int>(cases.size()) && ThumbnailsArrived(); },
+                                    "the photos and their thumbnails"));
+    ASSERT_TRUE(m_journey.WaitIdle());
+    for (const Case& c : cases) {
+        ChoosePhotos({c.name});
+        const std::vector<std::string> lines = PropertiesLines(*m_frame);
+        EXPECT_NE(std::find(lines.begin(), lines.end(), c.shown), lines.end())
+            << c.name << " shows " << ::testing::PrintToString(lines);
+    }
+    m_journey.Close();
+}
+
+// A folder renamed in the tree onto its sibling's name: the album says
+// which name is in the way, and both folders stay as they were.
+TEST_F(ShelfJourney, ShelfJourneyAFolderRenamedOntoASiblingsNameSaysSo)
+{
+    const std::string album = m_journey.Home() + "Holidays/";
+    fs::create_directories(album + "City");
+    fs::create_directories(album + "Beach");
+    Start(album + "City//", album);
+    ASSERT_TRUE(m_journey.WaitIdle());
+    ClickFolder("City");
+    ASSERT_TRUE(m_journey.Menu(32778));
+    // The label's editor has the keyboard: the new name typed over the old, then Enter.
+    QLineEdit* editor = nullptr;
+    for (QLineEdit* e : qlafx::WidgetOf(Tree().m_hWnd)->findChildren<QLineEdit*>())
+        if (e->isVisible())
+            editor = e;
+    ASSERT_NE(editor, nullptr) << "the label is being edited";
+    const auto key = [&](int code, Qt::KeyboardModifiers mods, const QString& text) {
+        QKeyEvent press(QEvent::KeyPress, code, mods, text), release(QEvent::KeyRelease, code, mods, text);
+        QApplication::sendEvent(editor, &press);
+        QApplication::sendEvent(editor, &release);
+    };
+    key(Qt::Key_A, Qt::ControlModifier, {});
+    for (const QChar c : QString("Beach"))
+        key(c.toUpper().unicode(), c.isUpper() ? Qt::ShiftModifier : Qt::NoModifier, QString(c));
+    m_journey.OnMessage(IDOK, "already there");
+    key(Qt::Key_Return, Qt::NoModifier, "\r");
+    ASSERT_TRUE(m_journey.WaitIdle());
+    m_journey.ExpectAllAnswered();
+    ASSERT_EQ(m_journey.Messages().size(), 1u);
+    EXPECT_EQ(m_journey.Messages()[0].text, album + "City/\n\nBeach: a folder of that name is already there.\n");
+    EXPECT_TRUE(fs::is_directory(album + "City"));
+    EXPECT_TRUE(fs::is_directory(album + "Beach"));
+    EXPECT_EQ(TreeLabels(), (std::vector<std::string>{"Beach", "City"}));
+    m_journey.Close();
+}
+
+// Make Screen Saver on a folder that is not there, typed and Enter: the
+// album says so, the dialog stays for another folder, and no settings are
+// written.
+TEST_F(ShelfJourney, ShelfJourneyMakeScreenSaverRefusesAMissingFolder)
+{
+    const std::string folder = m_journey.Home() + "Pictures/";
+    fs::create_directories(folder);
+    Start(folder + "/");
+    ASSERT_TRUE(m_journey.WaitIdle());
+    const std::string missing = folder + "no such folder";
+    bool stayed = false;
+    m_journey.OnDialog("Make Screen Saver", [&](journey::DialogDriver& d) {
+        d.Type(1004, missing);
+        ::SetFocus(d.Item(1004));
+        d.journey().Key(Qt::Key_Return);
+        stayed = ::IsWindow(d.Hwnd()) && ::IsWindowVisible(d.Hwnd());
+        if (stayed)
+            d.Cancel();
+    });
+    m_journey.OnMessage(IDOK, "does not exist");
+    ASSERT_TRUE(m_journey.Menu(32791));
+    ASSERT_TRUE(m_journey.WaitIdle());
+    m_journey.ExpectAllAnswered();
+    EXPECT_TRUE(stayed) << "the dialog stays";
+    ASSERT_EQ(m_journey.Messages().size(), 1u);
+    EXPECT_EQ(m_journey.Messages()[0].text, missing + ": the folder does not exist.");
+    EXPECT_FALSE(fs::exists(m_journey.ProgramFolder() + "ScrSvr.set"));
+    m_journey.Close();
+}
+
+// A photo pasted onto one of its name, and Esc in the question whether to
+// replace it: the answer is No, and the photo there stays as it was.
+TEST_F(ShelfJourney, ShelfJourneyEscInConfirmFileReplaceKeepsTheFile)
+{
+    const std::string album = m_journey.Home() + "Holidays/";
+    fs::create_directories(album + "Beach");
+    fs::create_directories(album + "City");
+    CopyPhoto(0, album + "Beach/sea.jpg");
+    CopyPhoto(1, album + "City/sea.jpg");
+    const std::string kept = Bytes(album + "City/sea.jpg");
+    Start(album + "Beach//", album);
+    ASSERT_TRUE(m_journey.WaitUntil([&] { return Listed() == 1; }, "the beach's photo"));
+    ASSERT_TRUE(m_journey.WaitIdle());
+    ChoosePhotos({"sea.jpg"});
+    m_journey.Key(Qt::Key_C, Qt::ControlModifier);
+    ClickFolder("City");
+    ::SetFocus(List().m_hWnd);
+    bool closedByEsc = false;
+    m_journey.OnMessageBox("already exists", [&](journey::DialogDriver& d) {
+        d.journey().Key(Qt::Key_Escape);
+        closedByEsc = !::IsWindow(d.Hwnd()) || !::IsWindowVisible(d.Hwnd());
+        if (!closedByEsc)
+            d.Click(IDNO);
+    });
+    m_journey.Key(Qt::Key_V, Qt::ControlModifier);
+    ASSERT_TRUE(m_journey.WaitIdle());
+    m_journey.ExpectAllAnswered();
+    EXPECT_TRUE(closedByEsc) << "Esc answers the question";
+    EXPECT_EQ(Bytes(album + "City/sea.jpg"), kept);
     m_journey.Close();
 }
 

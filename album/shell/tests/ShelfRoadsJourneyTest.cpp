@@ -157,6 +157,25 @@ TEST_F(ShelfRoadsJourney, ShelfJourneySlideShowStartedOnANoteShowsTheNextPhoto)
     EXPECT_EQ(first, "d.jpg");
 }
 
+// Space and the arrows in a running show whose bar has slid away: the
+// order and the effect stay, and no list drops open over the photo.
+TEST_F(ShelfRoadsJourney, ShelfJourneySlideShowKeysWithTheBarHiddenLeaveTheShowAlone)
+{
+    StartOnFolderWithANote();
+    ClickName("a.jpg");
+    SlideShow([&](shelf::CSlideShowDlg& show) {
+        ASSERT_TRUE(m_journey.WaitUntil([&] { return show.m_barState == shelf::CSlideShowDlg::kBarHidden; },
+                                        "the bar slid away"));
+        const int mode = show.m_playMode, effect = show.m_effectChoice;
+        for (int key : {Qt::Key_Space, Qt::Key_Right, Qt::Key_Space, Qt::Key_Left, Qt::Key_Space}) {
+            m_journey.Key(key);
+            EXPECT_EQ(show.m_playMode, mode) << "after key " << std::hex << key;
+            EXPECT_EQ(show.m_effectChoice, effect);
+            EXPECT_FALSE(show.m_effectCombo.GetDroppedState());
+        }
+    });
+}
+
 // A folder of which nothing can be read tells so.
 TEST_F(ShelfRoadsJourney, ShelfJourneySlideShowOfNothingReadableSaysSo)
 {

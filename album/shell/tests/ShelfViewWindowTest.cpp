@@ -716,7 +716,7 @@ TEST_F(MakeScreenSaverTest, WritesTheSettings)
             dialog->SendMessage(WM_COMMAND, IDOK);
             EXPECT_EQ("Can not write screen saver settings.", said);
             EXPECT_TRUE(dialog->IsWindowVisible());
-            dialog->SetDlgItemText(CMakeScreenSaverDlg::kFolder, "/photos/");
+            dialog->SetDlgItemText(CMakeScreenSaverDlg::kFolder, (program.Path() + "photos/").c_str());
             dialog->CheckDlgButton(CMakeScreenSaverDlg::kRandom, 1);
             dialog->SendDlgItemMessage(CMakeScreenSaverDlg::kEffect, CB_SETCURSEL, 4);
             dialog->SendMessage(WM_COMMAND, IDOK);
@@ -724,11 +724,12 @@ TEST_F(MakeScreenSaverTest, WritesTheSettings)
         }
         return qlafx::kModalRun;
     });
+    fs::create_directories(program.Path() + "photos/");
     MakeScreenSaver(nullptr, "/start/", program.Path());
     qlafx::SetModalHook({});
     EXPECT_FALSE(grabbed.empty());
     std::string expected(512, '\0');
-    expected.replace(0, 8, "/photos/");
+    expected.replace(0, program.Path().size() + 7, program.Path() + "photos/");
     expected += std::string("\x01\0\0\0\x04\0\0\0\x09\0\0\0", 12);
     EXPECT_EQ(expected, shelftest::ReadBytes(program.Path() + "ScrSvr.set"));
 }

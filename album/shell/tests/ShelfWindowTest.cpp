@@ -468,10 +468,29 @@ TEST_F(AlbumWindow, RenameTakesTheNameAndNeverReplaces)
     Bar().Rename();
     qlafx::SetModalHook({});
     EXPECT_EQ(messages, 1);
-    EXPECT_EQ(said, std::string(theAlbumTexts.GetText(12)) + "\n\nSunset.jpg: a file of that name is already there.\n")
-        << "says why";
+    EXPECT_EQ(said, std::string(theAlbumTexts.GetText(12)) + "\n\nNikon_D70.jpg: a file of that name is already there.\n")
+        << "names what is in the way";
     EXPECT_TRUE(fs::exists(m_album + "Beach/Sunset.jpg"));
     EXPECT_EQ(shelftest::ReadBytes(m_album + "Beach/Nikon_D70.jpg"), nikon) << "nothing is overwritten";
+    // A name longer than a file's name can be says so.
+    messages = 0;
+    qlafx::SetModalHook([&](CWnd* dialog, const char*, const char* text, UINT) {
+        if (!dialog) {
+            said = text ? text : "";
+            ++messages;
+            return IDOK;
+        }
+        dialog->SetDlgItemText(1007, std::string(300, 'n').c_str());
+        dialog->SendMessage(WM_COMMAND, IDOK);
+        return IDOK;
+    });
+    Bar().m_list.SelectItem(0, 0);
+    Bar().Rename();
+    qlafx::SetModalHook({});
+    EXPECT_EQ(messages, 1);
+    EXPECT_EQ(said, std::string(theAlbumTexts.GetText(12)) +
+                        "\n\nThe name is too long: a file's name holds at most 255 bytes.");
+    EXPECT_TRUE(fs::exists(m_album + "Beach/Sunset.jpg"));
 }
 
 TEST_F(AlbumWindow, FolderRenameByLabelAndRootRefused)
@@ -484,14 +503,15 @@ TEST_F(AlbumWindow, FolderRenameByLabelAndRootRefused)
     EXPECT_TRUE(fs::is_directory(m_album + "Town/Night"));
     EXPECT_EQ(city->m_label, "Town");
     EXPECT_EQ(CurrentPath(), m_album + "Town/");
-    EXPECT_FALSE(Pane().RenameFolder(city->m_hItem, "Beach")) << "onto an existing folder";
-    EXPECT_TRUE(fs::is_directory(m_album + "Beach"));
-    EXPECT_EQ(city->m_label, "Town");
     std::string said;
     qlafx::SetModalHook([&](CWnd*, const char*, const char* text, UINT) {
         said = text ? text : "";
         return IDOK;
     });
+    EXPECT_FALSE(Pane().RenameFolder(city->m_hItem, "Beach")) << "onto an existing folder";
+    EXPECT_EQ(said, m_album + "Town/\n\nBeach: a folder of that name is already there.\n");
+    EXPECT_TRUE(fs::is_directory(m_album + "Beach"));
+    EXPECT_EQ(city->m_label, "Town");
     EXPECT_FALSE(Pane().RenameFolder(m_globals->m_projects[0]->m_root.m_hItem, "Other"));
     EXPECT_EQ(said, theAlbumTexts.GetText(11));
 }

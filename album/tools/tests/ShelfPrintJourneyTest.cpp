@@ -45,7 +45,8 @@ protected:
     int Print(const std::string& pdf, const char* copies = "3", UINT mode = 1029,
               std::vector<std::string>* statuses = nullptr)
     {
-        const qlafx::PrinterChoice choice = printtest::PdfPrinter(pdf, DMPAPER_A4, kPrintDpi);
+        qlafx::PrinterChoice choice = printtest::PdfPrinter(pdf, DMPAPER_A4, kPrintDpi);
+        choice.orientation = m_orientation;
         m_journey.OnDialog("Print Setup", [choice](journey::DialogDriver& d) {
             qlafx::AnswerPrintDialog(*static_cast<CPrintDialog*>(d.Dialog()), choice);
             d.m_result = IDOK;
@@ -68,7 +69,7 @@ protected:
             d.Click(ID_WIZNEXT);
             ASSERT_EQ(sheet->GetActivePage()->m_nIDTemplate, 185u);
             EXPECT_EQ(title(), "Set the print size and number of copies");
-            page().Choose(1083, 4);
+            page().Choose(1083, m_sizeRow);
             page().Type(1027, copies);
             d.Click(ID_WIZNEXT);
             ASSERT_EQ(sheet->GetActivePage()->m_nIDTemplate, 187u);
@@ -87,6 +88,9 @@ protected:
         m_journey.ExpectAllAnswered();
         return progress;
     }
+    short m_orientation = DMORIENT_PORTRAIT;
+    int m_sizeRow = 4; // "1/8 A4"
+    void ExpectPrintedUpright(int storedWidth, int storedHeight);
 };
 
 // How many pixels of the page are of each photo's colour.
@@ -207,6 +211,59 @@ TEST_F(ShelfPrintJourney, ShelfJourneyPrintOfNothingReadableSaysSo)
                                   "notes.jpg: not a photo this program can read, or damaged\n" + m_album +
                                   "zero.jpg: the file is empty");
     EXPECT_EQ(printtest::ReadPdf(pdf).images.size(), 0u);
+}
+
+// A photo stored a quarter turn to the left of upright (orientation 6),
+// printed "1/4 A4" alone on a page whose quarter has the photo's upright
+// shape: the page shows it as it stands, its red top above its blue
+// bottom.
+void ShelfPrintJourney::ExpectPrintedUpright(int storedWidth, int storedHeight)
+{
+    const DWORD red = printtest::Colour(220, 30, 30), blue = printtest::Colour(30, 30, 220);
+    CQLImage stored;
+    printtest::Fill(&stored, storedWidth, storedHeight, blue);
+    for (int y = 0; y < storedHeight; ++y)
+        for (int x = 0; x < storedWidth / 2; ++x)
+            std::memcpy(stored.GetBuffer(x, y), &red, 4);
+    const std::string photo = Album() + "turned.jpg";
+    ASSERT_TRUE(CQLImageCodec().SaveJpegFile(photo.c_str(), &stored, 95, 72));
+    exiftest::AddExif(photo, {exiftest::Short(274, 6)});
+    Open("turned.jpg", 1);
+    ClickPhoto(0, true);
+    const std::string pdf = m_journey.Folder() + "page.pdf";
+    m_sizeRow = 3;
+    EXPECT_EQ(Print(pdf, "1"), 100);
+    const printtest::PdfContents contents = printtest::ReadPdf(pdf);
+    ASSERT_EQ(contents.images.size(), 1u);
+    const QImage page = contents.images[0].convertToFormat(QImage::Format_RGB32);
+    // The middles of the red and of the blue pixels.
+    double sum[2][2] = {}, count[2] = {};
+    for (int y = 0; y < page.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(page.constScanLine(y));
+        for (int x = 0; x < page.width(); ++x)
+            for (int i = 0; i < 2; ++i)
+                if (printtest::Near(line[x], i == 0 ? red : blue, 40)) {
+                    sum[i][0] += x;
+                    sum[i][1] += y;
+                    ++count[i];
+                }
+    }
+    ASSERT_GT(count[0], 0);
+    ASSERT_GT(count[1], 0);
+    EXPECT_LT(sum[0][1] / count[0], sum[1][1] / count[1]) << "red above blue";
+    EXPECT_NEAR(sum[0][0] / count[0], sum[1][0] / count[1], page.width() / 50.0) << "one above the other";
+}
+
+TEST_F(ShelfPrintJourney, ShelfJourneyPrintShowsAWideTurnedPhotoUpright)
+{
+    m_orientation = DMORIENT_LANDSCAPE;
+    ExpectPrintedUpright(104, 140);
+}
+
+TEST_F(ShelfPrintJourney, ShelfJourneyPrintShowsATallTurnedPhotoUpright)
+{
+    m_orientation = DMORIENT_PORTRAIT;
+    ExpectPrintedUpright(140, 104);
 }
 
 } // namespace

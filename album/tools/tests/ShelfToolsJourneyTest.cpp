@@ -704,6 +704,42 @@ TEST_F(ShelfToolsJourney, ShelfJourneyGalleryLeavesOutThePhotoItCouldNotMake)
     }
 }
 
+// Photos stored turned, with orientations 3, 6 and 8: every picture of the
+// gallery, decoded as a browser decodes it (no tag to follow), has the
+// shape and the corners of the photo shown upright.
+TEST_F(ShelfToolsJourney, ShelfJourneyGalleryPicturesStandUpright)
+{
+    const std::vector<std::pair<std::string, WORD>> photos = {{"down", 3}, {"right", 6}, {"left", 8}};
+    for (const auto& [name, orientation] : photos)
+        exiftest::JpegWithExif(Album() + name + ".jpg", {exiftest::Short(274, orientation)});
+    Open("down.jpg", photos.size());
+    const std::string site = m_journey.Folder() + "site/";
+    EXPECT_TRUE(RunGallery(m_journey, site));
+    m_journey.ExpectAllAnswered();
+    CQLImageCodec codec;
+    for (const auto& [name, orientation] : photos) {
+        CQLImage upright;
+        ASSERT_TRUE(codec.LoadFile((m_album + name + ".jpg").c_str(), &upright));
+        ASSERT_TRUE(codec.Rotate(&upright, &upright, orientation == 3 ? 180.0f : orientation == 6 ? 90.0f : -90.0f));
+        UINT uw = 0, uh = 0;
+        upright.GetSize(&uw, &uh);
+        for (const char* kind : {"_thumb.jpg", "_small.jpg"}) {
+            const std::string picture = site + "Web/" + name + kind;
+            CQLImage made;
+            ASSERT_TRUE(codec.LoadFile(picture.c_str(), &made)) << picture;
+            UINT w = 0, h = 0;
+            made.GetSize(&w, &h);
+            EXPECT_EQ(w > h, uw > uh) << picture << " is " << w << " x " << h;
+            for (const auto& [fx, fy] : {std::pair{0.15, 0.15}, std::pair{0.85, 0.15}, std::pair{0.15, 0.85}}) {
+                const DWORD expected = upright.GetPixel(static_cast<int>(fx * uw), static_cast<int>(fy * uh));
+                const DWORD got = made.GetPixel(static_cast<int>(fx * w), static_cast<int>(fy * h));
+                EXPECT_TRUE(printtest::Near(got, expected, 40))
+                    << picture << " at " << fx << ", " << fy << ": " << std::hex << got << " for " << expected;
+            }
+        }
+    }
+}
+
 // A click at the middle of a list box's row, twice for a double click.
 void ClickRow(journey::Journey& j, journey::DialogDriver& d, UINT list, const std::string& text, bool twice)
 {

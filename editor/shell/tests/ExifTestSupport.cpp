@@ -103,6 +103,11 @@ std::string SavePhoto(const std::string& path)
 std::string JpegWithExif(const std::string& path, const std::vector<Entry>& entries)
 {
     SavePhoto(path);
+    return AddExif(path, entries);
+}
+
+std::string AddExif(const std::string& path, const std::vector<Entry>& entries)
+{
     std::vector<BYTE> file = FileBytes(path);
     // TIFF header, IFD0, then the values that do not fit in an entry.
     std::vector<BYTE> tiff = {'I', 'I', 42, 0, 8, 0, 0, 0};

@@ -45,6 +45,8 @@ std::string SavePhoto(const std::string& path);
 // A JPEG written by the codec with an APP1 holding IFD0 = entries, in the
 // order given, inserted after its APP0.
 std::string JpegWithExif(const std::string& path, const std::vector<Entry>& entries);
+// The same APP1 put into a JPEG the codec wrote at path.
+std::string AddExif(const std::string& path, const std::vector<Entry>& entries);
 // The same with a camera's few entries and the wrong magic number in the
 // TIFF header: its metadata cannot be read, its picture can.
 std::string JpegWithUnreadableExif(const std::string& path);

@@ -64,7 +64,7 @@ TEST_P(MessageBoxDialog, ButtonsAndKeysGiveTheAnswer)
         } else {
             MSG msg{box->m_hWnd, WM_KEYDOWN, static_cast<WPARAM>(c.press == 0 ? VK_ESCAPE : VK_RETURN), 0, 0, {0, 0}};
             box->PreTranslateMessage(&msg);
-            // Escape on a box without a way to cancel does nothing: close it by its default button.
+            // Escape on a box without a way to cancel or say No does nothing: close it by its default button.
             if (IsWindow(box->m_hWnd) && box->IsWindowVisible())
                 box->SendDlgItemMessage(LOWORD(box->GetDefID()), BM_CLICK);
         }
@@ -78,7 +78,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BoxCase{"ok_escape", MB_OK, 0, IDOK, 1},
                       BoxCase{"okcancel_escape", MB_OKCANCEL | MB_ICONQUESTION, 0, IDCANCEL, 2},
                       BoxCase{"yesno_no", MB_YESNO, IDNO, IDNO, 2},
-                      BoxCase{"yesno_escape_ignored", MB_YESNO | MB_DEFBUTTON2, 0, IDNO, 2},
+                      BoxCase{"yesno_escape_no", MB_YESNO, 0, IDNO, 2},
+                      BoxCase{"retrycancel_escape", MB_RETRYCANCEL, 0, IDCANCEL, 2},
                       BoxCase{"yesnocancel_enter_default2", MB_YESNOCANCEL | MB_DEFBUTTON2, -1, IDNO, 3},
                       BoxCase{"retrycancel_retry", MB_RETRYCANCEL | MB_ICONEXCLAMATION, IDRETRY, IDRETRY, 2},
                       BoxCase{"abortretryignore", MB_ABORTRETRYIGNORE, IDIGNORE, IDIGNORE, 3}),
