@@ -491,13 +491,26 @@ QWidget* Journey::KeyTarget() const
     return m_mainHwnd ? qlafx::WidgetOf(m_mainHwnd) : nullptr;
 }
 
+QWidget* Journey::WaitKeyTarget()
+{
+    // A person types once the window is back in front: after a dialog has
+    // closed, the keyboard comes back to the window under it only when that
+    // is activated again, which a loaded machine may do later.
+    QWidget* target = nullptr;
+    const bool found = WaitUntil(
+        [&] {
+            target = KeyTarget();
+            return target && target->isVisible();
+        },
+        "a shown window to take the keys");
+    return found ? target : nullptr;
+}
+
 void Journey::Key(int qtKey, Qt::KeyboardModifiers modifiers)
 {
-    QWidget* target = KeyTarget();
-    if (!target) {
-        ADD_FAILURE() << "no window takes keys";
+    QWidget* target = WaitKeyTarget();
+    if (!target)
         return;
-    }
     QString text;
     if (qtKey >= 0x20 && qtKey < 0x7F && !(modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
         text = (modifiers & Qt::ShiftModifier) ? QChar(qtKey).toUpper() : QChar(qtKey).toLower();
@@ -515,11 +528,9 @@ void Journey::Key(int qtKey, Qt::KeyboardModifiers modifiers)
 void Journey::Type(const std::string& text)
 {
     for (const QChar c : QString::fromStdString(text)) {
-        QWidget* target = KeyTarget();
-        if (!target) {
-            ADD_FAILURE() << "no window takes keys";
+        QWidget* target = WaitKeyTarget();
+        if (!target)
             return;
-        }
         const int key = c.isLetter() ? c.toUpper().unicode() : c.unicode();
         const Qt::KeyboardModifiers mods = c.isUpper() ? Qt::ShiftModifier : Qt::NoModifier;
         QKeyEvent press(QEvent::KeyPress, key, mods, QString(c));

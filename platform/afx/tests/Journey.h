@@ -208,6 +208,8 @@ private:
     bool RunUntil(const std::function<bool()>& done, int timeoutMs);
     void BreakModalLoops();
     QWidget* KeyTarget() const;
+    // KeyTarget once it is shown; NULL (and a failure) on timeout.
+    QWidget* WaitKeyTarget();
 
     std::string m_program;
     std::string m_root, m_programFolder;
