@@ -94,6 +94,9 @@ endfunction()
 # QT runs the cases on Qt's offscreen platform, so no display is needed.
 # NO_MAIN leaves out gtest_main, for programs that bring their own main().
 set(QUILLO_TEST_SHARDS 4)
+# Every test needs this fixture: its setup lists the build's program folder
+# before the tests, its cleanup fails when a test wrote into it.
+set(QUILLO_TEST_FIXTURE quillo_program_folder)
 function(quillo_add_test name)
     if(QUILLO_FUZZ)
         return()
@@ -127,7 +130,8 @@ function(quillo_add_test name)
                     "ASAN_OPTIONS=string_append::intercept_tls_get_addr=0")
             endif()
         endif()
-        set_tests_properties(${test} PROPERTIES TIMEOUT 1500 ENVIRONMENT "${env}")
+        set_tests_properties(${test} PROPERTIES TIMEOUT 1500 ENVIRONMENT "${env}"
+            FIXTURES_REQUIRED ${QUILLO_TEST_FIXTURE})
     endforeach()
 endfunction()
 
@@ -156,7 +160,8 @@ function(quillo_add_x11_test name)
         RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
         CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/cmake/run-x11-test.sh)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-        PROPERTIES TIMEOUT 300 LABELS x11 SKIP_RETURN_CODE 77 RUN_SERIAL TRUE)
+        PROPERTIES TIMEOUT 300 LABELS x11 SKIP_RETURN_CODE 77 RUN_SERIAL TRUE
+                   FIXTURES_REQUIRED ${QUILLO_TEST_FIXTURE})
 endfunction()
 
 # quillo_plugin_pictures(<target> <base folder> <files...>): a plug-in's own
@@ -213,14 +218,16 @@ function(quillo_add_journey_test name)
     endif()
     if(ARG_DRIVER)
         add_test(NAME ${ARG_TEST} COMMAND ${ARG_DRIVER} ${CMAKE_BINARY_DIR} $<TARGET_FILE:${name}>)
-        set_tests_properties(${ARG_TEST} PROPERTIES TIMEOUT 300 LABELS journey SKIP_RETURN_CODE 77)
+        set_tests_properties(${ARG_TEST} PROPERTIES TIMEOUT 300 LABELS journey SKIP_RETURN_CODE 77
+            FIXTURES_REQUIRED ${QUILLO_TEST_FIXTURE})
     elseif(ARG_X11)
         set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/cmake/run-x11-test.sh)
         gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-            PROPERTIES TIMEOUT 300 LABELS "journey\;x11" SKIP_RETURN_CODE 77 RUN_SERIAL TRUE)
+            PROPERTIES TIMEOUT 300 LABELS "journey\;x11" SKIP_RETURN_CODE 77 RUN_SERIAL TRUE
+                       FIXTURES_REQUIRED ${QUILLO_TEST_FIXTURE})
     else()
         gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-            PROPERTIES TIMEOUT 300 LABELS journey)
+            PROPERTIES TIMEOUT 300 LABELS journey FIXTURES_REQUIRED ${QUILLO_TEST_FIXTURE})
     endif()
 endfunction()
 
@@ -260,6 +267,18 @@ function(quillo_links target pattern out)
         endforeach()
     endwhile()
     set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# The fixture every test needs (QUILLO_TEST_FIXTURE): the program folder
+# the build made, listed before the tests and compared after them. The
+# README has users start the programs from there; no test may write into it.
+function(quillo_add_program_folder_check)
+    set(check ${CMAKE_SOURCE_DIR}/cmake/program-folder-check.sh)
+    set(listing ${CMAKE_BINARY_DIR}/tests/program-folder.txt)
+    add_test(NAME Build.ProgramFolderListed COMMAND sh ${check} before ${CMAKE_BINARY_DIR}/bin ${listing})
+    add_test(NAME Build.ProgramFolderUntouchedByTests COMMAND sh ${check} after ${CMAKE_BINARY_DIR}/bin ${listing})
+    set_tests_properties(Build.ProgramFolderListed PROPERTIES FIXTURES_SETUP ${QUILLO_TEST_FIXTURE})
+    set_tests_properties(Build.ProgramFolderUntouchedByTests PROPERTIES FIXTURES_CLEANUP ${QUILLO_TEST_FIXTURE})
 endfunction()
 
 # Called once, after every folder has made its test programs.

@@ -284,6 +284,40 @@ TEST_F(DevelopJourney, QuilloDevelopTemperatureAtItsLeftEndShowsItsWholeValue)
 // -f with files that fail: the batch page stays open with their reasons,
 // the program says which and why on standard error, and Cancel ends it with
 // a failure status. What did convert is there, the inputs are untouched.
+// Sixty RAW files of a card chosen at once in the batch page's file dialog
+// (Ctrl+A, Open): every one is listed.
+TEST_F(DevelopJourney, DevelopBatchPageTakesSixtyRawFiles)
+{
+    const std::string card = m_journey.Home() + "card/";
+    fs::create_directories(card);
+    std::vector<std::string> expected;
+    for (int i = 1; i <= 60; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "DSC_%04d.dng", i);
+        ASSERT_TRUE(WriteRawTestDng(card + name, RawTestDng{}));
+        expected.push_back(card + name);
+    }
+    const std::vector<std::string> args = {"-f", m_out};
+    Arguments(args);
+    std::vector<std::string> listed;
+    m_journey.OnDialog("Open", [&](journey::DialogDriver& files) { files.ChooseAllFiles(card, 60); });
+    m_journey.OnDialog("", [&](journey::DialogDriver& wizard) {
+        auto* dlg = dynamic_cast<develop::DevelopWizardDlg*>(wizard.Dialog());
+        ASSERT_NE(dlg, nullptr);
+        ASSERT_TRUE(m_journey.WaitIdle());
+        const develop::DevelopFileList& list = dlg->m_batchPage.m_list;
+        for (int i = 0; i < list.GetCount(); ++i)
+            listed.push_back(list.GetItemText(i));
+        m_journey.Click(dlg->m_buttons[4].m_hWnd); // Cancel
+    });
+    EXPECT_FALSE(m_journey.Start(args));
+    m_journey.ExpectAllAnswered();
+    EXPECT_TRUE(m_journey.Messages().empty()) << m_journey.Messages().front().text;
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, expected);
+    EXPECT_TRUE(FilesIn(m_out).empty()) << "nothing was converted";
+}
+
 struct FailingBatch {
     std::vector<std::string> inputs; // "gone.dng" is not written, "fifo.dng" is a FIFO
     bool folderIsAFile;

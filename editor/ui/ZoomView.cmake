@@ -58,7 +58,7 @@ if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/BitmapMenu.cpp)
         # The same demo on a screen of device pixel ratio 2.
         add_test(NAME ZoomViewDemo2x.AtRatioTwo COMMAND editorui_zoomview_demo_tests --gtest_filter=ZoomViewDemo2x.*)
         set_tests_properties(ZoomViewDemo2x.AtRatioTwo PROPERTIES TIMEOUT 600
-            ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_SCALE_FACTOR=2")
+            ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_SCALE_FACTOR=2" FIXTURES_REQUIRED ${QUILLO_TEST_FIXTURE})
     endif()
     if(TARGET quillo_skin)
         add_dependencies(quillo_zoomview_demo quillo_skin)

@@ -3,6 +3,7 @@
 #include "glance/GlanceTexts.h"
 #include "platform/afx/Ipc.h"
 #include "platform/afx/WinUser.h"
+#include "platform/afx/tests/ProgramFolderCopy.h"
 #include "platform/win/Process.h"
 #include "platform/win/Profile.h"
 
@@ -18,8 +19,23 @@
 
 namespace {
 
-const std::string kProgram = std::string(QUILLO_PROGRAM_DIR) + "/QuilloGlance";
-const std::string kProfile = std::string(QUILLO_PROGRAM_DIR) + "/QuilloView.ini";
+// The program runs from a copy of the build's folder: its profile is
+// written beside it.
+const programfolder::Copy& Folder()
+{
+    static const programfolder::Copy copy(QUILLO_PROGRAM_DIR, {"QuilloGlance"}, "glance");
+    return copy;
+}
+const std::string& Program()
+{
+    static const std::string program = Folder().Path() + "QuilloGlance";
+    return program;
+}
+const std::string& Profile()
+{
+    static const std::string profile = Folder().Path() + "QuilloView.ini";
+    return profile;
+}
 
 template <class Done>
 bool WaitFor(Done done, int ms = 20000)
@@ -33,13 +49,13 @@ bool WaitFor(Done done, int ms = 20000)
 std::string Open()
 {
     char buf[4096];
-    GetPrivateProfileString("Temp", "Open", "", buf, sizeof buf, kProfile.c_str());
+    GetPrivateProfileString("Temp", "Open", "", buf, sizeof buf, Profile().c_str());
     return buf;
 }
 
 int RunCopy(const std::string& arg)
 {
-    return static_cast<int>(_spawnl(_P_WAIT, kProgram.c_str(), kProgram.c_str(), arg.empty() ? nullptr : arg.c_str(),
+    return static_cast<int>(_spawnl(_P_WAIT, Program().c_str(), Program().c_str(), arg.empty() ? nullptr : arg.c_str(),
                                     nullptr));
 }
 
@@ -56,13 +72,13 @@ TEST(GlanceProcess, SecondCopyHandsItsPhotoOverAndEnds)
     photo.fill(Qt::darkCyan);
     ASSERT_TRUE(photo.save(QString::fromStdString(dir.Path() + "a.jpg")));
     ASSERT_TRUE(photo.save(QString::fromStdString(dir.Path() + "b.jpg")));
-    WritePrivateProfileString("Temp", "Handle", "0", kProfile.c_str());
-    WritePrivateProfileString("Config", "Max", "0", kProfile.c_str());
+    WritePrivateProfileString("Temp", "Handle", "0", Profile().c_str());
+    WritePrivateProfileString("Config", "Max", "0", Profile().c_str());
 
-    const std::intptr_t first = _spawnl(_P_NOWAIT, kProgram.c_str(), kProgram.c_str(), (dir.Path() + "a.jpg").c_str(),
+    const std::intptr_t first = _spawnl(_P_NOWAIT, Program().c_str(), Program().c_str(), (dir.Path() + "a.jpg").c_str(),
                                         nullptr);
     ASSERT_GT(first, 0);
-    ASSERT_TRUE(WaitFor([] { return GetPrivateProfileInt("Temp", "Handle", 0, kProfile.c_str()) != 0; }));
+    ASSERT_TRUE(WaitFor([] { return GetPrivateProfileInt("Temp", "Handle", 0, Profile().c_str()) != 0; }));
     ASSERT_TRUE(WaitFor([] { return qlafx::FindWindowOfOtherProcess(nullptr, "Quillo Image Viewer - a.jpg"); }));
 
     // Without a path: nothing changes.
@@ -77,7 +93,7 @@ TEST(GlanceProcess, SecondCopyHandsItsPhotoOverAndEnds)
     // its path and waits; once the handle is written it hands the path over.
     HWND viewer = qlafx::FindWindowOfOtherProcess(nullptr, "Quillo Image Viewer - b.jpg");
     ASSERT_TRUE(viewer);
-    WritePrivateProfileString("Temp", "Handle", "0", kProfile.c_str());
+    WritePrivateProfileString("Temp", "Handle", "0", Profile().c_str());
     std::atomic<int> code{-1};
     std::thread waiting([&] { code = RunCopy(dir.Path() + "a.jpg"); });
     EXPECT_TRUE(WaitFor([&] { return Open() == dir.Path() + "a.jpg" || code != -1; }));
@@ -92,7 +108,7 @@ TEST(GlanceProcess, SecondCopyHandsItsPhotoOverAndEnds)
     qlafx::PostToOtherProcess(viewer, WM_CLOSE, 0, 0);
     // _spawnl reaps the child itself: it is gone when it cannot be signalled.
     EXPECT_TRUE(WaitFor([&] { return ::kill(static_cast<pid_t>(first), 0) != 0; }));
-    EXPECT_EQ(GetPrivateProfileInt("Temp", "Handle", 7, kProfile.c_str()), 0u);
+    EXPECT_EQ(GetPrivateProfileInt("Temp", "Handle", 7, Profile().c_str()), 0u);
     if (::kill(static_cast<pid_t>(first), 0) == 0)
         ::kill(static_cast<pid_t>(first), SIGKILL);
 }

@@ -525,8 +525,18 @@ bool CFileDialog::TakeChoice(const std::string& folder, const std::vector<std::s
     // The single path needs its own NUL only; a list ends in two.
     const size_t need = names.size() == 1 ? out.size() - 1 : out.size();
     if (!m_ofn.lpstrFile || need > m_ofn.nMaxFile) {
-        g_lastError = FNERR_BUFFERTOOSMALL;
-        return false;
+        // A caller reads a list, and a choice in the dialog's own buffer,
+        // through the dialog: it keeps what does not fit itself. Only a
+        // single path for a caller's own buffer cannot be handed over.
+        const bool throughDialog = (m_ofn.Flags & OFN_ALLOWMULTISELECT) || m_ofn.lpstrFile == m_szFileName ||
+                                   m_ofn.lpstrFile == m_names.data();
+        if (!throughDialog) {
+            g_lastError = FNERR_BUFFERTOOSMALL;
+            return false;
+        }
+        m_names.assign(need, '\0');
+        m_ofn.lpstrFile = m_names.data();
+        m_ofn.nMaxFile = static_cast<DWORD>(need);
     }
     std::memcpy(m_ofn.lpstrFile, out.data(), need);
     const std::string first = names.size() == 1 ? Join(folder, names.front()) : folder;

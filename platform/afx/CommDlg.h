@@ -216,7 +216,10 @@ public:
                          DWORD dwFlags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, LPCSTR lpszFilter = nullptr,
                          CWnd* pParentWnd = nullptr);
 
-    // IDOK with the choice in m_ofn, else IDCANCEL.
+    // IDOK with the choice in m_ofn, else IDCANCEL. A choice longer than
+    // the buffer in m_ofn.lpstrFile is kept by the dialog, which points
+    // lpstrFile at it, unless the caller's own buffer was to take a single
+    // path: then IDCANCEL with FNERR_BUFFERTOOSMALL.
     int DoModal() override;
 
     // While the dialog runs, the file under the selection (empty for none);
@@ -261,6 +264,7 @@ private:
     std::string InitialFolder() const;
 
     char m_szFileName[260]{};
+    std::vector<char> m_names;  // a choice too long for the buffer given
     char m_szFileTitle[64]{};
     std::string m_strFilter;  // NUL-separated
     std::string m_strDefExt;

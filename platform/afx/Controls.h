@@ -80,6 +80,7 @@ inline constexpr DWORD SS_CENTERIMAGE = 0x0200;
 inline constexpr DWORD SS_RIGHTJUST = 0x0400;
 inline constexpr DWORD SS_REALSIZEIMAGE = 0x0800;
 inline constexpr DWORD SS_SUNKEN = 0x1000;
+inline constexpr DWORD SS_EDITCONTROL = 0x2000;  // a word wider than the control is broken
 
 inline constexpr UINT STM_SETICON = 0x0170;
 inline constexpr UINT STM_GETICON = 0x0171;

@@ -46,7 +46,7 @@ if(NOT QUILLO_FUZZ)
     foreach(ratio 1 1.5 2)
         add_test(NAME HiDpi.Ratio${ratio} COMMAND qlafx_hidpi_tests)
         set_tests_properties(HiDpi.Ratio${ratio} PROPERTIES TIMEOUT 600
-            ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_SCALE_FACTOR=${ratio}")
+            ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_SCALE_FACTOR=${ratio}" FIXTURES_REQUIRED ${QUILLO_TEST_FIXTURE})
     endforeach()
 endif()
 

@@ -1445,6 +1445,31 @@ void WrapParagraph(const QFontMetrics& fm, const QString& para, int paraStart, i
         addLine(lineStart, lastFit < 0 ? n : lastFit);
 }
 
+// A line wider than width (a word longer than the line) broken after the
+// last character that fits, as an edit control breaks it.
+void BreakLongWords(const QFontMetrics& fm, int width, std::vector<TextLine>* lines)
+{
+    std::vector<TextLine> out;
+    for (TextLine l : *lines) {
+        while (l.text.size() > 1 && fm.horizontalAdvance(l.text) > width) {
+            int fits = 1, over = static_cast<int>(l.text.size());
+            while (over - fits > 1) {
+                const int mid = (fits + over) / 2;
+                (fm.horizontalAdvance(l.text.left(mid)) <= width ? fits : over) = mid;
+            }
+            if (fits > 1 && l.text[fits - 1].isHighSurrogate())
+                --fits;  // a character is never split
+            TextLine head = l;
+            head.text = l.text.left(fits);
+            out.push_back(head);
+            l.text = l.text.mid(fits);
+            l.start += fits;
+        }
+        out.push_back(l);
+    }
+    *lines = std::move(out);
+}
+
 void DrawTextRun(QlDCRecord* dc, const Canvas& c, const QRegion& clip, QPoint topLeft, const QString& s,
                  const INT* dx = nullptr)
 {
@@ -1544,6 +1569,8 @@ int DrawText(HDC hdc, LPCSTR text, int count, LPRECT rect, UINT format)
             }
             start += paraLen + 1;
         }
+        if ((format & DT_WORDBREAK) && (format & DT_EDITCONTROL))
+            BreakLongWords(fm, width, &lines);
     }
     for (TextLine& l : lines) {
         for (int m : marks)

@@ -64,8 +64,22 @@ DialogTemplate MakeTemplate(const char* caption, const char* text, UINT type)
     const SIZE base = DialogBaseUnits(font);
     HDC dc = CreateCompatibleDC(nullptr);
     HGDIOBJ old = SelectObject(dc, font);
+    const bool icon = IconOf(type) != nullptr;
+    const short margin = 7;
+    const short iconW = icon ? static_cast<short>((32 * 4 + base.cx - 1) / base.cx) : 0;
+    const short textX = static_cast<short>(margin + (icon ? iconW + margin : 0));
+    // What the screen leaves for the text beside the box's frame and margins.
+    RECT work{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0);
+    const int screenW = std::max<int>(work.right - work.left - 2 * GetSystemMetrics(SM_CXFRAME), 200);
+    const int textRoom = std::max<int>(screenW - (textX + margin + 1) * base.cx / 4, 100);
     RECT rc{0, 0, 400, 0};
     DrawText(dc, text, -1, &rc, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+    // A word wider than the screen (a long path) is broken at its width.
+    if (rc.right > textRoom) {
+        rc = RECT{0, 0, textRoom, 0};
+        DrawText(dc, text, -1, &rc, DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX);
+    }
     // The title bar shows the caption whole: its text in the caption font
     // beside the window's icon and its buttons.
     NONCLIENTMETRICS metrics{};
@@ -83,7 +97,8 @@ DialogTemplate MakeTemplate(const char* caption, const char* text, UINT type)
         DrawText(dc, caption, -1, &cap, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
         // Title bars drawn by a window manager run taller than the metric.
         const int square = std::max<int>(metrics.iCaptionWidth, GetSystemMetrics(SM_CYCAPTION)) + 4;
-        captionNeed = cap.right * 5 / 4 + kCaptionSquares * square + 2 * GetSystemMetrics(SM_CXFRAME);
+        captionNeed = std::min(cap.right * 5 / 4 + kCaptionSquares * square + 2 * GetSystemMetrics(SM_CXFRAME),
+                               screenW);
         SelectObject(dc, font);
         DeleteObject(captionFont);
     }
@@ -93,10 +108,6 @@ DialogTemplate MakeTemplate(const char* caption, const char* text, UINT type)
     auto du_x = [&](int px) { return static_cast<short>((px * 4 + base.cx - 1) / base.cx); };
     auto du_y = [&](int px) { return static_cast<short>((px * 8 + base.cy - 1) / base.cy); };
 
-    const bool icon = IconOf(type) != nullptr;
-    const short margin = 7;
-    const short iconW = icon ? du_x(32) : 0;
-    const short textX = static_cast<short>(margin + (icon ? iconW + margin : 0));
     const short textW = std::max<short>(du_x(rc.right), 20);
     const short textH = std::max<short>(du_y(rc.bottom), icon ? du_y(32) : 8);
 
@@ -109,7 +120,8 @@ DialogTemplate MakeTemplate(const char* caption, const char* text, UINT type)
 
     if (icon)
         t.items.push_back({"Static", "", kIconId, margin, margin, iconW, du_y(32), WS_VISIBLE | SS_ICON});
-    t.items.push_back({"Static", text, kTextId, textX, margin, textW, textH, WS_VISIBLE | SS_LEFT | SS_NOPREFIX});
+    t.items.push_back({"Static", text, kTextId, textX, margin, textW, textH,
+                       WS_VISIBLE | SS_LEFT | SS_NOPREFIX | SS_EDITCONTROL});
     const UINT defIndex = std::min<UINT>((type & MB_DEFMASK) >> 8, static_cast<UINT>(buttons.size() - 1));
     short x = static_cast<short>((t.cx - rowW) / 2);
     for (size_t i = 0; i < buttons.size(); ++i) {

@@ -56,6 +56,8 @@ UINT TextFormat(DWORD style)
     }
     if (style & SS_CENTERIMAGE)
         fmt = (fmt & ~DT_WORDBREAK) | DT_SINGLELINE | DT_VCENTER;
+    if ((style & SS_EDITCONTROL) && (fmt & DT_WORDBREAK))
+        fmt |= DT_EDITCONTROL;
     return fmt;
 }
 

@@ -2237,8 +2237,14 @@ void CWnd::CenterWindow(CWnd* pAlternateOwner)
     } else {
         area = RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
     }
-    const int x = area.left + (area.right - area.left - w) / 2;
-    const int y = area.top + (area.bottom - area.top - h) / 2;
+    int x = area.left + (area.right - area.left - w) / 2;
+    int y = area.top + (area.bottom - area.top - h) / 2;
+    // A pop-up wider or taller than its owner stays on the screen.
+    RECT work{};
+    if (!(GetStyle() & WS_CHILD) && SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0)) {
+        x = std::max<int>(work.left, std::min<int>(x, work.right - w));
+        y = std::max<int>(work.top, std::min<int>(y, work.bottom - h));
+    }
     ::SetWindowPos(m_hWnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 

@@ -3,6 +3,7 @@
 #include "album/shell/FolderPane.h"
 #include "editor/ui/AppSettings.h"
 #include "platform/afx/Afx.h"
+#include "platform/afx/tests/ProgramFolderCopy.h"
 
 #include <filesystem>
 #include <fstream>
@@ -19,13 +20,21 @@ CWinApp& testApp()
     static CWinApp app("QuilloShelf");
     return app;
 }
+
+// The album writes into its program folder (the date albums' links): the
+// process's own copy of the build's.
+const std::string& ProgramFolder()
+{
+    static const programfolder::Copy copy(QUILLO_PROGRAM_DIR, {}, "shelf");
+    return copy.Path();
+}
 } // namespace
 
 void ShelfWindowTest::SetUp()
 {
     m_globals = std::make_unique<shelf::AlbumGlobals>();
     shelf::theAlbum = m_globals.get();
-    ASSERT_EQ(m_globals->InitPaths(std::string(QUILLO_PROGRAM_DIR) + "/"), 0) << "skin/btnsta.bmp missing";
+    ASSERT_EQ(m_globals->InitPaths(ProgramFolder()), 0) << "skin/btnsta.bmp missing";
     g_skinButtonImage = &m_globals->m_skin;
     // No window test lists the machine's own disks.
     shelf::CFolderPane::s_driveSource = [] { return std::vector<qlwin::FixedDrive>{}; };

@@ -12,6 +12,7 @@
 #include "platform/codec/QLImageCodec.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -202,6 +203,34 @@ TEST_F(ShelfRoadsJourney, ShelfJourneyImportIntoAGoneFolderSaysWhy)
     EXPECT_EQ(told, "These files were not imported into " + m_album + ":\n" + files[0] + ": the folder " + m_album +
                         ": No such file or directory");
     EXPECT_FALSE(fs::exists(folder)) << "the copy made no file or folder in its place";
+}
+
+// A card of sixty photos, all chosen at once in the file dialog (Ctrl+A,
+// Open): each is imported as it was, and nothing needs saying.
+TEST_F(ShelfRoadsJourney, ShelfJourneyImportOfSixtyPhotosBringsSixty)
+{
+    StartOnFolderWithANote();
+    const std::string card = m_journey.Folder() + "card/";
+    fs::create_directories(card);
+    std::vector<std::string> names;
+    for (int i = 1; i <= 60; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "IMG_%04d.JPG", i);
+        names.push_back(name);
+        exiftest::JpegWithExif(card + name, {exiftest::Text(306, "2021:05:06 07:08:09")});
+    }
+    m_journey.OnDialog("Import Photos", [](journey::DialogDriver& d) { d.Click(shelf::CImportPhotosDlg::kFromDisk); });
+    m_journey.OnDialog("Open", [&](journey::DialogDriver& d) { d.ChooseAllFiles(card, 60); });
+    EXPECT_TRUE(m_journey.Menu(kImportCommand));
+    EXPECT_TRUE(m_journey.WaitIdle());
+    m_journey.ExpectAllAnswered();
+    EXPECT_TRUE(m_journey.Messages().empty()) << MessageText(0);
+    int imported = 0;
+    for (const std::string& name : names)
+        imported += fs::exists(m_album + name) &&
+                    exiftest::FileBytes(m_album + name) == exiftest::FileBytes(card + name);
+    EXPECT_EQ(imported, 60);
+    EXPECT_EQ(List().GetItemCount(), 64) << "the album lists them beside its own";
 }
 
 // Into a read-only file system and onto a full disk: each file not copied

@@ -23,6 +23,7 @@
 #include <QFileDialog>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -189,6 +190,39 @@ TEST_F(ShelfToolsJourney, ShelfJourneyBatchKeepsOtherSourcesMakerNotesResourcesA
         EXPECT_EQ(after.count("ExifTool:Warning") ? after.at("ExifTool:Warning") : std::vector<std::string>{},
                   before.count("ExifTool:Warning") ? before.at("ExifTool:Warning") : std::vector<std::string>{});
     }
+}
+
+// Sixty photos of a card added to the batch's file list at once (Ctrl+A,
+// Open in the file dialog): every one is listed after the album's own.
+TEST_F(ShelfToolsJourney, ShelfJourneyBatchFileListTakesSixtyPhotos)
+{
+    Start({"a.jpg"});
+    ClickPhoto(0, true);
+    const std::string card = m_journey.Folder() + "card/";
+    fs::create_directories(card);
+    std::vector<std::string> expected{m_album + "a.jpg"};
+    for (int i = 1; i <= 60; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "IMG_%04d.JPG", i);
+        expected.push_back(exiftest::JpegWithExif(card + name, {exiftest::Text(306, "2021:05:06 07:08:09")}));
+    }
+    std::vector<std::string> listed;
+    m_journey.OnDialog("Select Files for Batch Processing", [&](journey::DialogDriver& d) {
+        m_journey.OnDialog("Open", [&](journey::DialogDriver& files) { files.ChooseAllFiles(card, 60); });
+        d.Click(1014);
+        for (int i = 0; i < ListCount(d, 1032); ++i) {
+            char path[1024] = "";
+            ::SendMessage(d.Item(1032), LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(path));
+            listed.push_back(path);
+        }
+        d.Cancel();
+    });
+    ASSERT_TRUE(m_journey.Menu(kBatchCommand));
+    m_journey.ExpectAllAnswered();
+    EXPECT_TRUE(m_journey.Messages().empty()) << MessageText(0);
+    std::sort(listed.begin(), listed.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(listed, expected);
 }
 
 // A hand-made batch file whose width is out of range is refused, naming the

@@ -6,10 +6,14 @@
 #include "platform/afx/tests/WndTestSupport.h"
 #include "platform/codec/QLImageCodec.h"
 
+#include <QScreen>
 #include <QUrl>
+#include <QWidget>
 
 #include <filesystem>
 #include <string>
+
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -107,6 +111,49 @@ TEST(EditorJourneyLongPath, TheStandardOpenDialogTakesALongPath)
     EXPECT_EQ(std::string(thePhotoDocument.m_path), photo);
     EXPECT_EQ(PhotoWidth(), 45u);
     EXPECT_TRUE(j.Messages().empty()) << j.Messages().front().text;
+    j.Close();
+}
+
+// A FIFO named like a photo, under a path of 4,000 characters, started on:
+// the message that names it fits the screen, its text broken at the
+// screen's width, and OK is there to be clicked.
+TEST(EditorJourneyLongPath, AMessageWithALongPathFitsTheScreen)
+{
+    journey::Journey j;
+    const std::string notes = PathOfLength(j.Home(), 'n', 4000, "photo.jpg");
+    fs::create_directories(fs::path(notes).parent_path());
+    ASSERT_EQ(::mkfifo(notes.c_str(), 0644), 0);
+    ASSERT_EQ(notes.size(), 4000u);
+    RECT box{}, ok{};
+    QRect screen;
+    std::string shown;
+    QImage drawn;
+    j.OnMessageBox(notes, [&](journey::DialogDriver& d) {
+        ::GetWindowRect(d.Hwnd(), &box);
+        ::GetWindowRect(d.Item(IDOK), &ok);
+        screen = qlafx::WidgetOf(d.Hwnd())->screen()->availableGeometry();
+        std::string text(static_cast<std::size_t>(::GetWindowTextLength(d.Item(0xFFFF))) + 1, '\0');
+        text.resize(static_cast<std::size_t>(::GetWindowText(d.Item(0xFFFF), text.data(), static_cast<int>(text.size()))));
+        shown = text;
+        drawn = j.Pixels(d.Item(0xFFFF));
+        d.Click(IDOK);
+    });
+    ASSERT_NE(editorjourney::StartEditor(j, {notes}), nullptr);
+    j.ExpectAllAnswered();
+    ASSERT_FALSE(screen.isEmpty());
+    const QRect boxRect(QPoint(box.left, box.top), QPoint(box.right - 1, box.bottom - 1));
+    EXPECT_TRUE(screen.contains(boxRect)) << "box " << box.left << "," << box.top << " - " << box.right << ","
+                                          << box.bottom << " on a screen of " << screen.width() << " x "
+                                          << screen.height();
+    EXPECT_TRUE(boxRect.contains(QRect(QPoint(ok.left, ok.top), QPoint(ok.right - 1, ok.bottom - 1))));
+    EXPECT_NE(shown.find(notes), std::string::npos) << "the whole path is told";
+    // The text is drawn down to its last line, not cut off.
+    int lastInk = -1;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x)
+            if (qGray(drawn.pixel(x, y)) < 100)
+                lastInk = y;
+    EXPECT_GT(lastInk, drawn.height() * 3 / 4);
     j.Close();
 }
 

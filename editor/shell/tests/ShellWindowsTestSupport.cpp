@@ -2,6 +2,7 @@
 
 #include "editor/shell/PhotoDocument.h"
 #include "editor/ui/AppSettings.h"
+#include "platform/afx/tests/ProgramFolderCopy.h"
 #include "platform/codec/QLImageCodec.h"
 
 #include <QElapsedTimer>
@@ -34,11 +35,21 @@ void Restore(const char* name, const std::string& value)
         setenv(name, value.c_str(), 1);
 }
 
+// The editor writes into its program folder (its text settings, its
+// frames' list): the process's own copy of the build's, made before a test
+// moves the temporary folder into its own.
+const std::string& ProgramFolder()
+{
+    static const programfolder::Copy copy(QUILLO_PROGRAM_DIR, {}, "editor");
+    return copy.Path();
+}
+
 }  // namespace
 
 void ShellWindowsTest::SetUp()
 {
     ASSERT_FALSE(m_folder.Path().empty());
+    ProgramFolder();
     m_oldTmp = Env("TMPDIR");
     m_oldConfig = Env("XDG_CONFIG_HOME");
     std::filesystem::create_directories(m_folder.Path() + "tmp");
@@ -50,7 +61,7 @@ void ShellWindowsTest::SetUp()
     m_profile = m_folder.Path() + "Quillo.ini";
     m_app.m_pszProfileName = strdup(m_profile.c_str());
     WriteProfile("[General]\nUserName=Tester\n");
-    std::snprintf(theAppSettings.m_programFolder, sizeof theAppSettings.m_programFolder, "%s/", QUILLO_PROGRAM_DIR);
+    std::snprintf(theAppSettings.m_programFolder, sizeof theAppSettings.m_programFolder, "%s", ProgramFolder().c_str());
     CQLImageCodec::Start();
     theAppSettings.LoadProfileAndSkin();
     thePhotoDocument.Clear();

@@ -180,15 +180,79 @@ TEST(FileDialog, SingleChoiceInMultipleModeIsOnePath)
     EXPECT_EQ(dlg.GetFileTitle(), "one");
 }
 
-TEST(FileDialog, TooSmallABufferFailsAndSaysWhy)
+// However many files are chosen, every one is handed over: in the
+// dialog's own buffer, or the caller's, when it is too small, by the
+// dialog's own list.
+struct ManyNamesCase {
+    const char* name;
+    std::size_t callerBuffer;  // 0: the dialog's own
+    int files;
+};
+void PrintTo(const ManyNamesCase& c, std::ostream* os) { *os << c.name; }
+
+class ManyNamesTest : public testing::TestWithParam<ManyNamesCase> {};
+
+TEST_P(ManyNamesTest, EveryChosenPathComes)
+{
+    const ManyNamesCase& c = GetParam();
+    TempFolder dir;
+    std::vector<std::string> chosen;
+    for (int i = 0; i < c.files; ++i)
+        chosen.push_back(dir.File(("card-photo-" + std::to_string(1000 + i) + ".jpg").c_str()));
+    std::vector<char> buffer(c.callerBuffer, '\0');
+    CFileDialog dlg(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_ALLOWMULTISELECT, "Any|*.*||");
+    if (c.callerBuffer) {
+        dlg.m_ofn.lpstrFile = buffer.data();
+        dlg.m_ofn.nMaxFile = static_cast<DWORD>(buffer.size());
+    }
+    HookScope hook([&](CWnd*, const char*, const char*, UINT) {
+        qlafx::AnswerFileDialog(dlg, chosen);
+        return IDOK;
+    });
+    ASSERT_EQ(dlg.DoModal(), IDOK);
+    std::vector<std::string> paths;
+    for (POSITION pos = dlg.GetStartPosition(); pos;)
+        paths.push_back(dlg.GetNextPathName(pos).GetString());
+    EXPECT_EQ(paths, chosen);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ManyNamesTest,
+                         testing::Values(ManyNamesCase{"SixtyInTheDialogsOwn", 0, 60},
+                                         ManyNamesCase{"TwoInEightBytes", 8, 2},
+                                         ManyNamesCase{"SixtyInTenThousand", 10000, 60},
+                                         ManyNamesCase{"FiveHundredInTenThousand", 10000, 500}),
+                         [](const testing::TestParamInfo<ManyNamesCase>& i) { return std::string(i.param.name); });
+
+// A path longer than the dialog's own buffer comes whole.
+TEST(FileDialog, LongPathComesWhole)
+{
+    TempFolder dir;
+    std::string relative;
+    for (int i = 0; i < 4; ++i) {
+        relative += std::string(i ? "/" : "") + std::string(100, static_cast<char>('a' + i));
+        dir.Folder(relative.c_str());
+    }
+    const std::string path = dir.File((relative + "/photo.jpg").c_str());
+    CFileDialog dlg(TRUE, nullptr, nullptr, OFN_HIDEREADONLY, "Any|*.*||");
+    HookScope hook([&](CWnd*, const char*, const char*, UINT) {
+        qlafx::AnswerFileDialog(dlg, {path});
+        return IDOK;
+    });
+    ASSERT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(dlg.GetPathName(), path.c_str());
+}
+
+// A single path for a caller's own buffer that cannot take it fails and
+// says why, for the caller to tell.
+TEST(FileDialog, TooSmallABufferForOnePathFailsAndSaysWhy)
 {
     TempFolder dir;
     char buffer[8] = "";
-    CFileDialog dlg(TRUE, nullptr, nullptr, OFN_ALLOWMULTISELECT, "Any|*.*||");
+    CFileDialog dlg(TRUE, nullptr, nullptr, OFN_HIDEREADONLY, "Any|*.*||");
     dlg.m_ofn.lpstrFile = buffer;
     dlg.m_ofn.nMaxFile = sizeof buffer;
     HookScope hook([&](CWnd*, const char*, const char*, UINT) {
-        qlafx::AnswerFileDialog(dlg, {dir.File("long-name-1.jpg"), dir.File("long-name-2.jpg")});
+        qlafx::AnswerFileDialog(dlg, {dir.File("long-name-1.jpg")});
         return IDOK;
     });
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);

@@ -1,4 +1,5 @@
 #include "platform/afx/tests/Journey.h"
+#include "platform/afx/tests/ProgramFolderCopy.h"
 
 #include "platform/afx/CommCtrl.h"
 #include "platform/afx/CommDlg.h"
@@ -7,8 +8,13 @@
 #include "platform/afx/WndRecord.h"
 
 #include <QApplication>
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QKeyEvent>
@@ -53,36 +59,6 @@ std::string Env(const char* name)
 {
     const char* v = std::getenv(name);
     return v ? v : kUnset;
-}
-
-// The build's programs stay out of a journey's program folder, so that
-// nothing starts a sibling unless the journey asks for it.
-bool IsProgram(const fs::directory_entry& entry)
-{
-    const std::string name = entry.path().filename().string();
-    if (name.find('.') != std::string::npos || !entry.is_regular_file())
-        return false;
-    return (fs::status(entry.path()).permissions() & fs::perms::owner_exec) != fs::perms::none;
-}
-
-// The build's program folder as real folders of links to its files, so
-// that what a program writes there stays in the journey's tree. What other
-// tests left there as a user's (profiles, the album's FolderSet, whose
-// files a program writes through their links) stays out.
-void MirrorFolder(const fs::path& from, const fs::path& to, bool top)
-{
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(from, ec)) {
-        const std::string name = entry.path().filename().string();
-        if (top && (IsProgram(entry) || name.ends_with(".ini") || name == "FolderSet"))
-            continue;
-        if (entry.is_directory() && !entry.is_symlink()) {
-            fs::create_directories(to / name, ec);
-            MirrorFolder(entry.path(), to / name, false);
-        } else {
-            fs::create_symlink(entry.path(), to / name, ec);
-        }
-    }
 }
 
 // Threads of this process other than the caller that are running or
@@ -237,6 +213,49 @@ int DialogDriver::Slide(UINT id, int pos)
     return ::IsWindow(item) ? now() : -1;
 }
 
+void DialogDriver::ChooseAllFiles(const std::string& folder, int count)
+{
+    QWidget* window = Hwnd() ? qlafx::WidgetOf(Hwnd()) : nullptr;
+    auto* files = window ? window->findChild<QFileDialog*>() : nullptr;
+    auto* name = files ? files->findChild<QLineEdit*>("fileNameEdit") : nullptr;
+    auto* buttons = files ? files->findChild<QDialogButtonBox*>("buttonBox") : nullptr;
+    if (!name || !buttons) {
+        ADD_FAILURE() << "\"" << Caption() << "\" is no file dialog";
+        return;
+    }
+    // Keys to the widget the person has just clicked into.
+    const auto key = [this](QWidget* to, int k, Qt::KeyboardModifiers mods) {
+        QKeyEvent press(QEvent::KeyPress, k, mods);
+        QApplication::sendEvent(to, &press);
+        QKeyEvent release(QEvent::KeyRelease, k, mods);
+        QApplication::sendEvent(to, &release);
+        m_journey.WaitIdle();
+    };
+    name->setText(QString::fromStdString(folder));
+    key(name, Qt::Key_Return, Qt::NoModifier);
+    // The list the person sees: the one of the two views that is shown.
+    QAbstractItemView* list = nullptr;
+    for (const char* view : {"listView", "treeView"})
+        if (auto* v = files->findChild<QAbstractItemView*>(view); v && v->isVisible())
+            list = v;
+    if (!list) {
+        ADD_FAILURE() << "the file dialog shows no list";
+        return;
+    }
+    const auto listed = [&] { return list->model()->rowCount(list->rootIndex()); };
+    if (!m_journey.WaitUntil([&] { return listed() == count; }, "the file dialog listing " + std::to_string(count) +
+                                                                     " files in " + folder))
+        return;
+    key(list, Qt::Key_A, Qt::ControlModifier);
+    QAbstractButton* open = buttons->button(QDialogButtonBox::Open);
+    if (!open || !open->isEnabled()) {
+        ADD_FAILURE() << "the file dialog's Open cannot be pressed";
+        return;
+    }
+    open->click();
+    m_journey.WaitIdle();
+}
+
 // ---- the journey ----
 
 int RunInPrivateTree(const char* program, int argc, char** argv)
@@ -257,7 +276,9 @@ int RunInPrivateTree(const char* program, int argc, char** argv)
         fs::create_directories(root + sub);
     ::chmod((root + "runtime").c_str(), 0700);
     std::error_code ec;
-    MirrorFolder(QUILLO_PROGRAM_DIR, root + "bin", true);
+    // The build's programs stay out, so that nothing starts a sibling
+    // unless the journey asks for it.
+    programfolder::Mirror(QUILLO_PROGRAM_DIR, root + "bin", false);
     const std::pair<const char*, std::string> env[] = {
         {"HOME", root + "home"},
         {"XDG_CONFIG_HOME", root + "config"},
@@ -470,13 +491,26 @@ QWidget* Journey::KeyTarget() const
     return m_mainHwnd ? qlafx::WidgetOf(m_mainHwnd) : nullptr;
 }
 
+QWidget* Journey::WaitKeyTarget()
+{
+    // A person types once the window is back in front: after a dialog has
+    // closed, the keyboard comes back to the window under it only when that
+    // is activated again, which a loaded machine may do later.
+    QWidget* target = nullptr;
+    const bool found = WaitUntil(
+        [&] {
+            target = KeyTarget();
+            return target && target->isVisible();
+        },
+        "a shown window to take the keys");
+    return found ? target : nullptr;
+}
+
 void Journey::Key(int qtKey, Qt::KeyboardModifiers modifiers)
 {
-    QWidget* target = KeyTarget();
-    if (!target) {
-        ADD_FAILURE() << "no window takes keys";
+    QWidget* target = WaitKeyTarget();
+    if (!target)
         return;
-    }
     QString text;
     if (qtKey >= 0x20 && qtKey < 0x7F && !(modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
         text = (modifiers & Qt::ShiftModifier) ? QChar(qtKey).toUpper() : QChar(qtKey).toLower();
@@ -494,11 +528,9 @@ void Journey::Key(int qtKey, Qt::KeyboardModifiers modifiers)
 void Journey::Type(const std::string& text)
 {
     for (const QChar c : QString::fromStdString(text)) {
-        QWidget* target = KeyTarget();
-        if (!target) {
-            ADD_FAILURE() << "no window takes keys";
+        QWidget* target = WaitKeyTarget();
+        if (!target)
             return;
-        }
         const int key = c.isLetter() ? c.toUpper().unicode() : c.unicode();
         const Qt::KeyboardModifiers mods = c.isUpper() ? Qt::ShiftModifier : Qt::NoModifier;
         QKeyEvent press(QEvent::KeyPress, key, mods, QString(c));

@@ -65,6 +65,10 @@ public:
     // where it draws its own; the position reached (the nearest a click can
     // reach), -1 when the slider is gone.
     int Slide(UINT id, int pos);
+    // A file dialog's own widget as a person works it: the folder typed into
+    // the name box and Enter, then, once it lists count files, all of them
+    // chosen with Ctrl+A and Open pressed.
+    void ChooseAllFiles(const std::string& folder, int count);
     void Ok() { Click(IDOK); }
     void Cancel() { Click(IDCANCEL); }
 
@@ -204,6 +208,8 @@ private:
     bool RunUntil(const std::function<bool()>& done, int timeoutMs);
     void BreakModalLoops();
     QWidget* KeyTarget() const;
+    // KeyTarget once it is shown; NULL (and a failure) on timeout.
+    QWidget* WaitKeyTarget();
 
     std::string m_program;
     std::string m_root, m_programFolder;
