@@ -318,6 +318,48 @@ function(quillo_precompile_test_headers)
     endforeach()
 endfunction()
 
+# The programs' own libraries on the window layer each parse Qt and the layer
+# in every translation unit; one precompiled set, compiled once in a donor
+# library with their flags, serves them all. A library with options of its
+# own differs in flags and keeps parsing its headers.
+function(quillo_precompile_gui_headers)
+    if(NOT QUILLO_GUI)
+        return()
+    endif()
+    get_property(tests GLOBAL PROPERTY QUILLO_TEST_TARGETS)
+    set(donor ${CMAKE_BINARY_DIR}/pch/gui_donor.cpp)
+    file(CONFIGURE OUTPUT ${donor} CONTENT "void quillo_pch_gui_donor() {}\n")
+    add_library(quillo_pch_gui STATIC ${donor})
+    target_link_libraries(quillo_pch_gui PRIVATE qlafx)
+    target_precompile_headers(quillo_pch_gui PRIVATE ${QUILLO_PCH_STD} ${QUILLO_PCH_GUI})
+    get_target_property(common quillo_pch_gui COMPILE_OPTIONS)
+    set(dirs ${CMAKE_SOURCE_DIR})
+    while(dirs)
+        list(POP_FRONT dirs dir)
+        get_property(sub DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+        list(APPEND dirs ${sub})
+        if(dir MATCHES "/(bench|fuzz)$")
+            continue()
+        endif()
+        get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+        foreach(t ${targets})
+            get_target_property(type ${t} TYPE)
+            if(NOT type MATCHES "^(STATIC|OBJECT)_LIBRARY$" OR t IN_LIST tests OR t MATCHES "^(qlafx|quillo_pch_gui)$|^testsupport_|_tests?$|journey|demo")
+                continue()
+            endif()
+            get_target_property(own ${t} PRECOMPILE_HEADERS)
+            get_target_property(options ${t} COMPILE_OPTIONS)
+            if(own OR NOT "${options}" STREQUAL "${common}")
+                continue()
+            endif()
+            quillo_links(${t} "^qlafx$" gui)
+            if(gui)
+                target_precompile_headers(${t} REUSE_FROM quillo_pch_gui)
+            endif()
+        endforeach()
+    endwhile()
+endfunction()
+
 # Unity groups: sources of one target compiled as one translation unit, so
 # the headers they share are parsed once. A group holds only sources whose
 # file-local names, using-directives and macros cannot meet: no clash, and no
