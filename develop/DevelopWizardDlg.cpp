@@ -5,11 +5,11 @@
 #include "develop/ProcessThread.h"
 #include "editor/ui/FontCache.h"
 #include "platform/afx/Menu.h"
+#include "platform/afx/OpenLink.h"
 #include "platform/afx/PaintDC.h"
 #include "platform/afx/ResourceTables.h"
 #include "platform/afx/WinApp.h"
 #include "platform/raw/RawParser.h"
-#include "platform/win/Process.h"
 
 #include <algorithm>
 #include <strings.h>
@@ -292,7 +292,7 @@ void DevelopWizardDlg::OnNotify(WPARAM code, LPARAM lParam)
     case kNotifyLink: {
         const char* link = reinterpret_cast<const char*>(lParam);
         if (link && *link && strncasecmp(link, "cmd:", 4) != 0)
-            ::ShellExecute(m_hWnd, "open", link, nullptr, nullptr, SW_SHOWNORMAL);
+            qlafx::OpenLink(link, strncasecmp(link, "mailto:", 7) == 0 ? "write the mail" : "show the web page");
         break;
     }
     case kNotifyOption: RunOption(id); break;

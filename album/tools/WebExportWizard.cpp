@@ -7,7 +7,7 @@
 #include "platform/afx/Controls.h"
 #include "platform/afx/DataExchange.h"
 #include "platform/afx/MessageBox.h"
-#include "platform/win/Process.h"
+#include "platform/afx/OpenLink.h"
 #include "platform/win/ProgramFolder.h"
 
 #include <cstdio>
@@ -426,7 +426,7 @@ BOOL CWebExportPage4::OnWizardFinish()
 void CWebExportPage4::OnViewResult()
 {
     const std::string index = WithSlash(m_settings.destination) + "Web/index.htm";
-    ::ShellExecute(m_hWnd, "open", index.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    qlafx::OpenLink(index, "show the web page");
 }
 
 // ---- the sheet ----

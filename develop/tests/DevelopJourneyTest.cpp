@@ -281,6 +281,53 @@ TEST_F(DevelopJourney, QuilloDevelopTemperatureAtItsLeftEndShowsItsWholeValue)
     EXPECT_LT(inkRight, arrowLeft - 2);
 }
 
+// With no program for web pages or mail, the about panel's links on the
+// last step say so, with their address.
+TEST_F(DevelopJourney, QuilloDevelopLinksWithNoProgramToShowThemSaySo)
+{
+    const std::string in = m_journey.Home() + "in/";
+    fs::create_directories(in);
+    ASSERT_TRUE(WriteRawTestDng(in + "a.dng", RawTestDng{}));
+    const std::vector<std::string> args = {"-i", in + "a.dng"};
+    Arguments(args);
+    journey::NoOpener opener(m_journey);
+    m_journey.OnMessage(IDOK, "no thumbnail");
+    m_journey.OnDialog("", [&](journey::DialogDriver& wizard) {
+        auto* dlg = dynamic_cast<develop::DevelopWizardDlg*>(wizard.Dialog());
+        ASSERT_NE(dlg, nullptr);
+        for (int step = 0; step < 3 && dlg->CurrentPage() != &dlg->m_savePage; ++step) {
+            ASSERT_TRUE(m_journey.WaitIdle());
+            m_journey.Click(dlg->m_buttons[3].m_hWnd); // Next
+        }
+        ASSERT_TRUE(m_journey.WaitIdle());
+        ASSERT_EQ(dlg->CurrentPage(), &dlg->m_savePage);
+        develop::CLinkListCtrl& about = dlg->m_savePage.m_about;
+        ASSERT_TRUE(about.IsWindowVisible());
+        ASSERT_FALSE(m_journey.Pixels(about.m_hWnd).isNull()); // the lines' places are those painted
+        std::size_t told = m_journey.Messages().size();
+        for (const char* link : {develop::kHomePageLink, develop::kContactLink}) {
+            const auto line = std::find_if(about.m_entries.begin(), about.m_entries.end(),
+                                           [&](const auto& e) { return std::string(e.command) == link; });
+            ASSERT_NE(line, about.m_entries.end()) << link;
+            m_journey.OnMessage(IDOK, link);
+            m_journey.Click(about.m_hWnd, line->rect.CenterPoint());
+            m_journey.WaitUntil([&] { return m_journey.Messages().size() == told + 1; }, "the word on the link");
+            ++told;
+        }
+        m_journey.Click(dlg->m_buttons[4].m_hWnd); // Cancel
+        m_journey.WaitUntil([&] { return !::IsWindowVisible(wizard.Hwnd()); }, "the wizard to end");
+    });
+    EXPECT_FALSE(m_journey.Start(args));
+    m_journey.ExpectAllAnswered();
+    std::vector<std::string> said = m_journey.MessageTexts();
+    said.erase(std::remove_if(said.begin(), said.end(),
+                              [](const std::string& t) { return t.find("no thumbnail") != std::string::npos; }),
+               said.end());
+    EXPECT_EQ(said, (std::vector<std::string>{
+                        std::string("No program to show the web page was found:\n") + develop::kHomePageLink,
+                        std::string("No program to write the mail was found:\n") + develop::kContactLink}));
+}
+
 // -f with files that fail: the batch page stays open with their reasons,
 // the program says which and why on standard error, and Cancel ends it with
 // a failure status. What did convert is there, the inputs are untouched.
