@@ -15,10 +15,12 @@
 #include "platform/codec/QLImageCodec.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
@@ -318,6 +320,41 @@ TEST(ShelfTimelineJourney, ShelfJourneyTwoKilledStartUpsInARowAreFinishedByTheNe
         StartCleanly(photos, after);
         photos.ExpectFiled(true, after);
     }
+}
+
+// The links in the date albums that do not read: none once a start ended.
+int UnreadableLinks(const std::string& programFolder)
+{
+    int count = 0;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(programFolder + "FolderSet/Virtual/Time/", ec), end; !ec && it != end;
+         it.increment(ec)) {
+        CQLLinkFile link;
+        count += it->path().extension() == CQLLinkFile::kExtension && !link.Read(it->path().c_str());
+    }
+    return count;
+}
+
+// A kill while a start wrote a link leaves it empty, the photo filed again
+// by the next start under another name; one left alone in its month. One
+// clean start drops both: every photo linked once, no month without one.
+TEST(ShelfTimelineJourney, ShelfJourneyLinksAKillLeftEmptyGoAtTheNextStart)
+{
+    journey::Journey paths;
+    const RenamedPhotos photos(paths);
+    ASSERT_TRUE(photos.Make(false));
+    const std::string time = photos.program + "FolderSet/Virtual/Time/";
+    const std::string emptyLinks[] = {time + RenamedPhotos::MonthOf(0) + "/r7.jpg" + CQLLinkFile::kExtension,
+                                      time + "Y2020-M12/gone.jpg" + CQLLinkFile::kExtension};
+    fs::create_directories(time + "Y2020-M12");
+    for (const std::string& link : emptyLinks) {
+        std::ofstream{link};
+        // Written by the killed run, before this start.
+        fs::last_write_time(link, fs::last_write_time(link) - std::chrono::hours(1));
+    }
+    StartCleanly(photos, "links left empty by a kill");
+    photos.ExpectFiled(false, "links left empty by a kill");
+    EXPECT_EQ(UnreadableLinks(photos.program), 0);
 }
 
 // Photos moved in the shell while the album was closed, one into a folder
