@@ -7,6 +7,8 @@
 #include "platform/win/FileReplace.h"
 
 #include <strings.h>
+#include <sys/file.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -244,35 +246,92 @@ void Project::Create(const std::string& rootPath, const std::string& name)
     m_root.ScanSubfolders(rootPath, 1);
 }
 
-int Project::Load(const std::string& fileName)
+namespace {
+
+// The root and the name a project file holds; false when it cannot be read
+// whole or holds no root (a project without one would scan the working folder).
+bool readAlbumFile(const std::string& fileName, AlbumFile& album)
 {
     FILE* file = std::fopen(fileName.c_str(), "rb");
     if (!file)
-        return 0;
-    char path[kPathField + 1] = {};
-    char name[kMaxNameLength + 1] = {};
-    const bool read = std::fread(path, 1, kPathField, file) == kPathField &&
-                      std::fread(name, 1, kMaxNameLength, file) == kMaxNameLength;
+        return false;
+    char path[Project::kPathField + 1] = {};
+    char name[Project::kMaxNameLength + 1] = {};
+    const bool read = std::fread(path, 1, Project::kPathField, file) == Project::kPathField &&
+                      std::fread(name, 1, Project::kMaxNameLength, file) == Project::kMaxNameLength;
     std::fclose(file);
-    // A project without a root would scan the working folder.
     if (!read || !path[0])
+        return false;
+    album = {path, name};
+    return true;
+}
+
+bool writeAlbumFile(const std::string& fileName, const AlbumFile& album)
+{
+    if (album.root.empty() || album.root.size() >= Project::kPathField)
+        return false;
+    std::string bytes(Project::kFileSize, '\0');
+    std::memcpy(bytes.data(), album.root.data(), album.root.size());
+    std::memcpy(bytes.data() + Project::kPathField, album.name.data(),
+                std::min<std::size_t>(album.name.size(), Project::kNameField - 1));
+    return qlwin::ReplaceFileContents(fileName, bytes);
+}
+
+std::string projectFileName(const std::string& folderSet, int n)
+{
+    return folderSet + "Project" + std::to_string(n) + ".set";
+}
+
+} // namespace
+
+int Project::Load(const std::string& fileName)
+{
+    AlbumFile album;
+    if (!readAlbumFile(fileName, album))
         return 0;
     m_root.DeleteChildren();
     m_root.m_hItem = nullptr;
-    m_root.m_label = name;
+    m_root.m_label = album.name;
     m_bLoaded = 1;
-    return m_root.ScanSubfolders(path, 1);
+    return m_root.ScanSubfolders(album.root, 1);
 }
 
 int Project::Save(const std::string& fileName) const
 {
-    const std::string& root = m_root.m_name;
-    if (root.empty() || root.size() >= kPathField)
-        return 0;
-    std::string bytes(kFileSize, '\0');
-    std::memcpy(bytes.data(), root.data(), root.size());
-    std::memcpy(bytes.data() + kPathField, m_root.m_label.data(), std::min<std::size_t>(m_root.m_label.size(), kNameField - 1));
-    return qlwin::ReplaceFileContents(fileName, bytes) ? 1 : 0;
+    return writeAlbumFile(fileName, AlbumFileOf(*this)) ? 1 : 0;
+}
+
+bool AlbumFile::Same(const AlbumFile& other) const
+{
+    return root == other.root &&
+           name.substr(0, Project::kMaxNameLength) == other.name.substr(0, Project::kMaxNameLength);
+}
+
+AlbumFile AlbumFileOf(const Project& project)
+{
+    return {project.m_root.m_name, project.m_root.m_label};
+}
+
+std::vector<AlbumFile> ReadAlbumFiles(const std::string& folderSet, int number)
+{
+    std::vector<AlbumFile> albums;
+    for (int n = 0; n < number; ++n)
+        if (AlbumFile album; readAlbumFile(projectFileName(folderSet, n), album))
+            albums.push_back(std::move(album));
+    return albums;
+}
+
+AlbumFilesLock::AlbumFilesLock(const std::string& folderSet)
+    : m_fd(::open(folderSet.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+{
+    while (m_fd >= 0 && ::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+}
+
+AlbumFilesLock::~AlbumFilesLock()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
 }
 
 namespace {
@@ -299,7 +358,7 @@ int LoadProjectList(const std::string& folderSet, int number, ProjectList& proje
     int loaded = 0;
     for (int n = 0; n < number; ++n) {
         auto project = std::make_unique<Project>();
-        if (project->Load(folderSet + "Project" + std::to_string(n) + ".set")) {
+        if (project->Load(projectFileName(folderSet, n))) {
             projects.push_back(std::move(project));
             ++loaded;
         }
@@ -309,11 +368,41 @@ int LoadProjectList(const std::string& folderSet, int number, ProjectList& proje
 
 int SaveProjectList(const std::string& folderSet, const ProjectList& projects)
 {
-    int saved = 0;
+    std::vector<AlbumFile> known;
+    return SaveProjectList(folderSet, projects, {}, known);
+}
+
+int SaveProjectList(const std::string& folderSet, const ProjectList& projects, const std::vector<AlbumFile>& onDisk,
+                    std::vector<AlbumFile>& known)
+{
+    const auto in = [](const std::vector<AlbumFile>& albums, const AlbumFile& album) {
+        return std::any_of(albums.begin(), albums.end(), [&](const AlbumFile& a) { return a.Same(album); });
+    };
+    std::vector<AlbumFile> mine;
     for (const auto& project : projects)
-        if (project->m_bLoaded && project->Save(folderSet + "Project" + std::to_string(saved) + ".set"))
+        if (project->m_bLoaded)
+            mine.push_back(AlbumFileOf(*project));
+    std::vector<AlbumFile> albums;
+    for (const AlbumFile& album : mine)
+        if (!in(known, album) || in(onDisk, album))
+            albums.push_back(album);
+    for (const AlbumFile& album : onDisk)
+        if (!in(known, album) && !in(mine, album) && !in(albums, album))
+            albums.push_back(album);
+    int saved = 0;
+    std::vector<AlbumFile> written;
+    for (const AlbumFile& album : albums)
+        if (writeAlbumFile(projectFileName(folderSet, saved), album)) {
             ++saved;
+            if (in(mine, album))
+                written.push_back(album);
+        }
     removeProjectFilesFrom(folderSet, saved);
+    // What was deleted elsewhere stays known, so that it stays out.
+    for (const AlbumFile& album : mine)
+        if (in(known, album) && !in(written, album))
+            written.push_back(album);
+    known = std::move(written);
     return saved;
 }
 

@@ -92,6 +92,38 @@ int LoadProjectList(const std::string& folderSet, int number, ProjectList& proje
 // (the value to store as "Number").
 int SaveProjectList(const std::string& folderSet, const ProjectList& projects);
 
+// An album as its project file holds it.
+struct AlbumFile {
+    std::string root, name;
+    // The same album: the same root and the same name as a file gives it back.
+    bool Same(const AlbumFile& other) const;
+};
+AlbumFile AlbumFileOf(const Project& project);
+// Files 0 .. number-1 as they are now; those that cannot be read are left out.
+std::vector<AlbumFile> ReadAlbumFiles(const std::string& folderSet, int number);
+
+// Held while a window reads or writes the project files and their count:
+// another window of the album (another process) waits for it. Nothing is
+// held when the folder cannot be opened.
+class AlbumFilesLock {
+public:
+    explicit AlbumFilesLock(const std::string& folderSet);
+    ~AlbumFilesLock();
+    AlbumFilesLock(const AlbumFilesLock&) = delete;
+    AlbumFilesLock& operator=(const AlbumFilesLock&) = delete;
+
+private:
+    int m_fd;
+};
+
+// SaveProjectList that keeps what other windows wrote: known holds the
+// albums this window read or wrote, onDisk the files as they are now. An
+// album of the disk this window does not know is kept, after the list; one
+// it knew that is gone from the disk was deleted elsewhere and stays out.
+// known then holds the projects written.
+int SaveProjectList(const std::string& folderSet, const ProjectList& projects, const std::vector<AlbumFile>& onDisk,
+                    std::vector<AlbumFile>& known);
+
 // Where the folder or file at path points when it is a symbolic link;
 // empty else.
 std::string LinkTargetOf(const std::string& path);

@@ -173,8 +173,13 @@ void CFolderPane::LoadProjects()
         m_tree.DeleteAllItems();
     --m_quiet;
     theAlbum->m_projects.clear();
-    const int number = static_cast<int>(AfxGetApp()->GetProfileInt("Project", "Number", 0));
-    LoadProjectList(theAlbum->m_folderSet, number, theAlbum->m_projects);
+    {
+        // Not while another window of the album writes them.
+        AlbumFilesLock lock(theAlbum->m_folderSet);
+        const int number = static_cast<int>(AfxGetApp()->GetProfileInt("Project", "Number", 0));
+        m_knownAlbums = ReadAlbumFiles(theAlbum->m_folderSet, number);
+        LoadProjectList(theAlbum->m_folderSet, number, theAlbum->m_projects);
+    }
     if (theAlbum->m_projects.empty() && m_mode == kModeAlbum)
         m_mode = kModeFixedDisk;
     if (m_mode != kModeAlbum)
@@ -185,8 +190,14 @@ void CFolderPane::SaveProjects()
 {
     if (!theAlbum)
         return;
-    const int count = SaveProjectList(theAlbum->m_folderSet, theAlbum->m_projects);
-    AfxGetApp()->WriteProfileInt("Project", "Number", count);
+    // Another window of the album may have added or deleted albums since
+    // this one read them: what it wrote is read first, and kept.
+    AlbumFilesLock lock(theAlbum->m_folderSet);
+    CWinApp* app = AfxGetApp();
+    const int number = static_cast<int>(app->GetProfileInt("Project", "Number", 0));
+    const int count = SaveProjectList(theAlbum->m_folderSet, theAlbum->m_projects,
+                                      ReadAlbumFiles(theAlbum->m_folderSet, number), m_knownAlbums);
+    app->WriteProfileInt("Project", "Number", count);
 }
 
 std::function<std::vector<qlwin::FixedDrive>()> CFolderPane::s_driveSource;

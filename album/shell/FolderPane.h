@@ -127,6 +127,7 @@ private:
     void ShowTreeMenu(CPoint screen);
 
     int m_quiet = 0; // selection changes made by the pane itself
+    std::vector<AlbumFile> m_knownAlbums; // the album files as this window last read or wrote them
 };
 
 } // namespace shelf

@@ -1,9 +1,12 @@
 #include "album/shell/NewAlbumDlg.h"
 
+#include "album/shell/AlbumGlobals.h"
 #include "album/shell/AlbumTextTable.h"
+#include "album/shell/FolderNode.h"
 #include "platform/afx/CommDlg.h"
 #include "platform/afx/DataExchange.h"
 #include "platform/afx/MessageBox.h"
+#include "platform/afx/WinApp.h"
 #include "platform/win/FileOps.h"
 
 #include <cerrno>
@@ -28,6 +31,26 @@ int BrowseCallback(HWND hwnd, UINT msg, LPARAM lParam, LPARAM data)
             ::SendMessage(hwnd, BFFM_SETSTATUSTEXT, 0, reinterpret_cast<LPARAM>(path));
     }
     return 0;
+}
+
+// Albums cannot be renamed, and two of one name could not be told apart:
+// those of this window and those another window wrote count.
+bool albumNameTaken(const std::string& name)
+{
+    if (!theAlbum)
+        return false;
+    const auto same = [&](const std::string& label) {
+        return label.substr(0, Project::kMaxNameLength) == name.substr(0, Project::kMaxNameLength);
+    };
+    for (const auto& project : theAlbum->m_projects)
+        if (project->m_bLoaded && same(project->m_root.m_label))
+            return true;
+    AlbumFilesLock lock(theAlbum->m_folderSet);
+    const int number = static_cast<int>(AfxGetApp()->GetProfileInt("Project", "Number", 0));
+    for (const AlbumFile& album : ReadAlbumFiles(theAlbum->m_folderSet, number))
+        if (same(album.name))
+            return true;
+    return false;
 }
 
 } // namespace
@@ -77,6 +100,11 @@ void CNewAlbumDlg::OnOK()
     m_newFolder = IsDlgButtonChecked(1006) ? 1 : 0;
     std::string location = m_location.GetString();
     const std::string name = m_name.GetString();
+    if (!name.empty() && albumNameTaken(name)) {
+        AfxMessageBox(("There is already an album named " + name + ". Choose another name.").c_str(),
+                      MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
     if (!name.empty() && !location.empty()) {
         if (!m_newFolder) {
             m_result = location;

@@ -159,7 +159,7 @@ struct Survey {
     std::set<std::string> folders;
 };
 
-void surveyMonth(const fs::path& path, Survey& survey)
+void surveyMonth(const fs::path& path, long long start, Survey& survey)
 {
     Month month{path};
     std::error_code ec;
@@ -171,7 +171,13 @@ void surveyMonth(const fs::path& path, Survey& survey)
         CQLLinkFile link;
         struct stat info {};
         if (!link.Read(it->path().c_str())) {
-            month.kept = true;
+            // Empty from before this start: a link whose write a kill cut
+            // short, for a photo the start files again under another name.
+            if (::lstat(it->path().c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size == 0 &&
+                info.st_mtime < start)
+                survey.gone.push_back(it->path().string());
+            else
+                month.kept = true;
             continue;
         }
         const fs::path photo = link.GetOrgFile();
@@ -248,7 +254,7 @@ void FollowDiskInDateAlbums(const std::string& programFolder, const std::vector<
             return;
         std::error_code typeError;
         if (it->is_directory(typeError))
-            surveyMonth(it->path(), survey);
+            surveyMonth(it->path(), start, survey);
     }
     std::set<std::string> followed = read.folders;
     followed.insert(survey.folders.begin(), survey.folders.end());

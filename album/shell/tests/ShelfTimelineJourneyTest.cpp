@@ -15,10 +15,12 @@
 #include "platform/codec/QLImageCodec.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
@@ -156,6 +158,113 @@ void KillAtTheMoment(shelf::FollowStep step)
         ::raise(SIGKILL);
 }
 
+// Photos filed by the album's last run, one month a folder, then renamed
+// in the shell while the album was closed, every tenth deleted when asked.
+struct RenamedPhotos {
+    static constexpr int kFolders = 3, kPerFolder = 50, kPhotos = kFolders * kPerFolder;
+    std::string program, home;
+
+    std::string FolderOf(int f) const { return home + "f" + std::to_string(f) + "/"; }
+    static std::string MonthOf(int f) { return "Y2021-M0" + std::to_string(f + 1); }
+    static bool Deleted(bool deleting, int i) { return deleting && i % 10 == 9; }
+
+    explicit RenamedPhotos(journey::Journey& paths)
+        : program(paths.ProgramFolder()), home(paths.Folder() + "photos/")
+    {
+        fs::create_directories(home);
+        for (int f = 0; f < kFolders; ++f)
+            exiftest::JpegWithExif(home + "made" + std::to_string(f) + ".jpg",
+                                   {exiftest::Text(306, "2021:0" + std::to_string(f + 1) + ":06 07:08:09")});
+    }
+    // As the album's last run left them, then changed in the shell.
+    bool Make(bool deleting) const
+    {
+        fs::remove_all(program + "FolderSet");
+        fs::create_directories(program + "FolderSet");
+        for (int f = 0; f < kFolders; ++f) {
+            fs::remove_all(FolderOf(f));
+            fs::create_directories(FolderOf(f));
+            ExifInfo exif;
+            if (!exif.ReadFromFile((home + "made" + std::to_string(f) + ".jpg").c_str()))
+                return false;
+            for (int i = 0; i < kPerFolder; ++i) {
+                const std::string photo = FolderOf(f) + "p" + std::to_string(i) + ".jpg";
+                fs::copy_file(home + "made" + std::to_string(f) + ".jpg", photo);
+                shelf::AddToVirtualDateAlbum(program, photo.c_str(), &exif.GetFields());
+            }
+            for (int i = 0; i < kPerFolder; ++i) {
+                const std::string from = FolderOf(f) + "p" + std::to_string(i) + ".jpg";
+                if (Deleted(deleting, i))
+                    fs::remove(from);
+                else
+                    fs::rename(from, FolderOf(f) + "r" + std::to_string(i) + ".jpg");
+            }
+        }
+        return true;
+    }
+    // Every photo left linked once under its month, and nothing else linked.
+    void ExpectFiled(bool deleting, const std::string& after) const
+    {
+        const auto linked = Linked(program);
+        for (int f = 0; f < kFolders; ++f) {
+            std::vector<std::string> photos;
+            for (int i = 0; i < kPerFolder; ++i)
+                if (!Deleted(deleting, i))
+                    photos.push_back(FolderOf(f) + "r" + std::to_string(i) + ".jpg");
+            std::sort(photos.begin(), photos.end());
+            const auto month = linked.find(MonthOf(f));
+            EXPECT_TRUE(month != linked.end() && month->second == photos)
+                << MonthOf(f) << " after " << after << ": "
+                << (month == linked.end() ? 0 : month->second.size()) << " links for " << photos.size()
+                << " photos";
+        }
+        EXPECT_EQ(linked.size(), static_cast<std::size_t>(kFolders)) << "after " << after;
+    }
+    std::vector<std::string> Months() const
+    {
+        std::vector<std::string> months;
+        for (int f = 0; f < kFolders; ++f)
+            months.push_back(MonthOf(f));
+        return months;
+    }
+};
+
+// A moment of the start-up's work: the count-th time it comes to step.
+struct Moment {
+    const char* name;
+    shelf::FollowStep step;
+    int count;
+};
+
+// The album's start-up work, run as its start runs it, in a process of its
+// own that a kill at the moment ends; a start of the whole album each time
+// would double a case's time. True when it was killed there.
+bool KilledAt(const std::string& program, const Moment& m)
+{
+    const int killed = InChild([&] {
+        s_killAt = m.step;
+        s_killCountdown = m.count;
+        shelf::g_followStep = KillAtTheMoment;
+        shelf::FollowDiskInDateAlbums(program, {});
+        return true;
+    });
+    return WIFSIGNALED(killed) && WTERMSIG(killed) == SIGKILL;
+}
+
+// One clean start of the whole album, showing the Timeline.
+void StartCleanly(const RenamedPhotos& photos, const std::string& after)
+{
+    EXPECT_TRUE(EndedWell(InChild([&] {
+        Album album;
+        if (!album.Start(""))
+            return false;
+        EXPECT_EQ(album.Months(), photos.Months()) << after;
+        album.m_journey.Close();
+        return true;
+    })))
+        << "the clean start after " << after;
+}
+
 } // namespace
 
 // The start-up's work on photos renamed while the album was closed, killed
@@ -164,81 +273,88 @@ void KillAtTheMoment(shelf::FollowStep step)
 TEST(ShelfTimelineJourney, ShelfJourneyAKilledStartUpIsFinishedByTheNextStart)
 {
     journey::Journey paths; // where the program's files are; it starts nothing
-    const std::string program = paths.ProgramFolder(), home = paths.Folder() + "photos/";
-    constexpr int kFolders = 3, kPerFolder = 50, kPhotos = kFolders * kPerFolder;
-    const auto folderOf = [&](int f) { return home + "f" + std::to_string(f) + "/"; };
-    const auto monthOf = [](int f) { return "Y2021-M0" + std::to_string(f + 1); };
-    fs::create_directories(home);
-    for (int f = 0; f < kFolders; ++f)
-        exiftest::JpegWithExif(home + "made" + std::to_string(f) + ".jpg",
-                               {exiftest::Text(306, "2021:0" + std::to_string(f + 1) + ":06 07:08:09")});
-    const struct {
-        const char* moment;
-        shelf::FollowStep step;
-        int count;
-    } moments[] = {
+    const RenamedPhotos photos(paths);
+    constexpr int kPhotos = RenamedPhotos::kPhotos;
+    const Moment moments[] = {
         {"before the first link goes", shelf::FollowStep::Unlink, 1},
         {"half-way through the links", shelf::FollowStep::Unlink, kPhotos / 2},
         {"after the last link went", shelf::FollowStep::File, 1},
         {"half-way through the filing", shelf::FollowStep::File, kPhotos / 2},
         {"after the last photo was filed", shelf::FollowStep::Record, 2},
     };
-    for (const auto& m : moments) {
-        // As the album's last run left them: every photo filed under its
-        // month; then renamed in the shell.
-        fs::remove_all(program + "FolderSet");
-        fs::create_directories(program + "FolderSet");
-        for (int f = 0; f < kFolders; ++f) {
-            fs::remove_all(folderOf(f));
-            fs::create_directories(folderOf(f));
-            ExifInfo exif;
-            ASSERT_TRUE(exif.ReadFromFile((home + "made" + std::to_string(f) + ".jpg").c_str()));
-            for (int i = 0; i < kPerFolder; ++i) {
-                const std::string photo = folderOf(f) + "p" + std::to_string(i) + ".jpg";
-                fs::copy_file(home + "made" + std::to_string(f) + ".jpg", photo);
-                shelf::AddToVirtualDateAlbum(program, photo.c_str(), &exif.GetFields());
-            }
-            for (int i = 0; i < kPerFolder; ++i)
-                fs::rename(folderOf(f) + "p" + std::to_string(i) + ".jpg",
-                           folderOf(f) + "r" + std::to_string(i) + ".jpg");
-        }
-        // The album's start-up work, run as its start runs it, in a process
-        // of its own that a kill ends; a start of the whole album each time
-        // would double the case's time.
-        const int killed = InChild([&] {
-            s_killAt = m.step;
-            s_killCountdown = m.count;
-            shelf::g_followStep = KillAtTheMoment;
-            shelf::FollowDiskInDateAlbums(program, {});
-            return true;
-        });
-        ASSERT_TRUE(WIFSIGNALED(killed) && WTERMSIG(killed) == SIGKILL)
-            << "not killed " << m.moment << "; the child ended with " << killed;
-        std::vector<std::string> expected;
-        for (int f = 0; f < kFolders; ++f)
-            expected.push_back(monthOf(f));
-        EXPECT_TRUE(EndedWell(InChild([&] {
-            Album album;
-            if (!album.Start(""))
-                return false;
-            EXPECT_EQ(album.Months(), expected) << m.moment;
-            album.m_journey.Close();
-            return true;
-        })))
-            << "the clean start after a kill " << m.moment;
-        const auto linked = Linked(program);
-        for (int f = 0; f < kFolders; ++f) {
-            std::vector<std::string> photos;
-            for (int i = 0; i < kPerFolder; ++i)
-                photos.push_back(folderOf(f) + "r" + std::to_string(i) + ".jpg");
-            std::sort(photos.begin(), photos.end());
-            const auto month = linked.find(monthOf(f));
-            EXPECT_TRUE(month != linked.end() && month->second == photos)
-                << monthOf(f) << " after a kill " << m.moment << ": "
-                << (month == linked.end() ? 0 : month->second.size()) << " links of " << kPerFolder << " photos";
-        }
-        EXPECT_EQ(linked.size(), static_cast<std::size_t>(kFolders)) << "after a kill " << m.moment;
+    for (const Moment& m : moments) {
+        ASSERT_TRUE(photos.Make(false));
+        ASSERT_TRUE(KilledAt(photos.program, m)) << "not killed " << m.name;
+        const std::string after = std::string("a kill ") + m.name;
+        StartCleanly(photos, after);
+        photos.ExpectFiled(false, after);
     }
+}
+
+// The same killed twice in a row, every tenth photo also deleted while the
+// album was closed: one clean start then links every photo left once, under
+// its month, and no link to a photo that is gone stays.
+TEST(ShelfTimelineJourney, ShelfJourneyTwoKilledStartUpsInARowAreFinishedByTheNextStart)
+{
+    journey::Journey paths;
+    const RenamedPhotos photos(paths);
+    constexpr int kPhotos = RenamedPhotos::kPhotos, kLeft = kPhotos - kPhotos / 10;
+    const Moment beforeRecord{"before the followed folders are recorded", shelf::FollowStep::Record, 1};
+    const Moment firstLink{"before the first link goes", shelf::FollowStep::Unlink, 1};
+    const Moment halfLinks{"half-way through the links", shelf::FollowStep::Unlink, kPhotos / 2};
+    const Moment someLinks{"a few links in", shelf::FollowStep::Unlink, 5};
+    const Moment firstPhoto{"after the last link went", shelf::FollowStep::File, 1};
+    const Moment halfPhotos{"half-way through the filing", shelf::FollowStep::File, kLeft / 2};
+    const Moment somePhotos{"a few photos in", shelf::FollowStep::File, 5};
+    const Moment lastPhoto{"after the last photo was filed", shelf::FollowStep::Record, 2};
+    const std::pair<Moment, Moment> kills[] = {
+        {beforeRecord, halfLinks}, {firstLink, firstLink},   {halfLinks, someLinks},   {halfLinks, halfPhotos},
+        {someLinks, firstPhoto},   {firstPhoto, somePhotos}, {halfPhotos, halfPhotos}, {halfPhotos, lastPhoto},
+        {somePhotos, beforeRecord}, {lastPhoto, beforeRecord},
+    };
+    for (const auto& [first, second] : kills) {
+        const std::string after = std::string("kills ") + first.name + ", then " + second.name;
+        ASSERT_TRUE(photos.Make(true));
+        ASSERT_TRUE(KilledAt(photos.program, first)) << "not killed " << first.name;
+        ASSERT_TRUE(KilledAt(photos.program, second)) << "not killed " << second.name << " after " << first.name;
+        StartCleanly(photos, after);
+        photos.ExpectFiled(true, after);
+    }
+}
+
+// The links in the date albums that do not read: none once a start ended.
+int UnreadableLinks(const std::string& programFolder)
+{
+    int count = 0;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(programFolder + "FolderSet/Virtual/Time/", ec), end; !ec && it != end;
+         it.increment(ec)) {
+        CQLLinkFile link;
+        count += it->path().extension() == CQLLinkFile::kExtension && !link.Read(it->path().c_str());
+    }
+    return count;
+}
+
+// A kill while a start wrote a link leaves it empty, the photo filed again
+// by the next start under another name; one left alone in its month. One
+// clean start drops both: every photo linked once, no month without one.
+TEST(ShelfTimelineJourney, ShelfJourneyLinksAKillLeftEmptyGoAtTheNextStart)
+{
+    journey::Journey paths;
+    const RenamedPhotos photos(paths);
+    ASSERT_TRUE(photos.Make(false));
+    const std::string time = photos.program + "FolderSet/Virtual/Time/";
+    const std::string emptyLinks[] = {time + RenamedPhotos::MonthOf(0) + "/r7.jpg" + CQLLinkFile::kExtension,
+                                      time + "Y2020-M12/gone.jpg" + CQLLinkFile::kExtension};
+    fs::create_directories(time + "Y2020-M12");
+    for (const std::string& link : emptyLinks) {
+        std::ofstream{link};
+        // Written by the killed run, before this start.
+        fs::last_write_time(link, fs::last_write_time(link) - std::chrono::hours(1));
+    }
+    StartCleanly(photos, "links left empty by a kill");
+    photos.ExpectFiled(false, "links left empty by a kill");
+    EXPECT_EQ(UnreadableLinks(photos.program), 0);
 }
 
 // Photos moved in the shell while the album was closed, one into a folder
