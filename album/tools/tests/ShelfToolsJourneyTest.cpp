@@ -610,6 +610,29 @@ TEST_F(ShelfToolsJourney, ShelfJourneyTagsNameFilesThatAreNoJpeg)
     EXPECT_STREQ(written.GetPrivateText(), "sea");
 }
 
+// A photo deleted in the shell while Add/Edit Tags is open is said to be
+// gone; the other photo takes the tag.
+TEST_F(ShelfToolsJourney, ShelfJourneyTagsSayADeletedPhotoIsGone)
+{
+    Start({"a.jpg", "b.jpg"});
+    ClickPhoto(0, true);
+    m_journey.OnDialog("Add/Edit Tags", [&](journey::DialogDriver& d) {
+        d.Type(1126, "sea");
+        d.Click(1127);
+        fs::remove(m_album + "b.jpg");
+        d.Ok();
+    });
+    m_journey.OnMessage(IDOK, "no longer there");
+    ASSERT_TRUE(m_journey.Menu(32812));
+    ASSERT_TRUE(m_journey.WaitIdle());
+    m_journey.ExpectAllAnswered();
+    ASSERT_EQ(m_journey.Messages().size(), 1u);
+    EXPECT_EQ(MessageText(0), "These files were left as they were:\n" + m_album + "b.jpg: the photo is no longer there\n");
+    ExifInfo written;
+    ASSERT_TRUE(written.ReadFromFile((m_album + "a.jpg").c_str()));
+    EXPECT_STREQ(written.GetPrivateText(), "sea");
+}
+
 // The gallery wizard run to its end on destination; what "View result"
 // offers then.
 bool RunGallery(journey::Journey& j, const std::string& destination)
