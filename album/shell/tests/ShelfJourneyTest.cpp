@@ -365,6 +365,35 @@ TEST_F(ShelfJourney, ShelfJourneyPropertiesFollowATurnAtOnce)
     m_journey.Close();
 }
 
+// Edit starts the editor beside the album; the photo it saved shows as it
+// is now once the album's window is active again.
+TEST_F(ShelfJourney, ShelfJourneyAPhotoSavedByTheEditorShowsAsItIsNow)
+{
+    const std::string folder = m_journey.Home() + "trip/";
+    fs::create_directories(folder);
+    CopyPhoto(0, folder + "a.jpg");
+    // The editor stands in: it saves another picture over the photo.
+    const std::string done = m_journey.Folder() + "editor.done";
+    {
+        std::ofstream editor(m_journey.ProgramFolder() + "QuilloEditor");
+        editor << "#!/bin/sh\ncp '" << m_corpus[2] << "' \"$1.part\" && mv \"$1.part\" \"$1\" && touch '" << done
+               << "'\n";
+    }
+    fs::permissions(m_journey.ProgramFolder() + "QuilloEditor", fs::perms::owner_all);
+    Start(folder + "/");
+    ASSERT_TRUE(m_journey.WaitUntil([&] { return Listed() == 1 && ThumbnailsArrived(); }, "the photo and its thumbnail"));
+    ASSERT_TRUE(m_journey.WaitIdle());
+    ChoosePhotos({"a.jpg"});
+    ASSERT_TRUE(m_journey.Menu(32780));
+    ASSERT_TRUE(m_journey.WaitUntil([&] { return fs::exists(done); }, "the editor's save"));
+    ASSERT_TRUE(m_journey.WaitIdle());
+    const QImage before = m_journey.Pixels(List().m_hWnd);
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(qlafx::WidgetOf(m_frame->m_hWnd), &activate);
+    EXPECT_TRUE(m_journey.WaitUntil([&] { return m_journey.Pixels(List().m_hWnd) != before; }, "the saved thumbnail"));
+    m_journey.Close();
+}
+
 // A photo removed by another program, then opened: after the message that
 // says so, the list no longer shows it.
 TEST_F(ShelfJourney, ShelfJourneyAPhotoThatIsGoneLeavesTheListWhenOpened)
