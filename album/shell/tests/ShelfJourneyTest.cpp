@@ -541,6 +541,53 @@ TEST_F(ShelfJourney, ShelfJourneyThePropertiesPaneShowsThePhotosOwnFlashAndShutt
     m_journey.Close();
 }
 
+// In the detail view each photo's line shows its own flash and shutter: the
+// same as a twin whose record already reads them right.
+TEST_F(ShelfJourney, ShelfJourneyTheDetailLineShowsThePhotosOwnFlashAndShutter)
+{
+    using namespace exiftest;
+    struct Case {
+        const char* name;
+        std::vector<Entry> entries;
+        const char* twin;
+        std::vector<Entry> twinEntries;
+    };
+    const std::vector<Case> cases = {
+        {"flash9.jpg", {Short(37385, 9)}, "flash1.jpg", {Short(37385, 1)}},
+        {"both.jpg", {Rational(33434, 1, 160), SRational(37377, 738, 100)}, "time160.jpg", {Rational(33434, 1, 160)}},
+        {"apex.jpg", {SRational(37377, 85, 10)}, "time362.jpg", {Rational(33434, 1, 362)}},
+    };
+    const std::string folder = m_journey.Home() + "flash/";
+    fs::create_directories(folder);
+    for (const Case& c : cases) {
+        ASSERT_FALSE(JpegWithExif(folder + c.name, c.entries).empty()) << c.name;
+        ASSERT_FALSE(JpegWithExif(folder + c.twin, c.twinEntries).empty()) << c.twin;
+    }
+    Start(folder + "/");
+    ASSERT_TRUE(m_journey.WaitUntil([&] { return Listed() == static_cast<int>(2 * cases.size()) && ThumbnailsArrived(); },
+                                    "the photos and their thumbnails"));
+    ASSERT_TRUE(m_journey.WaitIdle());
+    ASSERT_TRUE(m_journey.Menu(59410));
+    ASSERT_TRUE(m_journey.WaitIdle());
+    const QImage list = m_journey.Pixels(List().m_hWnd);
+    // The shooting values start 480 pixels into the line; the focused
+    // line's frame left out.
+    auto shooting = [&](const char* caption) {
+        for (int i = 0; i < Listed(); ++i)
+            if (std::string(List().GetItem(i).text) == caption) {
+                const RECT r = List().GetItemRect(i);
+                return list.copy(r.left + 480, r.top + 2, r.right - r.left - 484, r.bottom - r.top - 4);
+            }
+        return QImage();
+    };
+    for (const Case& c : cases) {
+        const QImage mine = shooting(c.name), twin = shooting(c.twin);
+        ASSERT_FALSE(mine.isNull()) << c.name;
+        EXPECT_TRUE(mine == twin) << c.name << " does not read as " << c.twin;
+    }
+    m_journey.Close();
+}
+
 // A folder renamed in the tree onto its sibling's name: the album says
 // which name is in the way, and both folders stay as they were.
 TEST_F(ShelfJourney, ShelfJourneyAFolderRenamedOntoASiblingsNameSaysSo)

@@ -727,6 +727,29 @@ TEST_F(ShelfToolsJourney, ShelfJourneyGalleryLeavesOutThePhotoItCouldNotMake)
     }
 }
 
+// The photo page's shutter is the photo's own: its ExposureTime where the
+// camera wrote both ways, else its APEX value unrounded.
+TEST_F(ShelfToolsJourney, ShelfJourneyGalleryShowsThePhotosOwnShutter)
+{
+    using namespace exiftest;
+    const std::vector<std::pair<std::string, std::vector<Entry>>> photos = {
+        {"both", {Rational(33434, 1, 160), SRational(37377, 738, 100)}},
+        {"apex", {SRational(37377, 85, 10)}},
+    };
+    const std::vector<std::string> shown = {"1/160s", "1/362s"};
+    for (const auto& [name, entries] : photos)
+        ASSERT_FALSE(JpegWithExif(Album() + name + ".jpg", entries).empty()) << name;
+    Open("both.jpg", photos.size());
+    const std::string site = m_journey.Folder() + "site/";
+    EXPECT_TRUE(RunGallery(m_journey, site));
+    m_journey.ExpectAllAnswered();
+    for (std::size_t i = 0; i < photos.size(); ++i) {
+        const std::vector<BYTE> page = FileBytes(site + "Web/" + photos[i].first + ".htm");
+        const std::string text(page.begin(), page.end());
+        EXPECT_NE(text.find("Shutter</td><td>" + shown[i] + "</td>"), std::string::npos) << photos[i].first << "\n" << text;
+    }
+}
+
 // Photos stored turned, with orientations 3, 6 and 8: every picture of the
 // gallery, decoded as a browser decodes it (no tag to follow), has the
 // shape and the corners of the photo shown upright.
