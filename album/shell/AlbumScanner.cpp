@@ -1,9 +1,12 @@
 #include "album/shell/AlbumScanner.h"
 
 #include "album/tools/DateAlbum.h"
+#include "platform/codec/QLImageCodec.h"
+#include "platform/win/FileFind.h"
 #include "platform/win/Timing.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace shelf {
 
@@ -138,6 +141,38 @@ void AlbumScanner::RebuildThumbnail(PhotoEntry* entry)
     m_model.m_bDirty = 1;
     m_pThread->AddJob({m_model.m_pCurrent->GetPath() + entry->m_info.szFileName, entry, m_model.m_generation, 1},
                       m_serial);
+}
+
+int AlbumScanner::RebuildChangedThumbnails()
+{
+    if (!m_pThread || !m_model.m_pCurrent)
+        return 0;
+    std::vector<PhotoEntry*> changed;
+    {
+        std::lock_guard lock(m_pThread->m_mutex);
+        const std::string folder = m_model.m_pCurrent->GetPath();
+        for (const auto& entry : m_model.m_entries) {
+            PhotoFileInfo& info = entry->m_info;
+            // Photos still being made are the running pass's; links carry their target's time.
+            if (entry->m_bFolder || entry->m_bInWork || info.nThumbState == kThumbNone ||
+                CQLImageCodec::GetFileType(info.szFileName) == QL_FILE_LINK)
+                continue;
+            WIN32_FIND_DATA found;
+            SYSTEMTIME written;
+            if (!qlwin::DescribeFile((folder + info.szFileName).c_str(), &found) ||
+                !FileTimeToSystemTime(&found.ftLastWriteTime, &written) ||
+                (std::memcmp(&written, &info.stLastWrite, sizeof written) == 0 &&
+                 static_cast<std::int32_t>(found.nFileSizeLow) == info.nFileSize))
+                continue;
+            // Taken as seen now, so that the next look does not queue it again.
+            info.stLastWrite = written;
+            info.nFileSize = static_cast<std::int32_t>(found.nFileSizeLow);
+            changed.push_back(entry.get());
+        }
+    }
+    for (PhotoEntry* entry : changed)
+        RebuildThumbnail(entry);
+    return static_cast<int>(changed.size());
 }
 
 int AlbumScanner::IsAllComplete()

@@ -33,6 +33,9 @@ public:
     // Queues the entry's thumbnail to be made again (exact mode) on the
     // thumbnail thread.
     void RebuildThumbnail(PhotoEntry* entry);
+    // Queues again the thumbnails of the open folder's photos whose files
+    // were written since they were made (another program saved them); how many.
+    int RebuildChangedThumbnails();
     int IsAllComplete();
     // Not while holding the thread's mutex; the old list is no longer
     // called once it returns.

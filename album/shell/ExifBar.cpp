@@ -3,6 +3,7 @@
 #include "album/shell/AlbumGlobals.h"
 #include "album/shell/AlbumTextTable.h"
 #include "album/shell/FillGradient.h"
+#include "album/shell/ShownExif.h"
 #include "album/tools/SearchThread.h"
 #include "editor/shell/ExifInfo.h"
 #include "platform/afx/MsgMap.h"
@@ -77,33 +78,7 @@ std::string CExifBar::ExposureText(float seconds)
 
 void CExifBar::TakeShownValues(const ExifInfo& exif, PhotoFileInfo& info)
 {
-    constexpr PROPID kExposureTime = 33434, kShutterSpeed = 37377, kFlash = 37385;
-    auto word = [](const PropertyItem& item, int at, int bytes) {
-        DWORD v = 0;
-        for (int i = bytes - 1; i >= 0; --i)
-            v = v << 8 | static_cast<const BYTE*>(item.value)[at + i];
-        return v;
-    };
-    double exposure = 0, shutter = 0;
-    const PropertyItem* items = exif.GetItems();
-    for (UINT i = 0; items && i < exif.GetItemCount(); ++i) {
-        const PropertyItem& item = items[i];
-        if (!item.value)
-            continue;
-        if (item.id == kFlash && item.type == PropertyTagTypeShort && item.length >= 2)
-            info.wFlash = (word(item, 0, 2) & 1) ? 1 : 0;
-        if ((item.id == kExposureTime && item.type == PropertyTagTypeRational && item.length >= 8) ||
-            (item.id == kShutterSpeed && item.type == PropertyTagTypeSRational && item.length >= 8)) {
-            const bool isSigned = item.type == PropertyTagTypeSRational;
-            const double num = isSigned ? static_cast<LONG>(word(item, 0, 4)) : static_cast<double>(word(item, 0, 4));
-            const double den = isSigned ? static_cast<LONG>(word(item, 4, 4)) : static_cast<double>(word(item, 4, 4));
-            if (den != 0)
-                (item.id == kExposureTime ? exposure : shutter) = num / den;
-        }
-    }
-    const double seconds = exposure > 0 ? exposure : shutter != 0 ? std::pow(2.0, -shutter) : 0;
-    if (std::isfinite(seconds) && seconds > 0 && seconds < 1e6)
-        info.fExposureTime = static_cast<float>(seconds);
+    TakeShown(ShownExifOf(exif), info);
 }
 
 std::vector<CExifBar::Line> CExifBar::Lines(const PhotoFileInfo& info, const std::string& tags)

@@ -42,6 +42,7 @@ BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
     ON_WM_CREATE()
     ON_WM_CLOSE()
     ON_WM_DESTROY()
+    ON_WM_ACTIVATE()
     ON_WM_GETMINMAXINFO()
     ON_WM_MENUCHAR()
     ON_MESSAGE(WM_SELECT_FOLDER, OnSelectFolder)
@@ -599,6 +600,15 @@ void CMainFrame::OnAutoRotate()
     EndWaitCursor();
     m_pList->Reload(selected);
     report.Show();
+}
+
+// Back from another program (the editor the Edit command started): photos
+// it saved show as they are now.
+void CMainFrame::OnActivate(UINT state, CWnd* other, BOOL minimized)
+{
+    CFrameWnd::OnActivate(state, other, minimized);
+    if (state != WA_INACTIVE && theAlbum && m_pList && theAlbum->m_scanner.RebuildChangedThumbnails() > 0)
+        m_pList->Invalidate();
 }
 
 void CMainFrame::OnRefreshThumbnail()

@@ -162,6 +162,7 @@ void CPhotoListView::Fill(const FolderEntries& model, int sortMode)
     }
     m_generationKnown = true;
     m_sortMode = sortMode;
+    m_shown.clear();
     // Outside the lock: the parent hears of the emptied selection and may paint.
     DeleteAllItems();
     for (const Item& item : present) {
@@ -449,10 +450,27 @@ void CPhotoListView::DrawDetailLine(int index, CDC* dc)
         text(305, DateText(info.stDateTaken));
         text(400, SizeText(static_cast<std::uint32_t>(info.nFileSize)));
     }
-    text(480, ShootingText(info));
+    PhotoFileInfo shown = info;
+    if (!entry->m_bFolder && HasShootingValues(*entry))
+        TakeShown(ShownFor(index, *entry), shown);
+    text(480, ShootingText(shown));
     dc->SetTextColor(oldColour);
     dc->SetBkMode(oldMode);
     dc->SelectObject(oldFont);
+}
+
+const ShownExif& CPhotoListView::ShownFor(int index, const PhotoEntry& entry)
+{
+    auto it = m_shown.find(&entry);
+    if (it == m_shown.end() ||
+        std::memcmp(&it->second.written, &entry.m_info.stLastWrite, sizeof entry.m_info.stLastWrite) != 0) {
+        ExifInfo exif;
+        ShownExif shown;
+        if (exif.ReadFromFile(ItemPath(index).c_str()))
+            shown = ShownExifOf(exif);
+        it = m_shown.insert_or_assign(&entry, Shown{entry.m_info.stLastWrite, shown}).first;
+    }
+    return it->second.shown;
 }
 
 // ---- mouse ---------------------------------------------------------------

@@ -5,6 +5,7 @@
 
 #include "album/shell/AnalyseThread.h"
 #include "album/shell/PhotoListModel.h"
+#include "album/shell/ShownExif.h"
 #include "album/shell/ThumbListCtrl.h"
 
 #include <functional>
@@ -115,12 +116,19 @@ private:
     void StartDrag(UINT flags, CPoint point);
     void RebuildIndex();
     std::unique_lock<std::mutex> LockEntries() const;
+    // The photo's own shutter and flash, read once each time it is written.
+    const ShownExif& ShownFor(int index, const PhotoEntry& entry);
 
     std::string m_folder; // ends in '/'
     std::uint64_t m_generation = 0;
     bool m_generationKnown = false;
     int m_sortMode = 0;
     std::unordered_map<const PhotoEntry*, int> m_indexOf;
+    struct Shown {
+        SYSTEMTIME written;
+        ShownExif shown;
+    };
+    std::unordered_map<const PhotoEntry*, Shown> m_shown; // emptied with the list: entries come and go
     BOOL m_dragging = FALSE;
     // A press on a selected photo: a drag once the pointer leaves the square.
     BOOL m_dragArmed = FALSE;

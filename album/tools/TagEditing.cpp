@@ -38,7 +38,7 @@ bool NamedJpeg(const std::string& path)
 std::string NotJpegReason(const std::string& path)
 {
     if (::access(path.c_str(), R_OK) != 0)
-        return SystemErrorText(errno);
+        return errno == ENOENT ? "the photo is no longer there" : SystemErrorText(errno);
     return "the file is not a JPEG photo";
 }
 
@@ -99,6 +99,9 @@ enum class TagOutcome : char { Done, Skipped, NotJpeg, Failed };
 
 TagOutcome TagOnePhoto(const std::string& path, const CTagSet& working, const CTagSet& opening)
 {
+    // A photo gone since it was listed is typed by its name alone: said gone.
+    if (::access(path.c_str(), F_OK) != 0)
+        return TagOutcome::NotJpeg;
     // Other photos keep no tags: passed over, unless the name promised a JPEG.
     if (!IsJpeg(path))
         return NamedJpeg(path) ? TagOutcome::NotJpeg : TagOutcome::Done;

@@ -136,7 +136,11 @@ std::string ApertureText(const ExifFields& exif)
 
 std::string ShutterText(const ExifFields& exif)
 {
-    const double t = exif.shutterSpeed != 0 ? exif.shutterSpeed : exif.exposureTime;
+    return ShutterText(exif.shutterSpeed != 0 ? exif.shutterSpeed : exif.exposureTime);
+}
+
+std::string ShutterText(double t)
+{
     if (!(t > 0))
         return {};
     char text[64];

@@ -40,6 +40,7 @@ int ParseSideFile(std::string_view text, SideFile& side);
 // The photo page's EXIF facts; "" where the record has none.
 std::string ApertureText(const ExifFields& exif);
 std::string ShutterText(const ExifFields& exif);
+std::string ShutterText(double seconds);
 std::string IsoText(const ExifFields& exif);
 std::string EvText(const ExifFields& exif);
 std::string TimeText(const ExifFields& exif);

@@ -1,5 +1,6 @@
 #include "album/tools/WebExportThread.h"
 
+#include "album/shell/ShownExif.h"
 #include "album/tools/FailureText.h"
 #include "album/tools/HtmlTemplate.h"
 #include "album/tools/WebExportText.h"
@@ -162,6 +163,7 @@ struct WebPhoto {
     std::string thumbName, pageName, smallName;
     ExifFields exif{};
     int exifValid = 0;
+    double shownSeconds = 0; // the photo's own shutter, as the album shows it
     SideFile side;
     int sideErrorLine = 0;
     int state = 0; // 0 made now, 1 unchanged, -1 unchanged but its page rewritten
@@ -535,8 +537,10 @@ void WebExporter::ProcessPhoto(WebPhoto& photo, const std::string& output)
     if (CQLImageCodec::GetFileType(photo.source.c_str()) == QL_FILE_JPEG) {
         ExifInfo exif;
         photo.exifValid = exif.ReadFromFile(photo.source.c_str());
-        if (photo.exifValid)
+        if (photo.exifValid) {
             photo.exif = exif.GetFields();
+            photo.shownSeconds = ShownExifOf(exif).seconds;
+        }
     }
     photo.sideErrorLine = ReadSideFile(photo.listed + ".txt", photo.side);
     Progress();
@@ -571,7 +575,7 @@ void WebExporter::WritePages(const std::vector<WebPhoto>& photos, int depth, con
         m_page.SetValue("FILENAME", HtmlText(photo.outputName));
         if (photo.exifValid) {
             m_page.SetValue("APERTURE", ApertureText(photo.exif));
-            m_page.SetValue("SHUTTER", ShutterText(photo.exif));
+            m_page.SetValue("SHUTTER", ShutterText(photo.shownSeconds));
             m_page.SetValue("ISO", IsoText(photo.exif));
             m_page.SetValue("EV", EvText(photo.exif));
             m_page.SetValue("TIME", HtmlText(TimeText(photo.exif)));

@@ -365,6 +365,35 @@ TEST_F(ShelfJourney, ShelfJourneyPropertiesFollowATurnAtOnce)
     m_journey.Close();
 }
 
+// Edit starts the editor beside the album; the photo it saved shows as it
+// is now once the album's window is active again.
+TEST_F(ShelfJourney, ShelfJourneyAPhotoSavedByTheEditorShowsAsItIsNow)
+{
+    const std::string folder = m_journey.Home() + "trip/";
+    fs::create_directories(folder);
+    CopyPhoto(0, folder + "a.jpg");
+    // The editor stands in: it saves another picture over the photo.
+    const std::string done = m_journey.Folder() + "editor.done";
+    {
+        std::ofstream editor(m_journey.ProgramFolder() + "QuilloEditor");
+        editor << "#!/bin/sh\ncp '" << m_corpus[2] << "' \"$1.part\" && mv \"$1.part\" \"$1\" && touch '" << done
+               << "'\n";
+    }
+    fs::permissions(m_journey.ProgramFolder() + "QuilloEditor", fs::perms::owner_all);
+    Start(folder + "/");
+    ASSERT_TRUE(m_journey.WaitUntil([&] { return Listed() == 1 && ThumbnailsArrived(); }, "the photo and its thumbnail"));
+    ASSERT_TRUE(m_journey.WaitIdle());
+    ChoosePhotos({"a.jpg"});
+    ASSERT_TRUE(m_journey.Menu(32780));
+    ASSERT_TRUE(m_journey.WaitUntil([&] { return fs::exists(done); }, "the editor's save"));
+    ASSERT_TRUE(m_journey.WaitIdle());
+    const QImage before = m_journey.Pixels(List().m_hWnd);
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(qlafx::WidgetOf(m_frame->m_hWnd), &activate);
+    EXPECT_TRUE(m_journey.WaitUntil([&] { return m_journey.Pixels(List().m_hWnd) != before; }, "the saved thumbnail"));
+    m_journey.Close();
+}
+
 // A photo removed by another program, then opened: after the message that
 // says so, the list no longer shows it.
 TEST_F(ShelfJourney, ShelfJourneyAPhotoThatIsGoneLeavesTheListWhenOpened)
@@ -508,6 +537,53 @@ TEST_F(ShelfJourney, ShelfJourneyThePropertiesPaneShowsThePhotosOwnFlashAndShutt
         const std::vector<std::string> lines = PropertiesLines(*m_frame);
         EXPECT_NE(std::find(lines.begin(), lines.end(), c.shown), lines.end())
             << c.name << " shows " << ::testing::PrintToString(lines);
+    }
+    m_journey.Close();
+}
+
+// In the detail view each photo's line shows its own flash and shutter: the
+// same as a twin whose record already reads them right.
+TEST_F(ShelfJourney, ShelfJourneyTheDetailLineShowsThePhotosOwnFlashAndShutter)
+{
+    using namespace exiftest;
+    struct Case {
+        const char* name;
+        std::vector<Entry> entries;
+        const char* twin;
+        std::vector<Entry> twinEntries;
+    };
+    const std::vector<Case> cases = {
+        {"flash9.jpg", {Short(37385, 9)}, "flash1.jpg", {Short(37385, 1)}},
+        {"both.jpg", {Rational(33434, 1, 160), SRational(37377, 738, 100)}, "time160.jpg", {Rational(33434, 1, 160)}},
+        {"apex.jpg", {SRational(37377, 85, 10)}, "time362.jpg", {Rational(33434, 1, 362)}},
+    };
+    const std::string folder = m_journey.Home() + "flash/";
+    fs::create_directories(folder);
+    for (const Case& c : cases) {
+        ASSERT_FALSE(JpegWithExif(folder + c.name, c.entries).empty()) << c.name;
+        ASSERT_FALSE(JpegWithExif(folder + c.twin, c.twinEntries).empty()) << c.twin;
+    }
+    Start(folder + "/");
+    ASSERT_TRUE(m_journey.WaitUntil([&] { return Listed() == static_cast<int>(2 * cases.size()) && ThumbnailsArrived(); },
+                                    "the photos and their thumbnails"));
+    ASSERT_TRUE(m_journey.WaitIdle());
+    ASSERT_TRUE(m_journey.Menu(59410));
+    ASSERT_TRUE(m_journey.WaitIdle());
+    const QImage list = m_journey.Pixels(List().m_hWnd);
+    // The shooting values start 480 pixels into the line; the focused
+    // line's frame left out.
+    auto shooting = [&](const char* caption) {
+        for (int i = 0; i < Listed(); ++i)
+            if (std::string(List().GetItem(i).text) == caption) {
+                const RECT r = List().GetItemRect(i);
+                return list.copy(r.left + 480, r.top + 2, r.right - r.left - 484, r.bottom - r.top - 4);
+            }
+        return QImage();
+    };
+    for (const Case& c : cases) {
+        const QImage mine = shooting(c.name), twin = shooting(c.twin);
+        ASSERT_FALSE(mine.isNull()) << c.name;
+        EXPECT_TRUE(mine == twin) << c.name << " does not read as " << c.twin;
     }
     m_journey.Close();
 }

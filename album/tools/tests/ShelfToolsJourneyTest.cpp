@@ -644,6 +644,29 @@ TEST_F(ShelfToolsJourney, ShelfJourneyTagsNameFilesThatAreNoJpeg)
     EXPECT_STREQ(written.GetPrivateText(), "sea");
 }
 
+// A photo deleted in the shell while Add/Edit Tags is open is said to be
+// gone; the other photo takes the tag.
+TEST_F(ShelfToolsJourney, ShelfJourneyTagsSayADeletedPhotoIsGone)
+{
+    Start({"a.jpg", "b.jpg"});
+    ClickPhoto(0, true);
+    m_journey.OnDialog("Add/Edit Tags", [&](journey::DialogDriver& d) {
+        d.Type(1126, "sea");
+        d.Click(1127);
+        fs::remove(m_album + "b.jpg");
+        d.Ok();
+    });
+    m_journey.OnMessage(IDOK, "no longer there");
+    ASSERT_TRUE(m_journey.Menu(32812));
+    ASSERT_TRUE(m_journey.WaitIdle());
+    m_journey.ExpectAllAnswered();
+    ASSERT_EQ(m_journey.Messages().size(), 1u);
+    EXPECT_EQ(MessageText(0), "These files were left as they were:\n" + m_album + "b.jpg: the photo is no longer there\n");
+    ExifInfo written;
+    ASSERT_TRUE(written.ReadFromFile((m_album + "a.jpg").c_str()));
+    EXPECT_STREQ(written.GetPrivateText(), "sea");
+}
+
 // The gallery wizard run to its end on destination; what "View result"
 // offers then.
 bool RunGallery(journey::Journey& j, const std::string& destination)
@@ -735,6 +758,29 @@ TEST_F(ShelfToolsJourney, ShelfJourneyGalleryLeavesOutThePhotoItCouldNotMake)
         EXPECT_FALSE(links.empty()) << page;
         for (const std::string& link : links)
             EXPECT_TRUE(fs::is_regular_file(web + link)) << page << " leads to " << link;
+    }
+}
+
+// The photo page's shutter is the photo's own: its ExposureTime where the
+// camera wrote both ways, else its APEX value unrounded.
+TEST_F(ShelfToolsJourney, ShelfJourneyGalleryShowsThePhotosOwnShutter)
+{
+    using namespace exiftest;
+    const std::vector<std::pair<std::string, std::vector<Entry>>> photos = {
+        {"both", {Rational(33434, 1, 160), SRational(37377, 738, 100)}},
+        {"apex", {SRational(37377, 85, 10)}},
+    };
+    const std::vector<std::string> shown = {"1/160s", "1/362s"};
+    for (const auto& [name, entries] : photos)
+        ASSERT_FALSE(JpegWithExif(Album() + name + ".jpg", entries).empty()) << name;
+    Open("both.jpg", photos.size());
+    const std::string site = m_journey.Folder() + "site/";
+    EXPECT_TRUE(RunGallery(m_journey, site));
+    m_journey.ExpectAllAnswered();
+    for (std::size_t i = 0; i < photos.size(); ++i) {
+        const std::vector<BYTE> page = FileBytes(site + "Web/" + photos[i].first + ".htm");
+        const std::string text(page.begin(), page.end());
+        EXPECT_NE(text.find("Shutter</td><td>" + shown[i] + "</td>"), std::string::npos) << photos[i].first << "\n" << text;
     }
 }
 
