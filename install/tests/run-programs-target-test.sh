@@ -19,7 +19,9 @@ sed -n 's/.*\[label="\(.*\)"\]$/\1/p' "$root/graph" | sed "s|^$build/||" | sort 
 ninja -C "$build" -t targets all | sed 's/: [^:]*$//' | sed "s|^$build/||" | sort -u >"$root/all"
 
 failed=0
-grep -E '^(tests|bench|demo|fuzz|pch)/|_tests$|(^|/)bench_|/tests/' "$root/needed" >"$root/extra"
+# The programs' own precompiled header is compiled in a donor beside the tests'.
+grep -E '^(tests|bench|demo|fuzz|pch)/|_tests$|(^|/)bench_|/tests/' "$root/needed" |
+    grep -vx 'pch/gui_donor.cpp' >"$root/extra"
 if [ -s "$root/extra" ]; then
     echo "FAILED: quillo_programs needs what only the tests, benchmarks or demos need:"
     cat "$root/extra"

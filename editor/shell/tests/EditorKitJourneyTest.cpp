@@ -32,7 +32,7 @@ void SayBoxes()
         std::fprintf(stderr, "box \"%s\": %s\n", box.caption.c_str(), box.text.c_str());
 }
 
-TEST(EditorJourney, DamagedLayeredFileIsRefusedNamingIt)
+TEST(EditorKitJourney, DamagedLayeredFileIsRefusedNamingIt)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     journey::Journey j; // its program folder holds the build's kit
