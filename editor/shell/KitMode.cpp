@@ -177,13 +177,5 @@ BOOL CMainFrame::SaveLayerWithAlpha()
             result.saved = true;
         return result;
     });
-    if (written.declined)
-        return FALSE;
-    if (!written.saved) {
-        AfxMessageBox(SaveFailureText(path, written.failure).c_str(), MB_OK | MB_ICONERROR);
-        return FALSE;
-    }
-    doc.m_history.SetModified(FALSE);
-    doc.m_fileSize = GetFileSize(path.c_str());
-    return TRUE;
+    return TakeSavedBack(path, written);
 }

@@ -15,6 +15,7 @@
 
 class CPhotoEditJob;
 struct EffectRecord;
+struct PhotoWrite;
 class UndoHistory;
 
 // The -i mode's library in the program folder.
@@ -178,6 +179,9 @@ private:
     void ShowRawStep(int textId);
     BOOL LoadSiblingResult(const char* path, int textId);
     BOOL SavePhotoBack(int quality);
+    // After a write of the photo onto its own file: says what failed, or
+    // marks the photo saved.
+    BOOL TakeSavedBack(const std::string& path, const PhotoWrite& written);
     // Opens the next (step 1) or previous (-1) photo of the folder.
     void GoToFolderPhoto(int step);
     void ShowHistoryStep(int (UndoHistory::*step)(CQLImage*));

@@ -79,14 +79,19 @@ BOOL CMainFrame::SavePhotoBack(int quality)
     const CQLImage& image = doc.ImageToSave();
     const PhotoWrite written =
         WriteOnto(this, path, [&] { return WritePhoto(path, image, doc.m_exif, path, type, quality, kFileDpi); });
+    return TakeSavedBack(path, written);
+}
+
+BOOL CMainFrame::TakeSavedBack(const std::string& path, const PhotoWrite& written)
+{
     if (written.declined)
         return FALSE;
     if (!written.saved) {
         AfxMessageBox(SaveFailureText(path, written.failure).c_str(), MB_OK | MB_ICONERROR);
         return FALSE;
     }
-    doc.m_history.SetModified(FALSE);
-    doc.m_fileSize = GetFileSize(path.c_str());
+    thePhotoDocument.m_history.SetModified(FALSE);
+    thePhotoDocument.m_fileSize = GetFileSize(path.c_str());
     return TRUE;
 }
 
