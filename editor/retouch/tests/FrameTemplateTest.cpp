@@ -196,8 +196,9 @@ TEST_F(FrameTemplateFile, DamagedPicturesAreRefused)
         WriteBytes(Path("d.frm"), damaged);
         FrameTemplate frame;
         ASSERT_EQ(frame.Read(Path("d.frm").c_str()), c.read) << c.what;
-        if (c.read)
+        if (c.read) {
             EXPECT_EQ(frame.ReadPicture(false, &back), 0) << c.what;
+        }
     }
 }
 

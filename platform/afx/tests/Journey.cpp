@@ -609,7 +609,7 @@ void Journey::OnFileDialog(const std::vector<std::string>& paths)
 
 void Journey::OnMessageBox(const std::string& textPart, DialogWork work)
 {
-    m_expected.push_back({Expected::ShownBox, textPart, std::move(work)});
+    m_expected.push_back({Expected::ShownBox, textPart, std::move(work), 0, {}});
 }
 
 void Journey::OnPopupMenu(UINT id)

@@ -245,8 +245,9 @@ TEST(JpegPreview, PicturesOfAFileOfSeveralStayWithEveryWrite)
         for (std::size_t w = 0; w <= std::size(kWrites); ++w) {
             paths.push_back(dir / (std::to_string(paths.size()) + ".jpg"));
             WriteBytes(paths.back(), made);
-            if (w > 0)
+            if (w > 0) {
                 EXPECT_TRUE(kWrites[w - 1].write(paths.back())) << f.name << ", " << kWrites[w - 1].name;
+            }
         }
     }
     const std::vector<MpReading> readings = ReadIndexesWithExifTool(paths);
