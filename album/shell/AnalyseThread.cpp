@@ -153,12 +153,12 @@ void CAnalyseThread::DropAllJobs()
     m_nCount = 0;
 }
 
-bool CAnalyseThread::Apply(Work& work)
+void CAnalyseThread::Apply(Work& work)
 {
     FolderEntries& model = m_pOwner->m_model;
     PhotoEntry* entry = work.job.entry;
     if (work.job.generation != model.m_generation)
-        return false; // the entry was freed since
+        return; // the entry was freed since
     entry->m_bInWork = 1;
     PhotoFileInfo& info = entry->m_info;
     bool secondPass = false;
@@ -182,7 +182,6 @@ bool CAnalyseThread::Apply(Work& work)
     entry->m_bInWork = 0;
     if (IAnalyseNotify* notify = m_pNotify.load())
         notify->RepaintEntry(entry, model.m_generation);
-    return work.job.mode == 0 && work.info.haveExif && !work.info.isLink;
 }
 
 void CAnalyseThread::OnAnalyse(WPARAM wParam, LPARAM)
@@ -203,14 +202,22 @@ void CAnalyseThread::OnAnalyse(WPARAM wParam, LPARAM)
         front = m_jobs.front();
     }
     std::shared_ptr<Work> result = TakeResult(front->id);
-    bool file = false;
+    // Filed before its record is applied: the folder's records are saved
+    // from then on, and a start-up never files a photo they know, so a
+    // kill between the two would leave it out of the date albums for good.
+    if (result && result->job.mode == 0 && result->info.haveExif && !result->info.isLink) {
+        if (m_pOwner->m_programFolder.empty())
+            AddToVirtualDateAlbum(result->job.path.c_str(), &result->info.fields);
+        else
+            AddToVirtualDateAlbum(m_pOwner->m_programFolder, result->job.path.c_str(), &result->info.fields);
+    }
     {
         std::lock_guard lock(m_mutex);
         if (front->serial != m_pOwner->m_serial) {
             DropAllJobs();
         } else {
             if (result)
-                file = Apply(*result);
+                Apply(*result);
             m_jobs.pop_front();
             --m_nCount;
             if (!m_jobs.empty())
@@ -221,10 +228,6 @@ void CAnalyseThread::OnAnalyse(WPARAM wParam, LPARAM)
         m_bBusy = 0;
         m_idle.notify_all();
     }
-    if (file && m_pOwner->m_programFolder.empty())
-        AddToVirtualDateAlbum(result->job.path.c_str(), &result->info.fields);
-    else if (file)
-        AddToVirtualDateAlbum(m_pOwner->m_programFolder, result->job.path.c_str(), &result->info.fields);
 }
 
 } // namespace shelf

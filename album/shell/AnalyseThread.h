@@ -91,9 +91,8 @@ private:
     static void Make(CQLImageCodec& codec, Work& work);
     std::shared_ptr<Work> TakeResult(std::uint64_t id);
     void DropAllJobs(); // m_mutex held
-    // Applies one result to its entry; true when the photo is to be filed
-    // into the date albums.
-    bool Apply(Work& work);
+    // Applies one result to its entry, unless the entry was freed since.
+    void Apply(Work& work);
 
     std::deque<std::shared_ptr<Work>> m_jobs; // guarded by m_mutex
     std::condition_variable m_idle;

@@ -331,13 +331,18 @@ void AddToVirtualDateAlbum(const std::string& programFolder, const char* photoPa
     char month[32];
     std::snprintf(month, sizeof month, "Y%d-M%02d/", date.wYear, date.wMonth);
     const std::string timeFolder = virtualRoot + "Time/";
-    if (!ensureFolder(timeFolder) || !ensureFolder(timeFolder + month))
-        return;
     // One spelling of a path, so that a photo reached as "a//b.jpg" or
     // "a/./b.jpg" keeps its one link in the month.
     const std::string photo = std::filesystem::path(photoPath).lexically_normal().string();
-    CQLLinkFile link;
-    link.Create(photo.c_str(), (timeFolder + month).c_str());
+    // A second try: the start-up's follow removes a month it found empty,
+    // and may do so just after it was made here.
+    for (int tries = 0; tries < 2; ++tries) {
+        if (!ensureFolder(timeFolder) || !ensureFolder(timeFolder + month))
+            return;
+        CQLLinkFile link;
+        if (link.Create(photo.c_str(), (timeFolder + month).c_str()) || isFolder(timeFolder + month))
+            return;
+    }
 }
 
 } // namespace shelf

@@ -181,6 +181,50 @@ TEST_F(Scanner, ModifiedPhotoWithExposureDataGetsASecondPass)
     EXPECT_STREQ(records[0]->m_info.szModel, "Cam");
 }
 
+// Whether a photo's date-album link is there when its record is finished:
+// the folder's records may be saved from that moment, and a start-up after
+// a kill never files a photo they know.
+class LinkCheckingList : public IAnalyseNotify {
+public:
+    explicit LinkCheckingList(std::string month) : m_month(std::move(month)) {}
+    void RepaintEntry(PhotoEntry* entry, std::uint64_t) override
+    {
+        const bool linked = fs::exists(m_month + entry->m_info.szFileName + CQLLinkFile::kExtension);
+        std::lock_guard lock(m_lock);
+        (linked ? m_linked : m_unlinked).push_back(entry->m_info.szFileName);
+    }
+    void DropItems() override {}
+    std::pair<std::size_t, std::vector<std::string>> Seen()
+    {
+        std::lock_guard lock(m_lock);
+        return {m_linked.size(), m_unlinked};
+    }
+
+private:
+    const std::string m_month;
+    std::mutex m_lock;
+    std::vector<std::string> m_linked, m_unlinked;
+};
+
+TEST_F(Scanner, APhotoIsInItsDateAlbumBeforeItsRecordIsFinished)
+{
+    ScratchFolder program;
+    fs::create_directory(program.Path() + "FolderSet");
+    m_scanner.m_programFolder = program.Path();
+    LinkCheckingList list(program.Path() + "FolderSet/Virtual/Time/Y2021-M03/");
+    m_scanner.SetNotifyList(&list);
+    for (int i = 0; i < 5; ++i)
+        exiftest::JpegWithExif(m_folder.Path() + "d" + std::to_string(i) + ".jpg",
+                               {exiftest::Text(306, "2021:03:06 07:08:09")});
+    m_scanner.SetNotifyWindow(m_wnd.m_hWnd);
+    ASSERT_EQ(m_scanner.OpenFolder(Root()), 1);
+    ASSERT_TRUE(PumpUntil([&] { return m_wnd.m_ready > 0; }));
+    m_scanner.SetNotifyList(&m_list);
+    const auto [linked, unlinked] = list.Seen();
+    EXPECT_EQ(linked, 5u);
+    EXPECT_TRUE(unlinked.empty()) << unlinked.size() << " finished before their link, first " << unlinked.front();
+}
+
 // The thumbnail and histogram an entry shows after each repaint.
 class ThumbnailList : public IAnalyseNotify {
 public:
