@@ -38,6 +38,7 @@ HBRUSH SkinCtlColor(CDC* dc, CWnd* control, UINT kind, HBRUSH base, std::vector<
     if (kind == CTLCOLOR_BTN && control && isPlainPushButton(control) &&
         !skin::IsSkinnedOrOwned(owned, control->m_hWnd)) {
         auto* button = new CButtonST;
+        button->m_flatFocus = 1; // the keyboard's place shows on the flat face too
         if (button->SubclassWindow(control->m_hWnd))
             owned.push_back(button);
         else

@@ -22,6 +22,7 @@ BEGIN_MESSAGE_MAP(CThumbListCtrl, CWnd)
     ON_WM_SIZE()
     ON_WM_ERASEBKGND()
     ON_WM_PAINT()
+    ON_WM_SETFOCUS()
     ON_WM_KILLFOCUS()
     ON_WM_KEYDOWN()
     ON_WM_CHAR()
@@ -118,6 +119,7 @@ void CThumbListCtrl::SetSelected(int index)
 
 void CThumbListCtrl::SelectItem(UINT flags, int index)
 {
+    const int oldFocus = FocusItem();
     const SelectionChange change = ApplySelection(m_items, flags, index, m_multiSelect != FALSE);
     if (change.all) {
         if (m_hWnd)
@@ -125,8 +127,19 @@ void CThumbListCtrl::SelectItem(UINT flags, int index)
     } else {
         for (int i : change.items)
             RepaintItem(i);
+        // The focus mark moves with the first selected item.
+        if (const int newFocus = FocusItem(); newFocus != oldFocus) {
+            RepaintItem(oldFocus);
+            RepaintItem(newFocus);
+        }
     }
     OnSelChanged();
+}
+
+int CThumbListCtrl::FocusItem() const
+{
+    const int first = GetCurSel();
+    return first >= 0 || m_items.empty() ? first : 0;
 }
 
 int CThumbListCtrl::FindItemByText(const char* text) const
@@ -365,6 +378,15 @@ void CThumbListCtrl::DrawItem(int index, CDC* dc)
         DrawDetailLine(index, dc);
     else
         DrawThumbnailCell(index, dc);
+    // Drawn over the whole item each time, so it never inverts itself back.
+    if (index == FocusItem() && m_hWnd && ::GetFocus() == m_hWnd) {
+        RECT mark = GetItemRect(index);
+        // Inside the area's clip on a line, inside the hover frame in a cell.
+        const int inset = m_viewMode == kThumbModeDetails ? 1 : 2;
+        ::InflateRect(&mark, -inset, -inset);
+        if (!IsRectEmpty(mark))
+            dc->DrawFocusRect(&mark);
+    }
 }
 
 void CThumbListCtrl::DrawItems(CDC* dc)
@@ -425,12 +447,26 @@ void CThumbListCtrl::OnPaint()
 {
     CPaintDC dc(this);
     DrawItems(&dc);
+    // An empty list shows the focus round its area.
+    if (m_items.empty() && ::GetFocus() == m_hWnd) {
+        RECT mark = m_geo.area;
+        ::InflateRect(&mark, -1, -1);
+        dc.DrawFocusRect(&mark);
+    }
+}
+
+// The selected items' colours and the focus mark follow the focus; erased,
+// as an empty list's mark lies on the background.
+void CThumbListCtrl::OnSetFocus(CWnd* oldWnd)
+{
+    CWnd::OnSetFocus(oldWnd);
+    Invalidate();
 }
 
 void CThumbListCtrl::OnKillFocus(CWnd* newWnd)
 {
     CWnd::OnKillFocus(newWnd);
-    Invalidate(FALSE);
+    Invalidate();
 }
 
 void CThumbListCtrl::OnLButtonDown(UINT flags, CPoint point)

@@ -47,6 +47,9 @@ public:
     void SetMultiSelect(BOOL on) { m_multiSelect = on; }
     const ThumbListGeometry& Geometry() const { return m_geo; }
     int GetHoverItem() const { return m_hover; }
+    // The item that shows the focus mark: the first selected, else the
+    // first; -1 when empty.
+    int FocusItem() const;
 
     virtual void SortItems();
     virtual void OnDeleteKey();
@@ -67,6 +70,7 @@ protected:
     afx_msg void OnSize(UINT type, int cx, int cy);
     afx_msg BOOL OnEraseBkgnd(CDC* dc);
     afx_msg void OnPaint();
+    afx_msg void OnSetFocus(CWnd* oldWnd);
     afx_msg void OnKillFocus(CWnd* newWnd);
     afx_msg void OnKeyDown(UINT key, UINT repeat, UINT flags);
     afx_msg void OnChar(UINT ch, UINT repeat, UINT flags);

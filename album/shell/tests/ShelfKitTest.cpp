@@ -4,6 +4,7 @@
 #include "album/shell/ButtonST.h"
 #include "album/shell/HintWnd.h"
 #include "album/shell/ImgButton.h"
+#include "album/shell/MenuButton.h"
 #include "album/shell/SkinDialog.h"
 #include "album/shell/TabStrip.h"
 #include "editor/ui/BitmapMenu.h"
@@ -153,6 +154,63 @@ TEST_F(Kit, ImgButtonFacesByState)
     EXPECT_EQ(BgrAt(surface, 1, 10).b, 128);
     EXPECT_EQ(BgrAt(surface, 2, 10).b, 96);
     button.DestroyWindow();
+}
+
+// A picture button or menu button with the keyboard shows a dotted frame 3
+// pixels inside its edge, idle and while the pointer is over it; the rest
+// of its face is as without the focus.
+TEST_F(Kit, ImgButtonsFrameTheFocus)
+{
+    m_parent.MoveWindow(3000, 3000, 400, 300); // away from the pointer
+    const std::string face = FaceFile(CPixel{0, 0, 200, 255});
+    shelf::CImgButton picture;
+    shelf::CMenuButton menu;
+    ASSERT_EQ(picture.Create("", CRect(10, 10, 40, 40), &m_parent, 7, face.c_str(), "Tip", 1), 1);
+    ASSERT_TRUE(menu.Create(CRect(50, 10, 80, 40), &m_parent, 8, face.c_str(), 194, "Tip"));
+    for (shelf::CImgButton* button : {&picture, static_cast<shelf::CImgButton*>(&menu)}) {
+        button->SetBkColor(RGB(64, 64, 64));
+        button->KillTimer(1234); // the hover look stays while it is looked at
+    }
+    // Each case takes the focus from the one before.
+    const struct {
+        const char* name;
+        shelf::CImgButton* button;
+        bool hover;
+    } cases[] = {{"picture, idle", &picture, false},
+                 {"menu, idle", &menu, false},
+                 {"picture, hover", &picture, true},
+                 {"menu, hover", &menu, true}};
+    for (const auto& c : cases) {
+        const auto look = [&] {
+            skintest::SurfaceOf(c.button->m_hWnd); // pending paints first
+            if (c.hover) {
+                c.button->m_hover = 0;
+                c.button->SendMessage(WM_SETCURSOR, reinterpret_cast<WPARAM>(c.button->m_hWnd),
+                                      MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+            }
+            return skintest::SurfaceOf(c.button->m_hWnd);
+        };
+        c.button->m_hover = 0;
+        c.button->Invalidate();
+        const QImage before = look();
+        ASSERT_NE(::GetFocus(), c.button->m_hWnd) << c.name;
+        c.button->SetFocus();
+        ASSERT_EQ(::GetFocus(), c.button->m_hWnd) << c.name;
+        const QImage after = look();
+        ASSERT_EQ(before.size(), after.size()) << c.name;
+        int onFrame = 0, changedOnFrame = 0, changedElsewhere = 0;
+        for (int y = 0; y < after.height(); ++y)
+            for (int x = 0; x < after.width(); ++x) {
+                const bool frame = x >= 3 && y >= 3 && x <= 26 && y <= 26 && (x == 3 || y == 3 || x == 26 || y == 26);
+                const bool changed = before.pixel(x, y) != after.pixel(x, y);
+                onFrame += frame ? 1 : 0;
+                (frame ? changedOnFrame : changedElsewhere) += changed ? 1 : 0;
+            }
+        EXPECT_GE(3 * changedOnFrame, onFrame) << c.name << ": the dotted frame";
+        EXPECT_EQ(changedElsewhere, 0) << c.name << ": the face as it was";
+    }
+    picture.DestroyWindow();
+    menu.DestroyWindow();
 }
 
 TEST_F(Kit, ImgButtonShowsNoTipWhileDisabled)

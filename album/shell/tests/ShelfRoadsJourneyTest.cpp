@@ -1,7 +1,7 @@
 // The album's less travelled roads as its user meets them: the slideshow
 // over a folder with a file that is no photo, importing, the wallpaper,
-// an album whose folder is gone, the date albums' links, and the keyboard
-// between the panes.
+// an album whose folder is gone, the date albums' links, the keyboard
+// between the panes and where its focus shows.
 #include "album/shell/FolderNode.h"
 #include "album/shell/ImportPhotosDlg.h"
 #include "album/shell/SlideShowDlg.h"
@@ -61,6 +61,46 @@ public:
 private:
     std::string m_folder, m_path;
 };
+
+// How a window's second picture differs from its first: on the one-pixel
+// frame round mark (how many of its pixels changed, of how many) and
+// elsewhere.
+struct FrameChange {
+    int changed = 0, frame = 0, elsewhere = 0;
+};
+
+FrameChange ChangeRound(const QImage& before, const QImage& after, const RECT& mark)
+{
+    FrameChange c;
+    if (before.isNull() || before.size() != after.size()) {
+        ADD_FAILURE() << "the window was not seen twice at one size";
+        return c;
+    }
+    for (int y = 0; y < after.height(); ++y)
+        for (int x = 0; x < after.width(); ++x) {
+            const bool inside = x >= mark.left && x < mark.right && y >= mark.top && y < mark.bottom;
+            const bool onFrame =
+                inside && (x == mark.left || x == mark.right - 1 || y == mark.top || y == mark.bottom - 1);
+            const bool differs = before.pixel(x, y) != after.pixel(x, y);
+            c.frame += onFrame ? 1 : 0;
+            (onFrame ? c.changed : c.elsewhere) += differs ? 1 : 0;
+        }
+    return c;
+}
+
+// A dotted focus frame turns every other pixel of it.
+void ExpectDottedFrame(const FrameChange& c, const std::string& what)
+{
+    EXPECT_GT(c.frame, 0) << what;
+    EXPECT_GE(3 * c.changed, c.frame) << what << " shows the focus on its frame";
+    EXPECT_EQ(c.elsewhere, 0) << what << " looks as before apart from the focus";
+}
+
+RECT Inset(RECT r, int by)
+{
+    ::InflateRect(&r, -by, -by);
+    return r;
+}
 
 class ShelfRoadsJourney : public ShelfToolsJourney {
 protected:
@@ -439,6 +479,76 @@ TEST_F(ShelfRoadsJourney, ShelfJourneyTabAndShiftTabWalkEveryPane)
         EXPECT_NE(std::find(forward.begin(), forward.end(), pane), forward.end()) << "Tab passed every pane";
     const std::vector<HWND> backward = walk(Qt::ShiftModifier);
     EXPECT_EQ(std::vector<HWND>(backward.rbegin(), backward.rend()), forward) << "Shift+Tab walks the same way back";
+}
+
+// Tab onto each push button of New Album marks it, 3 pixels inside its
+// edge; the face is otherwise the one it had a Tab earlier.
+TEST_F(ShelfRoadsJourney, ShelfJourneyTabMarksTheFocusedButtonOfNewAlbum)
+{
+    StartOnFolderWithANote();
+    m_frame->ShowWindow(SW_SHOW);
+    m_journey.OnDialog("New Album", [&](journey::DialogDriver& d) {
+        const UINT buttons[] = {1005, IDOK, IDCANCEL};
+        std::vector<UINT> marked;
+        for (int i = 0; i < 12 && marked.size() < std::size(buttons); ++i) {
+            std::vector<QImage> before;
+            for (UINT id : buttons)
+                before.push_back(m_journey.Pixels(d.Item(id)));
+            d.journey().Key(Qt::Key_Tab);
+            for (std::size_t b = 0; b < std::size(buttons); ++b) {
+                HWND button = d.Item(buttons[b]);
+                if (::GetFocus() != button)
+                    continue;
+                RECT client{};
+                ::GetClientRect(button, &client);
+                ExpectDottedFrame(ChangeRound(before[b], m_journey.Pixels(button), Inset(client, 3)),
+                                  "button " + std::to_string(buttons[b]));
+                marked.push_back(buttons[b]);
+            }
+        }
+        EXPECT_EQ(marked, (std::vector<UINT>{1005, IDOK, IDCANCEL})) << "Tab reached every push button in turn";
+        d.Cancel();
+    });
+    EXPECT_TRUE(m_journey.Menu(32774));
+    m_journey.ExpectAllAnswered();
+}
+
+// The focus shows in the album's window: Tab onto the photo list, with no
+// photo chosen, frames the first photo, as a cell and as a detail line; a
+// picture button that took the keyboard by a click is framed, its face
+// otherwise as it was.
+TEST_F(ShelfRoadsJourney, ShelfJourneyTheFocusIsMarkedOnTheListAndTheButtons)
+{
+    constexpr UINT kThumbnails = 32801, kDetails = 59410;
+    StartOnFolderWithANote();
+    m_frame->ShowWindow(SW_SHOW);
+    shelf::CCommandBar& bar = m_frame->m_layout.m_commandBar;
+    CTreeCtrl& tree = m_frame->m_layout.m_folderPane.m_tree;
+    for (const auto& [mode, inset] : {std::pair{kDetails, 1}, std::pair{kThumbnails, 2}}) {
+        const std::string what = mode == kDetails ? "the detail line" : "the cell";
+        m_journey.OnPopupMenu(mode);
+        m_journey.Click(bar.m_viewMode.m_hWnd);
+        m_journey.ExpectAllAnswered();
+        List().SelectItem(0, -1);
+        tree.SetFocus();
+        ASSERT_TRUE(m_journey.WaitIdle());
+        const QImage before = m_journey.Pixels(List().m_hWnd);
+        for (int i = 0; i < 10 && ::GetFocus() != List().m_hWnd; ++i)
+            m_journey.Key(Qt::Key_Tab);
+        ASSERT_EQ(::GetFocus(), List().m_hWnd) << "Tab reached the list";
+        ExpectDottedFrame(ChangeRound(before, m_journey.Pixels(List().m_hWnd), Inset(List().GetItemRect(0), inset)),
+                          what);
+    }
+    // The picture button goes up to the album's parent folder and keeps the
+    // keyboard, as a push button does.
+    shelf::CImgButton& button = bar.m_parent;
+    const QImage before = m_journey.Pixels(button.m_hWnd);
+    m_journey.Click(button.m_hWnd);
+    ASSERT_EQ(::GetFocus(), button.m_hWnd) << "the parent folder button took the focus";
+    RECT client{};
+    button.GetClientRect(&client);
+    ExpectDottedFrame(ChangeRound(before, m_journey.Pixels(button.m_hWnd), Inset(client, 3)),
+                      "the parent folder button");
 }
 
 // Set as wallpaper tells when the desktop did not take the picture, in the
