@@ -13,6 +13,7 @@ CPrintWizard::CPrintWizard(CImagePrinter* printer, const std::vector<std::string
     m_sheet.AddPage(&m_page3);
     m_page2.m_printer = m_settings.m_printer = m_page3.m_printer = printer;
     m_page3.m_manual = &m_page1.m_manual;
+    m_page2.m_mode = &m_page3.m_mode;
     m_page2.m_paths = paths;
     m_settings.m_paths = paths;
 }

@@ -1,6 +1,7 @@
 // Printing as the album's user meets it: photos selected, File > Print, a
 // PDF chosen as the printer, the wizard worked page by page, and the pages
 // looked at in the file it wrote.
+#include "album/tools/PrintPage2.h"
 #include "album/tools/PrintPage3.h"
 #include "album/tools/tests/PrintTestPhotos.h"
 #include "album/tools/tests/ShelfToolsJourney.h"
@@ -8,8 +9,10 @@
 #include "platform/afx/CommCtrl.h"
 #include "platform/afx/PropertySheet.h"
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 namespace fs = std::filesystem;
 using shelftools::ShelfToolsJourney;
@@ -71,6 +74,8 @@ protected:
             EXPECT_EQ(title(), "Set the print size and number of copies");
             page().Choose(1083, m_sizeRow);
             page().Type(1027, copies);
+            if (m_onSizePage)
+                m_onSizePage(*sheet);
             d.Click(ID_WIZNEXT);
             ASSERT_EQ(sheet->GetActivePage()->m_nIDTemplate, 187u);
             EXPECT_EQ(title(), "How to arrange photos?");
@@ -90,6 +95,8 @@ protected:
     }
     short m_orientation = DMORIENT_PORTRAIT;
     int m_sizeRow = 4; // "1/8 A4"
+    // Called on the size page once its size and copies are set.
+    std::function<void(CPropertySheet& sheet)> m_onSizePage;
     void ExpectPrintedUpright(int storedWidth, int storedHeight);
 };
 
@@ -252,6 +259,138 @@ void ShelfPrintJourney::ExpectPrintedUpright(int storedWidth, int storedHeight)
     ASSERT_GT(count[1], 0);
     EXPECT_LT(sum[0][1] / count[0], sum[1][1] / count[1]) << "red above blue";
     EXPECT_NEAR(sum[0][0] / count[0], sum[1][0] / count[1], page.width() / 50.0) << "one above the other";
+}
+
+// Where the pixels of one colour lie in a picture.
+struct Spot {
+    int count = 0;
+    QRect box;
+    double x = 0, y = 0; // their middle
+};
+Spot SpotOf(const QImage& picture, DWORD colour, int tolerance = 40)
+{
+    const QImage image = picture.convertToFormat(QImage::Format_RGB32);
+    Spot spot;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if (printtest::Near(line[x], colour, tolerance)) {
+                ++spot.count;
+                spot.box |= QRect(x, y, 1, 1);
+                spot.x += x;
+                spot.y += y;
+            }
+    }
+    if (spot.count) {
+        spot.x /= spot.count;
+        spot.y /= spot.count;
+    }
+    return spot;
+}
+
+// A photo of two colours, the first on the first half of its width (or,
+// tall, of its height); orientation 6 when turned.
+bool WriteHalves(const std::string& path, int width, int height, DWORD first, DWORD second, bool turned)
+{
+    CQLImage image;
+    printtest::Fill(&image, width, height, second);
+    for (int y = 0; y < (turned ? height : height / 2); ++y)
+        for (int x = 0; x < (turned ? width / 2 : width); ++x)
+            std::memcpy(image.GetBuffer(x, y), &first, 4);
+    if (!CQLImageCodec().SaveJpegFile(path.c_str(), &image, 95, 72))
+        return false;
+    if (turned)
+        exiftest::AddExif(path, {exiftest::Short(274, 6)});
+    return true;
+}
+
+// Before any paper is used, the size page's preview shows the first page
+// as it prints. "1/4 A4" once each on a landscape A4 page, economically:
+// the left half halved takes the green photo on top and the photo stored
+// turned (orientation 6) below it, upright, its red top above its blue
+// bottom; the top right quarter takes the tall photo turned to lie in the
+// wide cell, its cyan top on the left. The print then holds all on one page.
+TEST_F(ShelfPrintJourney, ShelfJourneyPrintPreviewShowsEachPhotoUprightInItsCell)
+{
+    const DWORD green = printtest::Colour(30, 200, 30), red = printtest::Colour(220, 30, 30),
+                blue = printtest::Colour(30, 30, 220), cyan = printtest::Colour(30, 200, 220),
+                magenta = printtest::Colour(220, 30, 220);
+    ASSERT_TRUE(printtest::WritePhoto(Album() + "a_green.jpg", 140, 104, green));
+    // Stored tall, red on the left: upright it is wide, red on top.
+    ASSERT_TRUE(WriteHalves(Album() + "b_turned.jpg", 104, 140, red, blue, true));
+    ASSERT_TRUE(WriteHalves(Album() + "c_tall.jpg", 104, 140, cyan, magenta, false));
+    Open("a_green.jpg", 3);
+    ClickPhoto(0, true);
+
+    QImage preview;
+    m_onSizePage = [&](CPropertySheet& sheet) {
+        auto* page = dynamic_cast<shelf::CPrintPage2*>(sheet.GetActivePage());
+        ASSERT_NE(page, nullptr);
+        ASSERT_TRUE(m_journey.WaitUntil([page] { return page->PreviewReady(); }, "the preview's photos read"));
+        CRect area;
+        page->GetDlgItem(1085)->GetWindowRect(&area);
+        page->ScreenToClient(&area);
+        preview = m_journey.Pixels(page->m_hWnd).copy(area.left, area.top, area.Width(), area.Height());
+    };
+    m_orientation = DMORIENT_LANDSCAPE;
+    m_sizeRow = 3; // "1/4 A4"
+    const std::string pdf = m_journey.Folder() + "page.pdf";
+    EXPECT_EQ(Print(pdf, "1", 1051), 100);
+    const printtest::PdfContents printed = printtest::ReadPdf(pdf);
+    EXPECT_EQ(printed.pages, 1);
+    ASSERT_EQ(printed.images.size(), 1u);
+
+    ASSERT_FALSE(preview.isNull());
+    // The page is the outermost black frame.
+    const QRect page = SpotOf(preview, printtest::Colour(0, 0, 0), 8).box;
+    ASSERT_GT(page.width(), page.height()) << "a landscape page";
+    const int halfWidth = page.width() / 2, halfHeight = page.height() / 2;
+    const struct {
+        const char* photo;
+        DWORD first, second;
+        QRect quarter;
+        bool firstOnTop; // else on the left
+    } cells[] = {
+        {"a_green.jpg", green, green, QRect(page.left(), page.top(), halfWidth, halfHeight), true},
+        {"b_turned.jpg", red, blue, QRect(page.left(), page.top() + halfHeight, halfWidth, halfHeight), true},
+        {"c_tall.jpg", cyan, magenta, QRect(page.left() + halfWidth, page.top(), halfWidth, halfHeight), false},
+    };
+    for (const auto& cell : cells) {
+        SCOPED_TRACE(cell.photo);
+        const Spot a = SpotOf(preview, cell.first), b = SpotOf(preview, cell.second);
+        EXPECT_TRUE(cell.quarter.contains(a.box | b.box)) << "in its cell";
+        const int shown = cell.first == cell.second ? a.count : a.count + b.count;
+        EXPECT_GT(shown, cell.quarter.width() * cell.quarter.height() / 2) << "filling its cell";
+        if (cell.first == cell.second)
+            continue;
+        EXPECT_NEAR(a.count, b.count, shown / 5) << "halves of the photo";
+        if (cell.firstOnTop) {
+            EXPECT_LT(a.y, b.y) << "first colour on top";
+            EXPECT_NEAR(a.x, b.x, page.width() / 50.0) << "one above the other";
+        } else {
+            EXPECT_LT(a.x, b.x) << "first colour on the left";
+            EXPECT_NEAR(a.y, b.y, page.height() / 50.0) << "side by side";
+        }
+    }
+    // Every colour lies where the print has it, within the box of them all.
+    const DWORD colours[] = {green, red, blue, cyan, magenta};
+    const auto middles = [&](const QImage& picture) {
+        QRect all;
+        std::vector<Spot> spots;
+        for (DWORD colour : colours) {
+            spots.push_back(SpotOf(picture, colour));
+            all |= spots.back().box;
+        }
+        std::vector<QPointF> out;
+        for (const Spot& spot : spots)
+            out.emplace_back((spot.x - all.left()) / all.width(), (spot.y - all.top()) / all.height());
+        return out;
+    };
+    const std::vector<QPointF> shown = middles(preview), print = middles(printed.images[0]);
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        EXPECT_NEAR(shown[i].x(), print[i].x(), 0.03) << "colour " << i << " across";
+        EXPECT_NEAR(shown[i].y(), print[i].y(), 0.03) << "colour " << i << " down";
+    }
 }
 
 TEST_F(ShelfPrintJourney, ShelfJourneyPrintShowsAWideTurnedPhotoUpright)
