@@ -1,4 +1,5 @@
 #include "AdjustPictures.h"
+#include "PictureFiles.h"
 #include "IconColours.h"
 
 #include <QImage>
@@ -12,25 +13,10 @@ namespace {
 
 using namespace iconcolours;
 
-QImage Blank(int size)
-{
-    QImage img(size, size, QImage::Format_ARGB32);
-    img.fill(Qt::transparent);
-    return img;
-}
-
-bool Save(QImage img, const std::string& path, const char* hotSpot = nullptr)
-{
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    if (hotSpot)
-        img.setText("HotSpot", hotSpot);
-    return img.save(QString::fromStdString(path), "PNG");
-}
-
 // A tone curve over axes: three straight segments or one smooth S.
 QImage CurveIcon(bool smooth)
 {
-    QImage img = Blank(16);
+    QImage img = ClearPicture(16, 16, QImage::Format_ARGB32);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(kInk, 1));
@@ -49,9 +35,9 @@ QImage CurveIcon(bool smooth)
 }
 
 // An eyedropper, tip at the lower left.
-QImage Dropper(int size)
+QImage AdjustDropper(int size)
 {
-    QImage img = Blank(size);
+    QImage img = ClearPicture(size, size, QImage::Format_ARGB32);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     p.scale(size / 16.0, size / 16.0);
@@ -67,9 +53,9 @@ QImage Dropper(int size)
 }
 
 // A small upward triangle under the histogram.
-QImage Marker()
+QImage AdjustMarker()
 {
-    QImage img = Blank(16);
+    QImage img = ClearPicture(16, 16, QImage::Format_ARGB32);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(kInk, 1));
@@ -82,7 +68,7 @@ QImage Marker()
 // "Save as color theme": a tone curve on a sheet with a save arrow.
 QImage SaveThemeIcon()
 {
-    QImage img = Blank(32);
+    QImage img = ClearPicture(32, 32, QImage::Format_ARGB32);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(kInk, 1.2));
@@ -109,11 +95,11 @@ QImage SaveThemeIcon()
 int WriteAdjustPictures(const std::string& res)
 {
     int failed = 0;
-    failed += !Save(CurveIcon(false), res + "icon/201.png");
-    failed += !Save(CurveIcon(true), res + "icon/202.png");
-    failed += !Save(Dropper(16), res + "icon/203.png");
-    failed += !Save(Dropper(32), res + "cursor/204.png", "1,30");
-    failed += !Save(Marker(), res + "icon/205.png");
-    failed += !Save(SaveThemeIcon(), res + "icon/257.png");
+    failed += !SavePngAsDrawn(CurveIcon(false), res + "icon/201.png");
+    failed += !SavePngAsDrawn(CurveIcon(true), res + "icon/202.png");
+    failed += !SavePngAsDrawn(AdjustDropper(16), res + "icon/203.png");
+    failed += !SavePngAsDrawn(AdjustDropper(32), res + "cursor/204.png", "1,30");
+    failed += !SavePngAsDrawn(AdjustMarker(), res + "icon/205.png");
+    failed += !SavePngAsDrawn(SaveThemeIcon(), res + "icon/257.png");
     return failed;
 }

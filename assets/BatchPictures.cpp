@@ -1,4 +1,5 @@
 #include "BatchPictures.h"
+#include "PictureFiles.h"
 #include "IconColours.h"
 
 #include <QImage>
@@ -11,17 +12,10 @@ namespace {
 
 using namespace iconcolours;
 
-QImage Blank()
-{
-    QImage img(32, 32, QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::transparent);
-    return img;
-}
-
 // A fat arrow pointing along angle (0 right, 90 down), in colour.
-QImage Arrow(qreal angle, const QColor& colour)
+QImage BatchArrow(qreal angle, const QColor& colour)
 {
-    QImage img = Blank();
+    QImage img = ClearPicture(32, 32, QImage::Format_ARGB32_Premultiplied);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     p.translate(16, 16);
@@ -44,7 +38,7 @@ QImage Arrow(qreal angle, const QColor& colour)
 // A sheet with an arrow into it (load) or out of it (save).
 QImage BatchFile(bool save)
 {
-    QImage img = Blank();
+    QImage img = ClearPicture(32, 32, QImage::Format_ARGB32_Premultiplied);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(kInk, 1.2));
@@ -56,14 +50,8 @@ QImage BatchFile(bool save)
         p.drawLine(QPointF(13, y), QPointF(23, y));
     p.end();
     QPainter over(&img);
-    over.drawImage(QRectF(0, 12, 18, 18), Arrow(save ? 90 : 270, save ? kBlue : kGreen));
+    over.drawImage(QRectF(0, 12, 18, 18), BatchArrow(save ? 90 : 270, save ? kBlue : kGreen));
     return img;
-}
-
-bool Save(const QImage& picture, const std::string& path)
-{
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    return picture.save(QString::fromStdString(path), "PNG");
 }
 
 } // namespace
@@ -72,11 +60,11 @@ int WriteBatchPictures(const std::string& res)
 {
     const std::string dir = res + "shelf/icon/";
     int failed = 0;
-    failed += !Save(Arrow(270, kBlue), dir + "151.png");
-    failed += !Save(Arrow(90, kBlue), dir + "152.png");
-    failed += !Save(Arrow(180, kRed), dir + "153.png");
-    failed += !Save(Arrow(0, kGreen), dir + "154.png");
-    failed += !Save(BatchFile(false), dir + "220.png");
-    failed += !Save(BatchFile(true), dir + "221.png");
+    failed += !SavePngAsDrawn(BatchArrow(270, kBlue), dir + "151.png");
+    failed += !SavePngAsDrawn(BatchArrow(90, kBlue), dir + "152.png");
+    failed += !SavePngAsDrawn(BatchArrow(180, kRed), dir + "153.png");
+    failed += !SavePngAsDrawn(BatchArrow(0, kGreen), dir + "154.png");
+    failed += !SavePngAsDrawn(BatchFile(false), dir + "220.png");
+    failed += !SavePngAsDrawn(BatchFile(true), dir + "221.png");
     return failed;
 }

@@ -1,4 +1,5 @@
 #include "BeaconPictures.h"
+#include "PictureFiles.h"
 
 #include <QImage>
 #include <QPainter>
@@ -9,18 +10,12 @@
 
 namespace {
 
-bool SavePng(const QImage& picture, const std::string& path)
-{
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    return picture.save(QString::fromStdString(path), "PNG");
-}
-
-const QColor kInk(44, 56, 74);
+const QColor kBeaconInk(44, 56, 74);
 
 // Type 0: a plain note, nothing to do.
 void Note(QPainter& p)
 {
-    p.setPen(QPen(kInk, 1));
+    p.setPen(QPen(kBeaconInk, 1));
     p.setBrush(QColor(250, 246, 200));
     p.drawRect(QRectF(3.5, 2.5, 9, 11));
     p.drawLine(QPointF(5.5, 6.5), QPointF(10.5, 6.5));
@@ -28,7 +23,7 @@ void Note(QPainter& p)
 }
 
 // Type 1: a globe for a web page.
-void Globe(QPainter& p)
+void BeaconGlobe(QPainter& p)
 {
     p.setPen(QPen(QColor(20, 70, 150), 1));
     QRadialGradient g(QPointF(6, 6), 8);
@@ -42,7 +37,7 @@ void Globe(QPainter& p)
 }
 
 // Type 2: a picture frame.
-void Frame(QPainter& p)
+void FrameGlyph(QPainter& p)
 {
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(170, 110, 40));
@@ -66,15 +61,15 @@ void Puzzle(QPainter& p)
     piece.addRect(QRectF(2.5, 4.5, 10, 9));
     piece.addEllipse(QRectF(5.5, 1.5, 4, 4));
     piece.addEllipse(QRectF(10.5, 7, 4, 4));
-    p.setPen(QPen(kInk, 1));
+    p.setPen(QPen(kBeaconInk, 1));
     p.setBrush(QColor(120, 200, 90));
     p.drawPath(piece.simplified());
 }
 
 // Type 4: a palette for a colour theme.
-void Palette(QPainter& p)
+void PaletteGlyph(QPainter& p)
 {
-    p.setPen(QPen(kInk, 1));
+    p.setPen(QPen(kBeaconInk, 1));
     p.setBrush(QColor(235, 215, 170));
     p.drawEllipse(QRectF(1.5, 2.5, 13, 11));
     p.setPen(Qt::NoPen);
@@ -89,7 +84,7 @@ void Palette(QPainter& p)
 // Type 5: a box for a program.
 void Box(QPainter& p)
 {
-    p.setPen(QPen(kInk, 1));
+    p.setPen(QPen(kBeaconInk, 1));
     p.setBrush(QColor(200, 160, 100));
     p.drawRect(QRectF(2.5, 5.5, 11, 8));
     p.setBrush(QColor(230, 195, 140));
@@ -101,9 +96,9 @@ void Box(QPainter& p)
 }
 
 // Type 6: a download arrow.
-void Arrow(QPainter& p)
+void BeaconArrow(QPainter& p)
 {
-    p.setPen(QPen(kInk, 1));
+    p.setPen(QPen(kBeaconInk, 1));
     p.setBrush(QColor(90, 160, 230));
     QPolygonF a;
     a << QPointF(6, 1.5) << QPointF(10, 1.5) << QPointF(10, 7.5) << QPointF(13, 7.5) << QPointF(8, 12.5)
@@ -116,7 +111,7 @@ QImage TypeStrip()
 {
     QImage img(16 * 7, 16, QImage::Format_RGB32);
     img.fill(QColor(0, 255, 0));
-    void (*draw[])(QPainter&) = {Note, Globe, Frame, Puzzle, Palette, Box, Arrow};
+    void (*draw[])(QPainter&) = {Note, BeaconGlobe, FrameGlyph, Puzzle, PaletteGlyph, Box, BeaconArrow};
     for (int i = 0; i < 7; ++i) {
         // Drawn on its own transparent cell, then laid on the key without
         // blending edges into green.
@@ -134,14 +129,14 @@ QImage TypeStrip()
 }
 
 // The program icon: a globe with a green download arrow.
-QImage ProgramIcon()
+QImage BeaconIcon()
 {
     QImage img(32, 32, QImage::Format_ARGB32);
     img.fill(Qt::transparent);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     p.scale(2, 2);
-    Globe(p);
+    BeaconGlobe(p);
     p.setPen(QPen(QColor(20, 90, 30), 0.8));
     p.setBrush(QColor(70, 190, 80));
     QPolygonF a;
@@ -157,7 +152,7 @@ int WriteBeaconPictures(const std::string& res)
 {
     int failed = 0;
     const std::string tree = res + "beacon/";
-    failed += !SavePng(ProgramIcon(), tree + "icon/128.png");
-    failed += !SavePng(TypeStrip(), tree + "bitmap/134.png");
+    failed += !SavePngAsDrawn(BeaconIcon(), tree + "icon/128.png");
+    failed += !SavePngAsDrawn(TypeStrip(), tree + "bitmap/134.png");
     return failed;
 }

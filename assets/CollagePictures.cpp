@@ -1,4 +1,5 @@
 #include "CollagePictures.h"
+#include "PictureFiles.h"
 
 #include "IconColours.h"
 #include "collage/CollageTemplate.h"
@@ -21,24 +22,11 @@ using collage::BoxPoint;
 using collage::CollageTemplate;
 using collage::FrameBox;
 
-bool SavePng(const QImage& picture, const std::string& path)
-{
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    return picture.convertToFormat(QImage::Format_ARGB32).save(QString::fromStdString(path), "PNG");
-}
-
-QImage Canvas(int w, int h)
-{
-    QImage img(w, h, QImage::Format_ARGB32);
-    img.fill(Qt::transparent);
-    return img;
-}
-
 // ---- icons and cursors ----
 
-QImage ProgramIcon(int size = 32)
+QImage CollageIcon(int size = 32)
 {
-    QImage img = Canvas(size, size);
+    QImage img = ClearPicture(size, size, QImage::Format_ARGB32);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     p.scale(size / 32.0, size / 32.0);
@@ -66,7 +54,7 @@ QImage WithHotSpot(QImage img, int x, int y)
     return img;
 }
 
-void Arrow(QPainter& p, QPointF from, QPointF to)
+void CollageArrow(QPainter& p, QPointF from, QPointF to)
 {
     p.drawLine(from, to);
     const QPointF d = (to - from) / std::hypot(to.x() - from.x(), to.y() - from.y());
@@ -82,13 +70,13 @@ void Arrow(QPainter& p, QPointF from, QPointF to)
 // Diagonal double arrow through a small square: drags one corner.
 QImage CornerCursor()
 {
-    QImage img = Canvas(32, 32);
+    QImage img = ClearPicture(32, 32, QImage::Format_ARGB32);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     for (const auto& [colour, width] : {std::pair{QColor(Qt::white), 3.5}, std::pair{QColor(Qt::black), 1.5}}) {
         p.setPen(QPen(colour, width, Qt::SolidLine, Qt::RoundCap));
-        Arrow(p, QPointF(15.5, 15.5), QPointF(5, 5));
-        Arrow(p, QPointF(15.5, 15.5), QPointF(26, 26));
+        CollageArrow(p, QPointF(15.5, 15.5), QPointF(5, 5));
+        CollageArrow(p, QPointF(15.5, 15.5), QPointF(26, 26));
     }
     p.setPen(QPen(Qt::black, 1));
     p.setBrush(Qt::white);
@@ -99,7 +87,7 @@ QImage CornerCursor()
 // A round arrow about a centre dot: turns the box.
 QImage RotateCursor()
 {
-    QImage img = Canvas(32, 32);
+    QImage img = ClearPicture(32, 32, QImage::Format_ARGB32);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF ring(6, 6, 19, 19);
@@ -127,7 +115,7 @@ QImage RotateCursor()
 // A 15-pixel disc the box number is written on (drawn 7 pixels up and left).
 QImage CentreIcon()
 {
-    QImage img = Canvas(32, 32);
+    QImage img = ClearPicture(32, 32, QImage::Format_ARGB32);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(iconcolours::kInk, 1));
@@ -139,7 +127,7 @@ QImage CentreIcon()
 // A 7-pixel square handle (drawn 3 pixels up and left of a corner).
 QImage HandleIcon(const QColor& fill)
 {
-    QImage img = Canvas(32, 32);
+    QImage img = ClearPicture(32, 32, QImage::Format_ARGB32);
     QPainter p(&img);
     p.setPen(QPen(Qt::black, 1));
     p.setBrush(fill);
@@ -219,7 +207,7 @@ int WriteStarterTemplates(const std::string& folder)
 {
     int failed = 0;
     {
-        QImage img = Canvas(1600, 1000);
+        QImage img = ClearPicture(1600, 1000, QImage::Format_ARGB32);
         Paper(img, QColor(236, 228, 214), 3);
         QPainter p(&img);
         p.setRenderHint(QPainter::Antialiasing);
@@ -229,7 +217,7 @@ int WriteStarterTemplates(const std::string& folder)
         failed += !WriteStarter(folder, "Two side by side", img, boxes);
     }
     {
-        QImage img = Canvas(1800, 900);
+        QImage img = ClearPicture(1800, 900, QImage::Format_ARGB32);
         Paper(img, QColor(54, 62, 74), 2);
         QPainter p(&img);
         p.setRenderHint(QPainter::Antialiasing);
@@ -240,7 +228,7 @@ int WriteStarterTemplates(const std::string& folder)
         failed += !WriteStarter(folder, "Three in a row", img, boxes);
     }
     {
-        QImage img = Canvas(1400, 1400);
+        QImage img = ClearPicture(1400, 1400, QImage::Format_ARGB32);
         Paper(img, QColor(246, 244, 240), 2);
         QPainter p(&img);
         p.setRenderHint(QPainter::Antialiasing);
@@ -251,7 +239,7 @@ int WriteStarterTemplates(const std::string& folder)
         failed += !WriteStarter(folder, "Four squares", img, boxes);
     }
     {
-        QImage img = Canvas(1400, 1100);
+        QImage img = ClearPicture(1400, 1100, QImage::Format_ARGB32);
         // Warm wood: vertical planks with grain lines.
         Paper(img, QColor(150, 104, 66), 6);
         QPainter p(&img);
@@ -265,7 +253,7 @@ int WriteStarterTemplates(const std::string& folder)
         failed += !WriteStarter(folder, "Tilted snapshot", img, boxes);
     }
     {
-        QImage img = Canvas(1600, 1100);
+        QImage img = ClearPicture(1600, 1100, QImage::Format_ARGB32);
         Paper(img, QColor(214, 226, 232), 3);
         QPainter p(&img);
         p.setRenderHint(QPainter::Antialiasing);
@@ -282,14 +270,14 @@ int WriteStarterTemplates(const std::string& folder)
 
 QImage CollageProgramIcon(int size)
 {
-    return ProgramIcon(size);
+    return CollageIcon(size);
 }
 
 int WriteCollagePictures(const std::string& res, const std::string& programFolder)
 {
     const std::string tree = res + "collage/";
     int failed = 0;
-    failed += !SavePng(ProgramIcon(), tree + "icon/128.png");
+    failed += !SavePng(CollageIcon(), tree + "icon/128.png");
     failed += !SavePng(CornerCursor(), tree + "cursor/129.png");
     failed += !SavePng(RotateCursor(), tree + "cursor/130.png");
     failed += !SavePng(CentreIcon(), tree + "icon/131.png");

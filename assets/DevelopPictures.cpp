@@ -13,7 +13,7 @@ namespace {
 
 const QColor kBack(0x40, 0x40, 0x40);
 const QColor kLight(0xDC, 0xDC, 0xDC);
-const QColor kAccent(0xE0, 0x9A, 0x3A); // amber, the program's one colour
+const QColor kAmber(0xE0, 0x9A, 0x3A); // amber, the program's one colour
 
 QImage Drawn(int w, int h, const std::function<void(QPainter&)>& draw, bool transparent = true)
 {
@@ -57,7 +57,7 @@ QImage CheckRows()
         const bool checked = (row & 1) == 0;
         const double y = 16.0 * row;
         const QColor edge = enabled ? QColor(0xC0, 0xC0, 0xC0) : QColor(0x70, 0x70, 0x70);
-        const QColor mark = enabled ? kAccent : QColor(0x80, 0x80, 0x80);
+        const QColor mark = enabled ? kAmber : QColor(0x80, 0x80, 0x80);
         QLinearGradient g(0, y + 2, 0, y + 14);
         g.setColorAt(0, enabled ? QColor(0x30, 0x30, 0x30) : QColor(0x48, 0x48, 0x48));
         g.setColorAt(1, enabled ? QColor(0x5A, 0x5A, 0x5A) : QColor(0x50, 0x50, 0x50));
@@ -109,7 +109,7 @@ QImage Logo()
             glow.setColorAt(0, QColor(0x60, 0x60, 0x60));
             glow.setColorAt(1, kBack);
             p.fillRect(0, 0, 240, 180, glow);
-            Aperture(p, QPointF(120, 80), 52, kAccent);
+            Aperture(p, QPointF(120, 80), 52, kAmber);
             // A film strip under it.
             p.setPen(Qt::NoPen);
             p.setBrush(QColor(0x20, 0x20, 0x20));
@@ -157,7 +157,7 @@ QImage InterpolateDemo()
     drawGrid(200, 110, 2);
     drawGrid(200, 200, 3);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(kAccent, 2));
+    p.setPen(QPen(kAmber, 2));
     for (int i = 0; i < 3; ++i) {
         const QPointF from(104, 60), to(192, 60 + 90 * i);
         p.drawLine(from, to);
@@ -166,14 +166,14 @@ QImage InterpolateDemo()
     }
     // One, two and three marks: basic, normal, best.
     p.setPen(Qt::NoPen);
-    p.setBrush(kAccent);
+    p.setBrush(kAmber);
     for (int i = 0; i < 3; ++i)
         for (int k = 0; k <= i; ++k)
             p.drawEllipse(QPointF(290, 60 + 90 * i + 10 * k - 5 * i), 3, 3);
     return img;
 }
 
-QImage ProgramIcon(int size = 32)
+QImage DevelopIcon(int size = 32)
 {
     return Drawn(size, size, [size](QPainter& p) {
         p.scale(size / 32.0, size / 32.0);
@@ -181,12 +181,12 @@ QImage ProgramIcon(int size = 32)
         p.setPen(QPen(kLight, 1.2));
         p.drawRoundedRect(QRectF(2, 7, 28, 20), 3, 3);
         p.drawRect(QRectF(11, 4, 10, 4));
-        Aperture(p, QPointF(16, 17), 7.5, kAccent);
+        Aperture(p, QPointF(16, 17), 7.5, kAmber);
     });
 }
 
 // The size grip's dotted corner.
-QImage GripIcon()
+QImage DevelopGrip()
 {
     return Drawn(32, 32, [](QPainter& p) {
         p.setPen(Qt::NoPen);
@@ -197,7 +197,7 @@ QImage GripIcon()
     });
 }
 
-QImage Glyph(const std::function<void(QPainter&)>& draw)
+QImage DevelopGlyph(const std::function<void(QPainter&)>& draw)
 {
     return Drawn(16, 16, [&](QPainter& p) {
         p.setPen(QPen(QColor(0x20, 0x20, 0x20), 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
@@ -206,7 +206,7 @@ QImage Glyph(const std::function<void(QPainter&)>& draw)
     });
 }
 
-QImage Arrow(bool right)
+QImage DevelopArrow(bool right)
 {
     return Drawn(16, 16, [right](QPainter& p) {
         p.setPen(Qt::NoPen);
@@ -216,9 +216,9 @@ QImage Arrow(bool right)
     });
 }
 
-QImage Magnifier(int kind)
+QImage DevelopMagnifier(int kind)
 {
-    return Glyph([kind](QPainter& p) {
+    return DevelopGlyph([kind](QPainter& p) {
         p.drawEllipse(QRectF(2, 2, 8.5, 8.5));
         p.drawLine(QPointF(9.5, 9.5), QPointF(14, 14));
         if (kind <= 1)
@@ -261,7 +261,7 @@ QImage Cursor(bool hand)
 
 QImage DevelopProgramIcon(int size)
 {
-    return ProgramIcon(size);
+    return DevelopIcon(size);
 }
 
 int WriteDevelopPictures(const std::string& res, const std::string& rawFolder)
@@ -272,28 +272,28 @@ int WriteDevelopPictures(const std::string& res, const std::string& rawFolder)
     failed += !SaveOpaqueBmp(CheckRows(), rawFolder + "check.bmp");
     failed += !SaveOpaqueBmp(Logo(), rawFolder + "logo.bmp");
     failed += !SaveOpaqueBmp(InterpolateDemo(), rawFolder + "interpolatedemo.bmp");
-    failed += !SavePng(ProgramIcon(), tree + "icon/128.png");
-    failed += !SavePng(GripIcon(), tree + "icon/129.png");
-    failed += !SavePng(Glyph([](QPainter& p) { p.drawLine(QPointF(4, 12), QPointF(12, 12)); }), tree + "icon/131.png");
-    failed += !SavePng(Glyph([](QPainter& p) { p.drawRect(QRectF(3.5, 3.5, 9, 9)); }), tree + "icon/132.png");
-    failed += !SavePng(Glyph([](QPainter& p) {
+    failed += !SavePng(DevelopIcon(), tree + "icon/128.png");
+    failed += !SavePng(DevelopGrip(), tree + "icon/129.png");
+    failed += !SavePng(DevelopGlyph([](QPainter& p) { p.drawLine(QPointF(4, 12), QPointF(12, 12)); }), tree + "icon/131.png");
+    failed += !SavePng(DevelopGlyph([](QPainter& p) { p.drawRect(QRectF(3.5, 3.5, 9, 9)); }), tree + "icon/132.png");
+    failed += !SavePng(DevelopGlyph([](QPainter& p) {
                            p.drawLine(QPointF(4, 4), QPointF(12, 12));
                            p.drawLine(QPointF(12, 4), QPointF(4, 12));
                        }),
                        tree + "icon/133.png");
-    failed += !SavePng(Glyph([](QPainter& p) {
+    failed += !SavePng(DevelopGlyph([](QPainter& p) {
                            p.drawRect(QRectF(3.5, 6.5, 7, 6));
                            p.drawPolyline(QPolygonF{{6, 6.5}, {6, 3.5}, {12.5, 3.5}, {12.5, 9.5}, {10.5, 9.5}});
                        }),
                        tree + "icon/134.png");
-    failed += !SavePng(Glyph([](QPainter& p) {  // a folder
-                           p.setBrush(kAccent);
+    failed += !SavePng(DevelopGlyph([](QPainter& p) {  // a folder
+                           p.setBrush(kAmber);
                            p.drawPolygon(QPolygonF{{1.5, 4}, {6, 4}, {7.5, 5.5}, {14.5, 5.5}, {14.5, 13}, {1.5, 13}});
                        }),
                        tree + "icon/135.png");
-    failed += !SavePng(Arrow(false), tree + "icon/138.png");
-    failed += !SavePng(Arrow(true), tree + "icon/139.png");
-    failed += !SavePng(Glyph([](QPainter& p) {  // a disk
+    failed += !SavePng(DevelopArrow(false), tree + "icon/138.png");
+    failed += !SavePng(DevelopArrow(true), tree + "icon/139.png");
+    failed += !SavePng(DevelopGlyph([](QPainter& p) {  // a disk
                            p.setBrush(QColor(0x50, 0x70, 0xA0));
                            p.drawRect(QRectF(2.5, 2.5, 11, 11));
                            p.setBrush(kLight);
@@ -301,33 +301,33 @@ int WriteDevelopPictures(const std::string& res, const std::string& rawFolder)
                        }),
                        tree + "icon/140.png");
     for (int i = 0; i < 3; ++i)
-        failed += !SavePng(Magnifier(i), tree + "icon/" + std::to_string(141 + i) + ".png");
-    failed += !SavePng(Glyph([](QPainter& p) {  // fit: four corners
+        failed += !SavePng(DevelopMagnifier(i), tree + "icon/" + std::to_string(141 + i) + ".png");
+    failed += !SavePng(DevelopGlyph([](QPainter& p) {  // fit: four corners
                            p.drawPolyline(QPolygonF{{2, 6}, {2, 2}, {6, 2}});
                            p.drawPolyline(QPolygonF{{10, 2}, {14, 2}, {14, 6}});
                            p.drawPolyline(QPolygonF{{14, 10}, {14, 14}, {10, 14}});
                            p.drawPolyline(QPolygonF{{6, 14}, {2, 14}, {2, 10}});
                        }),
                        tree + "icon/144.png");
-    failed += !SavePng(Glyph([](QPainter& p) {  // a stack of files
+    failed += !SavePng(DevelopGlyph([](QPainter& p) {  // a stack of files
                            p.setBrush(kLight);
                            for (int i = 2; i >= 0; --i)
                                p.drawRect(QRectF(2.5 + 2 * i, 5.5 - 2 * i, 8, 9));
                        }),
                        tree + "icon/145.png");
-    failed += !SavePng(Glyph([](QPainter& p) {  // add
+    failed += !SavePng(DevelopGlyph([](QPainter& p) {  // add
                            p.drawLine(QPointF(8, 3), QPointF(8, 13));
                            p.drawLine(QPointF(3, 8), QPointF(13, 8));
                        }),
                        tree + "icon/146.png");
-    failed += !SavePng(Glyph([](QPainter& p) { p.drawLine(QPointF(3, 8), QPointF(13, 8)); }), tree + "icon/147.png");
+    failed += !SavePng(DevelopGlyph([](QPainter& p) { p.drawLine(QPointF(3, 8), QPointF(13, 8)); }), tree + "icon/147.png");
     // The list's scroll buttons sit on a light grey strip: dark arrows.
-    failed += !SavePng(Glyph([](QPainter& p) {  // scroll up
+    failed += !SavePng(DevelopGlyph([](QPainter& p) {  // scroll up
                            p.setBrush(QColor(0x40, 0x40, 0x40));
                            p.drawPolygon(QPolygonF{{3.5, 11}, {8, 5}, {12.5, 11}});
                        }),
                        tree + "icon/148.png");
-    failed += !SavePng(Glyph([](QPainter& p) {  // scroll down
+    failed += !SavePng(DevelopGlyph([](QPainter& p) {  // scroll down
                            p.setBrush(QColor(0x40, 0x40, 0x40));
                            p.drawPolygon(QPolygonF{{3.5, 5}, {8, 11}, {12.5, 5}});
                        }),

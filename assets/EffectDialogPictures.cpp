@@ -1,4 +1,5 @@
 #include "EffectDialogPictures.h"
+#include "PictureFiles.h"
 #include "IconColours.h"
 
 #include <QColor>
@@ -12,23 +13,16 @@
 namespace {
 
 const QColor kKey(0, 255, 0);  // the strip's mask colour
-using iconcolours::kInk;
-const QColor kSky(96, 150, 220);
+const QColor kPreviewSky(96, 150, 220);
 const QColor kHill(70, 150, 80);
 const QColor kSun(240, 190, 60);
 const QColor kGreySky(150, 150, 150);
 const QColor kGreyHill(105, 105, 105);
 
-bool Save(QImage img, const std::string& path)
-{
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    return img.convertToFormat(QImage::Format_ARGB32).save(QString::fromStdString(path), "PNG");
-}
-
 // A small framed landscape in r; grey for the photo before the effect.
-void Landscape(QPainter& p, QRect r, bool colour)
+void PreviewLandscape(QPainter& p, QRect r, bool colour)
 {
-    p.fillRect(r, colour ? kSky : kGreySky);
+    p.fillRect(r, colour ? kPreviewSky : kGreySky);
     const int h = r.height();
     QPolygon hill;
     hill << QPoint(r.left(), r.bottom()) << QPoint(r.left(), r.top() + h * 2 / 3)
@@ -41,7 +35,7 @@ void Landscape(QPainter& p, QRect r, bool colour)
         p.setBrush(kSun);
         p.drawRect(r.right() - 3, r.top() + 1, 2, 2);
     }
-    p.setPen(kInk);
+    p.setPen(iconcolours::kInk);
     p.setBrush(Qt::NoBrush);
     p.drawRect(r.adjusted(0, 0, -1, -1));
 }
@@ -50,7 +44,7 @@ void Bars(QPainter& p, int x, int y)
 {
     const int heights[] = {2, 4, 3, 1};
     for (int i = 0; i < 4; ++i)
-        p.fillRect(x + i * 2, y - heights[i], 1, heights[i], kInk);
+        p.fillRect(x + i * 2, y - heights[i], 1, heights[i], iconcolours::kInk);
 }
 
 // Five 20 x 20 cells without antialiasing, so no edge mixes with the key.
@@ -59,14 +53,14 @@ QImage ViewModeStrip()
     QImage img(100, 20, QImage::Format_RGB32);
     img.fill(kKey);
     QPainter p(&img);
-    Landscape(p, QRect(3, 4, 14, 12), false);                                  // before
-    Landscape(p, QRect(23, 4, 14, 12), true);                                  // after
-    Landscape(p, QRect(41, 5, 9, 10), false);                                  // side by side
-    Landscape(p, QRect(50, 5, 9, 10), true);
-    Landscape(p, QRect(64, 1, 12, 9), false);                                  // one above the other
-    Landscape(p, QRect(64, 10, 12, 9), true);
-    Landscape(p, QRect(81, 2, 9, 9), false);                                   // with histograms
-    Landscape(p, QRect(90, 2, 9, 9), true);
+    PreviewLandscape(p, QRect(3, 4, 14, 12), false);                           // before
+    PreviewLandscape(p, QRect(23, 4, 14, 12), true);                           // after
+    PreviewLandscape(p, QRect(41, 5, 9, 10), false);                           // side by side
+    PreviewLandscape(p, QRect(50, 5, 9, 10), true);
+    PreviewLandscape(p, QRect(64, 1, 12, 9), false);                           // one above the other
+    PreviewLandscape(p, QRect(64, 10, 12, 9), true);
+    PreviewLandscape(p, QRect(81, 2, 9, 9), false);                            // with histograms
+    PreviewLandscape(p, QRect(90, 2, 9, 9), true);
     Bars(p, 82, 18);
     Bars(p, 91, 18);
     return img;
@@ -78,9 +72,9 @@ QImage EffectIcon()
     QImage img(32, 32, QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::transparent);
     QPainter p(&img);
-    Landscape(p, QRect(2, 6, 24, 20), true);
+    PreviewLandscape(p, QRect(2, 6, 24, 20), true);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(kInk, 3, Qt::SolidLine, Qt::RoundCap));
+    p.setPen(QPen(iconcolours::kInk, 3, Qt::SolidLine, Qt::RoundCap));
     p.drawLine(QPointF(12, 28), QPointF(24, 12));
     p.setPen(QPen(Qt::white, 1.5, Qt::SolidLine, Qt::RoundCap));
     p.drawLine(QPointF(21.5, 15.5), QPointF(24, 12));
@@ -123,8 +117,8 @@ QImage MaskIcon()
 int WriteEffectDialogPictures(const std::string& res)
 {
     int failed = 0;
-    failed += !Save(ViewModeStrip(), res + "bitmap/350.png");
-    failed += !Save(EffectIcon(), res + "icon/227.png");
-    failed += !Save(MaskIcon(), res + "icon/343.png");
+    failed += !SavePng(ViewModeStrip(), res + "bitmap/350.png");
+    failed += !SavePng(EffectIcon(), res + "icon/227.png");
+    failed += !SavePng(MaskIcon(), res + "icon/343.png");
     return failed;
 }

@@ -1,4 +1,5 @@
 #include "FrameDialogPictures.h"
+#include "PictureFiles.h"
 #include "IconColours.h"
 #include "OpenDialogPictures.h"
 
@@ -17,26 +18,8 @@ const QColor kFolder(240, 190, 80);
 const QColor kFolderDark(214, 158, 52);
 const QColor kMaskGreen(0, 255, 0);
 
-QImage Blank(int w, int h)
-{
-    QImage img(w, h, QImage::Format_ARGB32);
-    img.fill(Qt::transparent);
-    return img;
-}
-
-bool Save(const QImage& img, const std::string& path)
-{
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    return img.save(QString::fromStdString(path), "PNG");
-}
-
-QPen Ink(qreal width)
-{
-    return QPen(kInk, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-}
-
 // A folder in a 16-unit box; open shows its front flap tilted.
-void Folder(QPainter& p, bool open)
+void FrameFolder(QPainter& p, bool open)
 {
     p.setPen(Ink(1));
     p.setBrush(kFolderDark);
@@ -95,17 +78,17 @@ void FramedPhoto(QPainter& p, const QRectF& r, qreal border)
 
 QImage FolderIcon()
 {
-    QImage img = Blank(32, 32);
+    QImage img = ClearPicture(32, 32, QImage::Format_ARGB32);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     p.scale(2, 2);
-    Folder(p, false);
+    FrameFolder(p, false);
     return img;
 }
 
 QImage TemplateIcon()
 {
-    QImage img = Blank(32, 32);
+    QImage img = ClearPicture(32, 32, QImage::Format_ARGB32);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     FramedPhoto(p, QRectF(3.5, 5.5, 25, 21), 4);
@@ -115,7 +98,7 @@ QImage TemplateIcon()
 // The frame button: a framed photo with a signature stroke across its foot.
 QImage FrameButtonIcon()
 {
-    QImage img = Blank(32, 32);
+    QImage img = ClearPicture(32, 32, QImage::Format_ARGB32);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     FramedPhoto(p, QRectF(2.5, 3.5, 27, 22), 4);
@@ -130,7 +113,7 @@ QImage FrameButtonIcon()
 // Repaint the picture in the editor: a photo with a brush over it.
 QImage EditPictureIcon()
 {
-    QImage img = Blank(32, 32);
+    QImage img = ClearPicture(32, 32, QImage::Format_ARGB32);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     FramedPhoto(p, QRectF(2.5, 6.5, 22, 19), 3);
@@ -191,8 +174,8 @@ QImage LookInStrip()
     cell(0, [&] { Drive(p, QColor(200, 206, 216), true); });
     cell(1, [&] { Disc(p); });
     cell(2, [&] { Drive(p, QColor(160, 190, 235), false); });
-    cell(3, [&] { Folder(p, false); });
-    cell(4, [&] { Folder(p, true); });
+    cell(3, [&] { FrameFolder(p, false); });
+    cell(4, [&] { FrameFolder(p, true); });
     cell(5, [&] { DrawHomeCell(p); });
     return img;
 }
@@ -202,10 +185,10 @@ QImage LookInStrip()
 int WriteFrameDialogPictures(const std::string& res)
 {
     int failed = 0;
-    failed += !Save(FolderIcon(), res + "icon/288.png");
-    failed += !Save(TemplateIcon(), res + "icon/289.png");
-    failed += !Save(FrameButtonIcon(), res + "icon/315.png");
-    failed += !Save(EditPictureIcon(), res + "icon/319.png");
-    failed += !Save(LookInStrip(), res + "bitmap/292.png");
+    failed += !SavePngAsDrawn(FolderIcon(), res + "icon/288.png");
+    failed += !SavePngAsDrawn(TemplateIcon(), res + "icon/289.png");
+    failed += !SavePngAsDrawn(FrameButtonIcon(), res + "icon/315.png");
+    failed += !SavePngAsDrawn(EditPictureIcon(), res + "icon/319.png");
+    failed += !SavePngAsDrawn(LookInStrip(), res + "bitmap/292.png");
     return failed;
 }

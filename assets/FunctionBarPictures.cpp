@@ -1,4 +1,5 @@
 #include "FunctionBarPictures.h"
+#include "FaceOverMask.h"
 #include "IconColours.h"
 
 #include "imagecore/QLImage.h"
@@ -18,7 +19,7 @@ using namespace iconcolours;
 // Every group picture is drawn on a 56-unit square and scaled to its size.
 constexpr double kUnits = 56;
 constexpr double kPi = 3.14159265358979;
-const QColor kSky(170, 210, 250);
+const QColor kBarSky(170, 210, 250);
 const QColor kWood(176, 112, 60);
 
 QPen InkPen(double width)
@@ -27,10 +28,10 @@ QPen InkPen(double width)
 }
 
 // A small landscape: sky, a green hill and a sun.
-void Landscape(QPainter& p, const QRectF& r)
+void BarLandscape(QPainter& p, const QRectF& r)
 {
     p.setPen(InkPen(2.4));
-    p.setBrush(kSky);
+    p.setBrush(kBarSky);
     p.drawRect(r);
     p.setPen(Qt::NoPen);
     p.setBrush(kGreen);
@@ -50,7 +51,7 @@ void Transform(QPainter& p)
     p.save();
     p.translate(28, 30);
     p.rotate(-14);
-    Landscape(p, QRectF(-19, -13, 38, 26));
+    BarLandscape(p, QRectF(-19, -13, 38, 26));
     p.restore();
     QPainterPath arc;
     arc.arcMoveTo(QRectF(6, 4, 44, 46), 20);
@@ -126,14 +127,14 @@ void Enhance(QPainter& p)
 }
 
 // A picture in a wooden frame.
-void Frame(QPainter& p)
+void FrameFace(QPainter& p)
 {
     p.setPen(InkPen(2.4));
     p.setBrush(kWood);
     p.drawRect(QRectF(5, 8, 46, 40));
     p.setBrush(QColor(222, 170, 110));
     p.drawRect(QRectF(10, 13, 36, 30));
-    Landscape(p, QRectF(14, 17, 28, 22));
+    BarLandscape(p, QRectF(14, 17, 28, 22));
 }
 
 // Two speech bubbles.
@@ -158,11 +159,11 @@ void Forum(QPainter& p)
 }
 
 // A globe: the web's menu.
-void Globe(QPainter& p)
+void BarGlobe(QPainter& p)
 {
     const QRectF r(6, 6, 44, 44);
     p.setPen(InkPen(2.6));
-    p.setBrush(kSky);
+    p.setBrush(kBarSky);
     p.drawEllipse(r);
     p.setBrush(Qt::NoBrush);
     p.setPen(QPen(kBlue, 3.0));
@@ -203,7 +204,7 @@ void MenuStrip(QPainter& p, double w, double h)
 
 // The picture in the top half, its coverage as grey in the bottom half.
 // Hidden pixels take the ink's colour, so soft edges blend toward it.
-bool SaveFace(int w, int h, void (*draw)(QPainter&, double, double), const std::string& path)
+bool SaveBarFace(int w, int h, void (*draw)(QPainter&, double, double), const std::string& path)
 {
     QImage ink(w, h, QImage::Format_ARGB32_Premultiplied);
     ink.fill(Qt::transparent);
@@ -212,24 +213,11 @@ bool SaveFace(int w, int h, void (*draw)(QPainter&, double, double), const std::
         p.setRenderHint(QPainter::Antialiasing);
         draw(p, w, h);
     }
-    const QImage straight = ink.convertToFormat(QImage::Format_ARGB32);
-    CQLImage out;
-    if (out.Create(static_cast<UINT>(w), static_cast<UINT>(2 * h)) != 0)
-        return false;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const QRgb c = straight.pixel(x, y);
-            const BYTE a = static_cast<BYTE>(qAlpha(c));
-            const QRgb shown = a > 24 ? c : kInk.rgb();
-            out.PutPixel(x, y, CPixel{static_cast<BYTE>(qBlue(shown)), static_cast<BYTE>(qGreen(shown)),
-                                      static_cast<BYTE>(qRed(shown)), 255});
-            out.PutPixel(x, h + y, CPixel{a, a, a, 255});
-        }
-    return out.SaveToFile(path.c_str()) == 0;
+    return SaveFaceOverMask(ink, path);
 }
 
 template <void (*Draw)(QPainter&)>
-void Scaled(QPainter& p, double w, double)
+void BarScaled(QPainter& p, double w, double)
 {
     p.scale(w / kUnits, w / kUnits);
     Draw(p);
@@ -245,18 +233,18 @@ int WriteFunctionBarPictures(const std::string& skin)
         void (*draw)(QPainter&, double, double);
     };
     const Face faces[] = {
-        {"transform.bmp", 56, 56, Scaled<Transform>},
-        {"exposure.bmp", 56, 56, Scaled<Exposure>},
-        {"color.bmp", 56, 56, Scaled<Color>},
-        {"enhance.bmp", 56, 56, Scaled<Enhance>},
-        {"frame.bmp", 56, 56, Scaled<Frame>},
-        {"onlineforum.bmp", 56, 56, Scaled<Forum>},
-        {"func_trans.bmp", 24, 24, Scaled<Transform>},
-        {"func_expo.bmp", 24, 24, Scaled<Exposure>},
-        {"func_color.bmp", 24, 24, Scaled<Color>},
-        {"func_filter.bmp", 24, 24, Scaled<Enhance>},
-        {"func_frame.bmp", 24, 24, Scaled<Frame>},
-        {"func_net.bmp", 24, 24, Scaled<Globe>},
+        {"transform.bmp", 56, 56, BarScaled<Transform>},
+        {"exposure.bmp", 56, 56, BarScaled<Exposure>},
+        {"color.bmp", 56, 56, BarScaled<Color>},
+        {"enhance.bmp", 56, 56, BarScaled<Enhance>},
+        {"frame.bmp", 56, 56, BarScaled<FrameFace>},
+        {"onlineforum.bmp", 56, 56, BarScaled<Forum>},
+        {"func_trans.bmp", 24, 24, BarScaled<Transform>},
+        {"func_expo.bmp", 24, 24, BarScaled<Exposure>},
+        {"func_color.bmp", 24, 24, BarScaled<Color>},
+        {"func_filter.bmp", 24, 24, BarScaled<Enhance>},
+        {"func_frame.bmp", 24, 24, BarScaled<FrameFace>},
+        {"func_net.bmp", 24, 24, BarScaled<BarGlobe>},
         {"menubut.bmp", 13, 80, MenuStrip},
         {"morebut.bmp", 14, 13, [](QPainter& p, double w, double h) { Chevrons(p, w, h, 1); }},
         {"left.bmp", 24, 14, [](QPainter& p, double w, double h) { Chevrons(p, w, h, -1); }},
@@ -264,6 +252,6 @@ int WriteFunctionBarPictures(const std::string& skin)
     };
     int failed = 0;
     for (const Face& f : faces)
-        failed += !SaveFace(f.w, f.h, f.draw, skin + f.name);
+        failed += !SaveBarFace(f.w, f.h, f.draw, skin + f.name);
     return failed;
 }

@@ -1,4 +1,5 @@
 #include "GlancePictures.h"
+#include "PictureFiles.h"
 
 #include <QImage>
 #include <QLinearGradient>
@@ -10,25 +11,12 @@
 
 namespace {
 
-bool SavePng(const QImage& picture, const std::string& path)
-{
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    return picture.convertToFormat(QImage::Format_ARGB32).save(QString::fromStdString(path), "PNG");
-}
-
-QImage Canvas(int w, int h)
-{
-    QImage img(w, h, QImage::Format_ARGB32);
-    img.fill(Qt::transparent);
-    return img;
-}
-
 const QColor kGlyph(52, 60, 70);
 
 // A face: the glyph drawn by paint on a transparent 25 x 25 (or wider) canvas.
-QImage Face(int w, const std::function<void(QPainter&)>& paint)
+QImage GlanceFace(int w, const std::function<void(QPainter&)>& paint)
 {
-    QImage img = Canvas(w, 25);
+    QImage img = ClearPicture(w, 25, QImage::Format_ARGB32);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     paint(p);
@@ -51,7 +39,7 @@ void Triangle(QPainter& p, bool left)
     p.fillPath(path, kGlyph);
 }
 
-void Lens(QPainter& p, bool plus)
+void ZoomLens(QPainter& p, bool plus)
 {
     p.setPen(QPen(kGlyph, 2));
     p.drawEllipse(QRectF(4, 4, 12, 12));
@@ -86,7 +74,7 @@ QImage ViewerBar()
 
 QImage TitleButton(int kind)
 {
-    QImage img = Canvas(16, 16);
+    QImage img = ClearPicture(16, 16, QImage::Format_ARGB32);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(QColor(40, 44, 50), 1.6));
@@ -105,9 +93,9 @@ QImage TitleButton(int kind)
 }
 
 // The program's icon: a photo frame with a lens, dark and calm.
-QImage ProgramIcon(int size)
+QImage GlanceIcon(int size)
 {
-    QImage img = Canvas(size, size);
+    QImage img = ClearPicture(size, size, QImage::Format_ARGB32);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     p.scale(size / 32.0, size / 32.0);
@@ -135,7 +123,7 @@ QImage ProgramIcon(int size)
 
 QImage SizeGrip()
 {
-    QImage img = Canvas(32, 32);
+    QImage img = ClearPicture(32, 32, QImage::Format_ARGB32);
     QPainter p(&img);
     p.setPen(QPen(QColor(150, 150, 150), 1));
     for (int i = 0; i < 3; ++i)
@@ -143,7 +131,7 @@ QImage SizeGrip()
     return img;
 }
 
-QImage PatternTile()
+QImage GlanceTile()
 {
     QImage img(8, 8, QImage::Format_ARGB32);
     for (int y = 0; y < 8; ++y)
@@ -156,7 +144,7 @@ QImage PatternTile()
 
 QImage GlanceProgramIcon(int size)
 {
-    return ProgramIcon(size);
+    return GlanceIcon(size);
 }
 
 int WriteGlancePictures(const std::string& res, const std::string& skin)
@@ -165,11 +153,11 @@ int WriteGlancePictures(const std::string& res, const std::string& skin)
     int failed = 0;
     const auto save = [&](const QImage& img, const std::string& path) { failed += SavePng(img, path) ? 0 : 1; };
     save(ViewerBar(), skin + "viewerbar.png");
-    save(Face(25, [](QPainter& p) { Triangle(p, true); }), skin + "qlv_prev.png");
-    save(Face(25, [](QPainter& p) { Triangle(p, false); }), skin + "qlv_next.png");
-    save(Face(25, [](QPainter& p) { Lens(p, true); }), skin + "qlv_zoomin.png");
-    save(Face(25, [](QPainter& p) { Lens(p, false); }), skin + "qlv_zoomout.png");
-    save(Face(25,
+    save(GlanceFace(25, [](QPainter& p) { Triangle(p, true); }), skin + "qlv_prev.png");
+    save(GlanceFace(25, [](QPainter& p) { Triangle(p, false); }), skin + "qlv_next.png");
+    save(GlanceFace(25, [](QPainter& p) { ZoomLens(p, true); }), skin + "qlv_zoomin.png");
+    save(GlanceFace(25, [](QPainter& p) { ZoomLens(p, false); }), skin + "qlv_zoomout.png");
+    save(GlanceFace(25,
               [](QPainter& p) {
                   p.setPen(QPen(kGlyph, 1.8));
                   p.drawRect(QRectF(5, 6, 15, 13));
@@ -179,7 +167,7 @@ int WriteGlancePictures(const std::string& res, const std::string& skin)
                   p.drawLine(QPointF(17, 16), QPointF(17, 13));
               }),
          skin + "qlv_zoom_fit.png");
-    save(Face(25,
+    save(GlanceFace(25,
               [](QPainter& p) {
                   // "1:1" in strokes: the generator has no fonts.
                   p.setPen(QPen(kGlyph, 2));
@@ -192,7 +180,7 @@ int WriteGlancePictures(const std::string& res, const std::string& skin)
                   p.drawEllipse(QRectF(11.5, 15, 2, 2));
               }),
          skin + "qlv_zoom_realsize.png");
-    save(Face(60,
+    save(GlanceFace(60,
               [](QPainter& p) {
                   p.setPen(QPen(kGlyph, 1.2));
                   p.setBrush(QColor(236, 239, 243));
@@ -217,11 +205,11 @@ int WriteGlancePictures(const std::string& res, const std::string& skin)
     save(TitleButton(0), skin + "close.png");
     save(TitleButton(1), skin + "max.png");
     save(TitleButton(2), skin + "restore.png");
-    save(ProgramIcon(48), skin + "quillo-glance.png");
-    save(ProgramIcon(32), tree + "icon/128.png");
-    save(ProgramIcon(16), tree + "icon/138.png");
+    save(GlanceIcon(48), skin + "quillo-glance.png");
+    save(GlanceIcon(32), tree + "icon/128.png");
+    save(GlanceIcon(16), tree + "icon/138.png");
     save(SizeGrip(), tree + "icon/137.png");
-    save(PatternTile(), tree + "bitmap/136.png");
+    save(GlanceTile(), tree + "bitmap/136.png");
     // The suite's hand, written before as the editor's cursor 131.
     const QImage hand(QString::fromStdString(res + "cursor/131.png"));
     if (hand.isNull())

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QColor>
+#include <QPen>
 
 namespace iconcolours {
 
@@ -13,5 +14,11 @@ inline const QColor kGreen(46, 160, 90);
 inline const QColor kOrange(230, 140, 40);
 inline const QColor kRed(210, 70, 70);
 inline const QColor kPaper(250, 250, 252);
+
+// The round-capped pen of the line drawings.
+inline QPen Ink(qreal width)
+{
+    return QPen(kInk, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+}
 
 } // namespace iconcolours

@@ -40,7 +40,7 @@ void Sheet(QPainter& p, QRectF r)
     p.drawRect(r);
 }
 
-void Arrow(QPainter& p, bool left, QColor color)
+void MenuArrow(QPainter& p, bool left, QColor color)
 {
     QPainterPath path;
     path.arcMoveTo(QRectF(5, 5, 14, 14), left ? 30 : 150);
@@ -54,7 +54,7 @@ void Arrow(QPainter& p, bool left, QColor color)
     p.drawEllipse(tip, 2.4, 2.4);
 }
 
-void Draw(QPainter& p, Glyph g)
+void DrawGlyph(QPainter& p, Glyph g)
 {
     p.setRenderHint(QPainter::Antialiasing);
     switch (g) {
@@ -85,8 +85,8 @@ void Draw(QPainter& p, Glyph g)
         p.drawRoundedRect(QRectF(3, 9, 18, 8), 1.5, 1.5);
         Sheet(p, QRectF(7, 14, 10, 6));
         break;
-    case Glyph::Undo: Arrow(p, true, kBlue); break;
-    case Glyph::Redo: Arrow(p, false, kBlue); break;
+    case Glyph::Undo: MenuArrow(p, true, kBlue); break;
+    case Glyph::Redo: MenuArrow(p, false, kBlue); break;
     case Glyph::Copy:
         Sheet(p, QRectF(4, 3, 11, 13));
         Sheet(p, QRectF(9, 7, 11, 13));
@@ -140,8 +140,8 @@ void Draw(QPainter& p, Glyph g)
         p.drawPolyline(QPolygonF{{7, 2}, {7, 16}, {21, 16}});
         p.drawPolyline(QPolygonF{{3, 7}, {17, 7}, {17, 21}});
         break;
-    case Glyph::RotateLeft: Arrow(p, true, kGreen); break;
-    case Glyph::RotateRight: Arrow(p, false, kGreen); break;
+    case Glyph::RotateLeft: MenuArrow(p, true, kGreen); break;
+    case Glyph::RotateRight: MenuArrow(p, false, kGreen); break;
     case Glyph::FlipH:
     case Glyph::FlipV:
         p.save();
@@ -311,7 +311,7 @@ QImage MenuIconStrip(int toolbarId)
         tile.fill(Qt::transparent);
         {
             QPainter p(&tile);
-            Draw(p, glyphs[i]);
+            DrawGlyph(p, glyphs[i]);
         }
         for (int y = 0; y < kH; ++y)
             for (int x = 0; x < kW; ++x) {

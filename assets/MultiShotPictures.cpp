@@ -14,15 +14,10 @@
 namespace {
 
 using namespace iconcolours;
-constexpr int kSize = 96;
-
-QPen Ink(qreal width)
-{
-    return QPen(kInk, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-}
+constexpr int kShotSize = 96;
 
 // A small landscape photo: sky, sun and hills, lit by brightness (0..1).
-void Photo(QPainter& p, const QRectF& r, qreal brightness)
+void ShotPhoto(QPainter& p, const QRectF& r, qreal brightness)
 {
     auto lit = [brightness](const QColor& c) {
         return QColor::fromRgbF(std::min(1.0, c.redF() * brightness), std::min(1.0, c.greenF() * brightness),
@@ -62,7 +57,7 @@ void StackedFrames(QPainter& p)
             p.setBrush(kPaper);
             p.drawRoundedRect(QRectF(o, 24 - i * 6 + 6, 56, 44), 3, 3);
         } else {
-            Photo(p, QRectF(o, 30, 56, 44), 1.0);
+            ShotPhoto(p, QRectF(o, 30, 56, 44), 1.0);
         }
     }
     // The merged, clean result.
@@ -110,9 +105,9 @@ void SteadiedHand(QPainter& p)
 // HDR: three bracketed exposures fanned out, dark to bright.
 void BracketedExposures(QPainter& p)
 {
-    Photo(p, QRectF(4, 8, 48, 36), 0.45);
-    Photo(p, QRectF(24, 30, 48, 36), 0.8);
-    Photo(p, QRectF(44, 52, 48, 36), 1.25);
+    ShotPhoto(p, QRectF(4, 8, 48, 36), 0.45);
+    ShotPhoto(p, QRectF(24, 30, 48, 36), 0.8);
+    ShotPhoto(p, QRectF(44, 52, 48, 36), 1.25);
 }
 
 }  // namespace
@@ -120,8 +115,8 @@ void BracketedExposures(QPainter& p)
 int WriteMultiShotPictures(const std::string& skin)
 {
     int failed = 0;
-    failed += !SaveDrawnFace(kSize, StackedFrames, skin + "multinr.bmp");
-    failed += !SaveDrawnFace(kSize, SteadiedHand, skin + "multias.bmp");
-    failed += !SaveDrawnFace(kSize, BracketedExposures, skin + "multihdr.bmp");
+    failed += !SaveDrawnFace(kShotSize, StackedFrames, skin + "multinr.bmp");
+    failed += !SaveDrawnFace(kShotSize, SteadiedHand, skin + "multias.bmp");
+    failed += !SaveDrawnFace(kShotSize, BracketedExposures, skin + "multihdr.bmp");
     return failed;
 }

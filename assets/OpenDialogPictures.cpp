@@ -1,4 +1,5 @@
 #include "OpenDialogPictures.h"
+#include "PictureFiles.h"
 #include "IconColours.h"
 
 #include <QImage>
@@ -14,24 +15,6 @@ using namespace iconcolours;
 
 const QColor kFolder(240, 190, 80);
 const QColor kFolderDark(214, 158, 52);
-
-QImage Blank()
-{
-    QImage img(32, 32, QImage::Format_ARGB32);
-    img.fill(Qt::transparent);
-    return img;
-}
-
-bool Save(const QImage& img, const std::string& path)
-{
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    return img.save(QString::fromStdString(path), "PNG");
-}
-
-QPen Ink(qreal width)
-{
-    return QPen(kInk, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-}
 
 // A closed folder filling most of the 32-pixel box.
 void BigFolder(QPainter& p, const QRectF& r)
@@ -55,7 +38,7 @@ void BigFolder(QPainter& p, const QRectF& r)
 }
 
 // A thick arrow from its tail to its head.
-void Arrow(QPainter& p, QPointF from, QPointF to, const QColor& colour)
+void OpenDialogArrow(QPainter& p, QPointF from, QPointF to, const QColor& colour)
 {
     p.setPen(QPen(colour.darker(130), 1.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.setBrush(colour);
@@ -80,28 +63,28 @@ void Arrow(QPainter& p, QPointF from, QPointF to, const QColor& colour)
 // Up: a folder with an arrow rising out of it.
 QImage UpIcon()
 {
-    QImage img = Blank();
+    QImage img = ClearPicture(32, 32, QImage::Format_ARGB32);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     BigFolder(p, QRectF(2.5, 12.5, 27, 17));
-    Arrow(p, QPointF(16, 25), QPointF(16, 2), kGreen);
+    OpenDialogArrow(p, QPointF(16, 25), QPointF(16, 2), kGreen);
     return img;
 }
 
 // Back: an arrow pointing left.
 QImage BackIcon()
 {
-    QImage img = Blank();
+    QImage img = ClearPicture(32, 32, QImage::Format_ARGB32);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
-    Arrow(p, QPointF(28, 16), QPointF(4, 16), kBlue);
+    OpenDialogArrow(p, QPointF(28, 16), QPointF(4, 16), kBlue);
     return img;
 }
 
 // The view button: a grid of four small photos.
 QImage ViewIcon()
 {
-    QImage img = Blank();
+    QImage img = ClearPicture(32, 32, QImage::Format_ARGB32);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     for (int row = 0; row < 2; ++row)
@@ -138,8 +121,8 @@ void DrawHomeCell(QPainter& p)
 int WriteOpenDialogPictures(const std::string& res)
 {
     int failed = 0;
-    failed += !Save(UpIcon(), res + "icon/287.png");
-    failed += !Save(BackIcon(), res + "icon/290.png");
-    failed += !Save(ViewIcon(), res + "icon/291.png");
+    failed += !SavePngAsDrawn(UpIcon(), res + "icon/287.png");
+    failed += !SavePngAsDrawn(BackIcon(), res + "icon/290.png");
+    failed += !SavePngAsDrawn(ViewIcon(), res + "icon/291.png");
     return failed;
 }

@@ -1,4 +1,5 @@
 #include "OverlayPictures.h"
+#include "PictureFiles.h"
 #include "IconColours.h"
 
 #include <QImage>
@@ -12,13 +13,7 @@ namespace {
 
 using namespace iconcolours;
 
-bool Save(const QImage& img, const std::string& path)
-{
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    return img.save(QString::fromStdString(path), "PNG");
-}
-
-QImage Icon(const std::function<void(QPainter&)>& draw)
+QImage OverlayIcon(const std::function<void(QPainter&)>& draw)
 {
     QImage img(16, 16, QImage::Format_ARGB32);
     img.fill(Qt::transparent);
@@ -42,7 +37,7 @@ void Body(QPainter& p, int shape, const QRectF& r)
 
 QImage ShapeIcon(int shape)
 {
-    return Icon([shape](QPainter& p) {
+    return OverlayIcon([shape](QPainter& p) {
         if (shape == 3) {
             p.drawEllipse(QRectF(2.5, 12.5, 2.5, 2.5));
             p.drawEllipse(QRectF(4.5, 9.5, 3, 3));
@@ -60,7 +55,7 @@ QImage ShapeIcon(int shape)
 // A tail toward one corner: 0 up-left, 1 up-right, 2 down-left, 3 down-right.
 QImage TailIcon(int tail)
 {
-    return Icon([tail](QPainter& p) {
+    return OverlayIcon([tail](QPainter& p) {
         const bool up = tail < 2, left = tail % 2 == 0;
         p.translate(left ? 0 : 16, up ? 16 : 0);
         p.scale(left ? 1 : -1, up ? -1 : 1);
@@ -74,7 +69,7 @@ QImage TailIcon(int tail)
 
 QImage NoBalloonIcon()
 {
-    return Icon([](QPainter& p) {
+    return OverlayIcon([](QPainter& p) {
         p.drawEllipse(QRectF(1.5, 2.5, 13, 9));
         p.setPen(QPen(kRed, 1.6));
         p.drawLine(QPointF(2.5, 13.5), QPointF(13.5, 1.5));
@@ -84,7 +79,7 @@ QImage NoBalloonIcon()
 // A "T" with a green arrow: render the text and show where it is.
 QImage PlaceIcon()
 {
-    return Icon([](QPainter& p) {
+    return OverlayIcon([](QPainter& p) {
         p.setPen(Qt::NoPen);
         p.setBrush(kInk);
         p.drawRect(QRectF(1, 1.5, 9, 2));
@@ -107,7 +102,7 @@ int WriteOverlayPictures(const std::string& res)
 {
     int failed = 0;
     const auto save = [&](const QImage& img, int id) {
-        failed += Save(img, res + "/icon/" + std::to_string(id) + ".png") ? 0 : 1;
+        failed += SavePngAsDrawn(img, res + "/icon/" + std::to_string(id) + ".png") ? 0 : 1;
     };
     save(NoBalloonIcon(), 1537);
     for (int shape = 0; shape < 4; ++shape)

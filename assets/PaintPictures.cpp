@@ -1,4 +1,5 @@
 #include "PaintPictures.h"
+#include "PictureFiles.h"
 #include "IconColours.h"
 
 #include <QImage>
@@ -12,27 +13,8 @@ namespace {
 
 using namespace iconcolours;
 
-bool Save(const QImage& img, const std::string& path, const char* hotSpot = nullptr)
-{
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    QImage out = img;
-    if (hotSpot)
-        out.setText("HotSpot", hotSpot);
-    return out.save(QString::fromStdString(path), "PNG");
-}
-
-QImage Draw(int size, const std::function<void(QPainter&)>& draw)
-{
-    QImage img(size, size, QImage::Format_ARGB32);
-    img.fill(Qt::transparent);
-    QPainter p(&img);
-    p.setRenderHint(QPainter::Antialiasing);
-    draw(p);
-    return img;
-}
-
 // A magnifier; active tools are drawn in colour, idle ones in ink.
-void Magnifier(QPainter& p, bool active)
+void PaintMagnifier(QPainter& p, bool active)
 {
     p.setPen(QPen(kInk, 3, Qt::SolidLine, Qt::RoundCap));
     p.drawLine(QPointF(19, 19), QPointF(27, 27));
@@ -123,14 +105,14 @@ void Marker(QPainter& p)
 int WritePaintPictures(const std::string& res)
 {
     int failed = 0;
-    failed += !Save(Draw(32, [](QPainter& p) { Magnifier(p, false); }), res + "icon/3430.png");
-    failed += !Save(Draw(32, [](QPainter& p) { Magnifier(p, true); }), res + "icon/3431.png");
-    failed += !Save(Draw(32, [](QPainter& p) { MoveArrows(p, false); }), res + "icon/3432.png");
-    failed += !Save(Draw(32, [](QPainter& p) { MoveArrows(p, true); }), res + "icon/3433.png");
-    failed += !Save(Draw(32, [](QPainter& p) { Dropper(p, 9, 23, 1.0); }), res + "icon/3434.png");
-    failed += !Save(Draw(32, SwapArrows), res + "icon/3435.png");
-    failed += !Save(Draw(32, ResetSquares), res + "icon/3436.png");
-    failed += !Save(Draw(16, Marker), res + "icon/3437.png");
-    failed += !Save(Draw(32, [](QPainter& p) { Dropper(p, 1, 30, 1.6); }), res + "cursor/3440.png", "1,30");
+    failed += !SavePngAsDrawn(DrawnIcon(32, [](QPainter& p) { PaintMagnifier(p, false); }), res + "icon/3430.png");
+    failed += !SavePngAsDrawn(DrawnIcon(32, [](QPainter& p) { PaintMagnifier(p, true); }), res + "icon/3431.png");
+    failed += !SavePngAsDrawn(DrawnIcon(32, [](QPainter& p) { MoveArrows(p, false); }), res + "icon/3432.png");
+    failed += !SavePngAsDrawn(DrawnIcon(32, [](QPainter& p) { MoveArrows(p, true); }), res + "icon/3433.png");
+    failed += !SavePngAsDrawn(DrawnIcon(32, [](QPainter& p) { Dropper(p, 9, 23, 1.0); }), res + "icon/3434.png");
+    failed += !SavePngAsDrawn(DrawnIcon(32, SwapArrows), res + "icon/3435.png");
+    failed += !SavePngAsDrawn(DrawnIcon(32, ResetSquares), res + "icon/3436.png");
+    failed += !SavePngAsDrawn(DrawnIcon(16, Marker), res + "icon/3437.png");
+    failed += !SavePngAsDrawn(DrawnIcon(32, [](QPainter& p) { Dropper(p, 1, 30, 1.6); }), res + "cursor/3440.png", "1,30");
     return failed;
 }

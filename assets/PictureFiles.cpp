@@ -8,10 +8,25 @@
 
 #include <filesystem>
 
-bool SavePng(const QImage& picture, const std::string& path)
+bool SavePngAsDrawn(const QImage& picture, const std::string& path, const char* hotSpot)
 {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    return picture.convertToFormat(QImage::Format_ARGB32).save(QString::fromStdString(path), "PNG");
+    QImage out = picture;
+    if (hotSpot)
+        out.setText("HotSpot", hotSpot);
+    return out.save(QString::fromStdString(path), "PNG");
+}
+
+bool SavePng(const QImage& picture, const std::string& path, const char* hotSpot)
+{
+    return SavePngAsDrawn(picture.convertToFormat(QImage::Format_ARGB32), path, hotSpot);
+}
+
+bool SaveBmp(const QImage& picture, const std::string& path)
+{
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    CQLImage out;
+    return ToQLImage(picture, true, &out) && out.SaveToFile(path.c_str()) == 0;
 }
 
 bool ToQLImage(const QImage& picture, bool keepAlpha, CQLImage* out)
@@ -33,6 +48,22 @@ bool SaveOpaqueBmp(const QImage& picture, const std::string& path)
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     CQLImage out;
     return ToQLImage(picture, false, &out) && out.SaveToFile(path.c_str()) == 0;
+}
+
+QImage ClearPicture(int width, int height, QImage::Format format)
+{
+    QImage img(width, height, format);
+    img.fill(Qt::transparent);
+    return img;
+}
+
+QImage DrawnIcon(int size, const std::function<void(QPainter&)>& draw)
+{
+    QImage img = ClearPicture(size, size, QImage::Format_ARGB32);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    draw(p);
+    return img;
 }
 
 QImage ButtonFaceBitmap(const std::function<void(QPainter&)>& draw)

@@ -13,7 +13,7 @@ namespace {
 
 using namespace iconcolours;
 
-QPen Ink(double width = 1.4) { return QPen(kInk, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin); }
+QPen PrintInk(double width = 1.4) { return QPen(kInk, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin); }
 
 // The viewer's arrow shape turned to point up or down.
 void VerticalArrow(QPainter& p, bool up)
@@ -29,13 +29,13 @@ void VerticalArrow(QPainter& p, bool up)
     path.lineTo(-1, 4.5);
     path.lineTo(-1, 10);
     path.closeSubpath();
-    p.setPen(Ink());
+    p.setPen(PrintInk());
     p.setBrush(kBlue);
     p.drawPath(path);
 }
 
 // A small photo: sky, sun and a hill.
-void Photo(QPainter& p, const QRectF& r, const QColor& sky = QColor(150, 200, 240))
+void PrintPhoto(QPainter& p, const QRectF& r, const QColor& sky = QColor(150, 200, 240))
 {
     p.save();
     p.setPen(Qt::NoPen);
@@ -61,9 +61,9 @@ void Photo(QPainter& p, const QRectF& r, const QColor& sky = QColor(150, 200, 24
 }
 
 // A sheet of paper with a plus (add) or minus (remove) badge.
-void Sheet(QPainter& p, bool add)
+void PaperSheet(QPainter& p, bool add)
 {
-    Photo(p, QRectF(4.5, 6.5, 19, 15));
+    PrintPhoto(p, QRectF(4.5, 6.5, 19, 15));
     p.setPen(QPen(Qt::white, 1.2));
     p.setBrush(add ? kGreen : kRed);
     p.drawEllipse(QPointF(23, 23), 7.5, 7.5);
@@ -115,17 +115,17 @@ QImage Sample(int mode)
     };
     switch (mode) {
     case 0: // one photo's copies, and another's in what is left
-        Photo(p, cell(0, 0, 2, 1));
+        PrintPhoto(p, cell(0, 0, 2, 1));
         for (int col = 2; col < 4; ++col)
             for (int row = 0; row < 2; ++row)
-                Photo(p, cell(col, row, 4, 2), QColor(250, 190, 140));
+                PrintPhoto(p, cell(col, row, 4, 2), QColor(250, 190, 140));
         break;
     case 1: // two copies of one photo
-        Photo(p, cell(0, 0, 2, 1));
-        Photo(p, cell(1, 0, 2, 1));
+        PrintPhoto(p, cell(0, 0, 2, 1));
+        PrintPhoto(p, cell(1, 0, 2, 1));
         break;
     default: // one copy, centred
-        Photo(p, QRectF(page.left() + w / 2, page.top() + h / 2, w, h));
+        PrintPhoto(p, QRectF(page.left() + w / 2, page.top() + h / 2, w, h));
         break;
     }
     return img;
@@ -139,8 +139,8 @@ int WritePrintPictures(const std::string& res, const std::string& skin)
     const std::pair<int, std::function<void(QPainter&)>> bitmaps[] = {
         {151, [](QPainter& p) { VerticalArrow(p, true); }},
         {152, [](QPainter& p) { VerticalArrow(p, false); }},
-        {179, [](QPainter& p) { Sheet(p, true); }},
-        {180, [](QPainter& p) { Sheet(p, false); }},
+        {179, [](QPainter& p) { PaperSheet(p, true); }},
+        {180, [](QPainter& p) { PaperSheet(p, false); }},
         {181, [](QPainter& p) { CropFrame(p, false); }},
         {182, [](QPainter& p) { CropFrame(p, true); }},
     };

@@ -1,4 +1,5 @@
 #include "RepairPictures.h"
+#include "PictureFiles.h"
 #include "IconColours.h"
 
 #include "imagecore/QLImage.h"
@@ -17,14 +18,8 @@ namespace {
 using namespace iconcolours;
 constexpr int kShapeSide = 128;
 
-bool SavePng(const QImage& img, const std::string& path)
-{
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    return img.save(QString::fromStdString(path), "PNG");
-}
-
 // A 24-bit BMP through our own writer, as the dialogs read it back.
-bool SaveBmp(const QImage& img, const std::string& path)
+bool SaveRepairBmp(const QImage& img, const std::string& path)
 {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     CQLImage bmp;
@@ -172,9 +167,9 @@ QImage DarkCornerDemo()
 int WriteRepairPictures(const std::string& res, const std::string& skin)
 {
     int failed = 0;
-    failed += SavePng(BandMarker(), res + "icon/293.png") ? 0 : 1;
-    failed += SaveBmp(Merge(ShapeLayer(0), ShapeLayer(6), ShapeLayer(8)), skin + "lenblur.bmp") ? 0 : 1;
-    failed += SaveBmp(Merge(StarLayer(4), StarLayer(6), StarLayer(8)), skin + "star.bmp") ? 0 : 1;
+    failed += SavePngAsDrawn(BandMarker(), res + "icon/293.png") ? 0 : 1;
+    failed += SaveRepairBmp(Merge(ShapeLayer(0), ShapeLayer(6), ShapeLayer(8)), skin + "lenblur.bmp") ? 0 : 1;
+    failed += SaveRepairBmp(Merge(StarLayer(4), StarLayer(6), StarLayer(8)), skin + "star.bmp") ? 0 : 1;
     std::filesystem::create_directories(skin);
     failed += DarkCornerDemo().save(QString::fromStdString(skin + "darkcornersample.jpg"), "JPG", 90) ? 0 : 1;
     return failed;

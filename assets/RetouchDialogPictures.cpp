@@ -1,4 +1,5 @@
 #include "RetouchDialogPictures.h"
+#include "PictureFiles.h"
 #include "IconColours.h"
 
 #include "imagecore/QLImage.h"
@@ -121,14 +122,6 @@ QImage ClickEditIcon()
     return img;
 }
 
-bool Save(QImage img, const std::string& path, const char* hotSpot = nullptr)
-{
-    if (hotSpot)
-        img.setText("HotSpot", hotSpot);
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    return img.save(QString::fromStdString(path), "PNG");
-}
-
 // A soft face-like tone field printed through a 45-degree dot screen, then
 // sampled on the pixel grid: the dots beat against the grid into moire.
 bool SavePatternDemo(const std::string& path)
@@ -161,11 +154,11 @@ int WriteRetouchDialogPictures(const std::string& res, const std::string& skin)
 {
     int failed = 0;
     failed += !SavePatternDemo(skin + "patterndemo.bmp");
-    failed += !Save(BowedGrid(4), res + "bitmap/299.png");
-    failed += !Save(RotateCursor(), res + "cursor/252.png", "16,16");
-    failed += !Save(HorizontalGuideGrip(), res + "icon/294.png");
-    failed += !Save(BowedGrid(-4), res + "bitmap/302.png");
-    failed += !Save(UndoIcon(), res + "icon/213.png");
-    failed += !Save(ClickEditIcon(), res + "icon/229.png");
+    failed += !SavePngAsDrawn(BowedGrid(4), res + "bitmap/299.png");
+    failed += !SavePngAsDrawn(RotateCursor(), res + "cursor/252.png", "16,16");
+    failed += !SavePngAsDrawn(HorizontalGuideGrip(), res + "icon/294.png");
+    failed += !SavePngAsDrawn(BowedGrid(-4), res + "bitmap/302.png");
+    failed += !SavePngAsDrawn(UndoIcon(), res + "icon/213.png");
+    failed += !SavePngAsDrawn(ClickEditIcon(), res + "icon/229.png");
     return failed;
 }

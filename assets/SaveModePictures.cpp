@@ -12,15 +12,10 @@
 namespace {
 
 using namespace iconcolours;
-constexpr int kSize = 64;
-
-QPen Ink(qreal width)
-{
-    return QPen(kInk, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-}
+constexpr int kModeSize = 64;
 
 // A disk: body, shutter and label.
-void Disk(QPainter& p, const QRectF& r, const QColor& body)
+void ModeDisk(QPainter& p, const QRectF& r, const QColor& body)
 {
     QPainterPath outline;
     const qreal cut = r.width() * 0.18;
@@ -48,7 +43,7 @@ void Disk(QPainter& p, const QRectF& r, const QColor& body)
 
 void SaveBack(QPainter& p)
 {
-    Disk(p, QRectF(4, 4, 46, 46), kBlue);
+    ModeDisk(p, QRectF(4, 4, 46, 46), kBlue);
     // Back into the same file: a turning arrow.
     QPainterPath arc;
     arc.moveTo(58, 36);
@@ -143,7 +138,7 @@ void ForEdit(QPainter& p)
 
 void Custom(QPainter& p)
 {
-    Disk(p, QRectF(4, 4, 44, 44), kBlue);
+    ModeDisk(p, QRectF(4, 4, 44, 44), kBlue);
     // A choice of settings: three sliders on a card.
     p.setPen(Ink(2.5));
     p.setBrush(kPaper);
@@ -165,10 +160,10 @@ void Custom(QPainter& p)
 int WriteSaveModePictures(const std::string& skin)
 {
     int failed = 0;
-    failed += !SaveDrawnFace(kSize, SaveBack, skin + "saveback.bmp");
-    failed += !SaveDrawnFace(kSize, Internet, skin + "internet.bmp");
-    failed += !SaveDrawnFace(kSize, ForPrint, skin + "saveforprint.bmp");
-    failed += !SaveDrawnFace(kSize, ForEdit, skin + "saveforedit.bmp");
-    failed += !SaveDrawnFace(kSize, Custom, skin + "savecustom.bmp");
+    failed += !SaveDrawnFace(kModeSize, SaveBack, skin + "saveback.bmp");
+    failed += !SaveDrawnFace(kModeSize, Internet, skin + "internet.bmp");
+    failed += !SaveDrawnFace(kModeSize, ForPrint, skin + "saveforprint.bmp");
+    failed += !SaveDrawnFace(kModeSize, ForEdit, skin + "saveforedit.bmp");
+    failed += !SaveDrawnFace(kModeSize, Custom, skin + "savecustom.bmp");
     return failed;
 }

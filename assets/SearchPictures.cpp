@@ -1,4 +1,5 @@
 #include "SearchPictures.h"
+#include "PictureFiles.h"
 #include "IconColours.h"
 
 #include <QImage>
@@ -13,14 +14,8 @@ using namespace iconcolours;
 
 const QColor kGreenMask(0, 255, 0);
 
-bool Save(const QImage& picture, const std::string& path)
-{
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    return picture.save(QString::fromStdString(path), "PNG");
-}
-
 // A magnifying glass of radius r at (x, y), handle to the lower right.
-void Magnifier(QPainter& p, qreal x, qreal y, qreal r, qreal pen)
+void SearchMagnifier(QPainter& p, qreal x, qreal y, qreal r, qreal pen)
 {
     p.setPen(QPen(kInk, pen, Qt::SolidLine, Qt::RoundCap));
     p.setBrush(QColor(220, 235, 255, 200));
@@ -156,7 +151,7 @@ QImage SearchIcon()
     p.setBrush(QColor(120, 180, 120));
     const QPointF hills[] = {{3, 20}, {9, 12}, {14, 17}, {17, 14}, {22, 20}};
     p.drawPolygon(hills, 5);
-    Magnifier(p, 18, 17, 7, 2);
+    SearchMagnifier(p, 18, 17, 7, 2);
     return img;
 }
 
@@ -199,8 +194,8 @@ int WriteSearchPictures(const std::string& res)
 {
     const std::string dir = res + "shelf/";
     int failed = 0;
-    failed += !Save(LineIcons(), dir + "bitmap/145.png");
-    failed += !Save(SearchIcon(), dir + "icon/199.png");
-    failed += !Save(GoToPicture(), dir + "icon/203.png");
+    failed += !SavePngAsDrawn(LineIcons(), dir + "bitmap/145.png");
+    failed += !SavePngAsDrawn(SearchIcon(), dir + "icon/199.png");
+    failed += !SavePngAsDrawn(GoToPicture(), dir + "icon/203.png");
     return failed;
 }

@@ -1,4 +1,5 @@
 #include "SelectionPictures.h"
+#include "PictureFiles.h"
 #include "IconColours.h"
 
 #include <QImage>
@@ -11,25 +12,6 @@
 namespace {
 
 using namespace iconcolours;
-
-bool Save(const QImage& img, const std::string& path, const char* hotSpot = nullptr)
-{
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    QImage out = img;
-    if (hotSpot)
-        out.setText("HotSpot", hotSpot);
-    return out.save(QString::fromStdString(path), "PNG");
-}
-
-QImage Draw(int size, const std::function<void(QPainter&)>& draw)
-{
-    QImage img(size, size, QImage::Format_ARGB32);
-    img.fill(Qt::transparent);
-    QPainter p(&img);
-    p.setRenderHint(QPainter::Antialiasing);
-    draw(p);
-    return img;
-}
 
 // The lasso outline every selection picture shares, in a 16 x 16 box.
 QPolygonF Lasso(double s = 1.0, QPointF at = {0, 0})
@@ -64,7 +46,7 @@ void Sign(QPainter& p, QPointF c, bool plus, const QColor& colour)
 // An arrow cursor's crosshair with a small badge to its lower right.
 QImage Cursor(const std::function<void(QPainter&)>& badge)
 {
-    return Draw(32, [&](QPainter& p) {
+    return DrawnIcon(32, [&](QPainter& p) {
         for (int pass = 0; pass < 2; ++pass) {
             p.setPen(QPen(pass == 0 ? Qt::white : Qt::black, pass == 0 ? 3 : 1));
             p.drawLine(QPointF(7.5, 0), QPointF(7.5, 5));
@@ -129,7 +111,7 @@ int WriteSelectionPictures(const std::string& res, const std::string&)
     };
     int failed = 0;
     for (int i = 0; i < 7; ++i)
-        failed += !Save(Draw(16, icons[i]), res + "icon/" + std::to_string(3410 + i) + ".png");
+        failed += !SavePngAsDrawn(DrawnIcon(16, icons[i]), res + "icon/" + std::to_string(3410 + i) + ".png");
     const std::function<void(QPainter&)> badges[] = {
         [](QPainter& p) { DashedLasso(p, 1.2); },
         [](QPainter& p) {
@@ -148,6 +130,6 @@ int WriteSelectionPictures(const std::string& res, const std::string&)
         },
     };
     for (int i = 0; i < 4; ++i)
-        failed += !Save(Cursor(badges[i]), res + "cursor/" + std::to_string(3420 + i) + ".png", "7,7");
+        failed += !SavePngAsDrawn(Cursor(badges[i]), res + "cursor/" + std::to_string(3420 + i) + ".png", "7,7");
     return failed;
 }

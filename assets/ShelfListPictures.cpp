@@ -1,4 +1,5 @@
 #include "ShelfListPictures.h"
+#include "PictureFiles.h"
 #include "IconColours.h"
 
 #include <QImage>
@@ -11,23 +12,10 @@ namespace {
 
 using namespace iconcolours;
 
-bool SavePng(const QImage& picture, const std::string& path)
-{
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    return picture.save(QString::fromStdString(path), "PNG");
-}
-
-QImage Blank(int w, int h)
-{
-    QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::transparent);
-    return img;
-}
-
 // A sheet with a folded corner.
 QImage FileIcon()
 {
-    QImage img = Blank(32, 32);
+    QImage img = ClearPicture(32, 32, QImage::Format_ARGB32_Premultiplied);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(kInk, 1.2));
@@ -41,7 +29,7 @@ QImage FileIcon()
 // A manila folder.
 QImage FolderIcon(int size)
 {
-    QImage img = Blank(size, size);
+    QImage img = ClearPicture(size, size, QImage::Format_ARGB32_Premultiplied);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     p.scale(size / 32.0, size / 32.0);
@@ -64,7 +52,7 @@ QImage FolderIcon(int size)
 // A small landscape laid over the file icon: this file is a photo.
 QImage PhotoOverlay()
 {
-    QImage img = Blank(32, 32);
+    QImage img = ClearPicture(32, 32, QImage::Format_ARGB32_Premultiplied);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(kInk, 1));
@@ -97,7 +85,7 @@ QImage ExifSign()
 // A curved arrow on white: a link to a photo elsewhere.
 QImage LinkSign()
 {
-    QImage img = Blank(16, 16);
+    QImage img = ClearPicture(16, 16, QImage::Format_ARGB32_Premultiplied);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(kInk, 1));
@@ -122,11 +110,11 @@ int WriteShelfListPictures(const std::string& res, const std::string&)
 {
     const std::string tree = res + "shelf/icon/";
     int failed = 0;
-    failed += !SavePng(FileIcon(), tree + "133.png");
-    failed += !SavePng(FolderIcon(32), tree + "157.png");
-    failed += !SavePng(PhotoOverlay(), tree + "188.png");
-    failed += !SavePng(FolderIcon(20), tree + "195.png");
-    failed += !SavePng(ExifSign(), tree + "197.png");
-    failed += !SavePng(LinkSign(), tree + "225.png");
+    failed += !SavePngAsDrawn(FileIcon(), tree + "133.png");
+    failed += !SavePngAsDrawn(FolderIcon(32), tree + "157.png");
+    failed += !SavePngAsDrawn(PhotoOverlay(), tree + "188.png");
+    failed += !SavePngAsDrawn(FolderIcon(20), tree + "195.png");
+    failed += !SavePngAsDrawn(ExifSign(), tree + "197.png");
+    failed += !SavePngAsDrawn(LinkSign(), tree + "225.png");
     return failed;
 }

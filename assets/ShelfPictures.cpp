@@ -1,4 +1,5 @@
 #include "ShelfPictures.h"
+#include "PictureFiles.h"
 #include "IconColours.h"
 #include "MenuIcons.h"
 #include "imagecore/QLImage.h"
@@ -14,23 +15,6 @@
 namespace {
 
 using namespace iconcolours;
-
-bool SaveBmp(const QImage& picture, const std::string& path)
-{
-    const QImage src = picture.convertToFormat(QImage::Format_ARGB32);
-    CQLImage out;
-    if (out.Create(static_cast<UINT>(src.width()), static_cast<UINT>(src.height())) != 0)
-        return false;
-    for (int y = 0; y < src.height(); ++y)
-        std::memcpy(out.GetBuffer(0, y), src.constScanLine(y), static_cast<size_t>(src.width()) * 4);
-    return out.SaveToFile(path.c_str()) == 0;
-}
-
-bool SavePng(const QImage& picture, const std::string& path)
-{
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    return picture.convertToFormat(QImage::Format_ARGB32).save(QString::fromStdString(path), "PNG");
-}
 
 // Three faces of equal height, top to bottom: disabled, hover, normal. Light
 // enough for the dialogs' dark caption text, cool like the command bar.
@@ -51,7 +35,7 @@ QImage ButtonStrip()
 }
 
 // The dialogs' background: a pale grey with a faint tileable grain.
-QImage PatternTile()
+QImage ShelfTile()
 {
     QImage img(32, 32, QImage::Format_ARGB32);
     for (int y = 0; y < 32; ++y)
@@ -88,7 +72,7 @@ QImage MenuIcons()
 }
 
 // The program icon: two photos fanned out, the front one a landscape.
-QImage ProgramIcon(int size = 32)
+QImage ShelfIcon(int size = 32)
 {
     QImage img(size, size, QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::transparent);
@@ -119,7 +103,7 @@ QImage ProgramIcon(int size = 32)
 
 QImage ShelfProgramIcon(int size)
 {
-    return ProgramIcon(size);
+    return ShelfIcon(size);
 }
 
 int WriteShelfPictures(const std::string& res, const std::string& skin)
@@ -127,9 +111,9 @@ int WriteShelfPictures(const std::string& res, const std::string& skin)
     const std::string tree = res + "shelf/";
     int failed = 0;
     failed += !SaveBmp(ButtonStrip(), skin + "btnsta.bmp");
-    failed += !SavePng(PatternTile(), tree + "bitmap/228.png");
+    failed += !SavePng(ShelfTile(), tree + "bitmap/228.png");
     failed += !SavePng(MenuIcons(), tree + "bitmap/128.png");
-    failed += !SavePng(ProgramIcon(), tree + "icon/128.png");
+    failed += !SavePng(ShelfIcon(), tree + "icon/128.png");
     // The same hand as the editor's cursor 131, written just before.
     QImage hand(QString::fromStdString(res + "cursor/131.png"));
     failed += hand.isNull() || !SavePng(hand, tree + "cursor/138.png");

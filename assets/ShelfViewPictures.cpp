@@ -13,9 +13,9 @@ namespace {
 
 using namespace iconcolours;
 
-QPen Ink(double width = 2.2) { return QPen(kInk, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin); }
+QPen ViewerInk(double width = 2.2) { return QPen(kInk, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin); }
 
-void Arrow(QPainter& p, bool back)
+void ViewerArrow(QPainter& p, bool back)
 {
     QPainterPath path;
     const double tip = back ? 6 : 26, base = back ? 17 : 15, tail = back ? 27 : 5;
@@ -27,7 +27,7 @@ void Arrow(QPainter& p, bool back)
     path.lineTo(base, 20.5);
     path.lineTo(base, 26);
     path.closeSubpath();
-    p.setPen(Ink(1.4));
+    p.setPen(ViewerInk(1.4));
     p.setBrush(kBlue);
     p.drawPath(path);
 }
@@ -46,14 +46,14 @@ void Play(QPainter& p)
     path.lineTo(26, 16);
     path.lineTo(9, 26);
     path.closeSubpath();
-    p.setPen(Ink(1.4));
+    p.setPen(ViewerInk(1.4));
     p.setBrush(kGreen);
     p.drawPath(path);
 }
 
 void Pause(QPainter& p)
 {
-    p.setPen(Ink(1.4));
+    p.setPen(ViewerInk(1.4));
     p.setBrush(kOrange);
     p.drawRoundedRect(QRectF(8, 6, 6, 20), 1.5, 1.5);
     p.drawRoundedRect(QRectF(18, 6, 6, 20), 1.5, 1.5);
@@ -61,7 +61,7 @@ void Pause(QPainter& p)
 
 void Random(QPainter& p)
 {
-    p.setPen(Ink(1.4));
+    p.setPen(ViewerInk(1.4));
     p.setBrush(kPaper);
     p.drawRoundedRect(QRectF(5, 5, 22, 22), 4, 4);
     p.setPen(Qt::NoPen);
@@ -72,7 +72,7 @@ void Random(QPainter& p)
 
 void Key(QPainter& p)
 {
-    p.setPen(Ink(1.4));
+    p.setPen(ViewerInk(1.4));
     p.setBrush(kPaper);
     p.drawRoundedRect(QRectF(3, 8, 26, 16), 3, 3);
     p.setBrush(kInk);
@@ -83,7 +83,7 @@ void Key(QPainter& p)
 
 void Pencil(QPainter& p)
 {
-    p.setPen(Ink(1.4));
+    p.setPen(ViewerInk(1.4));
     p.setBrush(kOrange);
     QPainterPath body;
     body.moveTo(6, 26);
@@ -98,7 +98,7 @@ void Pencil(QPainter& p)
 
 void Monitor(QPainter& p)
 {
-    p.setPen(Ink(1.4));
+    p.setPen(ViewerInk(1.4));
     p.setBrush(kBlue);
     p.drawRoundedRect(QRectF(3, 5, 26, 17), 2, 2);
     p.setBrush(kGreen);
@@ -111,14 +111,14 @@ void Monitor(QPainter& p)
     hill.closeSubpath();
     p.setPen(Qt::NoPen);
     p.drawPath(hill);
-    p.setPen(Ink(1.4));
+    p.setPen(ViewerInk(1.4));
     p.drawLine(QPointF(16, 22), QPointF(16, 26));
     p.drawLine(QPointF(10, 27), QPointF(22, 27));
 }
 
 void FullScreen(QPainter& p)
 {
-    p.setPen(Ink(1.4));
+    p.setPen(ViewerInk(1.4));
     p.setBrush(kPaper);
     p.drawRect(QRectF(4, 6, 24, 20));
     p.setPen(QPen(kBlue, 2.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
@@ -130,21 +130,13 @@ void FullScreen(QPainter& p)
         p.drawPolyline(c, 3);
 }
 
-bool Save(QImage img, const std::string& path, const char* hotSpot = nullptr)
-{
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    if (hotSpot)
-        img.setText("HotSpot", hotSpot);
-    return img.save(QString::fromStdString(path), "PNG");
-}
-
 // The editor's hand and zoom cursors, written just before, under the album's ids.
 bool CopyCursor(const std::string& res, int from, int to)
 {
     QImage cursor(QString::fromStdString(res + "cursor/" + std::to_string(from) + ".png"));
     if (cursor.isNull())
         return false;
-    return Save(cursor, res + "shelf/cursor/" + std::to_string(to) + ".png");
+    return SavePngAsDrawn(cursor, res + "shelf/cursor/" + std::to_string(to) + ".png");
 }
 
 } // namespace
@@ -153,8 +145,8 @@ int WriteShelfViewPictures(const std::string& res)
 {
     int failed = 0;
     const std::pair<int, std::function<void(QPainter&)>> bitmaps[] = {
-        {153, [](QPainter& p) { Arrow(p, true); }},
-        {154, [](QPainter& p) { Arrow(p, false); }},
+        {153, [](QPainter& p) { ViewerArrow(p, true); }},
+        {154, [](QPainter& p) { ViewerArrow(p, false); }},
         {162, Cross},
         {163, Play},
         {164, Pause},
@@ -164,7 +156,7 @@ int WriteShelfViewPictures(const std::string& res)
         {172, Monitor},
     };
     for (const auto& [id, draw] : bitmaps)
-        failed += !Save(ButtonFaceBitmap(draw), res + "shelf/bitmap/" + std::to_string(id) + ".png");
+        failed += !SavePngAsDrawn(ButtonFaceBitmap(draw), res + "shelf/bitmap/" + std::to_string(id) + ".png");
     QImage icon(32, 32, QImage::Format_ARGB32_Premultiplied);
     icon.fill(Qt::transparent);
     {
@@ -172,7 +164,7 @@ int WriteShelfViewPictures(const std::string& res)
         p.setRenderHint(QPainter::Antialiasing);
         FullScreen(p);
     }
-    failed += !Save(icon, res + "shelf/icon/219.png");
+    failed += !SavePngAsDrawn(icon, res + "shelf/icon/219.png");
     failed += !CopyCursor(res, 136, 137);
     failed += !CopyCursor(res, 138, 139);
     failed += !CopyCursor(res, 137, 140);

@@ -1,4 +1,5 @@
 #include "ShelfWindowPictures.h"
+#include "PictureFiles.h"
 #include "FaceOverMask.h"
 #include "IconColours.h"
 
@@ -17,7 +18,7 @@ const QColor kLight(236, 238, 242);
 
 QPen LightPen(double width = 1.8) { return QPen(kLight, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin); }
 
-void Folder(QPainter& p, double x, double y, double w, double h, const QColor& fill)
+void TreeFolder(QPainter& p, double x, double y, double w, double h, const QColor& fill)
 {
     QPainterPath path;
     path.moveTo(x, y + h * 0.15);
@@ -34,7 +35,7 @@ void Folder(QPainter& p, double x, double y, double w, double h, const QColor& f
 void UpFolder(QPainter& p)
 {
     p.setPen(LightPen(1.4));
-    Folder(p, 4.5, 8.5, 21, 16, QColor(240, 200, 90));
+    TreeFolder(p, 4.5, 8.5, 21, 16, QColor(240, 200, 90));
     p.setPen(QPen(kInk, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.drawLine(QPointF(15, 22), QPointF(15, 14));
     p.drawPolyline(QPolygonF({{11.5, 17.5}, {15, 13.5}, {18.5, 17.5}}));
@@ -76,7 +77,7 @@ void Batch(QPainter& p)
     p.drawLine(QPointF(12, 14), QPointF(15, 17));
 }
 
-void Printer(QPainter& p)
+void PrinterFace(QPainter& p)
 {
     p.setPen(LightPen(1.4));
     p.setBrush(kPaper);
@@ -149,7 +150,7 @@ void Grid(QPainter& p)
             p.drawRect(QRectF(5.5 + x * 10, 5.5 + y * 10, 8, 8));
 }
 
-void Lens(QPainter& p)
+void SearchLens(QPainter& p)
 {
     p.setPen(QPen(kInk, 2.2, Qt::SolidLine, Qt::RoundCap));
     p.setBrush(QColor(200, 224, 250));
@@ -157,7 +158,7 @@ void Lens(QPainter& p)
     p.drawLine(QPointF(17.5, 17.5), QPointF(24, 24));
 }
 
-void Arrow(QPainter& p, bool back)
+void FolderArrow(QPainter& p, bool back)
 {
     p.setPen(QPen(kInk, 1.2));
     p.setBrush(kGreen);
@@ -196,7 +197,7 @@ QImage ImportFace()
     return ink;
 }
 
-void Camera(QPainter& p)
+void ImportCamera(QPainter& p)
 {
     p.scale(150.0 / 30, 150.0 / 30);
     p.setPen(QPen(kInk, 0.8));
@@ -211,11 +212,11 @@ void Camera(QPainter& p)
     p.drawRect(QRectF(21.5, 11.5, 3, 2));
 }
 
-void Disk(QPainter& p)
+void ImportDisk(QPainter& p)
 {
     p.scale(150.0 / 30, 150.0 / 30);
     p.setPen(QPen(kInk, 0.8));
-    Folder(p, 3.5, 5.5, 23, 19, QColor(240, 200, 90));
+    TreeFolder(p, 3.5, 5.5, 23, 19, QColor(240, 200, 90));
     p.setBrush(QColor(200, 224, 250));
     p.drawRect(QRectF(9.5, 12.5, 12, 9));
     p.setPen(Qt::NoPen);
@@ -231,9 +232,9 @@ QImage TreeImages()
     img.fill(QColor(0, 255, 0));
     QPainter p(&img);
     p.setPen(QPen(QColor(150, 110, 30), 1));
-    Folder(p, 1.5, 2.5, 13, 11, QColor(240, 200, 90));
+    TreeFolder(p, 1.5, 2.5, 13, 11, QColor(240, 200, 90));
     p.translate(16, 0);
-    Folder(p, 1.5, 2.5, 13, 11, QColor(240, 200, 90));
+    TreeFolder(p, 1.5, 2.5, 13, 11, QColor(240, 200, 90));
     p.setBrush(QColor(250, 225, 140));
     const QPointF flap[] = {{3.5, 7.5}, {15.5, 7.5}, {13.5, 13.5}, {1.5, 13.5}};
     p.drawPolygon(flap, 4);
@@ -283,12 +284,6 @@ QImage TipIcon()
     return img;
 }
 
-bool SavePng(const QImage& picture, const std::string& path)
-{
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    return picture.save(QString::fromStdString(path), "PNG");
-}
-
 } // namespace
 
 int WriteShelfWindowPictures(const std::string& res, const std::string& skin)
@@ -296,20 +291,20 @@ int WriteShelfWindowPictures(const std::string& res, const std::string& skin)
     int failed = 0;
     const std::pair<const char*, void (*)(QPainter&)> faces[] = {
         {"upfolder.bmp", UpFolder}, {"view.bmp", Eye},     {"edit.bmp", Pencil},     {"bat.bmp", Batch},
-        {"print.bmp", Printer},     {"delete.bmp", Bin},   {"slider.bmp", Slides},   {"importraw.bmp", RawFilm},
+        {"print.bmp", PrinterFace},     {"delete.bmp", Bin},   {"slider.bmp", Slides},   {"importraw.bmp", RawFilm},
     };
     for (const auto& [file, draw] : faces)
         failed += !SaveDrawnFace(30, draw, skin + file);
     // The menu buttons and the pane's arrows sit on light faces.
     failed += !SaveDrawnFace(28, SortLines, skin + "sort.bmp");
     failed += !SaveDrawnFace(28, Grid, skin + "listmode.bmp");
-    failed += !SaveDrawnFace(28, Lens, skin + "search.bmp");
-    failed += !SaveDrawnFace(24, [](QPainter& p) { Arrow(p, true); }, skin + "folder_back.bmp");
-    failed += !SaveDrawnFace(24, [](QPainter& p) { Arrow(p, false); }, skin + "folder_forward.bmp");
+    failed += !SaveDrawnFace(28, SearchLens, skin + "search.bmp");
+    failed += !SaveDrawnFace(24, [](QPainter& p) { FolderArrow(p, true); }, skin + "folder_back.bmp");
+    failed += !SaveDrawnFace(24, [](QPainter& p) { FolderArrow(p, false); }, skin + "folder_forward.bmp");
     failed += !SaveFaceOverMask(ImportFace(), skin + "import.bmp");
-    failed += !SaveDrawnFace(150, Camera, skin + "fromcamera.bmp");
-    failed += !SaveDrawnFace(150, Disk, skin + "fromdisk.bmp");
-    failed += !SavePng(TreeImages(), res + "shelf/bitmap/132.png");
-    failed += !SavePng(TipIcon(), res + "shelf/icon/174.png");
+    failed += !SaveDrawnFace(150, ImportCamera, skin + "fromcamera.bmp");
+    failed += !SaveDrawnFace(150, ImportDisk, skin + "fromdisk.bmp");
+    failed += !SavePngAsDrawn(TreeImages(), res + "shelf/bitmap/132.png");
+    failed += !SavePngAsDrawn(TipIcon(), res + "shelf/icon/174.png");
     return failed;
 }

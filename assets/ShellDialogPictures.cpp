@@ -1,4 +1,5 @@
 #include "ShellDialogPictures.h"
+#include "PictureFiles.h"
 #include "IconColours.h"
 
 #include "imagecore/QLImage.h"
@@ -13,14 +14,7 @@
 namespace {
 
 using namespace iconcolours;
-constexpr int kFace = 100;
-
-QImage Canvas(int size)
-{
-    QImage img(size, size, QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::transparent);
-    return img;
-}
+constexpr int kChoiceSize = 100;
 
 // A landscape photo card filling rect: sky, sun and hills.
 void PhotoCard(QPainter& p, const QRectF& r)
@@ -51,7 +45,7 @@ void PhotoCard(QPainter& p, const QRectF& r)
 // Left half grainy, right half clean, split by a wand's stroke.
 QImage NoiseReduction()
 {
-    QImage img = Canvas(kFace);
+    QImage img = ClearPicture(kChoiceSize, kChoiceSize, QImage::Format_ARGB32_Premultiplied);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF card(8, 14, 84, 72);
@@ -87,9 +81,9 @@ QImage NoiseReduction()
 }
 
 // A head and shoulders with a soft glow and two sparkles.
-QImage Portrait()
+QImage PortraitFace()
 {
-    QImage img = Canvas(kFace);
+    QImage img = ClearPicture(kChoiceSize, kChoiceSize, QImage::Format_ARGB32_Premultiplied);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     QRadialGradient glow(QPointF(50, 50), 48);
@@ -130,7 +124,7 @@ QImage Portrait()
 // A photo with a dashed selection round an object and an eraser over it.
 QImage SmartErase()
 {
-    QImage img = Canvas(kFace);
+    QImage img = ClearPicture(kChoiceSize, kChoiceSize, QImage::Format_ARGB32_Premultiplied);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     PhotoCard(p, QRectF(6, 12, 80, 68));
@@ -153,7 +147,7 @@ QImage SmartErase()
 // A photo card with an information badge.
 QImage PropertyIcon()
 {
-    QImage img = Canvas(64);
+    QImage img = ClearPicture(64, 64, QImage::Format_ARGB32_Premultiplied);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     PhotoCard(p, QRectF(3, 6, 48, 40));
@@ -168,7 +162,7 @@ QImage PropertyIcon()
 }
 
 // The picture in the top half, its coverage as grey in the bottom half.
-bool SaveFace(const QImage& ink, const std::string& path)
+bool SaveUnmixedFace(const QImage& ink, const std::string& path)
 {
     const QImage straight = ink.convertToFormat(QImage::Format_ARGB32);
     const int w = straight.width(), h = straight.height();
@@ -194,7 +188,7 @@ QImage FunctionFace(const std::string& file)
     if (file == "noisereduction.bmp")
         return NoiseReduction();
     if (file == "portrait_sel.bmp")
-        return Portrait();
+        return PortraitFace();
     if (file == "smarterase.bmp")
         return SmartErase();
     return QImage();
@@ -206,7 +200,7 @@ int WriteShellDialogPictures(const std::string& res, const std::string& skin)
     std::filesystem::create_directories(res + "icon", ec);
     int failed = 0;
     for (const char* file : {"noisereduction.bmp", "portrait_sel.bmp", "smarterase.bmp"})
-        failed += !SaveFace(FunctionFace(file), skin + file);
+        failed += !SaveUnmixedFace(FunctionFace(file), skin + file);
     failed += !PropertyIcon().convertToFormat(QImage::Format_ARGB32).save(
         QString::fromStdString(res + "icon/147.png"), "PNG");
     return failed;

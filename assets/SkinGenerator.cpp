@@ -5,6 +5,7 @@
 //
 //   quillo_skingen <skin folder> <resource folder> <icon theme folder>
 #include "DesktopIcons.h"
+#include "PictureFiles.h"
 #include "EditorFramePictures.h"
 #include "DropletPictures.h"
 #include "DemoIcon.h"
@@ -58,8 +59,7 @@
 
 namespace {
 
-const QColor kFace(243, 244, 247);
-const QColor& kAccent = iconcolours::kBlue;
+const QColor kFaceColour(243, 244, 247);
 const QColor kLine(160, 168, 180);
 
 // A faint, tileable grain for the face: a hash of the position.
@@ -76,33 +76,9 @@ QImage FaceTile(int width, int height)
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             const int g = Grain(x % 32, y % 32);
-            img.setPixel(x, y, qRgb(kFace.red() + g, kFace.green() + g, kFace.blue() + g));
+            img.setPixel(x, y, qRgb(kFaceColour.red() + g, kFaceColour.green() + g, kFaceColour.blue() + g));
         }
     return img;
-}
-
-QImage Transparent(int width, int height)
-{
-    QImage img(width, height, QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::transparent);
-    return img;
-}
-
-// Written through our own BMP writer, which is what the controls read.
-bool SaveBmp(const QImage& picture, const std::string& path)
-{
-    const QImage src = picture.convertToFormat(QImage::Format_ARGB32);
-    CQLImage out;
-    if (out.Create(static_cast<UINT>(src.width()), static_cast<UINT>(src.height())) != 0)
-        return false;
-    for (int y = 0; y < src.height(); ++y)
-        std::memcpy(out.GetBuffer(0, y), src.constScanLine(y), static_cast<size_t>(src.width()) * 4);
-    return out.SaveToFile(path.c_str()) == 0;
-}
-
-bool SavePng(const QImage& picture, const std::string& path)
-{
-    return picture.convertToFormat(QImage::Format_ARGB32).save(QString::fromStdString(path), "PNG");
 }
 
 // Three bands of equal height, top to bottom: disabled, hovered, normal.
@@ -126,14 +102,14 @@ QImage ButtonBands()
 // radio button (rows).
 QImage CheckGlyphs()
 {
-    QImage img = Transparent(32, 32);
+    QImage img = ClearPicture(32, 32, QImage::Format_ARGB32_Premultiplied);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     for (int checked = 0; checked < 2; ++checked) {
         const qreal x = 16.0 * checked;
         // Check box.
-        p.setPen(QPen(checked ? kAccent : kLine, 1.0));
-        p.setBrush(checked ? kAccent : QColor(Qt::white));
+        p.setPen(QPen(checked ? iconcolours::kBlue : kLine, 1.0));
+        p.setBrush(checked ? iconcolours::kBlue : QColor(Qt::white));
         p.drawRoundedRect(QRectF(x + 1.5, 1.5, 13, 13), 3, 3);
         if (checked) {
             QPainterPath tick;
@@ -145,12 +121,12 @@ QImage CheckGlyphs()
             p.drawPath(tick);
         }
         // Radio button.
-        p.setPen(QPen(checked ? kAccent : kLine, 1.0));
+        p.setPen(QPen(checked ? iconcolours::kBlue : kLine, 1.0));
         p.setBrush(Qt::white);
         p.drawEllipse(QRectF(x + 1.5, 17.5, 13, 13));
         if (checked) {
             p.setPen(Qt::NoPen);
-            p.setBrush(kAccent);
+            p.setBrush(iconcolours::kBlue);
             p.drawEllipse(QRectF(x + 4.5, 20.5, 7, 7));
         }
     }
@@ -164,7 +140,7 @@ QImage CheckGlyphs()
 QImage SliderTrack()
 {
     constexpr int kWidth = 100, kHeight = 20;
-    QImage img = Transparent(kWidth, kHeight);
+    QImage img = ClearPicture(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
@@ -196,16 +172,16 @@ QImage SliderTrack()
 // The thumb: a small rounded handle with a blue rim and a grip line.
 QImage SliderThumb()
 {
-    QImage img = Transparent(11, 16);
+    QImage img = ClearPicture(11, 16, QImage::Format_ARGB32_Premultiplied);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     QLinearGradient g(0, 0, 0, 16);
     g.setColorAt(0, Qt::white);
     g.setColorAt(1, QColor(226, 234, 247));
-    p.setPen(QPen(kAccent, 1.2));
+    p.setPen(QPen(iconcolours::kBlue, 1.2));
     p.setBrush(g);
     p.drawRoundedRect(QRectF(0.6, 0.6, 9.8, 14.8), 3, 3);
-    p.setPen(QPen(kAccent, 1.0));
+    p.setPen(QPen(iconcolours::kBlue, 1.0));
     p.drawLine(QPointF(5.5, 4.5), QPointF(5.5, 11.5));
     return img;
 }
@@ -232,7 +208,7 @@ QPainterPath HandPath()
 
 QImage HandCursor()
 {
-    QImage img = Transparent(32, 32);
+    QImage img = ClearPicture(32, 32, QImage::Format_ARGB32_Premultiplied);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(Qt::black, 1.0));
@@ -255,7 +231,7 @@ const QColor kToolRim(34, 38, 46);
 template <typename Draw>
 QImage ButtonFace(int size, Draw draw)
 {
-    QImage ink = Transparent(size, size);
+    QImage ink = ClearPicture(size, size, QImage::Format_ARGB32_Premultiplied);
     {
         QPainter p(&ink);
         p.setRenderHint(QPainter::Antialiasing);
@@ -276,7 +252,7 @@ QImage ButtonFace(int size, Draw draw)
     return face;
 }
 
-void Magnifier(QPainter& p, int sign, const QColor& ink, const QColor& accent, qreal wider)
+void ZoomMagnifier(QPainter& p, int sign, const QColor& ink, const QColor& accent, qreal wider)
 {
     p.setPen(QPen(ink, 2.0 + wider, Qt::SolidLine, Qt::RoundCap));
     p.setBrush(Qt::NoBrush);
@@ -318,10 +294,10 @@ int main(int argc, char** argv)
         {skin + "slider.png", SavePng(SliderTrack(), skin + "slider.png")},
         {skin + "sliderbar.png", SavePng(SliderThumb(), skin + "sliderbar.png")},
         {skin + "zoomin.bmp", SaveBmp(ButtonFace(kFace, [](QPainter& p, const QColor& ink, const QColor& accent,
-                                                           qreal wider) { Magnifier(p, 1, ink, accent, wider); }),
+                                                           qreal wider) { ZoomMagnifier(p, 1, ink, accent, wider); }),
                                       skin + "zoomin.bmp")},
         {skin + "zoomout.bmp", SaveBmp(ButtonFace(kFace, [](QPainter& p, const QColor& ink, const QColor& accent,
-                                                            qreal wider) { Magnifier(p, -1, ink, accent, wider); }),
+                                                            qreal wider) { ZoomMagnifier(p, -1, ink, accent, wider); }),
                                        skin + "zoomout.bmp")},
         {skin + "hand.bmp", SaveBmp(ButtonFace(kFace,
                                                [](QPainter& p, const QColor& ink, const QColor&, qreal wider) {

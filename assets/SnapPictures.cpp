@@ -1,4 +1,6 @@
 #include "SnapPictures.h"
+#include "IconColours.h"
+#include "PictureFiles.h"
 
 #include "FaceOverMask.h"
 
@@ -12,26 +14,19 @@
 
 namespace {
 
-bool SavePng(const QImage& picture, const std::string& path)
-{
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    return picture.convertToFormat(QImage::Format_ARGB32).save(QString::fromStdString(path), "PNG");
-}
-
-const QColor kInk(44, 56, 74);
-const QColor kMask(192, 192, 192);
+const QColor kSnapInk(44, 56, 74);
 
 // A monitor: frame, screen with a dashed selection, stand. s is the side.
 void Monitor(QPainter& p, double s)
 {
     const double k = s / 24.0;
-    p.setPen(QPen(kInk, 1.2 * k));
+    p.setPen(QPen(kSnapInk, 1.2 * k));
     QLinearGradient g(0, 3 * k, 0, 17 * k);
     g.setColorAt(0, QColor(120, 180, 240));
     g.setColorAt(1, QColor(40, 100, 190));
     p.setBrush(g);
     p.drawRoundedRect(QRectF(2 * k, 3 * k, 20 * k, 14 * k), 1.5 * k, 1.5 * k);
-    p.setBrush(kInk);
+    p.setBrush(kSnapInk);
     p.drawRect(QRectF(10 * k, 17 * k, 4 * k, 3 * k));
     p.drawRoundedRect(QRectF(6 * k, 20 * k, 12 * k, 1.6 * k), 0.8 * k, 0.8 * k);
     QPen dash(QColor(255, 255, 255), 1.0 * k, Qt::DashLine);
@@ -41,10 +36,10 @@ void Monitor(QPainter& p, double s)
 }
 
 // A web camera: ball with a lens on a foot.
-void Camera(QPainter& p, double s)
+void SnapCamera(QPainter& p, double s)
 {
     const double k = s / 24.0;
-    p.setPen(QPen(kInk, 1.2 * k));
+    p.setPen(QPen(kSnapInk, 1.2 * k));
     QRadialGradient g(QPointF(10 * k, 8 * k), 10 * k);
     g.setColorAt(0, QColor(250, 250, 252));
     g.setColorAt(1, QColor(170, 176, 188));
@@ -57,15 +52,15 @@ void Camera(QPainter& p, double s)
     p.drawEllipse(QRectF(10 * k, 8 * k, 4 * k, 4 * k));
     p.setBrush(Qt::white);
     p.drawEllipse(QRectF(10.6 * k, 8.6 * k, 1.4 * k, 1.4 * k));
-    p.setPen(QPen(kInk, 1.2 * k));
-    p.setBrush(kInk);
+    p.setPen(QPen(kSnapInk, 1.2 * k));
+    p.setBrush(kSnapInk);
     p.drawRect(QRectF(11 * k, 18 * k, 2 * k, 2 * k));
     p.drawRoundedRect(QRectF(6 * k, 20 * k, 12 * k, 1.8 * k), 0.9 * k, 0.9 * k);
 }
 
 void Window(QPainter& p, QRectF r, const QColor& title)
 {
-    p.setPen(QPen(kInk, 1));
+    p.setPen(QPen(kSnapInk, 1));
     p.setBrush(Qt::white);
     p.drawRect(r);
     p.fillRect(QRectF(r.x() + 0.5, r.y() + 0.5, r.width() - 0.5, 3.5), title);
@@ -86,16 +81,16 @@ void ModeIcon(QPainter& p, int mode)
         p.drawRect(QRectF(5, 5, 15, 12));
         break;
     case 2: {  // a rectangle with the cross cursor
-        p.setPen(QPen(kInk, 1, Qt::DashLine));
+        p.setPen(QPen(kSnapInk, 1, Qt::DashLine));
         p.setBrush(QColor(120, 170, 230, 120));
         p.drawRect(QRectF(3.5, 4.5, 14, 11));
-        p.setPen(QPen(kInk, 1.5));
+        p.setPen(QPen(kSnapInk, 1.5));
         p.drawLine(QPointF(17.5, 12), QPointF(17.5, 21));
         p.drawLine(QPointF(13, 16.5), QPointF(22, 16.5));
         break;
     }
     case 3: {  // a clock
-        p.setPen(QPen(kInk, 1.4));
+        p.setPen(QPen(kSnapInk, 1.4));
         p.setBrush(QColor(255, 250, 220));
         p.drawEllipse(QRectF(3, 2.5, 18, 18));
         p.drawLine(QPointF(12, 11.5), QPointF(12, 5.5));
@@ -105,10 +100,10 @@ void ModeIcon(QPainter& p, int mode)
         break;
     }
     default: {  // a key cap "F10" drawn as strokes: the generator has no fonts
-        p.setPen(QPen(kInk, 1.2));
+        p.setPen(QPen(kSnapInk, 1.2));
         p.setBrush(QColor(240, 242, 246));
         p.drawRoundedRect(QRectF(2.5, 4.5, 19, 14), 2.5, 2.5);
-        p.setPen(QPen(kInk, 1.3));
+        p.setPen(QPen(kSnapInk, 1.3));
         p.drawLine(QPointF(6, 8), QPointF(6, 15));
         p.drawLine(QPointF(6, 8), QPointF(9, 8));
         p.drawLine(QPointF(6, 11.5), QPointF(8.5, 11.5));
@@ -123,7 +118,7 @@ QImage ToolbarStrip()
 {
     constexpr int kW = 24, kH = 23;
     QImage strip(kW * 5, kH, QImage::Format_ARGB32);
-    strip.fill(kMask);
+    strip.fill(iconcolours::kMask);
     for (int i = 0; i < 5; ++i) {
         QImage tile(kW, kH, QImage::Format_ARGB32_Premultiplied);
         tile.fill(Qt::transparent);
@@ -139,7 +134,7 @@ QImage ToolbarStrip()
                 if (c.alpha() < 96)
                     continue;
                 QColor solid(c.red(), c.green(), c.blue());
-                if (solid == kMask)
+                if (solid == iconcolours::kMask)
                     solid = QColor(193, 193, 193);
                 strip.setPixelColor(kW * i + x, y, solid);
             }
@@ -147,7 +142,7 @@ QImage ToolbarStrip()
     return strip;
 }
 
-QImage ProgramIcon(int size)
+QImage SnapIcon(int size)
 {
     QImage img(size, size, QImage::Format_ARGB32);
     img.fill(Qt::transparent);
@@ -158,7 +153,7 @@ QImage ProgramIcon(int size)
 }
 
 // The skin's soft paper tile, 335 x 236.
-QImage PatternTile()
+QImage SnapTile()
 {
     QImage img(335, 236, QImage::Format_ARGB32);
     QLinearGradient g(0, 0, 335, 236);
@@ -176,7 +171,7 @@ QImage PatternTile()
 
 QImage SnapProgramIcon(int size)
 {
-    return ProgramIcon(size);
+    return SnapIcon(size);
 }
 
 int WriteSnapPictures(const std::string& res, const std::string& skin)
@@ -184,9 +179,9 @@ int WriteSnapPictures(const std::string& res, const std::string& skin)
     int failed = 0;
     const std::string tree = res + "snap/";
     failed += !SaveDrawnFace(112, [](QPainter& p) { Monitor(p, 112); }, skin + "screen.bmp");
-    failed += !SaveDrawnFace(112, [](QPainter& p) { Camera(p, 112); }, skin + "camera.bmp");
-    failed += !SavePng(ProgramIcon(32), tree + "icon/128.png");
+    failed += !SaveDrawnFace(112, [](QPainter& p) { SnapCamera(p, 112); }, skin + "camera.bmp");
+    failed += !SavePng(SnapIcon(32), tree + "icon/128.png");
     failed += !SavePng(ToolbarStrip(), tree + "bitmap/133.png");
-    failed += !SavePng(PatternTile(), tree + "bitmap/137.png");
+    failed += !SavePng(SnapTile(), tree + "bitmap/137.png");
     return failed;
 }

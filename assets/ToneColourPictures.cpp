@@ -1,4 +1,6 @@
 #include "ToneColourPictures.h"
+#include "FaceOverMask.h"
+#include "PictureFiles.h"
 #include "IconColours.h"
 
 #include "imagecore/QLImage.h"
@@ -14,17 +16,10 @@
 namespace {
 
 using namespace iconcolours;
-constexpr int kFace = 100;
-
-QImage Canvas(int size)
-{
-    QImage img(size, size, QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::transparent);
-    return img;
-}
+constexpr int kChooserSize = 100;
 
 // A small photo: sky, sun and a hill, tinted by cast.
-void Photo(QPainter& p, const QRectF& r, const QColor& cast = QColor(0, 0, 0, 0))
+void TonePhoto(QPainter& p, const QRectF& r, const QColor& cast = QColor(0, 0, 0, 0))
 {
     QLinearGradient sky(r.topLeft(), r.bottomLeft());
     sky.setColorAt(0, QColor(120, 180, 245));
@@ -46,7 +41,7 @@ void Photo(QPainter& p, const QRectF& r, const QColor& cast = QColor(0, 0, 0, 0)
     p.restore();
 }
 
-void Arrow(QPainter& p, const QPointF& tip, double s)
+void ToneArrow(QPainter& p, const QPointF& tip, double s)
 {
     const QPointF pts[] = {tip,
                            tip + QPointF(0, 16 * s),
@@ -63,12 +58,12 @@ void Arrow(QPainter& p, const QPointF& tip, double s)
 // "Select one": four variants, the best one ticked.
 QImage SelectOne()
 {
-    QImage img = Canvas(kFace);
+    QImage img = ClearPicture(kChooserSize, kChooserSize, QImage::Format_ARGB32_Premultiplied);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     const QColor casts[4] = {QColor(255, 0, 0, 50), QColor(0, 0, 0, 0), QColor(0, 200, 0, 50), QColor(0, 0, 255, 60)};
     for (int i = 0; i < 4; ++i)
-        Photo(p, QRectF(8 + (i % 2) * 44, 12 + (i / 2) * 40, 40, 34), casts[i]);
+        TonePhoto(p, QRectF(8 + (i % 2) * 44, 12 + (i / 2) * 40, 40, 34), casts[i]);
     p.setPen(QPen(kOrange, 3));
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(QRectF(50, 10, 44, 38), 5, 5);
@@ -80,24 +75,24 @@ QImage SelectOne()
 // "Correct it by click": a photo with a pointer on a grey spot.
 QImage ClickOnce()
 {
-    QImage img = Canvas(kFace);
+    QImage img = ClearPicture(kChooserSize, kChooserSize, QImage::Format_ARGB32_Premultiplied);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
-    Photo(p, QRectF(8, 14, 84, 66), QColor(255, 160, 0, 60));
+    TonePhoto(p, QRectF(8, 14, 84, 66), QColor(255, 160, 0, 60));
     p.setPen(QPen(kPaper, 2));
     p.setBrush(QColor(200, 200, 200));
     p.drawEllipse(QPointF(40, 62), 8, 8);
     p.setPen(QPen(kOrange, 2));
     p.setBrush(Qt::NoBrush);
     p.drawEllipse(QPointF(40, 62), 13, 13);
-    Arrow(p, QPointF(41, 63), 1.6);
+    ToneArrow(p, QPointF(41, 63), 1.6);
     return img;
 }
 
 // "Manually adjust": three sliders.
 QImage ManualAdjust()
 {
-    QImage img = Canvas(kFace);
+    QImage img = ClearPicture(kChooserSize, kChooserSize, QImage::Format_ARGB32_Premultiplied);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     const QColor colours[3] = {kRed, kGreen, kBlue};
@@ -117,40 +112,13 @@ QImage ManualAdjust()
 }
 
 // The picture in the top half, its coverage as grey in the bottom half.
-bool SaveFace(const QImage& ink, const std::string& path)
-{
-    const QImage straight = ink.convertToFormat(QImage::Format_ARGB32);
-    const int w = straight.width(), h = straight.height();
-    CQLImage out;
-    if (out.Create(static_cast<UINT>(w), static_cast<UINT>(2 * h)) != 0)
-        return false;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const QRgb c = straight.pixel(x, y);
-            const int a = qAlpha(c);
-            const QRgb shown = a > 24 ? c : kInk.rgb();
-            out.PutPixel(x, y, CPixel{static_cast<BYTE>(qBlue(shown)), static_cast<BYTE>(qGreen(shown)),
-                                      static_cast<BYTE>(qRed(shown)), 255});
-            out.PutPixel(x, h + y, CPixel{static_cast<BYTE>(a), static_cast<BYTE>(a), static_cast<BYTE>(a), 255});
-        }
-    return out.SaveToFile(path.c_str()) == 0;
-}
-
-bool SavePng(QImage img, const std::string& path, const char* hotSpot = nullptr)
-{
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    if (hotSpot)
-        img.setText("HotSpot", hotSpot);
-    return img.convertToFormat(QImage::Format_ARGB32).save(QString::fromStdString(path), "PNG");
-}
-
 // Cursor 179 over "Current Photo": the pointer with a tick, for "this one".
 QImage AcceptCursor()
 {
-    QImage img = Canvas(32);
+    QImage img = ClearPicture(32, 32, QImage::Format_ARGB32_Premultiplied);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
-    Arrow(p, QPointF(1, 1), 1.2);
+    ToneArrow(p, QPointF(1, 1), 1.2);
     p.setPen(QPen(kGreen, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.drawPolyline(QPolygonF{{17, 22}, {21, 27}, {29, 16}});
     return img;
@@ -159,7 +127,7 @@ QImage AcceptCursor()
 // Cursor 232: cross hairs in a metering square.
 QImage SpotCursor()
 {
-    QImage img = Canvas(32);
+    QImage img = ClearPicture(32, 32, QImage::Format_ARGB32_Premultiplied);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     for (const auto& pen : {QPen(kPaper, 3), QPen(kInk, 1)}) {
@@ -177,7 +145,7 @@ QImage SpotCursor()
 // Icon 228: a sun half bright, half dark.
 QImage ExposureIcon()
 {
-    QImage img = Canvas(32);
+    QImage img = ClearPicture(32, 32, QImage::Format_ARGB32_Premultiplied);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(kOrange, 2.2, Qt::SolidLine, Qt::RoundCap));
@@ -205,9 +173,9 @@ QImage ExposureIcon()
 int WriteToneColourPictures(const std::string& res, const std::string& skin)
 {
     int failed = 0;
-    failed += !SaveFace(SelectOne(), skin + "selone.bmp");
-    failed += !SaveFace(ClickOnce(), skin + "clickonce.bmp");
-    failed += !SaveFace(ManualAdjust(), skin + "manualadj.bmp");
+    failed += !SaveFaceOverMask(SelectOne(), skin + "selone.bmp");
+    failed += !SaveFaceOverMask(ClickOnce(), skin + "clickonce.bmp");
+    failed += !SaveFaceOverMask(ManualAdjust(), skin + "manualadj.bmp");
     failed += !SavePng(AcceptCursor(), res + "cursor/179.png", "1,1");
     failed += !SavePng(SpotCursor(), res + "cursor/232.png", "16,16");
     failed += !SavePng(ExposureIcon(), res + "icon/228.png");

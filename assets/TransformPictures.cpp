@@ -1,4 +1,5 @@
 #include "TransformPictures.h"
+#include "PictureFiles.h"
 #include "IconColours.h"
 
 #include "imagecore/QLImage.h"
@@ -14,7 +15,7 @@ namespace {
 
 using namespace iconcolours;
 
-QImage Icon(const std::function<void(QPainter&)>& draw)
+QImage TransformIcon(const std::function<void(QPainter&)>& draw)
 {
     QImage img(32, 32, QImage::Format_ARGB32);
     img.fill(Qt::transparent);
@@ -77,7 +78,7 @@ void MirrorOrFlip(QPainter& p, bool vertical)
         p.drawLine(QPointF(16, 2), QPointF(16, 30));
 }
 
-void Crop(QPainter& p)
+void CropGlyph(QPainter& p)
 {
     Picture(p, QRectF(8, 8, 17, 17));
     p.setPen(QPen(kInk, 3, Qt::SolidLine, Qt::SquareCap));
@@ -103,12 +104,6 @@ void DialogIcon(QPainter& p)
     TurnArrow(p, true);
 }
 
-bool Save(const QImage& img, const std::string& path)
-{
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    return img.save(QString::fromStdString(path), "PNG");
-}
-
 }  // namespace
 
 int WriteTransformPictures(const std::string& res)
@@ -121,13 +116,13 @@ int WriteTransformPictures(const std::string& res)
         {160, [](QPainter& p) { Picture(p, QRectF(7, 14, 18, 15)); TurnArrow(p, false); }},
         {161, [](QPainter& p) { MirrorOrFlip(p, false); }},
         {162, [](QPainter& p) { MirrorOrFlip(p, true); }},
-        {163, Crop},
+        {163, CropGlyph},
         {317, ImageSize},
         {167, DialogIcon},
     };
     int failed = 0;
     for (const auto& icon : icons)
-        failed += !Save(Icon(icon.draw), res + "icon/" + std::to_string(icon.id) + ".png");
+        failed += !SavePngAsDrawn(TransformIcon(icon.draw), res + "icon/" + std::to_string(icon.id) + ".png");
     return failed;
 }
 

@@ -27,16 +27,9 @@ bool SaveGif(const QImage& picture, const std::string& path)
     return codec.SaveFile(path.c_str(), &out) != 0;
 }
 
-QImage Canvas()
+QImage GalleryFolder()
 {
-    QImage img(kSide, kSide, QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::transparent);
-    return img;
-}
-
-QImage Folder()
-{
-    QImage img = Canvas();
+    QImage img = ClearPicture(kSide, kSide, QImage::Format_ARGB32_Premultiplied);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath back;
@@ -59,9 +52,9 @@ QImage Folder()
 }
 
 // A round button with a white arrow; left points back.
-QImage Arrow(bool left)
+QImage GalleryArrow(bool left)
 {
-    QImage img = Canvas();
+    QImage img = ClearPicture(kSide, kSide, QImage::Format_ARGB32_Premultiplied);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     QLinearGradient face(0, 4, 0, 44);
@@ -89,8 +82,8 @@ int WriteWebExportPictures(const std::string& programFolder)
     const std::string folder = programFolder + "webexport/";
     std::filesystem::create_directories(folder);
     int failed = 0;
-    failed += !SaveGif(Folder(), folder + "folder.gif");
-    failed += !SaveGif(Arrow(true), folder + "prev.gif");
-    failed += !SaveGif(Arrow(false), folder + "next.gif");
+    failed += !SaveGif(GalleryFolder(), folder + "folder.gif");
+    failed += !SaveGif(GalleryArrow(true), folder + "prev.gif");
+    failed += !SaveGif(GalleryArrow(false), folder + "next.gif");
     return failed;
 }

@@ -19,19 +19,14 @@ using namespace iconcolours;
 constexpr int kWidth = 128, kHeight = 96;
 const QRectF kPhoto(8, 8, 112, 80);
 
-QPen Ink(qreal width)
-{
-    return QPen(kInk, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-}
-
-QColor Scaled(const QColor& c, qreal k)
+QColor WizardScaled(const QColor& c, qreal k)
 {
     return QColor::fromRgbF(std::clamp(c.redF() * k, 0.0, 1.0), std::clamp(c.greenF() * k, 0.0, 1.0),
                             std::clamp(c.blueF() * k, 0.0, 1.0));
 }
 
 // A landscape: sky, sun, hills; colours pass through tint.
-void Landscape(QPainter& p, const QRectF& r, const std::function<QColor(QColor)>& tint)
+void WizardLandscape(QPainter& p, const QRectF& r, const std::function<QColor(QColor)>& tint)
 {
     QLinearGradient sky(r.topLeft(), r.bottomLeft());
     sky.setColorAt(0, tint(QColor(110, 170, 240)));
@@ -54,7 +49,7 @@ void Landscape(QPainter& p, const QRectF& r, const std::function<QColor(QColor)>
     p.drawPath(hills);
 }
 
-void Frame(QPainter& p, const QRectF& r)
+void PictureFrame(QPainter& p, const QRectF& r)
 {
     p.setPen(Ink(3));
     p.setBrush(Qt::NoBrush);
@@ -62,7 +57,7 @@ void Frame(QPainter& p, const QRectF& r)
 }
 
 // The photo with its content clipped inside the frame.
-void Photo(QPainter& p, const std::function<void(QPainter&, const QRectF&)>& content)
+void WizardPhoto(QPainter& p, const std::function<void(QPainter&, const QRectF&)>& content)
 {
     p.save();
     QPainterPath clip;
@@ -70,11 +65,11 @@ void Photo(QPainter& p, const std::function<void(QPainter&, const QRectF&)>& con
     p.setClipPath(clip);
     content(p, kPhoto);
     p.restore();
-    Frame(p, kPhoto);
+    PictureFrame(p, kPhoto);
 }
 
 // A face: skin, hair and eyes.
-void Face(QPainter& p, const QPointF& c, qreal s, const QColor& skin, const QColor& eye)
+void PersonFace(QPainter& p, const QPointF& c, qreal s, const QColor& skin, const QColor& eye)
 {
     p.setPen(Ink(2));
     p.setBrush(QColor(90, 60, 40));
@@ -96,13 +91,13 @@ void Face(QPainter& p, const QPointF& c, qreal s, const QColor& skin, const QCol
 
 void DarkPhoto(QPainter& p)
 {
-    Photo(p, [](QPainter& q, const QRectF& r) { Landscape(q, r, [](QColor c) { return Scaled(c, 0.3); }); });
+    WizardPhoto(p, [](QPainter& q, const QRectF& r) { WizardLandscape(q, r, [](QColor c) { return WizardScaled(c, 0.3); }); });
 }
 
 void ColourCast(QPainter& p)
 {
-    Photo(p, [](QPainter& q, const QRectF& r) {
-        Landscape(q, r, [](QColor c) {
+    WizardPhoto(p, [](QPainter& q, const QRectF& r) {
+        WizardLandscape(q, r, [](QColor c) {
             return QColor::fromRgbF(std::min(1.0, c.redF() * 0.5 + 0.05), std::min(1.0, c.greenF() * 0.6 + 0.1),
                                     std::min(1.0, c.blueF() * 0.4 + 0.6));
         });
@@ -111,7 +106,7 @@ void ColourCast(QPainter& p)
 
 void BentGrid(QPainter& p)
 {
-    Photo(p, [](QPainter& q, const QRectF& r) {
+    WizardPhoto(p, [](QPainter& q, const QRectF& r) {
         q.fillRect(r, kPaper);
         q.setPen(QPen(kBlue, 2));
         q.setBrush(Qt::NoBrush);
@@ -131,10 +126,10 @@ void BentGrid(QPainter& p)
     });
 }
 
-void Noise(QPainter& p)
+void NoiseFace(QPainter& p)
 {
-    Photo(p, [](QPainter& q, const QRectF& r) {
-        Landscape(q, r, [](QColor c) { return Scaled(c, 0.8); });
+    WizardPhoto(p, [](QPainter& q, const QRectF& r) {
+        WizardLandscape(q, r, [](QColor c) { return WizardScaled(c, 0.8); });
         std::mt19937 rng(7);
         std::uniform_real_distribution<qreal> x(r.left(), r.right()), y(r.top(), r.bottom());
         std::uniform_int_distribution<int> k(0, 2);
@@ -149,8 +144,8 @@ void Noise(QPainter& p)
 
 void Fog(QPainter& p)
 {
-    Photo(p, [](QPainter& q, const QRectF& r) {
-        Landscape(q, r, [](QColor c) {
+    WizardPhoto(p, [](QPainter& q, const QRectF& r) {
+        WizardLandscape(q, r, [](QColor c) {
             return QColor::fromRgbF(c.redF() * 0.35 + 0.6, c.greenF() * 0.35 + 0.6, c.blueF() * 0.35 + 0.6);
         });
     });
@@ -158,19 +153,19 @@ void Fog(QPainter& p)
 
 void DullColour(QPainter& p)
 {
-    Photo(p, [](QPainter& q, const QRectF& r) {
-        Landscape(q, r, [](QColor c) {
+    WizardPhoto(p, [](QPainter& q, const QRectF& r) {
+        WizardLandscape(q, r, [](QColor c) {
             const qreal g = 0.3 * c.redF() + 0.59 * c.greenF() + 0.11 * c.blueF();
             return QColor::fromRgbF(g * 0.8 + c.redF() * 0.2, g * 0.8 + c.greenF() * 0.2, g * 0.8 + c.blueF() * 0.2);
         });
     });
 }
 
-void Portrait(QPainter& p)
+void WizardPortrait(QPainter& p)
 {
-    Photo(p, [](QPainter& q, const QRectF& r) {
+    WizardPhoto(p, [](QPainter& q, const QRectF& r) {
         q.fillRect(r, QColor(200, 220, 240));
-        Face(q, QPointF(r.center().x(), r.center().y() + 6), 60, QColor(240, 196, 160), QColor(70, 50, 40));
+        PersonFace(q, QPointF(r.center().x(), r.center().y() + 6), 60, QColor(240, 196, 160), QColor(70, 50, 40));
         // Blemishes on the cheeks.
         q.setPen(Qt::NoPen);
         q.setBrush(QColor(170, 90, 70));
@@ -179,9 +174,9 @@ void Portrait(QPainter& p)
     });
 }
 
-void RedEye(QPainter& p)
+void RedEyeFace(QPainter& p)
 {
-    Photo(p, [](QPainter& q, const QRectF& r) {
+    WizardPhoto(p, [](QPainter& q, const QRectF& r) {
         q.fillRect(r, QColor(40, 40, 56));
         const QPointF c = r.center();
         for (qreal dx : {-26.0, 26.0}) {
@@ -204,7 +199,7 @@ void RedEye(QPainter& p)
 
 void PurpleFringe(QPainter& p)
 {
-    Photo(p, [](QPainter& q, const QRectF& r) {
+    WizardPhoto(p, [](QPainter& q, const QRectF& r) {
         q.fillRect(r, QColor(235, 240, 250));
         // Dark branches against a bright sky, edged in purple.
         QPainterPath branch;
@@ -223,8 +218,8 @@ void PurpleFringe(QPainter& p)
 
 void UnwantedObject(QPainter& p)
 {
-    Photo(p, [](QPainter& q, const QRectF& r) {
-        Landscape(q, r, [](QColor c) { return c; });
+    WizardPhoto(p, [](QPainter& q, const QRectF& r) {
+        WizardLandscape(q, r, [](QColor c) { return c; });
         // A pole across the view, crossed out.
         q.setPen(Qt::NoPen);
         q.setBrush(QColor(90, 90, 96));
@@ -238,12 +233,12 @@ void UnwantedObject(QPainter& p)
 
 void FaceShape(QPainter& p)
 {
-    Photo(p, [](QPainter& q, const QRectF& r) {
+    WizardPhoto(p, [](QPainter& q, const QRectF& r) {
         q.fillRect(r, QColor(230, 220, 245));
         q.save();
         q.translate(r.center() + QPointF(0, 6));
         q.scale(1.3, 0.9);
-        Face(q, QPointF(0, 0), 56, QColor(240, 196, 160), QColor(70, 50, 40));
+        PersonFace(q, QPointF(0, 0), 56, QColor(240, 196, 160), QColor(70, 50, 40));
         q.restore();
     });
     // Arrows pushing the cheeks in.
@@ -262,9 +257,9 @@ void SmallPhoto(QPainter& p)
     const QRectF small(10, 50, 40, 30);
     p.save();
     p.setClipRect(small);
-    Landscape(p, small, [](QColor c) { return c; });
+    WizardLandscape(p, small, [](QColor c) { return c; });
     p.restore();
-    Frame(p, small);
+    PictureFrame(p, small);
     p.setPen(QPen(kInk, 2, Qt::DashLine));
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(QRectF(10, 8, 110, 80), 4, 4);
@@ -287,7 +282,7 @@ void Highlighted(QPainter& p, const std::function<void(QPainter&)>& draw)
     p.drawRoundedRect(kPhoto, 4, 4);
 }
 
-bool SaveFace(const std::function<void(QPainter&)>& draw, const std::string& path)
+bool SaveWizardFace(const std::function<void(QPainter&)>& draw, const std::string& path)
 {
     QImage ink(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
     ink.fill(Qt::transparent);
@@ -303,20 +298,20 @@ bool SaveFace(const std::function<void(QPainter&)>& draw, const std::string& pat
 
 int WriteWizardPictures(const std::string& skin)
 {
-    struct Face {
+    struct PersonFace {
         const char* name;
         void (*draw)(QPainter&);
     };
-    const Face faces[] = {
+    const PersonFace faces[] = {
         {"badexposure", DarkPhoto}, {"wrongcolor", ColourCast}, {"barrel", BentGrid},
-        {"noise", Noise},           {"fog", Fog},               {"dullcolor", DullColour},
-        {"portrait", Portrait},     {"redeye", RedEye},         {"purple", PurpleFringe},
+        {"noise", NoiseFace},           {"fog", Fog},               {"dullcolor", DullColour},
+        {"portrait", WizardPortrait},     {"redeye", RedEyeFace},         {"purple", PurpleFringe},
         {"inpaint", UnwantedObject}, {"shape", FaceShape},      {"lowres", SmallPhoto},
     };
     int failed = 0;
-    for (const Face& f : faces) {
-        failed += !SaveFace(f.draw, skin + f.name + ".bmp");
-        failed += !SaveFace([&](QPainter& p) { Highlighted(p, f.draw); }, skin + "p_" + f.name + ".bmp");
+    for (const PersonFace& f : faces) {
+        failed += !SaveWizardFace(f.draw, skin + f.name + ".bmp");
+        failed += !SaveWizardFace([&](QPainter& p) { Highlighted(p, f.draw); }, skin + "p_" + f.name + ".bmp");
     }
     return failed;
 }

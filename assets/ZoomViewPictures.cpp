@@ -1,4 +1,5 @@
 #include "ZoomViewPictures.h"
+#include "PictureFiles.h"
 #include "IconColours.h"
 
 #include <QColor>
@@ -10,28 +11,11 @@
 
 namespace {
 
-using iconcolours::kInk;
-const QColor& kAccent = iconcolours::kBlue;
-
-QImage Blank(int size)
-{
-    QImage img(size, size, QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::transparent);
-    return img;
-}
-
-bool Save(QImage img, const std::string& path, const char* hotSpot = nullptr)
-{
-    img = img.convertToFormat(QImage::Format_ARGB32);
-    if (hotSpot)
-        img.setText("HotSpot", hotSpot);
-    return img.save(QString::fromStdString(path), "PNG");
-}
 
 // An open hand, palm toward the viewer: four fingers and a thumb.
 QImage MoveCursor()
 {
-    QImage img = Blank(32);
+    QImage img = ClearPicture(32, 32, QImage::Format_ARGB32_Premultiplied);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath hand;
@@ -56,7 +40,7 @@ QImage MoveCursor()
 
 QImage ZoomCursor(int sign)
 {
-    QImage img = Blank(32);
+    QImage img = ClearPicture(32, 32, QImage::Format_ARGB32_Premultiplied);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(Qt::black, 4.0, Qt::SolidLine, Qt::RoundCap));
@@ -64,7 +48,7 @@ QImage ZoomCursor(int sign)
     p.setPen(QPen(Qt::black, 1.0));
     p.setBrush(Qt::white);
     p.drawEllipse(QRectF(1.5, 1.5, 16, 16));
-    p.setPen(QPen(kAccent, 2.0, Qt::SolidLine, Qt::RoundCap));
+    p.setPen(QPen(iconcolours::kBlue, 2.0, Qt::SolidLine, Qt::RoundCap));
     p.drawLine(QPointF(5.5, 9.5), QPointF(13.5, 9.5));
     if (sign > 0)
         p.drawLine(QPointF(9.5, 5.5), QPointF(9.5, 13.5));
@@ -72,16 +56,16 @@ QImage ZoomCursor(int sign)
 }
 
 // Three diagonal grip lines in the bottom-right corner.
-QImage GripIcon()
+QImage ZoomGrip()
 {
-    QImage img = Blank(16);
+    QImage img = ClearPicture(16, 16, QImage::Format_ARGB32_Premultiplied);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     for (int i = 0; i < 3; ++i) {
         const double o = 4.0 * i;
         p.setPen(QPen(Qt::white, 1.6));
         p.drawLine(QPointF(14.5 - o, 15), QPointF(15, 14.5 - o));
-        p.setPen(QPen(kInk, 1.0));
+        p.setPen(QPen(iconcolours::kInk, 1.0));
         p.drawLine(QPointF(13.5 - o, 15), QPointF(15, 13.5 - o));
     }
     return img;
@@ -91,7 +75,7 @@ QImage GripIcon()
 template <typename Draw>
 QImage Badge(const QColor& fill, Draw draw)
 {
-    QImage img = Blank(16);
+    QImage img = ClearPicture(16, 16, QImage::Format_ARGB32_Premultiplied);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(Qt::white, 1.0));
@@ -107,11 +91,11 @@ QImage Badge(const QColor& fill, Draw draw)
 // 20 x 20 mark square, so the badge sits on (4, 8)-(24, 28).
 QImage SelectedMarkIcon()
 {
-    QImage img = Blank(32);
+    QImage img = ClearPicture(32, 32, QImage::Format_ARGB32_Premultiplied);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(Qt::white, 1.5));
-    p.setBrush(kAccent);
+    p.setBrush(iconcolours::kBlue);
     p.drawEllipse(QRectF(4.5, 8.5, 19, 19));
     QPainterPath tick;
     tick.moveTo(9, 18.5);
@@ -131,17 +115,17 @@ int WriteZoomViewPictures(const std::string& res)
     std::filesystem::create_directories(res + "icon", ec);
     std::filesystem::create_directories(res + "cursor", ec);
     int failed = 0;
-    failed += !Save(MoveCursor(), res + "cursor/136.png", "16,16");
-    failed += !Save(ZoomCursor(1), res + "cursor/137.png", "9,9");
-    failed += !Save(ZoomCursor(-1), res + "cursor/138.png", "9,9");
-    failed += !Save(GripIcon(), res + "icon/164.png");
-    failed += !Save(Badge(kInk,
+    failed += !SavePng(MoveCursor(), res + "cursor/136.png", "16,16");
+    failed += !SavePng(ZoomCursor(1), res + "cursor/137.png", "9,9");
+    failed += !SavePng(ZoomCursor(-1), res + "cursor/138.png", "9,9");
+    failed += !SavePng(ZoomGrip(), res + "icon/164.png");
+    failed += !SavePng(Badge(iconcolours::kInk,
                           [](QPainter& p) {
                               p.drawRoundedRect(QRectF(5, 7.5, 6, 4.5), 1, 1);
                               p.drawArc(QRectF(6, 3.5, 4, 6), 0, 180 * 16);
                           }),
                     res + "icon/165.png");
-    failed += !Save(Badge(kAccent,
+    failed += !SavePng(Badge(iconcolours::kBlue,
                           [](QPainter& p) {
                               QPainterPath tick;
                               tick.moveTo(4.5, 8.2);
@@ -150,12 +134,12 @@ int WriteZoomViewPictures(const std::string& res)
                               p.drawPath(tick);
                           }),
                     res + "icon/166.png");
-    failed += !Save(Badge(kInk,
+    failed += !SavePng(Badge(iconcolours::kInk,
                           [](QPainter& p) {
                               p.drawLine(QPointF(5, 4.5), QPointF(11, 4.5));
                               p.drawLine(QPointF(8, 4.5), QPointF(8, 11.5));
                           }),
                     res + "icon/170.png");
-    failed += !Save(SelectedMarkIcon(), res + "icon/175.png");
+    failed += !SavePng(SelectedMarkIcon(), res + "icon/175.png");
     return failed;
 }
