@@ -40,7 +40,8 @@ quillo_add_test(qlafx_tests
 # Surfaces at the screen's device pixel ratio: the same program at three
 # ratios, which the offscreen platform takes from QT_SCALE_FACTOR.
 if(NOT QUILLO_FUZZ)
-    add_executable(qlafx_hidpi_tests tests/TestMain.cpp tests/HiDpiTest.cpp)
+    add_executable(qlafx_hidpi_tests tests/HiDpiTest.cpp)
+    quillo_test_sources(qlafx_hidpi_tests tests/TestMain.cpp)
     target_link_libraries(qlafx_hidpi_tests PRIVATE qlafx GTest::gtest)
     set_target_properties(qlafx_hidpi_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     foreach(ratio 1 1.5 2)
