@@ -88,12 +88,8 @@ struct LevelsCase {
     const char* name;
     std::vector<Level> in;
     std::vector<Level> out;
+    friend std::ostream& operator<<(std::ostream& os, const LevelsCase& c) { return os << c.name; }
 };
-
-void PrintTo(const LevelsCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class AutoEnhanceLevels : public AutoEnhanceTest, public ::testing::WithParamInterface<LevelsCase> {};
 

@@ -170,12 +170,8 @@ struct ExposureCase {
     INT lumaOnly;
     int photoClass;
     std::vector<PixelRun> expected;
+    friend std::ostream& operator<<(std::ostream& os, const ExposureCase& c) { return os << c.name; }
 };
-
-void PrintTo(const ExposureCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class AutoExposureClasses : public ::testing::TestWithParam<ExposureCase> {};
 
@@ -351,12 +347,8 @@ struct RandomPhoto {
     const char* name;
     int w, h, lo, hi;
     Shape shape;
+    friend std::ostream& operator<<(std::ostream& os, const RandomPhoto& p) { return os << p.name; }
 };
-
-void PrintTo(const RandomPhoto& p, std::ostream* os)
-{
-    *os << p.name;
-}
 
 class AutoAgainstPlainPasses : public ::testing::TestWithParam<RandomPhoto> {
 protected:

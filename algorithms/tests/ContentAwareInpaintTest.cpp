@@ -77,11 +77,11 @@ TEST(Inpaint, HoleAtTheBorderIsFilledThroughThePaddedCopy)
     EXPECT_EQ(Bytes(dst), Bytes(expected));
 }
 
-std::vector<int> g_reports;
+std::vector<int> g_inpaintReports;
 InpaintAlgorithm* g_cancelling = nullptr; // cancelled at the first report when set
-int Record(int, int value)
+int RecordInpaint(int, int value)
 {
-    g_reports.push_back(value);
+    g_inpaintReports.push_back(value);
     if (g_cancelling)
         g_cancelling->Cancel();
     return 0;
@@ -96,17 +96,17 @@ TEST(Inpaint, PaddedRunKeepsTheRangeAndTheCancel)
     CQLChannel mask;
     FillMask(mask, 30, 30, 0, 10, 4, 14, 255);
     InpaintAlgorithm fx;
-    fx.SetCallback(Record);
+    fx.SetCallback(RecordInpaint);
     fx.SetRange(10, 70);
     effecttest::ForgetLastProgress();
-    g_reports.clear();
+    g_inpaintReports.clear();
     g_cancelling = nullptr;
     ASSERT_EQ(Inpaint(fx, src, dst, &mask, 4), 0);
-    ASSERT_FALSE(g_reports.empty());
-    EXPECT_EQ(g_reports.front(), 16); // Progress 10 of 10..70
-    EXPECT_EQ(g_reports.back(), 70);
-    for (std::size_t i = 1; i < g_reports.size(); ++i)
-        EXPECT_GT(g_reports[i], g_reports[i - 1]);
+    ASSERT_FALSE(g_inpaintReports.empty());
+    EXPECT_EQ(g_inpaintReports.front(), 16); // Progress 10 of 10..70
+    EXPECT_EQ(g_inpaintReports.back(), 70);
+    for (std::size_t i = 1; i < g_inpaintReports.size(); ++i)
+        EXPECT_GT(g_inpaintReports[i], g_inpaintReports[i - 1]);
 
     effecttest::ForgetLastProgress();
     g_cancelling = &fx;

@@ -47,10 +47,10 @@ HRESULT Resize(ContentAwareResizeAlgorithm& fx, CQLImage& src, CQLImage& dst, in
     return fx.Apply(&p);
 }
 
-std::vector<int> g_reports;
-int Record(int, int value)
+std::vector<int> g_resizeReports;
+int RecordResize(int, int value)
 {
-    g_reports.push_back(value);
+    g_resizeReports.push_back(value);
     return 0;
 }
 
@@ -215,19 +215,19 @@ TEST(ContentAwareResize, CachedMapsRenderOtherWidthsWithoutAnalysing)
     CQLImage src, dst;
     MakeFlatGreyLabelled(src, 8, 6);
     ContentAwareResizeAlgorithm fx;
-    fx.SetCallback(Record);
+    fx.SetCallback(RecordResize);
     effecttest::ForgetLastProgress();
-    g_reports.clear();
+    g_resizeReports.clear();
     ASSERT_EQ(Resize(fx, src, dst, 2, 6, nullptr, 1), 0); // analyse for the smallest width
-    EXPECT_FALSE(g_reports.empty());
-    EXPECT_EQ(g_reports.back(), 100);
+    EXPECT_FALSE(g_resizeReports.empty());
+    EXPECT_EQ(g_resizeReports.back(), 100);
     const WORD* maps = fx.ColumnOrder();
     ASSERT_NE(maps, nullptr);
 
     effecttest::ForgetLastProgress();
-    g_reports.clear();
+    g_resizeReports.clear();
     ASSERT_EQ(Resize(fx, src, dst, 4, 6), 0);
-    EXPECT_TRUE(g_reports.empty()); // no analysis reports
+    EXPECT_TRUE(g_resizeReports.empty()); // no analysis reports
     EXPECT_EQ(fx.ColumnOrder(), maps);
     // The first seam is the same whatever the analysed width.
     for (int y = 0; y < 6; ++y)
@@ -236,7 +236,7 @@ TEST(ContentAwareResize, CachedMapsRenderOtherWidthsWithoutAnalysing)
 
     // Width 6: f = 4 - 3 = 1 removes nothing: the left six columns as they are.
     ASSERT_EQ(Resize(fx, src, dst, 6, 6), 0);
-    EXPECT_TRUE(g_reports.empty());
+    EXPECT_TRUE(g_resizeReports.empty());
     for (int y = 0; y < 6; ++y)
         for (int x = 0; x < 6; ++x)
             EXPECT_EQ(dst.GetPixel(x, y), src.GetPixel(x, y));

@@ -32,7 +32,7 @@ void SetCell(LoseFocusParams& p, int m, int k)
     p.aperture[128 * m + k] = 1;
 }
 
-void MakeNoise(CQLImage& image, int w, int h, unsigned seed, int lo = 0)
+void MakeColourNoise(CQLImage& image, int w, int h, unsigned seed, int lo = 0)
 {
     std::mt19937 rng(seed);
     std::uniform_int_distribution<int> value(lo, 255);
@@ -99,12 +99,8 @@ struct BlurCase {
     int w, h, radius;
     Shape shape;
     int highlights;
+    friend std::ostream& operator<<(std::ostream& os, const BlurCase& c) { return os << c.name; }
 };
-
-void PrintTo(const BlurCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 class LoseFocusMatchesDirectSum : public ::testing::TestWithParam<BlurCase> {};
 
@@ -132,7 +128,7 @@ TEST_P(LoseFocusMatchesDirectSum, EveryPixel)
         }
     }
     CQLImage src, expected, target;
-    MakeNoise(src, c.w, c.h, static_cast<unsigned>(c.h * 7 + c.radius), c.highlights ? 150 : 0);
+    MakeColourNoise(src, c.w, c.h, static_cast<unsigned>(c.h * 7 + c.radius), c.highlights ? 150 : 0);
     DirectBlur(src, expected, *p);
     // Cells beyond the 2r x 2r square are not part of the aperture.
     SetCell(*p, 127, 127);
@@ -179,7 +175,7 @@ TEST(LoseFocusBlur, FullTwoByTwoApertureByHand)
 TEST(LoseFocusBlur, CentreCellAloneIsTheIdentity)
 {
     CQLImage src, target;
-    MakeNoise(src, 17, 9, 5);
+    MakeColourNoise(src, 17, 9, 5);
     for (int r : {1, 5, 64}) {
         auto p = Aperture(r, 0);
         SetCell(*p, r, r);
@@ -193,7 +189,7 @@ TEST(LoseFocusBlur, CentreCellAloneIsTheIdentity)
 TEST(LoseFocusBlur, EmptyApertureLeavesACopy)
 {
     CQLImage src, target;
-    MakeNoise(src, 6, 5, 9);
+    MakeColourNoise(src, 6, 5, 9);
     auto p = Aperture(4, 1);
     SetCell(*p, 8, 0); // just outside the 8 x 8 square
     LoseFocusBlurAlgorithm blur;
@@ -205,7 +201,7 @@ TEST(LoseFocusBlur, EmptyApertureLeavesACopy)
 TEST(LoseFocusBlur, RadiusIsClampedToTheAperture)
 {
     CQLImage src, clamped, expected;
-    MakeNoise(src, 12, 10, 3);
+    MakeColourNoise(src, 12, 10, 3);
     struct {
         int given, used;
     } cases[] = {{100, 64}, {0, 1}, {-3, 1}};
@@ -237,7 +233,7 @@ TEST(LoseFocusBlur, HighlightsOfFullWhiteStayWhite)
 TEST(LoseFocusBlur, MissingParamsFail)
 {
     CQLImage src, target;
-    MakeNoise(src, 4, 4, 1);
+    MakeColourNoise(src, 4, 4, 1);
     LoseFocusBlurAlgorithm blur;
     blur.SetImages(&src, &target);
     EXPECT_EQ(blur.Apply(nullptr), E_FAIL);
@@ -256,7 +252,7 @@ TEST(LoseFocusBlur, CancelLeavesThePlainCopyNotYuv)
 {
     // Both effects work in YUV; a cancelled run must not leave that behind.
     CQLImage src;
-    MakeNoise(src, 40, 30, 21);
+    MakeColourNoise(src, 40, 30, 21);
     auto p = Aperture(3, 1);
     std::memset(p->aperture, 1, sizeof p->aperture);
     const EdgeShrinkParams strength = {200};
@@ -330,7 +326,7 @@ TEST(EdgeShrink, PullBelowTheMiddleRoundsDown)
 TEST(EdgeShrink, SmallImagesOnlyMakeTheYuvRoundTrip)
 {
     CQLImage src, target;
-    MakeNoise(src, 4, 7, 11);
+    MakeColourNoise(src, 4, 7, 11);
     EdgeShrinkAlgorithm shrink;
     shrink.SetImages(&src, &target);
     const EdgeShrinkParams p = {256};

@@ -28,7 +28,7 @@ int LumaOf(CPixel p)
 }
 
 // Grey noise of +-60 around 128.
-void MakeNoise(CQLImage& image, int w, int h, unsigned seed)
+void MakeGreyNoise(CQLImage& image, int w, int h, unsigned seed)
 {
     std::mt19937 rng(seed);
     image.Create(w, h);
@@ -72,7 +72,7 @@ TEST(AdaptiveDenoiseTest, TheFlattestWindowIsTheFirstInsideAQuietSquare)
     // Grey 100 on [10, 34) x [7, 31) in strong noise: detail is 0 where the
     // whole 3 x 3 lies in the square, from (11, 8); the first such window.
     CQLImage src, dst;
-    MakeNoise(src, 60, 50, 1);
+    MakeGreyNoise(src, 60, 50, 1);
     for (int y = 7; y < 31; ++y)
         for (int x = 10; x < 34; ++x)
             src.PutPixel(x, y, {100, 100, 100, 255});
@@ -92,7 +92,7 @@ TEST(AdaptiveDenoiseTest, BlocksStartBelowWidthAndHeightLessFive)
     } sizes[] = {{10, 22, 5, 20}, {22, 10, 20, 5}, {23, 16, 20, 15}};
     for (const Size& s : sizes) {
         CQLImage src, dst;
-        MakeNoise(src, s.w, s.h, 2);
+        MakeGreyNoise(src, s.w, s.h, 2);
         AdaptiveDenoiseAlgorithm fx;
         ASSERT_EQ(Denoise(fx, src, dst, 0), 0);
         int changed = 0;

@@ -10,12 +10,12 @@ namespace {
 
 using effecttest::ForgetLastProgress;
 
-thread_local std::vector<int> g_reports;
+thread_local std::vector<int> g_progressReports;
 
-int Record(int code, int value)
+int RecordProgress(int code, int value)
 {
     EXPECT_EQ(code, 1);
-    g_reports.push_back(value);
+    g_progressReports.push_back(value);
     return 0;
 }
 
@@ -34,13 +34,13 @@ TEST(EffectAlgorithmTest, ProgressMapsIntoTheRangeTruncating)
     };
     for (const Case& c : cases) {
         ForgetLastProgress();
-        g_reports.clear();
+        g_progressReports.clear();
         Probe fx;
-        fx.SetCallback(Record);
+        fx.SetCallback(RecordProgress);
         fx.SetRange(c.low, c.high);
         fx.Progress(c.percent);
-        ASSERT_EQ(g_reports.size(), 1u);
-        EXPECT_EQ(g_reports[0], c.expected) << c.low << ".." << c.high << " at " << c.percent;
+        ASSERT_EQ(g_progressReports.size(), 1u);
+        EXPECT_EQ(g_progressReports[0], c.expected) << c.low << ".." << c.high << " at " << c.percent;
         EXPECT_EQ(EffectAlgorithm::LastReportedProgress(), c.expected);
     }
 }
@@ -48,17 +48,17 @@ TEST(EffectAlgorithmTest, ProgressMapsIntoTheRangeTruncating)
 TEST(EffectAlgorithmTest, RepeatedValueIsReportedOnceAndNoCallbackKeepsTheLastValue)
 {
     ForgetLastProgress();
-    g_reports.clear();
+    g_progressReports.clear();
     Probe fx;
     fx.SetRange(0, 10);
     fx.Progress(50); // no callback: nothing, and the last value stays
     EXPECT_EQ(EffectAlgorithm::LastReportedProgress(), -12345);
-    fx.SetCallback(Record);
+    fx.SetCallback(RecordProgress);
     fx.Progress(50);
     fx.Progress(55); // maps to 5 again
     fx.Progress(60);
-    EXPECT_EQ(g_reports, (std::vector<int>{5, 6}));
-    EXPECT_EQ(fx.GetCallback(), &Record);
+    EXPECT_EQ(g_progressReports, (std::vector<int>{5, 6}));
+    EXPECT_EQ(fx.GetCallback(), &RecordProgress);
 }
 
 TEST(EffectAlgorithmTest, LastReportedValueIsKeptPerThreadAcrossObjects)
@@ -67,21 +67,21 @@ TEST(EffectAlgorithmTest, LastReportedValueIsKeptPerThreadAcrossObjects)
     std::vector<int> seen;
     std::thread([&] {
         Probe a;
-        a.SetCallback(Record);
+        a.SetCallback(RecordProgress);
         a.SetRange(0, 100);
         a.Progress(0);
         a.Progress(100);
         Probe b; // a job after one that ended at 100 reports its first 0
-        b.SetCallback(Record);
+        b.SetCallback(RecordProgress);
         b.SetRange(0, 100);
         b.Progress(0);
-        seen = g_reports;
+        seen = g_progressReports;
     }).join();
     EXPECT_EQ(seen, (std::vector<int>{100, 0}));
 
     // Another thread's reports do not suppress this thread's.
     ForgetLastProgress();
-    g_reports.clear();
+    g_progressReports.clear();
     std::thread([] {
         Probe other;
         other.SetCallback([](int, int) { return 0; });
@@ -89,10 +89,10 @@ TEST(EffectAlgorithmTest, LastReportedValueIsKeptPerThreadAcrossObjects)
         other.Progress(42);
     }).join();
     Probe fx;
-    fx.SetCallback(Record);
+    fx.SetCallback(RecordProgress);
     fx.SetRange(0, 100);
     fx.Progress(42);
-    EXPECT_EQ(g_reports, (std::vector<int>{42}));
+    EXPECT_EQ(g_progressReports, (std::vector<int>{42}));
 }
 
 TEST(EffectAlgorithmTest, CancelIsTestedAndClearedOnceAndDroppedAtTheNextRun)

@@ -74,12 +74,8 @@ struct EffectRow {
     std::vector<BYTE> params;
     int width = 64; // of the source
     int height = 48;
+    friend std::ostream& operator<<(std::ostream& os, const EffectRow& row) { return os << row.name; }
 };
-
-void PrintTo(const EffectRow& row, std::ostream* os)
-{
-    *os << row.name;
-}
 
 template <class T>
 std::function<std::unique_ptr<EffectAlgorithm>()> Make(std::function<void(T&)> setup = nullptr)
@@ -297,14 +293,14 @@ const std::vector<EffectRow>& Rows()
 }
 
 // The callback sees the running effect through these (one test runs at a time).
-thread_local std::vector<int> g_reports;
+thread_local std::vector<int> g_contractReports;
 thread_local EffectAlgorithm* g_running = nullptr;
 thread_local int g_cancelAt = 0; // 0: never; -1: at the first report; else at that value
 
-int Record(int code, int value)
+int RecordContract(int code, int value)
 {
     EXPECT_EQ(code, 1);
-    g_reports.push_back(value);
+    g_contractReports.push_back(value);
     if (g_running && (g_cancelAt == -1 || (g_cancelAt > 0 && value == g_cancelAt)))
         g_running->Cancel();
     return 0;
@@ -315,7 +311,7 @@ protected:
     void SetUp() override
     {
         effecttest::MakePattern(source, GetParam().width, GetParam().height);
-        g_reports.clear();
+        g_contractReports.clear();
         g_running = nullptr;
         g_cancelAt = 0;
     }
@@ -323,11 +319,11 @@ protected:
     HRESULT Run(EffectAlgorithm& fx, CQLImage* src, CQLImage* dst, int low, int high)
     {
         effecttest::ForgetLastProgress();
-        g_reports.clear();
+        g_contractReports.clear();
         g_running = &fx;
         fx.SetImages(src, dst);
         fx.SetRange(low, high);
-        fx.SetCallback(Record);
+        fx.SetCallback(RecordContract);
         const HRESULT hr = fx.Apply(GetParam().params.data());
         g_running = nullptr;
         return hr;
@@ -358,15 +354,15 @@ TEST_P(EffectContract, ProgressRisesWithinTheRangeAndEndsAtItsTop)
     CQLImage target;
     auto fx = GetParam().make();
     ASSERT_EQ(Run(*fx, &source, &target, 10, 70), 0);
-    ASSERT_FALSE(g_reports.empty());
-    for (std::size_t i = 0; i < g_reports.size(); ++i) {
-        EXPECT_GE(g_reports[i], 10);
-        EXPECT_LE(g_reports[i], 70);
+    ASSERT_FALSE(g_contractReports.empty());
+    for (std::size_t i = 0; i < g_contractReports.size(); ++i) {
+        EXPECT_GE(g_contractReports[i], 10);
+        EXPECT_LE(g_contractReports[i], 70);
         if (i > 0) {
-            EXPECT_GT(g_reports[i], g_reports[i - 1]) << "report " << i;
+            EXPECT_GT(g_contractReports[i], g_contractReports[i - 1]) << "report " << i;
         }
     }
-    EXPECT_EQ(g_reports.back(), 70);
+    EXPECT_EQ(g_contractReports.back(), 70);
 }
 
 TEST_P(EffectContract, CancelDuringTheRunFails)

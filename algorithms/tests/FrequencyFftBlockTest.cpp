@@ -11,7 +11,7 @@ namespace {
 // within about 1e-7 of their size.
 constexpr double kTol = 1e-6;
 
-void Fill(FftBlock& block, const std::vector<Complex>& values)
+void FillBlock(FftBlock& block, const std::vector<Complex>& values)
 {
     ASSERT_EQ(values.size(), static_cast<std::size_t>(block.size * block.size));
     for (std::size_t i = 0; i < values.size(); ++i)
@@ -32,7 +32,7 @@ TEST(FrequencyFftBlockTest, TwoByTwoIsSumsAndDifferences)
     FftBlock block;
     ASSERT_EQ(block.Create(1), 1);
     EXPECT_EQ(block.size, 2);
-    Fill(block, {{1, 0}, {2, 0}, {3, 0}, {5, 0}});
+    FillBlock(block, {{1, 0}, {2, 0}, {3, 0}, {5, 0}});
     block.Transform(1);
     ExpectBlock(block, {{11, 0}, {-3, 0}, {-5, 0}, {1, 0}});
     block.Transform(0);
@@ -88,7 +88,7 @@ TEST_P(FrequencyFftBlockFourByFour, ForwardMatchesHandSpectrumAndInverseReturns)
 {
     FftBlock block;
     ASSERT_EQ(block.Create(2), 1);
-    Fill(block, GetParam().input);
+    FillBlock(block, GetParam().input);
     block.Transform(1);
     ExpectBlock(block, GetParam().spectrum);
     block.Transform(0);
@@ -118,7 +118,7 @@ TEST(FrequencyFftBlockTest, RoundTripOfEverySizeReturnsTheBlock)
             seed = seed * 1103515245u + 12345u;
             v = {static_cast<double>((seed >> 16) % 256), static_cast<double>((seed >> 8) % 7) - 3.0};
         }
-        Fill(block, input);
+        FillBlock(block, input);
         block.Transform(1);
         block.Transform(0);
         ExpectBlock(block, input, 1e-6 * 256);

@@ -32,7 +32,7 @@ JpegSlimSettings Sample()
     return s;
 }
 
-std::vector<BYTE> Record(const JpegSlimSettings& s)
+std::vector<BYTE> SettingsRecord(const JpegSlimSettings& s)
 {
     std::vector<BYTE> bytes(JpegSlimSettings::kFileSize);
     EXPECT_TRUE(FormatTsp(s, bytes.data()));
@@ -44,7 +44,7 @@ std::vector<BYTE> Record(const JpegSlimSettings& s)
 
 TEST(JpegSlimSettings, FieldsLandAtTheirOffsetsLittleEndian)
 {
-    const std::vector<BYTE> b = Record(Sample());
+    const std::vector<BYTE> b = SettingsRecord(Sample());
     ASSERT_EQ(b.size(), 548u);
     const BYTE head[] = {1, 0, 0, 0, 77, 0, 0, 0, 0, 1, 1, 0, 35, 0, 0, 0, 2, 0, 0, 0,
                          0x04, 0x05, 0, 0, 1, 0, 0, 0, 180, 0, 0, 0, 2};
@@ -59,7 +59,7 @@ TEST(JpegSlimSettings, WrittenRecordReadsBack)
 {
     JpegSlimSettings in = Sample();
     in.valid = 0; // every written file says 1
-    std::vector<BYTE> b = Record(in);
+    std::vector<BYTE> b = SettingsRecord(in);
     std::memset(&b[17], 0xEE, 3); // padding is ignored
     std::memset(&b[25], 0xEE, 3);
     JpegSlimSettings out;
@@ -95,7 +95,7 @@ TEST(JpegSlimSettings, ReaderRefusesBadRecordsAndKeepsTheSettings)
         {"job mode 3", 32, 3},
     };
     for (const Case& c : cases) {
-        std::vector<BYTE> b = Record(Sample());
+        std::vector<BYTE> b = SettingsRecord(Sample());
         if (c.offset == 20)
             std::memset(&b[20], 0, 4);
         b[c.offset] = c.value;
@@ -104,14 +104,14 @@ TEST(JpegSlimSettings, ReaderRefusesBadRecordsAndKeepsTheSettings)
         EXPECT_FALSE(ParseTsp(b.data(), b.size(), &out)) << c.what;
         EXPECT_EQ(out.quality, 12) << c.what;
     }
-    std::vector<BYTE> b = Record(Sample());
+    std::vector<BYTE> b = SettingsRecord(Sample());
     JpegSlimSettings out;
     EXPECT_FALSE(ParseTsp(b.data(), 547, &out)) << "short";
     EXPECT_FALSE(ParseTsp(nullptr, 548, &out));
     std::memset(&b[33], 'a', 515);
     EXPECT_FALSE(ParseTsp(b.data(), b.size(), &out)) << "path without its zero";
     // A budget below zero comes from an EXIF block larger than the limit.
-    b = Record(Sample());
+    b = SettingsRecord(Sample());
     const BYTE minus20[] = {0xEC, 0xFF, 0xFF, 0xFF};
     std::memcpy(&b[28], minus20, 4);
     ASSERT_TRUE(ParseTsp(b.data(), b.size(), &out));

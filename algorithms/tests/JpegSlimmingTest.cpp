@@ -35,7 +35,7 @@ void MakeGreyStep(CQLImage& image, int w, int h, int split, int left, int right)
         }
 }
 
-void MakeNoise(CQLImage& image, int w, int h, unsigned seed)
+void MakeLcgNoise(CQLImage& image, int w, int h, unsigned seed)
 {
     image.Create(w, h);
     for (int y = 0; y < h; ++y)
@@ -258,7 +258,7 @@ TEST_F(JpegSlimming, SmoothingBlendsTheInteriorOnly)
 
 TEST_F(JpegSlimming, MeasuresWithTheSmallerTableAndReportsPsnr)
 {
-    MakeNoise(source, 64, 48, 7);
+    MakeLcgNoise(source, 64, 48, 7);
     JpegSlimSettings s = Plain();
     s.adaptive = 1;
     s.flags = JpegSlimSettings::kMeasure | JpegSlimSettings::kNoWrite;
@@ -319,7 +319,7 @@ TEST_F(JpegSlimming, SavesTheMeasuredJpegOnlyWhenAsked)
     TestDir dir;
     ASSERT_FALSE(dir.path().empty());
     const std::string file = dir / "out.jpg";
-    MakeNoise(source, 40, 40, 3);
+    MakeLcgNoise(source, 40, 40, 3);
     JpegSlimSettings s = Plain();
     s.chromaOption = 1;
     ASSERT_TRUE(s.SetPath(file.c_str()));
@@ -359,7 +359,7 @@ TEST_F(JpegSlimming, SavedFileIsTheMeasuredJpeg)
 {
     TestDir dir;
     const std::string file = dir / "measured.jpg";
-    MakeNoise(source, 64, 48, 21);
+    MakeLcgNoise(source, 64, 48, 21);
     JpegSlimSettings s = Plain();
     s.adaptive = 1;
     s.flags = JpegSlimSettings::kMeasure;
@@ -391,7 +391,7 @@ TEST_F(JpegSlimming, QualitySearchEveryStepTooLargeEndsAtOne)
     // quality 8, limit 0: mid 4, 2, 1, 0 are all too large; best stays 1.
     TestDir dir;
     const std::string file = dir / "q.jpg";
-    MakeNoise(source, 32, 24, 11);
+    MakeLcgNoise(source, 32, 24, 11);
     JpegSlimSettings s = Plain();
     s.quality = 8;
     s.sizeMode = 2;
@@ -406,7 +406,7 @@ TEST_F(JpegSlimming, QualitySearchEveryStepTooLargeEndsAtOne)
 
 TEST_F(JpegSlimming, QualitySearchMeetsAReachableBudget)
 {
-    MakeNoise(source, 64, 64, 5);
+    MakeLcgNoise(source, 64, 64, 5);
     JpegSlimSettings s = Plain();
     s.quality = 90;
     s.sizeMode = 2;
@@ -424,7 +424,7 @@ TEST_F(JpegSlimming, ScaleFitShrinksUntilTheFileFits)
 {
     TestDir dir;
     const std::string file = dir / "fit.jpg";
-    MakeNoise(source, 160, 120, 9);
+    MakeLcgNoise(source, 160, 120, 9);
     JpegSlimSettings s = Plain();
     s.sizeMode = 1;
     s.targetKB = static_cast<INT>(JpegSizeOf(source, 85) / 1024 / 3);
@@ -444,7 +444,7 @@ TEST_F(JpegSlimming, ScaleFitThatCannotBeMetEnds)
     // Noise at full quality never gets under 1 KB before a side falls below 8.
     TestDir dir;
     const std::string file = dir / "never.jpg";
-    MakeNoise(source, 96, 96, 13);
+    MakeLcgNoise(source, 96, 96, 13);
     JpegSlimSettings s = Plain();
     s.quality = 100;
     s.chromaOption = 1;
@@ -470,7 +470,7 @@ TEST_F(JpegSlimming, ScaleFitFromAnExtraImageStopsWhenItWouldNotShrink)
     // and no file.
     TestDir dir;
     const std::string file = dir / "extra.jpg";
-    MakeNoise(source, 96, 96, 21);
+    MakeLcgNoise(source, 96, 96, 21);
     JpegSlimSettings s = Plain();
     s.sizeMode = 1;
     s.targetKB = 1;
@@ -478,8 +478,8 @@ TEST_F(JpegSlimming, ScaleFitFromAnExtraImageStopsWhenItWouldNotShrink)
     ASSERT_TRUE(s.SetPath(file.c_str()));
     ASSERT_GT(JpegSizeOf(source, 85), 4u * 1024); // so e < 0.5
     CQLImage tiny, large;
-    MakeNoise(tiny, 9, 9, 1);   // 9 e < 8
-    MakeNoise(large, 400, 400, 2); // 400 e > 96
+    MakeLcgNoise(tiny, 9, 9, 1);   // 9 e < 8
+    MakeLcgNoise(large, 400, 400, 2); // 400 e > 96
     for (CQLImage* extra : {&tiny, &large}) {
         slim.ClearImages();
         slim.AddImage(extra);
@@ -491,7 +491,7 @@ TEST_F(JpegSlimming, ScaleFitFromAnExtraImageStopsWhenItWouldNotShrink)
 TEST(JpegSize, MeasuresAndDecodesBack)
 {
     CQLImage source, target;
-    MakeNoise(source, 24, 16, 1);
+    MakeLcgNoise(source, 24, 16, 1);
     JpegSizeAlgorithm size;
     size.SetImages(&source, &target);
     const INT quality = 70;

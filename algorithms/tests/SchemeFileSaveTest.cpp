@@ -50,7 +50,7 @@ const Writer kWriters[] = {
      }},
 };
 
-std::string Bytes(const std::string& path)
+std::string FileText(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -95,7 +95,7 @@ TEST(SchemeFileSave, AFullDiskLeavesTheOldFileWhole)
         TestDir dir;
         const std::string path = dir / (std::string("scheme") + w.ext);
         ASSERT_TRUE(w.write(path, 1));
-        const std::string before = Bytes(path);
+        const std::string before = FileText(path);
         bool written = true;
         {
             FullDisk full(64);
@@ -103,7 +103,7 @@ TEST(SchemeFileSave, AFullDiskLeavesTheOldFileWhole)
             written = w.write(path, 2);
         }
         EXPECT_FALSE(written);
-        EXPECT_EQ(Bytes(path), before);
+        EXPECT_EQ(FileText(path), before);
         EXPECT_EQ(dir.count(), 1u) << "no temporary file is left";
     }
 }

@@ -315,10 +315,10 @@ TEST_F(ThemePlayer, GlowLiftsHighlightsAndDeepensShadows)
     EXPECT_EQ(Bytes(target), Bytes(source));
 }
 
-std::vector<int> g_reports;
-int Record(int, int value)
+std::vector<int> g_themeReports;
+int RecordTheme(int, int value)
 {
-    g_reports.push_back(value);
+    g_themeReports.push_back(value);
     return 0;
 }
 
@@ -332,18 +332,18 @@ TEST_F(ThemePlayer, UnknownStepsChangeNothingButTakeTheirShare)
     const ColorThemeStep plus10 = CurvesStep([](int, int v) { return v + 10; });
 
     effecttest::ForgetLastProgress();
-    g_reports.clear();
+    g_themeReports.clear();
     fx.SetRange(0, 100);
-    fx.SetCallback(Record);
+    fx.SetCallback(RecordTheme);
     ASSERT_EQ(Play(Theme({unknown, plus10, film})), 0);
     EXPECT_EQ(At(target, 0, 0), (CPixel{20, 110, 210, 0}));
     // Shares 0..33, 33..66, 66..100: the unknown steps report their ends.
-    ASSERT_FALSE(g_reports.empty());
-    EXPECT_EQ(g_reports.front(), 33);
-    EXPECT_NE(std::find(g_reports.begin(), g_reports.end(), 66), g_reports.end());
-    EXPECT_EQ(g_reports.back(), 100);
-    for (std::size_t i = 1; i < g_reports.size(); ++i)
-        EXPECT_GT(g_reports[i], g_reports[i - 1]);
+    ASSERT_FALSE(g_themeReports.empty());
+    EXPECT_EQ(g_themeReports.front(), 33);
+    EXPECT_NE(std::find(g_themeReports.begin(), g_themeReports.end(), 66), g_themeReports.end());
+    EXPECT_EQ(g_themeReports.back(), 100);
+    for (std::size_t i = 1; i < g_themeReports.size(); ++i)
+        EXPECT_GT(g_themeReports[i], g_themeReports[i - 1]);
     fx.SetCallback(nullptr);
 }
 

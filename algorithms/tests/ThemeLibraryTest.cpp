@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<char> Bytes(const std::string& path)
+std::vector<char> FileChars(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -88,7 +88,7 @@ TEST_F(ThemeLibraryTest, FileNamesKeepTheTypedNameInTheHeader)
 
     ColorTheme t = Theme("a/b:c", 2);
     ASSERT_EQ(t.Save(ColorTheme::FileNameFor("a/b:c"), true), ColorTheme::SaveResult::Written);
-    EXPECT_EQ(Bytes(Path("a_b_c.cth")).size(), 1281u + 2 * 3076u);
+    EXPECT_EQ(FileChars(Path("a_b_c.cth")).size(), 1281u + 2 * 3076u);
     ColorTheme back;
     ASSERT_TRUE(back.Load("a_b_c.cth", false));
     EXPECT_EQ(back.Name(), "a/b:c");
@@ -113,7 +113,7 @@ TEST_F(ThemeLibraryTest, ExistingThemeAnswers)
     };
     for (const Case& c : cases) {
         ASSERT_EQ(Theme("first", 2).Save("t", false), ColorTheme::SaveResult::Written);
-        const std::vector<char> before = Bytes(Path("t.cth"));
+        const std::vector<char> before = FileChars(Path("t.cth"));
         answers = c.answers;
         asked.clear();
         EXPECT_EQ(Theme("second", 1, 9).Save("t", true), c.result) << c.what;
@@ -123,7 +123,7 @@ TEST_F(ThemeLibraryTest, ExistingThemeAnswers)
         EXPECT_EQ(back.Name(), c.name) << c.what;
         EXPECT_EQ(asked, c.asked) << c.what;
         if (c.result == ColorTheme::SaveResult::Declined) {
-            EXPECT_EQ(Bytes(Path("t.cth")), before);
+            EXPECT_EQ(FileChars(Path("t.cth")), before);
         }
         if (c.steps == 3) {
             EXPECT_EQ(back.steps[2].payload[0], 9);
@@ -134,10 +134,10 @@ TEST_F(ThemeLibraryTest, ExistingThemeAnswers)
 TEST_F(ThemeLibraryTest, AppendBeyond255StepsIsRefusedAndTheFileKept)
 {
     ASSERT_EQ(Theme("full", 255).Save("full", false), ColorTheme::SaveResult::Written);
-    const std::vector<char> before = Bytes(Path("full.cth"));
+    const std::vector<char> before = FileChars(Path("full.cth"));
     answers = {true};
     EXPECT_EQ(Theme("one", 1).Save("full", true), ColorTheme::SaveResult::Failed);
-    EXPECT_EQ(Bytes(Path("full.cth")), before);
+    EXPECT_EQ(FileChars(Path("full.cth")), before);
 }
 
 TEST_F(ThemeLibraryTest, FolderThatCannotBeMadeFails)
@@ -149,14 +149,14 @@ TEST_F(ThemeLibraryTest, FolderThatCannotBeMadeFails)
 TEST_F(ThemeLibraryTest, ReadOnlyFolderFailsAndKeepsTheFile)
 {
     ASSERT_EQ(Theme("kept", 1).Save("kept", false), ColorTheme::SaveResult::Written);
-    const std::vector<char> before = Bytes(Path("kept.cth"));
+    const std::vector<char> before = FileChars(Path("kept.cth"));
     fs::permissions(ColorTheme::Folder(), fs::perms::owner_read | fs::perms::owner_exec);
     if (std::ofstream(Path("probe")).good())
         GTEST_SKIP() << "the folder stays writable for this user";
     answers = {false, true};
     EXPECT_EQ(Theme("new", 2).Save("kept", true), ColorTheme::SaveResult::Failed);
     EXPECT_EQ(Theme("new", 2).Save("other", false), ColorTheme::SaveResult::Failed);
-    EXPECT_EQ(Bytes(Path("kept.cth")), before);
+    EXPECT_EQ(FileChars(Path("kept.cth")), before);
 }
 
 TEST_F(ThemeLibraryTest, ScanSkipsDotFoldersFindsAnyCaseAndSurvivesLinkLoops)

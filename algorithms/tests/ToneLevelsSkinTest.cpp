@@ -1,6 +1,7 @@
 #include "algorithms/LevelsAlgorithm.h"
 #include "algorithms/SkinMaskAlgorithm.h"
 #include "algorithms/tests/EffectTestSupport.h"
+#include "algorithms/tests/ResizeTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -136,14 +137,6 @@ HRESULT Mask(CQLImage& image)
     return fx.Apply(nullptr);
 }
 
-void Fill(CQLImage& image, int w, int h, CPixel colour)
-{
-    image.Create(w, h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            image.PutPixel(x, y, colour);
-}
-
 bool InFrame(int x, int y, int w, int h)
 {
     return x < 2 || y < 2 || x >= w - 2 || y >= h - 2;
@@ -161,7 +154,7 @@ class SkinMaskFlat : public ::testing::TestWithParam<FlatSkinCase> {};
 TEST_P(SkinMaskFlat, InnerPixelsGetTheToneAndHueWeightsAndTheFrameZero)
 {
     CQLImage image;
-    Fill(image, 7, 6, GetParam().colour);
+    resizetest::Fill(image, 7, 6, GetParam().colour);
     ASSERT_EQ(Mask(image), 0);
     for (int y = 0; y < 6; ++y)
         for (int x = 0; x < 7; ++x) {
@@ -203,7 +196,7 @@ TEST(SkinMaskTest, TextureAcrossAnEdgeLowersTheMask)
     };
     for (const Case c : {Case{10, (32 - 10) * 255 / 24, 255}, Case{5, 255, 255}, Case{90, 0, 51}}) {
         CQLImage image;
-        Fill(image, 8, 5, {150, 150, 150, 255});
+        resizetest::Fill(image, 8, 5, {150, 150, 150, 255});
         for (int y = 0; y < 5; ++y)
             for (int x = 4; x < 8; ++x) {
                 const BYTE v = static_cast<BYTE>(150 + c.step);
@@ -222,7 +215,7 @@ TEST(SkinMaskTest, TextureAlongRowsCountsToo)
     // Rows 0..2 grey 150, rows 3.. grey 174: at row 2 and 3, g = 24,
     // E = (32 - 24) * 255 / 24 = 85.
     CQLImage image;
-    Fill(image, 5, 7, {150, 150, 150, 255});
+    resizetest::Fill(image, 5, 7, {150, 150, 150, 255});
     for (int y = 3; y < 7; ++y)
         for (int x = 0; x < 5; ++x)
             image.PutPixel(x, y, {174, 174, 174, 255});
@@ -236,7 +229,7 @@ TEST(SkinMaskTest, ImagesWithoutInnerPixelsGetZeroEverywhere)
 {
     for (const auto& [w, h] : {std::pair{4, 9}, std::pair{9, 4}, std::pair{1, 1}}) {
         CQLImage image;
-        Fill(image, w, h, {150, 150, 150, 200});
+        resizetest::Fill(image, w, h, {150, 150, 150, 200});
         ASSERT_EQ(Mask(image), 0);
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)

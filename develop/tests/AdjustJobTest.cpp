@@ -309,11 +309,11 @@ TEST(AdjustParallel, AllCoresGiveTheSerialResult)
     }
 }
 
-std::vector<UINT> g_reports;
+std::vector<UINT> g_adjustReports;
 DevelopAdjustJob* g_stopAt60 = nullptr;
-UINT Record(UINT, UINT value)
+UINT RecordAdjust(UINT, UINT value)
 {
-    g_reports.push_back(value);
+    g_adjustReports.push_back(value);
     if (g_stopAt60 && value > 60)
         g_stopAt60->RequestStop();
     return 0;
@@ -324,18 +324,18 @@ TEST(AdjustProgress, StepsInOrder)
     const C16BitBitmap source = Scene(500, 420);
     C16BitBitmap target;
     DevelopAdjustJob job;
-    job.SetCallback(Record);
-    g_reports.clear();
+    job.SetCallback(RecordAdjust);
+    g_adjustReports.clear();
     g_stopAt60 = nullptr;
     ASSERT_EQ(RunJob(job, source, target, {10, 20, 10, 150, 20, 50}), 0);
-    ASSERT_FALSE(g_reports.empty());
-    for (std::size_t i = 1; i < g_reports.size(); ++i)
-        EXPECT_LT(g_reports[i - 1], g_reports[i]);
+    ASSERT_FALSE(g_adjustReports.empty());
+    for (std::size_t i = 1; i < g_adjustReports.size(); ++i)
+        EXPECT_LT(g_adjustReports[i - 1], g_adjustReports[i]);
     for (UINT step : {40u, 50u, 60u, 80u, 90u, 100u})
-        EXPECT_NE(std::find(g_reports.begin(), g_reports.end(), step), g_reports.end()) << step;
-    EXPECT_GT(std::count_if(g_reports.begin(), g_reports.end(), [](UINT v) { return v > 0 && v < 40; }), 1)
+        EXPECT_NE(std::find(g_adjustReports.begin(), g_adjustReports.end(), step), g_adjustReports.end()) << step;
+    EXPECT_GT(std::count_if(g_adjustReports.begin(), g_adjustReports.end(), [](UINT v) { return v > 0 && v < 40; }), 1)
         << "the shadow step reports as it goes";
-    EXPECT_GT(std::count_if(g_reports.begin(), g_reports.end(), [](UINT v) { return v > 60 && v < 80; }), 1)
+    EXPECT_GT(std::count_if(g_adjustReports.begin(), g_adjustReports.end(), [](UINT v) { return v > 60 && v < 80; }), 1)
         << "the sharpen step reports as it goes";
 }
 
@@ -344,16 +344,16 @@ TEST(AdjustProgress, StopInsideTheSharpenStepEndsTheRun)
     const C16BitBitmap source = Scene(300, 400);
     C16BitBitmap target;
     DevelopAdjustJob job;
-    job.SetCallback(Record);
-    g_reports.clear();
+    job.SetCallback(RecordAdjust);
+    g_adjustReports.clear();
     g_stopAt60 = &job;
     AdjustParams p = Neutral();
     p.sharpen = 40;
     p.grain = 30;
     EXPECT_EQ(RunJob(job, source, target, p), 0) << "a stop is no failure";
     g_stopAt60 = nullptr;
-    ASSERT_FALSE(g_reports.empty());
-    EXPECT_LT(g_reports.back(), 80u) << "nothing after the stop";
+    ASSERT_FALSE(g_adjustReports.empty());
+    EXPECT_LT(g_adjustReports.back(), 80u) << "nothing after the stop";
     EXPECT_FALSE(job.TakeStopRequest()) << "the run took the request";
     // The rows below the stop are as the tone tables left them.
     EXPECT_TRUE(target.GetPixel(100, 396) == source.GetPixel(100, 396));

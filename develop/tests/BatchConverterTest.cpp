@@ -33,7 +33,7 @@ using develop::BatchConverter;
 using develop::BatchEntry;
 using develop::BatchSettings;
 
-class Recorder : public develop::BatchReport {
+class BatchRecorder : public develop::BatchReport {
 public:
     void SelectRow(int row) override { rows.push_back(row); }
     void BatchPercent(int percent) override
@@ -56,7 +56,7 @@ public:
     std::function<void(const std::string&)> onStage;
 };
 
-std::string Text(const char* key) { return develop::Texts().GetText(key); }
+std::string BatchText(const char* key) { return develop::Texts().GetText(key); }
 
 class BatchConverterTest : public testing::Test {
 protected:
@@ -103,7 +103,7 @@ protected:
 
     // The files the run could not convert, as "path|reason". A budget of 1
     // converts one file at a time, every stage of every row reported.
-    std::vector<std::string> Run(BatchSettings settings, Recorder& recorder, const std::atomic<int>& cancel,
+    std::vector<std::string> Run(BatchSettings settings, BatchRecorder& recorder, const std::atomic<int>& cancel,
                                  std::size_t budget = 0)
     {
         BatchConverter converter(std::move(settings), recorder, cancel);
@@ -116,7 +116,7 @@ protected:
             failures.push_back(f.path + "|" + f.reason);
         return failures;
     }
-    std::vector<std::string> Run(BatchSettings settings, Recorder& recorder, std::size_t budget = 0)
+    std::vector<std::string> Run(BatchSettings settings, BatchRecorder& recorder, std::size_t budget = 0)
     {
         std::atomic<int> cancel{0};
         return Run(std::move(settings), recorder, cancel, budget);
@@ -160,20 +160,20 @@ TEST_F(BatchConverterTest, OneFileBarsForMosaicAndLinearData)
         {"linear.dng", false, {1, 30, 55, 80, 95}},
     };
     for (const Case& c : cases) {
-        Recorder r;
+        BatchRecorder r;
         Run(Settings({Dng(c.name, c.mosaic)}), r);
         EXPECT_EQ(r.batch, c.steps) << c.name;
         EXPECT_EQ(r.rows, std::vector<int>{0});
         ASSERT_FALSE(r.stages.empty());
-        EXPECT_EQ(r.stages.front(), std::string(c.name) + ":" + Text("loadccd"));
-        EXPECT_EQ(r.status[0], std::string(c.name) + " - " + Text("ok"));
+        EXPECT_EQ(r.stages.front(), std::string(c.name) + ":" + BatchText("loadccd"));
+        EXPECT_EQ(r.status[0], std::string(c.name) + " - " + BatchText("ok"));
     }
     EXPECT_EQ(Outputs(), (std::vector<std::string>{"linear.jpg", "mosaic.jpg"}));
 }
 
 TEST_F(BatchConverterTest, LongerBatchesShareTheBar)
 {
-    Recorder r;
+    BatchRecorder r;
     Run(Settings({Dng("a.dng", true), Dng("b.dng", false)}), r, 1);
     EXPECT_EQ(r.batch, (std::vector<int>{0, 15, 32, 37, 40, 47, 50, 65, 77, 90, 97}));
     EXPECT_EQ(r.rows, (std::vector<int>{0, 1}));
@@ -188,14 +188,14 @@ TEST_F(BatchConverterTest, StatusesOfFailuresAndTheBatchGoesOn)
         bytes = "\xFF\xD8\xFF\xE0 not a raw file";
     const std::string longName(300, 'n');
     BatchSettings s = Settings({Bytes("photo.nef", bytes), Dng("good.dng", true), {longName, (dir_ / "gone").string()}});
-    Recorder r;
+    BatchRecorder r;
     const std::vector<std::string> failures = Run(s, r);
-    EXPECT_EQ(r.status[0], "photo.nef - " + Text("notsupport"));
-    EXPECT_EQ(r.status[1], "good.dng - " + Text("ok"));
+    EXPECT_EQ(r.status[0], "photo.nef - " + BatchText("notsupport"));
+    EXPECT_EQ(r.status[1], "good.dng - " + BatchText("ok"));
     // A file that is not there is not called unsupported.
     EXPECT_EQ(r.status[2], longName + " - The file does not exist") << "kept whole";
     EXPECT_EQ(Outputs(), std::vector<std::string>{"good.jpg"});
-    EXPECT_EQ(failures, (std::vector<std::string>{s.entries[0].path + "|" + Text("notsupport"),
+    EXPECT_EQ(failures, (std::vector<std::string>{s.entries[0].path + "|" + BatchText("notsupport"),
                                                   s.entries[2].path + "|The file does not exist"}));
 }
 
@@ -212,10 +212,10 @@ TEST_F(BatchConverterTest, UnwritableFolderCanNotSave)
         fs::permissions(dir_ / "out", fs::perms::owner_read | fs::perms::owner_exec);
         reason = "Permission denied";
     }
-    Recorder r;
+    BatchRecorder r;
     const std::vector<std::string> failures = Run(s, r);
     // The row and the failure say where and why.
-    const std::string saying = Text("errsave") + ": " + s.folder + ": " + reason;
+    const std::string saying = BatchText("errsave") + ": " + s.folder + ": " + reason;
     EXPECT_EQ(r.status[0], "a.dng - " + saying);
     EXPECT_EQ(r.status[1], "b.dng - " + saying);
     EXPECT_EQ(failures, (std::vector<std::string>{s.entries[0].path + "|" + saying, s.entries[1].path + "|" + saying}));
@@ -226,15 +226,15 @@ TEST_F(BatchConverterTest, UnwritableFolderCanNotSave)
 TEST_F(BatchConverterTest, CancelWhileLoadingWritesNothingForThatEntry)
 {
     std::atomic<int> cancel{0};
-    Recorder r;
+    BatchRecorder r;
     r.onStage = [&](const std::string& text) {
-        if (text == "b.dng:" + Text("loadccd"))
+        if (text == "b.dng:" + BatchText("loadccd"))
             cancel = 1;
     };
     Run(Settings({Dng("a.dng", true), Dng("b.dng", true), Dng("c.dng", true)}), r, cancel, 1);
     EXPECT_EQ(Outputs(), std::vector<std::string>{"a.jpg"});
     // The rows not converted say so, the one stopped and the one never begun.
-    EXPECT_EQ(r.status, (std::map<int, std::string>{{0, "a.dng - " + Text("ok")},
+    EXPECT_EQ(r.status, (std::map<int, std::string>{{0, "a.dng - " + BatchText("ok")},
                                                     {1, "b.dng - Not converted (cancelled)"},
                                                     {2, "c.dng - Not converted (cancelled)"}}));
     EXPECT_EQ(r.rows, (std::vector<int>{0, 1}));
@@ -245,7 +245,7 @@ TEST_F(BatchConverterTest, OutputsCarryShootingDataInBothFormats)
     for (const bool jpeg : {true, false}) {
         BatchSettings s = Settings({Dng(jpeg ? "j.dng" : "t.dng", true)});
         s.jpeg = jpeg;
-        Recorder r;
+        BatchRecorder r;
         Run(s, r);
         const std::string out = out_ + (jpeg ? "j.jpg" : "t.tif");
         EXPECT_EQ(CQLImageCodec::GetFileType(out.c_str()), static_cast<DWORD>(jpeg ? QL_FILE_JPEG : QL_FILE_TIFF));
@@ -261,7 +261,7 @@ TEST_F(BatchConverterTest, NothingIsOverwritten)
     // Two inputs named alike in two folders, and an output that was there.
     std::ofstream(dir_ / "out" / "y.jpg") << "keep";
     BatchSettings s = Settings({Dng("one/x.dng", true), Dng("two/x.dng", false), Dng("y.dng", true)});
-    Recorder r;
+    BatchRecorder r;
     Run(s, r);
     EXPECT_EQ(Outputs(), (std::vector<std::string>{"x.jpg", "x_2.jpg", "y.jpg", "y_2.jpg"}));
     std::ifstream kept(dir_ / "out" / "y.jpg");
@@ -384,9 +384,9 @@ TEST_F(BatchConverterTest, FilesSideBySideGiveTheSameBytesAsOneAtATime)
     for (const std::size_t budget : {std::size_t{1}, std::size_t{1} << 30}) {
         fs::remove_all(dir_ / "out");
         fs::create_directories(dir_ / "out");
-        Recorder r;
+        BatchRecorder r;
         const std::vector<std::string> failures = Run(Settings(entries), r, budget);
-        EXPECT_EQ(failures, std::vector<std::string>{entries[4].path + "|" + Text("notsupport")});
+        EXPECT_EQ(failures, std::vector<std::string>{entries[4].path + "|" + BatchText("notsupport")});
         EXPECT_TRUE(std::is_sorted(r.batch.begin(), r.batch.end()));
         EXPECT_TRUE(std::is_sorted(r.rows.begin(), r.rows.end()));
         if (budget > 1 && imagecore::ThreadCount() > 1) {
@@ -403,8 +403,8 @@ TEST_F(BatchConverterTest, FilesSideBySideGiveTheSameBytesAsOneAtATime)
     }
     EXPECT_TRUE(files[0] == files[1]);
     EXPECT_EQ(statuses[0], statuses[1]);
-    EXPECT_EQ(statuses[1].at(0), "same.dng - " + Text("ok"));
-    EXPECT_EQ(statuses[1].at(1), "same.dng - " + Text("ok") + ": written as same_2.jpg") << "the name it went under";
+    EXPECT_EQ(statuses[1].at(0), "same.dng - " + BatchText("ok"));
+    EXPECT_EQ(statuses[1].at(1), "same.dng - " + BatchText("ok") + ": written as same_2.jpg") << "the name it went under";
     EXPECT_EQ(files[1]["same.jpg"], ParserWay(entries[0].path));
     EXPECT_EQ(files[1]["same_2.jpg"], ParserWay(entries[1].path));
     EXPECT_EQ(files[1]["f2.jpg"], ParserWay(entries[2].path)) << "data without a mosaic";
@@ -425,7 +425,7 @@ TEST_F(BatchConverterTest, SmallerFilesAfterALargerOneAsAlone)
         ASSERT_TRUE(WriteRawTestDng(path.string(), dng));
         entries.push_back({path.filename().string(), path.string()});
     }
-    Recorder together;
+    BatchRecorder together;
     EXPECT_TRUE(Run(Settings(entries), together, 1).empty());
     std::map<std::string, std::string> batch;
     for (const std::string& name : Outputs())
@@ -434,7 +434,7 @@ TEST_F(BatchConverterTest, SmallerFilesAfterALargerOneAsAlone)
     for (const BatchEntry& entry : entries) {
         fs::remove_all(dir_ / "out");
         fs::create_directories(dir_ / "out");
-        Recorder alone;
+        BatchRecorder alone;
         EXPECT_TRUE(Run(Settings({entry}), alone).empty());
         const std::string name = entry.name.substr(0, entry.name.size() - 4) + ".jpg";
         EXPECT_TRUE(batch[name] == FileBytes(dir_ / "out" / name)) << name;
@@ -449,11 +449,11 @@ TEST_F(BatchConverterTest, CancelStartsNoOtherFile)
     for (int k = 0; k < 24; ++k)
         entries.push_back(Dng("f" + std::to_string(10 + k) + ".dng", true));
     std::atomic<int> cancel{0};
-    Recorder r;
+    BatchRecorder r;
     int saving = 0;
     r.onStage = [&](const std::string& text) {
         // The second "saving" of the first file: encoded, about to be written.
-        if (text == "f10.dng:" + Text("saving") && ++saving == 2)
+        if (text == "f10.dng:" + BatchText("saving") && ++saving == 2)
             cancel = 1;
     };
     Run(Settings(entries), r, cancel);
@@ -466,7 +466,7 @@ TEST_F(BatchConverterTest, CancelStartsNoOtherFile)
     for (int entry = 0; entry < 24; ++entry) {
         const std::string name = "f" + std::to_string(10 + entry);
         const bool done = std::find(written.begin(), written.end(), name + ".jpg") != written.end();
-        EXPECT_EQ(r.status[entry], name + ".dng - " + (done ? Text("ok") : "Not converted (cancelled)"));
+        EXPECT_EQ(r.status[entry], name + ".dng - " + (done ? BatchText("ok") : "Not converted (cancelled)"));
     }
 }
 

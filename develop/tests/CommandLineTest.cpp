@@ -7,7 +7,7 @@
 
 namespace {
 
-struct Case {
+struct LineCase {
     const char* name;
     std::string line;
     develop::CommandLineValues expected;
@@ -15,7 +15,7 @@ struct Case {
 
 const std::string kLongPath = "/photos/" + std::string(592, 'a');
 
-const Case kCases[] = {
+const LineCase kLineCases[] = {
     {"QuotedPathsWithBlanks", R"(-i "/my photos/IMG 1.CR2" -o "/tmp/out put.jpg")",
      {"/my photos/IMG 1.CR2", "/tmp/out put.jpg", "", ""}},
     {"LeadingAndRepeatedBlanks", "   -f    /albums/raw   ", {"", "", "", "/albums/raw"}},
@@ -33,11 +33,11 @@ const Case kCases[] = {
     {"Empty", "", {}},
 };
 
-class CommandLineTest : public testing::TestWithParam<Case> {};
+class CommandLineTest : public testing::TestWithParam<LineCase> {};
 
 TEST_P(CommandLineTest, Parses)
 {
-    const Case& c = GetParam();
+    const LineCase& c = GetParam();
     const develop::CommandLineValues v = develop::ParseCommandLine(c.line.c_str());
     EXPECT_EQ(v.input, c.expected.input);
     EXPECT_EQ(v.output, c.expected.output);
@@ -45,8 +45,8 @@ TEST_P(CommandLineTest, Parses)
     EXPECT_EQ(v.folder, c.expected.folder);
 }
 
-INSTANTIATE_TEST_SUITE_P(Lines, CommandLineTest, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Lines, CommandLineTest, testing::ValuesIn(kLineCases),
+                         [](const testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
 
 // Arguments as a starter passes them: a path with blanks is one argument.
 TEST(CommandLine, ArgumentsKeepBlanksInsideValues)

@@ -25,7 +25,6 @@
 #include <thread>
 #include <unistd.h>
 
-using namespace develop;
 namespace fs = std::filesystem;
 
 namespace {
@@ -47,10 +46,10 @@ TEST(FolderCaption, WholeOrCutByWidth)
         {forty, 100, forty.substr(0, 32) + "..."},     // never shorter than 32 characters
     };
     for (const Case& c : cases)
-        EXPECT_EQ(FolderCaption(c.folder, c.width, measure), c.expected) << c.folder << " " << c.width;
+        EXPECT_EQ(develop::FolderCaption(c.folder, c.width, measure), c.expected) << c.folder << " " << c.width;
     // A character of several bytes is never split.
     const std::string wide = std::string(31, 'a') + "\xC3\xA9\xC3\xA9\xC3\xA9/";
-    EXPECT_EQ(FolderCaption(wide, 0, measure), std::string(31, 'a') + "\xC3\xA9...");
+    EXPECT_EQ(develop::FolderCaption(wide, 0, measure), std::string(31, 'a') + "\xC3\xA9...");
 }
 
 class BatchPageTest : public testing::Test {
@@ -82,7 +81,7 @@ protected:
     }
     void TearDown() override
     {
-        PumpUntil([] { return !ProcessThread().IsBusy(); });
+        PumpUntil([] { return !develop::ProcessThread().IsBusy(); });
         // Not the main window when it goes, or its end would quit the
         // next test's modal loop.
         AfxGetApp()->m_pMainWnd = nullptr;
@@ -90,15 +89,15 @@ protected:
             dlg_->DestroyWindow();
         dlg_.reset();
         qlafx::SetModalHook({});
-        State().rawPath.clear();
-        State().developed.Free();
-        State().commandLine = {};
+        develop::State().rawPath.clear();
+        develop::State().developed.Free();
+        develop::State().commandLine = {};
         fs::remove_all(dir_);
     }
 
-    DevelopWizardDlg& Open()
+    develop::DevelopWizardDlg& Open()
     {
-        dlg_ = std::make_unique<DevelopWizardDlg>();
+        dlg_ = std::make_unique<develop::DevelopWizardDlg>();
         EXPECT_TRUE(dlg_->Create(102u));
         AfxGetApp()->m_pMainWnd = dlg_.get();
         dlg_->SetWindowPos(nullptr, 0, 0, 820, 580, SWP_NOZORDER | SWP_NOMOVE);
@@ -106,7 +105,7 @@ protected:
         Pump();
         return *dlg_;
     }
-    void Click(UINT id) { dlg_->SendMessage(WM_DEVELOP_NOTIFY, (static_cast<WPARAM>(kNotifyClick) << 16) + id, 0); }
+    void Click(UINT id) { dlg_->SendMessage(develop::WM_DEVELOP_NOTIFY, (static_cast<WPARAM>(develop::kNotifyClick) << 16) + id, 0); }
     bool NextEnabled() const { return dlg_->m_buttons[3].IsWindowEnabled() != FALSE; }
     std::string NextCaption() const
     {
@@ -114,7 +113,7 @@ protected:
         dlg_->m_buttons[3].GetWindowText(s);
         return s.GetString();
     }
-    std::vector<std::string> Rows(const DevelopFileList& list) const
+    std::vector<std::string> Rows(const develop::DevelopFileList& list) const
     {
         std::vector<std::string> rows;
         for (int i = 0; i < list.GetCount(); ++i)
@@ -144,16 +143,16 @@ protected:
     std::vector<std::string> messages_;
     std::vector<std::string> answer_;
     std::function<void()> onAnswer_;
-    std::unique_ptr<DevelopWizardDlg> dlg_;
+    std::unique_ptr<develop::DevelopWizardDlg> dlg_;
 };
 
 TEST_F(BatchPageTest, ListLogic)
 {
-    DevelopWizardDlg& dlg = Open();
-    DevelopBatchPage& page = dlg.m_batchPage;
-    Click(DevelopOpenPage::kBatchButton);
+    develop::DevelopWizardDlg& dlg = Open();
+    develop::DevelopBatchPage& page = dlg.m_batchPage;
+    Click(develop::DevelopOpenPage::kBatchButton);
     ASSERT_EQ(dlg.CurrentPage(), &page);
-    EXPECT_EQ(NextCaption(), Texts().GetText("go"));
+    EXPECT_EQ(NextCaption(), develop::Texts().GetText("go"));
     EXPECT_FALSE(NextEnabled()) << "no entry, no folder";
 
     const std::string a = (dir_ / "in" / "a.dng").string();
@@ -184,7 +183,7 @@ TEST_F(BatchPageTest, ListLogic)
     page.SetOutputFolder("");
     page.RefreshList();
     EXPECT_FALSE(NextEnabled()) << "Go! needs a folder";
-    EXPECT_STREQ(page.m_folderCaption.m_entries.at(1).text, Texts().GetText("nofolder"));
+    EXPECT_STREQ(page.m_folderCaption.m_entries.at(1).text, develop::Texts().GetText("nofolder"));
     page.SetOutputFolder((dir_ / "out").c_str());
     EXPECT_TRUE(NextEnabled());
     EXPECT_EQ(page.m_folder.back(), '/');
@@ -198,15 +197,15 @@ TEST_F(BatchPageTest, ListLogic)
     EXPECT_EQ(shown.substr(shown.size() - 3), "...");
 
     // Cancel while idle goes back to Step 1.
-    Click(kCancelButton);
+    Click(develop::kCancelButton);
     EXPECT_EQ(dlg.CurrentPage(), &dlg.m_openPage);
-    EXPECT_EQ(NextCaption(), Texts().GetText("next"));
+    EXPECT_EQ(NextCaption(), develop::Texts().GetText("next"));
 }
 
 TEST_F(BatchPageTest, FileListPaintsAndTakesTheMouse)
 {
     Open();
-    DevelopFileList& list = dlg_->m_batchPage.m_list;
+    develop::DevelopFileList& list = dlg_->m_batchPage.m_list;
     list.ShowWindow(SW_SHOW);
     list.MoveWindow(0, 0, 300, 160);
     const auto paint = [&] {
@@ -299,19 +298,19 @@ TEST_F(BatchPageTest, RunFromDroppedFilesShowsTheStatuses)
     const fs::path broken = dir_ / "in" / "broken.nef";
     std::ofstream(broken) << "not a raw file";
     files.push_back(broken.string());
-    DevelopWizardDlg& dlg = Open();
-    DevelopBatchPage& page = dlg.m_batchPage;
+    develop::DevelopWizardDlg& dlg = Open();
+    develop::DevelopBatchPage& page = dlg.m_batchPage;
     dlg.DropFiles(files);
     ASSERT_EQ(dlg.CurrentPage(), &page);
     // The JPEG under a RAW name is kept off the list, and said so at once.
     ASSERT_EQ(messages_.size(), 1u);
-    EXPECT_EQ(messages_[0], std::string(Texts().GetText("notsupport")) + "\n\n" + fake.string());
+    EXPECT_EQ(messages_[0], std::string(develop::Texts().GetText("notsupport")) + "\n\n" + fake.string());
     EXPECT_EQ(page.m_entries.size(), 4u);
     page.SetOutputFolder((dir_ / "out").c_str());
     ASSERT_TRUE(NextEnabled());
-    Click(kNextButton);
+    Click(develop::kNextButton);
     EXPECT_FALSE(page.m_add.IsWindowEnabled()) << "no changes while it runs";
-    ASSERT_TRUE(PumpUntil([&] { return !page.Running() && !ProcessThread().IsBusy(); }, 60000));
+    ASSERT_TRUE(PumpUntil([&] { return !page.Running() && !develop::ProcessThread().IsBusy(); }, 60000));
     EXPECT_EQ(Outputs(), (std::vector<std::string>{"alpha.jpg", "beta.jpg", "jolla.jpg"}));
     // A file failed: the page stays, its rows saying which and why, ready
     // for another go.
@@ -319,9 +318,9 @@ TEST_F(BatchPageTest, RunFromDroppedFilesShowsTheStatuses)
     EXPECT_EQ(dlg.CurrentPage(), &page);
     EXPECT_TRUE(NextEnabled());
     EXPECT_EQ(page.m_failedFiles, 1);
-    const std::string ok = std::string(" - ") + Texts().GetText("ok");
+    const std::string ok = std::string(" - ") + develop::Texts().GetText("ok");
     EXPECT_EQ(Rows(page.m_list), (std::vector<std::string>{"alpha.dng" + ok, "beta.dng" + ok,
-                                                           "broken.nef - " + std::string(Texts().GetText("notsupport")),
+                                                           "broken.nef - " + std::string(develop::Texts().GetText("notsupport")),
                                                            "jolla.dng" + ok}));
     EXPECT_TRUE(page.m_add.IsWindowEnabled());
     SaveGrab(dlg.m_hWnd, "develop_batch");
@@ -338,40 +337,40 @@ UINT HoldWorker(LPVOID)
 TEST_F(BatchPageTest, CancelWhileBusyOnlyAsksTheRunToStop)
 {
     std::vector<std::string> files = {Dng("in/a.dng", true), Dng("in/b.dng", true)};
-    DevelopWizardDlg& dlg = Open();
-    DevelopBatchPage& page = dlg.m_batchPage;
+    develop::DevelopWizardDlg& dlg = Open();
+    develop::DevelopBatchPage& page = dlg.m_batchPage;
     dlg.DropFiles(files);
     page.SetOutputFolder((dir_ / "out").c_str());
     // The worker is held, so the run waits behind another job.
     g_release = false;
-    ASSERT_TRUE(ProcessThread().PostJob(&HoldWorker, nullptr, nullptr));
-    Click(kNextButton);
-    Click(kCancelButton);
+    ASSERT_TRUE(develop::ProcessThread().PostJob(&HoldWorker, nullptr, nullptr));
+    Click(develop::kNextButton);
+    Click(develop::kCancelButton);
     EXPECT_EQ(dlg.CurrentPage(), &page) << "only the flag while the worker is busy";
     EXPECT_EQ(page.m_cancel.load(), 1);
     g_release = true;
     // The run stops before its first file; the page stays with its rows
     // saying they were not converted, and the next Cancel leaves it.
-    ASSERT_TRUE(PumpUntil([&] { return !ProcessThread().IsBusy() && NextEnabled(); }));
+    ASSERT_TRUE(PumpUntil([&] { return !develop::ProcessThread().IsBusy() && NextEnabled(); }));
     EXPECT_EQ(dlg.CurrentPage(), &page);
     EXPECT_EQ(Rows(page.m_list),
               (std::vector<std::string>{"a.dng - Not converted (cancelled)", "b.dng - Not converted (cancelled)"}));
     EXPECT_TRUE(Outputs().empty());
-    Click(kCancelButton);
+    Click(develop::kCancelButton);
     EXPECT_EQ(dlg.CurrentPage(), &dlg.m_openPage);
-    EXPECT_EQ(NextCaption(), Texts().GetText("next"));
+    EXPECT_EQ(NextCaption(), develop::Texts().GetText("next"));
 }
 
 TEST_F(BatchPageTest, FolderStartConvertsAndEnds)
 {
     answer_ = {Dng("in/one.dng", true), Dng("in/two.dng", false)};
-    State().commandLine.folder = (dir_ / "out").string();
+    develop::State().commandLine.folder = (dir_ / "out").string();
     // Go! once the page is filled, as a person would.
     onAnswer_ = [&] {
         if (CWnd* main = AfxGetApp()->m_pMainWnd)
-            main->PostMessage(WM_DEVELOP_NOTIFY, (static_cast<WPARAM>(kNotifyClick) << 16) + kNextButton, 0);
+            main->PostMessage(develop::WM_DEVELOP_NOTIFY, (static_cast<WPARAM>(develop::kNotifyClick) << 16) + develop::kNextButton, 0);
     };
-    DevelopWizardDlg dlg;
+    develop::DevelopWizardDlg dlg;
     AfxGetApp()->m_pMainWnd = &dlg;
     EXPECT_EQ(dlg.DoModal(), IDOK);
     AfxGetApp()->m_pMainWnd = nullptr;

@@ -12,12 +12,10 @@
 
 #include <vector>
 
-using namespace develop;
-
 namespace {
 
 // The parent: records every notification.
-class Recorder : public CWnd {
+class NotifyRecorder : public CWnd {
 public:
     struct Note {
         UINT kind, id;
@@ -34,8 +32,8 @@ protected:
     DECLARE_MESSAGE_MAP()
 };
 
-BEGIN_MESSAGE_MAP(Recorder, CWnd)
-    ON_MESSAGE(WM_DEVELOP_NOTIFY, OnNote)
+BEGIN_MESSAGE_MAP(NotifyRecorder, CWnd)
+    ON_MESSAGE(develop::WM_DEVELOP_NOTIFY, OnNote)
 END_MESSAGE_MAP()
 
 class DevelopControlsTest : public testing::Test {
@@ -45,7 +43,7 @@ protected:
         CQLImageCodec::Start();
         qlwin::SetProgramFolder(QUILLO_PROGRAM_DIR);
         static CWinApp app("QuilloDevelop");
-        ASSERT_TRUE(Skin().Load());
+        ASSERT_TRUE(develop::Skin().Load());
     }
     void SetUp() override
     {
@@ -53,7 +51,7 @@ protected:
     }
     void TearDown() override { parent.DestroyWindow(); }
     void Mouse(CWnd& w, UINT message, int x, int y) { w.SendMessage(message, 0, MAKELPARAM(x, y)); }
-    std::vector<Recorder::Note> Notes()
+    std::vector<NotifyRecorder::Note> Notes()
     {
         Pump(20);
         auto n = parent.notes;
@@ -61,14 +59,14 @@ protected:
         return n;
     }
 
-    Recorder parent;
+    NotifyRecorder parent;
 };
 
 TEST_F(DevelopControlsTest, SliderArrowsTrackAndDrag)
 {
-    DevelopSlider slider;
+    develop::DevelopSlider slider;
     ASSERT_TRUE(slider.Create(8706, CRect(0, 0, 600, 50), &parent, "Exposure"));
-    const DevelopSlider::Geometry g0 = slider.Layout(CRect(0, 0, 600, 50));
+    const develop::DevelopSlider::Geometry g0 = slider.Layout(CRect(0, 0, 600, 50));
     struct Case {
         int minimum, maximum, start;
         int x;          // where the press lands: -1 left arrow, -2 right arrow, -3 just right of the thumb, else track x
@@ -84,7 +82,7 @@ TEST_F(DevelopControlsTest, SliderArrowsTrackAndDrag)
     for (const Case& c : cases) {
         slider.SetRange(c.minimum, c.maximum);
         slider.SetPos(c.start);
-        const DevelopSlider::Geometry g = slider.Layout(CRect(0, 0, 600, 50));
+        const develop::DevelopSlider::Geometry g = slider.Layout(CRect(0, 0, 600, 50));
         const CPoint at = c.x == -1   ? g.leftArrow.CenterPoint()
                           : c.x == -2 ? g.rightArrow.CenterPoint()
                           : c.x == -3 ? CPoint(g.thumb.right + 1, g.track.top + 8)
@@ -94,7 +92,7 @@ TEST_F(DevelopControlsTest, SliderArrowsTrackAndDrag)
         EXPECT_EQ(slider.GetPos(), c.expected);
         const auto notes = Notes();
         ASSERT_EQ(notes.size(), 1u);
-        EXPECT_EQ(notes[0].kind, kNotifySlider);
+        EXPECT_EQ(notes[0].kind, develop::kNotifySlider);
         EXPECT_EQ(notes[0].id, 8706u);
         EXPECT_EQ(notes[0].value, c.expected);
     }
@@ -106,7 +104,7 @@ TEST_F(DevelopControlsTest, SliderArrowsTrackAndDrag)
     // Dragging past either end clamps; only the release notifies.
     slider.SetRange(0, 100);
     slider.SetPos(50);
-    const DevelopSlider::Geometry g = slider.Layout(CRect(0, 0, 600, 50));
+    const develop::DevelopSlider::Geometry g = slider.Layout(CRect(0, 0, 600, 50));
     Mouse(slider, WM_LBUTTONDOWN, g.thumbX, g.thumb.CenterPoint().y);
     ASSERT_TRUE(slider.m_dragging);
     Mouse(slider, WM_MOUSEMOVE, 900, 30);
@@ -122,7 +120,7 @@ TEST_F(DevelopControlsTest, SliderArrowsTrackAndDrag)
 
 TEST_F(DevelopControlsTest, SliderValueText)
 {
-    DevelopSlider slider;
+    develop::DevelopSlider slider;
     ASSERT_TRUE(slider.Create(1, CRect(0, 0, 600, 50), &parent, ""));
     struct Case {
         int minimum, maximum, pos;
@@ -141,7 +139,7 @@ TEST_F(DevelopControlsTest, SliderValueText)
 
 TEST_F(DevelopControlsTest, PercentBarShowsNothingAtTheEnds)
 {
-    DevelopPercentBar bar;
+    develop::DevelopPercentBar bar;
     ASSERT_TRUE(bar.Create(9221, CRect(0, 0, 300, 25), &parent, "Generating preview... "));
     const auto drawn = [&](int percent) {
         bar.SetPercent(percent);
@@ -151,7 +149,7 @@ TEST_F(DevelopControlsTest, PercentBarShowsNothingAtTheEnds)
         bool any = false;
         for (int x = 0; x < 300; x += 3)
             for (int y = 0; y < 25; ++y)
-                any = any || dc.GetPixel(x, y) != kDevelopBack;
+                any = any || dc.GetPixel(x, y) != develop::kDevelopBack;
         return any;
     };
     EXPECT_FALSE(drawn(0));
@@ -165,14 +163,14 @@ TEST_F(DevelopControlsTest, PercentBarShowsNothingAtTheEnds)
 
 TEST_F(DevelopControlsTest, ButtonClicksOnlyWhenReleasedOnIt)
 {
-    CImgButton button;
+    develop::CImgButton button;
     ASSERT_TRUE(button.Create(8196, CRect(10, 10, 110, 30), &parent, "Next >"));
     Mouse(button, WM_MOUSEMOVE, 5, 5);
     Mouse(button, WM_LBUTTONDOWN, 5, 5);
     Mouse(button, WM_LBUTTONUP, 5, 5);
     auto notes = Notes();
     ASSERT_EQ(notes.size(), 1u);
-    EXPECT_EQ(notes[0].kind, kNotifyClick);
+    EXPECT_EQ(notes[0].kind, develop::kNotifyClick);
     EXPECT_EQ(notes[0].id, 8196u);
     // Pressed, dragged off, released: no click.
     Mouse(button, WM_MOUSEMOVE, 5, 5);
@@ -189,7 +187,7 @@ TEST_F(DevelopControlsTest, ButtonClicksOnlyWhenReleasedOnIt)
 
 TEST_F(DevelopControlsTest, CheckBoxTellsAndLetsTheParentDecide)
 {
-    DevelopCheckBox box;
+    develop::DevelopCheckBox box;
     ASSERT_TRUE(box.Create(8713, CRect(0, 0, 100, 20), &parent, "Preview:", 1));
     struct Case {
         bool enabled;
@@ -198,7 +196,7 @@ TEST_F(DevelopControlsTest, CheckBoxTellsAndLetsTheParentDecide)
     const Case rows[] = {{false, 1, 1, 0}, {false, 1, 0, 1}, {false, 0, 1, 2}, {false, 0, 0, 3},
                          {true, 1, 1, 4},  {true, 1, 0, 5},  {true, 0, 1, 6},  {true, 0, 0, 7}};
     for (const Case& c : rows) {
-        DevelopCheckBox b;
+        develop::DevelopCheckBox b;
         ASSERT_TRUE(b.Create(1, CRect(0, 0, 100, 20), &parent, "", c.kind));
         b.EnableWindow(c.enabled);
         b.SetCheck(c.checked);
@@ -208,7 +206,7 @@ TEST_F(DevelopControlsTest, CheckBoxTellsAndLetsTheParentDecide)
     Mouse(box, WM_LBUTTONDOWN, 4, 4);
     const auto notes = Notes();
     ASSERT_EQ(notes.size(), 1u);
-    EXPECT_EQ(notes[0].kind, kNotifyOption);
+    EXPECT_EQ(notes[0].kind, develop::kNotifyOption);
     EXPECT_EQ(box.GetCheck(), 0);
 }
 
@@ -228,7 +226,7 @@ TEST(DevelopCaptionWrap, WordsEndAfterBlanksAndCommasAndWideCharactersStandAlone
         {"\xe9\xab\x98\xe8\xb4\xa8\xe9\x87\x8f", 60, {"\xe9\xab\x98\xe8\xb4\xa8", "\xe9\x87\x8f"}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(WrapCaption(c.text, c.width, measure), c.lines) << c.text;
+        EXPECT_EQ(develop::WrapCaption(c.text, c.width, measure), c.lines) << c.text;
 }
 
 TEST_F(DevelopControlsTest, CaptionListLinksPostTheirCommand)
@@ -247,7 +245,7 @@ TEST_F(DevelopControlsTest, CaptionListLinksPostTheirCommand)
     Mouse(list, WM_LBUTTONDOWN, 2, list.m_entries[0].rect.top + 2);  // not a link
     const auto notes = Notes();
     ASSERT_EQ(notes.size(), 1u);
-    EXPECT_EQ(notes[0].kind, kNotifyLink);
+    EXPECT_EQ(notes[0].kind, develop::kNotifyLink);
     EXPECT_STREQ(reinterpret_cast<const char*>(notes[0].value), "mailto:someone@example.org");
     list.SetItemText(0, "Changed");
     EXPECT_STREQ(list.m_entries[0].text, "Changed");

@@ -8,22 +8,22 @@
 
 namespace {
 
-std::vector<UINT> g_reports;
-UINT Record(UINT type, UINT value)
+std::vector<UINT> g_developReports;
+UINT RecordDevelop(UINT type, UINT value)
 {
     EXPECT_EQ(type, 1u);
-    g_reports.push_back(value);
+    g_developReports.push_back(value);
     return 0;
 }
 
-struct Case {
+struct JobCase {
     const char* name;
     int lo, hi;
     std::vector<int> percents;
     std::vector<UINT> expected;
 };
 
-const Case kCases[] = {
+const JobCase kJobCases[] = {
     {"FullRangeEachOnce", 0, 100, {40, 50, 60, 80, 100}, {40, 50, 60, 80, 100}},
     {"SubRange", 20, 60, {50}, {40}},
     {"RepeatReportedOnce", 0, 100, {30, 30, 30}, {30}},
@@ -34,41 +34,41 @@ const Case kCases[] = {
     {"BackToAnEarlierValue", 0, 100, {60, 40, 60}, {60, 40, 60}},
 };
 
-class ReportProgressTest : public testing::TestWithParam<Case> {};
+class ReportProgressTest : public testing::TestWithParam<JobCase> {};
 
 TEST_P(ReportProgressTest, ReportsChangedValuesInRange)
 {
-    const Case& c = GetParam();
+    const JobCase& c = GetParam();
     develop::DevelopJob job;
-    job.SetCallback(Record);
+    job.SetCallback(RecordDevelop);
     job.SetRange(c.lo, c.hi);
-    g_reports.clear();
+    g_developReports.clear();
     for (int p : c.percents)
         job.ReportProgress(p);
-    EXPECT_EQ(g_reports, c.expected);
+    EXPECT_EQ(g_developReports, c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ReportProgressTest, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ReportProgressTest, testing::ValuesIn(kJobCases),
+                         [](const testing::TestParamInfo<JobCase>& info) { return std::string(info.param.name); });
 
 TEST(DevelopJob, WithoutCallbackNothingIsReported)
 {
     develop::DevelopJob job;
-    g_reports.clear();
+    g_developReports.clear();
     job.ReportProgress(50);
-    EXPECT_TRUE(g_reports.empty());
+    EXPECT_TRUE(g_developReports.empty());
 }
 
 TEST(DevelopJob, LastValueCarriesOverToTheNextRun)
 {
     develop::DevelopJob job;
-    job.SetCallback(Record);
-    g_reports.clear();
+    job.SetCallback(RecordDevelop);
+    g_developReports.clear();
     job.ReportProgress(100);
     job.Run(nullptr);
     job.ReportProgress(100);
     job.ReportProgress(0);
-    EXPECT_EQ(g_reports, (std::vector<UINT>{100, 0}));
+    EXPECT_EQ(g_developReports, (std::vector<UINT>{100, 0}));
 }
 
 TEST(DevelopJob, StopRequestIsTakenOnceAndClearedByRun)

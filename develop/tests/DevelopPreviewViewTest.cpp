@@ -14,8 +14,6 @@
 
 #include <cstring>
 
-using namespace develop;
-
 namespace {
 
 class DevelopPreviewViewTest : public testing::Test {
@@ -47,7 +45,7 @@ protected:
     }
 
     CWnd parent;
-    DevelopPreviewView view;
+    develop::DevelopPreviewView view;
     C16BitBitmap image;
 };
 
@@ -59,8 +57,8 @@ TEST(DevelopPreviewLadder, StepsUpAndDown)
     const Case cases[] = {{0.1, 0.2, 0.1}, {8, 8, 6}, {0.5, 0.6666, 0.3333}, {1, 2, 0.6666}, {0.05, 0.1, 0.1},
                           {0.75, 1, 0.6666}};
     for (const Case& c : cases) {
-        EXPECT_DOUBLE_EQ(DevelopPreviewView::NextZoomUp(c.from), c.up) << c.from;
-        EXPECT_DOUBLE_EQ(DevelopPreviewView::NextZoomDown(c.from), c.down) << c.from;
+        EXPECT_DOUBLE_EQ(develop::DevelopPreviewView::NextZoomUp(c.from), c.up) << c.from;
+        EXPECT_DOUBLE_EQ(develop::DevelopPreviewView::NextZoomDown(c.from), c.down) << c.from;
     }
 }
 
@@ -98,8 +96,8 @@ TEST_F(DevelopPreviewViewTest, FitConvertsOnlyWhatTheResamplerReadsWithTheSameRe
             d[3] = 255;
         }
     CQLImage expected, actual;
-    ASSERT_TRUE(ResampleRect(&full, &expected, rect.Width(), rect.Height(), 0, 0, -1, -1));
-    ASSERT_TRUE(ResampleRect(&view.DisplayBuffer(), &actual, rect.Width(), rect.Height(), 0, 0, -1, -1));
+    ASSERT_TRUE(develop::ResampleRect(&full, &expected, rect.Width(), rect.Height(), 0, 0, -1, -1));
+    ASSERT_TRUE(develop::ResampleRect(&view.DisplayBuffer(), &actual, rect.Width(), rect.Height(), 0, 0, -1, -1));
     EXPECT_EQ(std::memcmp(expected.GetBuffer(0, 0), actual.GetBuffer(0, 0), expected.GetAreaByteSize()), 0);
 }
 
@@ -128,9 +126,9 @@ TEST_F(DevelopPreviewViewTest, ActualSizeOfASmallImageHasGreyMargins)
     EXPECT_EQ(view.ImageRect(), CRect(150, 120, 250, 180));
     CClientDC dc(&view);
     view.SendMessage(WM_PAINT);
-    EXPECT_EQ(dc.GetPixel(50, 50), kDevelopBack);
+    EXPECT_EQ(dc.GetPixel(50, 50), develop::kDevelopBack);
     EXPECT_EQ(dc.GetPixel(0, 0), RGB(0, 0, 0));  // the frame
-    EXPECT_NE(dc.GetPixel(200, 150), kDevelopBack);
+    EXPECT_NE(dc.GetPixel(200, 150), develop::kDevelopBack);
 }
 
 TEST_F(DevelopPreviewViewTest, PanningAtActualSizeIsClamped)

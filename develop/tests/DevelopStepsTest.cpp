@@ -39,7 +39,7 @@ UINT RecordLibrary(UINT type, UINT value)
     return 0;
 }
 
-std::string Text(const char* key) { return std::string("text:") + develop::Texts().GetText(key); }
+std::string MarkedText(const char* key) { return std::string("text:") + develop::Texts().GetText(key); }
 
 class DevelopStepsTest : public testing::Test {
 protected:
@@ -88,7 +88,7 @@ TEST_F(DevelopStepsTest, MosaicLoadsThenInterpolates)
     EXPECT_EQ(outcome.loaded, 1);
     EXPECT_TRUE(outcome.threeColour);
     EXPECT_FALSE(outcome.skipInterpolation);
-    EXPECT_EQ(bar.events, (std::vector<std::string>{Text("loadccd"), "5", "95"}));
+    EXPECT_EQ(bar.events, (std::vector<std::string>{MarkedText("loadccd"), "5", "95"}));
     EXPECT_EQ(state.developed.GetWidth(), 0) << "nothing developed before Step 2";
 
     RecordingBar bar2;
@@ -96,7 +96,7 @@ TEST_F(DevelopStepsTest, MosaicLoadsThenInterpolates)
     develop::InterpolateRequest request{2, &bar2, RecordLibrary, &state.developed};
     EXPECT_EQ(develop::InterpolateJob(&request), 0u);
     EXPECT_EQ(bar2.events,
-              (std::vector<std::string>{Text("interpolate"), "2", Text("convertrgb"), "5", "65"}));
+              (std::vector<std::string>{MarkedText("interpolate"), "2", MarkedText("convertrgb"), "5", "65"}));
     ASSERT_FALSE(g_library.empty());
     EXPECT_EQ(g_library.back(), 100u);
     for (std::size_t i = 1; i < g_library.size(); ++i)
@@ -116,7 +116,7 @@ TEST_F(DevelopStepsTest, LinearFileSkipsInterpolation)
     EXPECT_EQ(outcome.loaded, 2);
     EXPECT_TRUE(outcome.skipInterpolation);
     EXPECT_FALSE(outcome.threeColour);
-    EXPECT_EQ(bar.events, (std::vector<std::string>{Text("loadccd"), "5", "40", Text("convertrgb"), "80", "95"}));
+    EXPECT_EQ(bar.events, (std::vector<std::string>{MarkedText("loadccd"), "5", "40", MarkedText("convertrgb"), "80", "95"}));
     EXPECT_EQ(state.developed.GetWidth(), 64);
     EXPECT_EQ(state.developed.GetHeight(), 48);
 }

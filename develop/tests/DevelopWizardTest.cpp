@@ -24,7 +24,6 @@
 #include <thread>
 #include <unistd.h>
 
-using namespace develop;
 namespace fs = std::filesystem;
 
 namespace {
@@ -52,21 +51,21 @@ protected:
     }
     void TearDown() override
     {
-        PumpUntil([] { return !ProcessThread().IsBusy(); });
+        PumpUntil([] { return !develop::ProcessThread().IsBusy(); });
         if (dlg_ && dlg_->m_hWnd)
             dlg_->DestroyWindow();
         dlg_.reset();
         qlafx::SetModalHook({});
         AfxGetApp()->m_pMainWnd = nullptr;
-        State().rawPath.clear();
-        State().developed.Free();
-        State().commandLine = {};
+        develop::State().rawPath.clear();
+        develop::State().developed.Free();
+        develop::State().commandLine = {};
         fs::remove_all(dir_);
     }
 
-    DevelopWizardDlg& Open()
+    develop::DevelopWizardDlg& Open()
     {
-        dlg_ = std::make_unique<DevelopWizardDlg>();
+        dlg_ = std::make_unique<develop::DevelopWizardDlg>();
         EXPECT_TRUE(dlg_->Create(102u));
         AfxGetApp()->m_pMainWnd = dlg_.get();
         dlg_->SetWindowPos(nullptr, 0, 0, 820, 580, SWP_NOZORDER | SWP_NOMOVE);
@@ -74,11 +73,11 @@ protected:
         Pump();
         return *dlg_;
     }
-    void Click(UINT id) { dlg_->SendMessage(WM_DEVELOP_NOTIFY, (static_cast<WPARAM>(kNotifyClick) << 16) + id, 0); }
+    void Click(UINT id) { dlg_->SendMessage(develop::WM_DEVELOP_NOTIFY, (static_cast<WPARAM>(develop::kNotifyClick) << 16) + id, 0); }
     bool NextEnabled() const { return dlg_->m_buttons[3].IsWindowEnabled() != FALSE; }
-    bool WaitForPage(DevelopPage* page)
+    bool WaitForPage(develop::DevelopPage* page)
     {
-        return PumpUntil([&] { return dlg_->CurrentPage() == page && !ProcessThread().IsBusy(); });
+        return PumpUntil([&] { return dlg_->CurrentPage() == page && !develop::ProcessThread().IsBusy(); });
     }
 
     std::string SceneDng(const char* name, bool mosaic, int previewWidth)
@@ -93,7 +92,7 @@ protected:
     fs::path dir_;
     std::vector<std::string> messages_;
     std::vector<std::string> captions_;
-    std::unique_ptr<DevelopWizardDlg> dlg_;
+    std::unique_ptr<develop::DevelopWizardDlg> dlg_;
 };
 
 TEST(DevelopWizard, NotificationDecoding)
@@ -110,7 +109,7 @@ TEST(DevelopWizard, NotificationDecoding)
     };
     for (const Case& c : cases) {
         UINT kind = 0, id = 0;
-        EXPECT_EQ(DecodeNotification(c.code, kind, id), c.taken) << std::hex << c.code;
+        EXPECT_EQ(develop::DecodeNotification(c.code, kind, id), c.taken) << std::hex << c.code;
         if (c.taken) {
             EXPECT_EQ(kind, c.kind);
             EXPECT_EQ(id, c.id);
@@ -135,7 +134,7 @@ TEST(DevelopWizard, DragMovesWithTheGrabbedPointAndResizesToTheMinimum)
         {2, {-150, 60}, {100, 50, 700, 650}},
     };
     for (const Case& c : cases) {
-        const CRect r = DragRect(c.mode, start, press, c.cursor);
+        const CRect r = develop::DragRect(c.mode, start, press, c.cursor);
         EXPECT_EQ(r, c.expected) << c.mode << " " << c.cursor.x << "," << c.cursor.y;
         if (c.mode == 1) {  // the grabbed point stays under the cursor
             EXPECT_EQ(CPoint(press.x - start.left + r.left, press.y - start.top + r.top), c.cursor);
@@ -152,7 +151,7 @@ TEST(DevelopWizard, GradientRampLimitsAndDither)
     const Case cases[] = {{0x000000, 0x000000, 0, 3}, {0xFFFFFF, 0xFFFFFF, 251, 254}, {0x000000, 0xFFFFFF, 0, 254}};
     for (const Case& c : cases) {
         CQLImage a;
-        ASSERT_TRUE(GradientImage(a, 64, 32, {0, 0}, {0, 32}, 1, c.from, c.to));
+        ASSERT_TRUE(develop::GradientImage(a, 64, 32, {0, 0}, {0, 32}, 1, c.from, c.to));
         for (int y = 0; y < 32; ++y)
             for (int x = 0; x < 64; ++x) {
                 const BYTE* p = a.GetBuffer(x, y);
@@ -166,13 +165,13 @@ TEST(DevelopWizard, GradientRampLimitsAndDither)
     }
     // The same call paints the same pixels; the ramp runs from colour 1 to 2.
     CQLImage a, b;
-    ASSERT_TRUE(GradientImage(a, 40, 40, {0, 0}, {0, 39}, 1, 0xC0C0C0, 0x404040));
-    ASSERT_TRUE(GradientImage(b, 40, 40, {0, 0}, {0, 39}, 1, 0xC0C0C0, 0x404040));
+    ASSERT_TRUE(develop::GradientImage(a, 40, 40, {0, 0}, {0, 39}, 1, 0xC0C0C0, 0x404040));
+    ASSERT_TRUE(develop::GradientImage(b, 40, 40, {0, 0}, {0, 39}, 1, 0xC0C0C0, 0x404040));
     EXPECT_EQ(std::memcmp(a.GetBuffer(0, 0), b.GetBuffer(0, 0), 40 * 40 * 4), 0);
     EXPECT_NEAR(a.GetBuffer(20, 0)[1], 0xC0, 3);
     EXPECT_NEAR(a.GetBuffer(20, 39)[1], 0x40, 3);
     // Radial: colour 1 at the centre.
-    ASSERT_TRUE(GradientImage(a, 41, 41, {20, 20}, {20, 0}, 0, 0xC0C0C0, 0x404040));
+    ASSERT_TRUE(develop::GradientImage(a, 41, 41, {20, 20}, {20, 0}, 0, 0xC0C0C0, 0x404040));
     EXPECT_NEAR(a.GetBuffer(20, 20)[1], 0xC0, 3);
     EXPECT_NEAR(a.GetBuffer(20, 0)[1], 0x40, 3);
 }
@@ -193,7 +192,7 @@ TEST(DevelopWizard, BalancePreviewTakesTheLeastColourfulPixelsAsGrey)
         }
     CQLImage balanced;
     CPixel reference{};
-    BalancePreview(thumb, balanced, reference);
+    develop::BalancePreview(thumb, balanced, reference);
     EXPECT_EQ(reference.b, 150);
     EXPECT_EQ(reference.g, 120);
     EXPECT_EQ(reference.r, 100);
@@ -211,7 +210,7 @@ TEST(DevelopWizard, BalancePreviewTakesTheLeastColourfulPixelsAsGrey)
         q[1] = q[2] = 10;
         q[3] = 255;
     }
-    BalancePreview(thumb, balanced, reference);
+    develop::BalancePreview(thumb, balanced, reference);
     EXPECT_EQ(reference.b, 40 + (64 - 40) * 16 / 64);
     EXPECT_EQ(reference.g, 10 + (64 - 10) * 16 / 64);
     EXPECT_EQ(reference.r, 10 + (64 - 10) * 16 / 64);
@@ -243,11 +242,11 @@ TEST_F(DevelopWizardTest, OpenFileByThumbnailResult)
         } else {
             path = SceneDng(c.name, true, c.kind == 0 ? 48 : 0);
         }
-        State().rawPath.clear();
+        develop::State().rawPath.clear();
         dlg_->m_openPage.OnEnter();
         messages_.clear();
         EXPECT_EQ(dlg_->m_openPage.OpenFile(path.c_str()) != FALSE, c.taken);
-        EXPECT_EQ(State().rawPath, c.taken ? path : std::string());
+        EXPECT_EQ(develop::State().rawPath, c.taken ? path : std::string());
         EXPECT_EQ(NextEnabled(), c.taken);
         if (c.message) {
             ASSERT_EQ(messages_.size(), 1u);
@@ -264,10 +263,10 @@ TEST_F(DevelopWizardTest, OpenFileByThumbnailResult)
 // step shows: the shown step must still paint the preview.
 TEST_F(DevelopWizardTest, CommandLineFileShowsItsPreviewOnTheFirstStep)
 {
-    State().commandLine.input = SceneDng("start.dng", true, 48);
+    develop::State().commandLine.input = SceneDng("start.dng", true, 48);
     Open();
     Pump(100);
-    DevelopPreviewView& view = dlg_->m_openPage.m_view;
+    develop::DevelopPreviewView& view = dlg_->m_openPage.m_view;
     ASSERT_EQ(view.Mode(), 2);
     const QImage* surface = qlafx::SurfaceOfWindow(view.m_hWnd);
     ASSERT_TRUE(surface && !surface->isNull());
@@ -281,7 +280,7 @@ TEST_F(DevelopWizardTest, CommandLineFileShowsItsPreviewOnTheFirstStep)
 TEST_F(DevelopWizardTest, BestOnlyForAThreeColourMosaic)
 {
     Open();
-    DevelopInterpolatePage& page = dlg_->m_interpolatePage;
+    develop::DevelopInterpolatePage& page = dlg_->m_interpolatePage;
     for (BOOL three : {FALSE, TRUE}) {
         page.m_threeColour = three;
         page.OnEnter();
@@ -297,7 +296,7 @@ TEST_F(DevelopWizardTest, BestOnlyForAThreeColourMosaic)
 }
 
 // A job that takes its time and marks pixel 0 with the exposure it got.
-class SlowJob : public DevelopJob {
+class SlowJob : public develop::DevelopJob {
 public:
     HRESULT Run(const void* params) override
     {
@@ -305,7 +304,7 @@ public:
         ++runs;
         ++active;
         maxActive = std::max(maxActive.load(), active.load());
-        const int exposure = static_cast<const AdjustParams*>(params)->exposure;
+        const int exposure = static_cast<const develop::AdjustParams*>(params)->exposure;
         m_target->DuplicateFrom(m_source);
         for (int i = 0; i < 15; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -324,34 +323,34 @@ public:
 
 TEST_F(DevelopWizardTest, AdjustPageRestartsOnceAndDevelopsTheLastValues)
 {
-    State().developed.Create(40, 30);
+    develop::State().developed.Create(40, 30);
     Open();
     SlowJob job;
-    DevelopAdjustPage& page = dlg_->m_adjustPage;
+    develop::DevelopAdjustPage& page = dlg_->m_adjustPage;
     page.m_job = &job;
     dlg_->m_openPage.m_next = &page;
-    dlg_->PostMessage(WM_DEVELOP_JOB, kGoToNextStep, 0);
+    dlg_->PostMessage(develop::WM_DEVELOP_JOB, develop::kGoToNextStep, 0);
     ASSERT_TRUE(PumpUntil([&] { return dlg_->CurrentPage() == &page; }));
     // A quick drag: many changes while the first run works.
     for (int pos = 1; pos <= 8; ++pos) {
         page.m_sliders[0].SetPos(pos);
-        dlg_->SendMessage(WM_DEVELOP_NOTIFY, (static_cast<WPARAM>(kNotifySlider) << 16) + DevelopAdjustPage::kExposure,
+        dlg_->SendMessage(develop::WM_DEVELOP_NOTIFY, (static_cast<WPARAM>(develop::kNotifySlider) << 16) + develop::DevelopAdjustPage::kExposure,
                           pos);
         EXPECT_LE(page.m_runs, 1);
     }
     EXPECT_TRUE(page.m_restart);
-    ASSERT_TRUE(PumpUntil([&] { return !page.m_running && !ProcessThread().IsBusy(); }));
+    ASSERT_TRUE(PumpUntil([&] { return !page.m_running && !develop::ProcessThread().IsBusy(); }));
     EXPECT_EQ(page.m_runs, 2);
     EXPECT_EQ(job.maxActive.load(), 1);
     EXPECT_EQ(page.m_adjusted.GetBuffer(0, 0)->r, 1000 + 8);
     EXPECT_EQ(page.m_view.Image16(), &page.m_adjusted);
 
     // Unchecking the preview shows the unadjusted image at once.
-    dlg_->SendMessage(WM_DEVELOP_NOTIFY, (static_cast<WPARAM>(kNotifyOption) << 16) + DevelopAdjustPage::kPreviewCheck, 0);
-    EXPECT_EQ(page.m_view.Image16(), &State().developed);
+    dlg_->SendMessage(develop::WM_DEVELOP_NOTIFY, (static_cast<WPARAM>(develop::kNotifyOption) << 16) + develop::DevelopAdjustPage::kPreviewCheck, 0);
+    EXPECT_EQ(page.m_view.Image16(), &develop::State().developed);
     EXPECT_EQ(page.m_preview.GetCheck(), 0);
     EXPECT_EQ(job.runs.load(), 2);
-    dlg_->SendMessage(WM_DEVELOP_NOTIFY, (static_cast<WPARAM>(kNotifyOption) << 16) + DevelopAdjustPage::kPreviewCheck, 0);
+    dlg_->SendMessage(develop::WM_DEVELOP_NOTIFY, (static_cast<WPARAM>(develop::kNotifyOption) << 16) + develop::DevelopAdjustPage::kPreviewCheck, 0);
     EXPECT_EQ(page.m_view.Image16(), &page.m_adjusted);
 
     // Next during a run with a restart pending: the last values are saved.
@@ -359,9 +358,9 @@ TEST_F(DevelopWizardTest, AdjustPageRestartsOnceAndDevelopsTheLastValues)
     page.StartPreviewJob();
     page.m_sliders[0].SetPos(5);
     page.StartPreviewJob();
-    Click(kNextButton);
+    Click(develop::kNextButton);
     ASSERT_TRUE(WaitForPage(&dlg_->m_savePage));
-    EXPECT_EQ(State().developed.GetBuffer(0, 0)->r, 1000 + 5);
+    EXPECT_EQ(develop::State().developed.GetBuffer(0, 0)->r, 1000 + 5);
     EXPECT_FALSE(page.m_adjusted.GetBuffer(0, 0));
 }
 
@@ -378,7 +377,7 @@ TEST(DevelopSavePage, ProposedNameKeepsFolderAndName)
         {"/a b/shot.v2.nef", ".jpg", "/a b/shot.v2.jpg"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ProposedName(c.raw, c.ext), c.expected);
+        EXPECT_EQ(develop::ProposedName(c.raw, c.ext), c.expected);
 }
 
 TEST_F(DevelopWizardTest, FullColourFileSkipsStepTwoAndSavesBothKindsWithShootingData)
@@ -390,10 +389,10 @@ TEST_F(DevelopWizardTest, FullColourFileSkipsStepTwoAndSavesBothKindsWithShootin
     ASSERT_TRUE(WriteRawTestDng(raw, dng));
     Open();
     ASSERT_TRUE(dlg_->m_openPage.OpenFile(raw.c_str()));
-    Click(kNextButton);
+    Click(develop::kNextButton);
     ASSERT_TRUE(WaitForPage(&dlg_->m_adjustPage));
     EXPECT_TRUE(PumpUntil([&] { return !dlg_->m_adjustPage.m_running; }));
-    Click(kNextButton);
+    Click(develop::kNextButton);
     ASSERT_TRUE(WaitForPage(&dlg_->m_savePage));
     EXPECT_FALSE(NextEnabled());
     for (const char* name : {"out.jpg", "out.tif"}) {
@@ -415,9 +414,9 @@ TEST_F(DevelopWizardTest, FullColourFileSkipsStepTwoAndSavesBothKindsWithShootin
     EXPECT_EQ(captions_, std::vector<std::string>{"QuilloDevelop"});
     EXPECT_FALSE(fs::exists(dir_ / "no"));
     // Next Photo: back to Step 1 with no file.
-    Click(kNextButton);
+    Click(develop::kNextButton);
     ASSERT_TRUE(WaitForPage(&dlg_->m_openPage));
-    EXPECT_TRUE(State().rawPath.empty());
+    EXPECT_TRUE(develop::State().rawPath.empty());
     EXPECT_FALSE(NextEnabled());
 }
 
@@ -430,7 +429,7 @@ TEST_F(DevelopWizardTest, WalksTheFourStepsOnACorpusPhoto)
     ASSERT_TRUE(WritePhotoDng(raw, photo, true, 320));
     Open();
     ASSERT_TRUE(dlg_->m_openPage.OpenFile(raw.c_str()));
-    dlg_->SendMessage(WM_DEVELOP_NOTIFY, (static_cast<WPARAM>(kNotifyOption) << 16) + DevelopOpenPage::kAutoOption, 0);
+    dlg_->SendMessage(develop::WM_DEVELOP_NOTIFY, (static_cast<WPARAM>(develop::kNotifyOption) << 16) + develop::DevelopOpenPage::kAutoOption, 0);
     EXPECT_EQ(dlg_->m_openPage.m_autoBalance, 1);
     EXPECT_EQ(dlg_->m_openPage.m_view.Image8(), &dlg_->m_openPage.m_balanced);
     Pump(100);
@@ -438,28 +437,28 @@ TEST_F(DevelopWizardTest, WalksTheFourStepsOnACorpusPhoto)
     // Automatic balance greys a frame that one orange leaf fills (the preview
     // shows it purple); the later steps keep the leaf's colours with the
     // camera's balance.
-    dlg_->SendMessage(WM_DEVELOP_NOTIFY, (static_cast<WPARAM>(kNotifyOption) << 16) + DevelopOpenPage::kCameraOption, 0);
+    dlg_->SendMessage(develop::WM_DEVELOP_NOTIFY, (static_cast<WPARAM>(develop::kNotifyOption) << 16) + develop::DevelopOpenPage::kCameraOption, 0);
     EXPECT_EQ(dlg_->m_openPage.m_autoBalance, 0);
 
-    Click(kNextButton);
+    Click(develop::kNextButton);
     ASSERT_TRUE(WaitForPage(&dlg_->m_interpolatePage));
     EXPECT_EQ(dlg_->m_interpolatePage.m_method, 3);
     Pump(100);
     SaveGrab(dlg_->m_hWnd, "develop_interpolate");
 
-    Click(kNextButton);
+    Click(develop::kNextButton);
     ASSERT_TRUE(WaitForPage(&dlg_->m_adjustPage));
-    DevelopAdjustPage& adjust = dlg_->m_adjustPage;
+    develop::DevelopAdjustPage& adjust = dlg_->m_adjustPage;
     ASSERT_TRUE(PumpUntil([&] { return !adjust.m_running; }));
     adjust.m_sliders[0].SetPos(10);
     adjust.StartPreviewJob();
-    ASSERT_TRUE(PumpUntil([&] { return !adjust.m_running && !ProcessThread().IsBusy(); }));
+    ASSERT_TRUE(PumpUntil([&] { return !adjust.m_running && !develop::ProcessThread().IsBusy(); }));
     Pump(100);
     EXPECT_EQ(adjust.m_view.Image16(), &adjust.m_adjusted);
     EXPECT_EQ(adjust.m_sliders[0].ValueText(), "1");
     SaveGrab(dlg_->m_hWnd, "develop_adjust");
 
-    Click(kNextButton);
+    Click(develop::kNextButton);
     ASSERT_TRUE(WaitForPage(&dlg_->m_savePage));
     Pump(100);
     SaveGrab(dlg_->m_hWnd, "develop_save");
@@ -489,7 +488,7 @@ TEST_F(DevelopWizardTest, LinksOpenThroughTheShellExceptCommands)
         return reinterpret_cast<HINSTANCE>(42);
     });
     for (const char* link : {"https://quillo.example.org/", "cmd:next", "CMD:quit"})
-        dlg_->OnNotify((static_cast<WPARAM>(kNotifyLink) << 16) + 8712, reinterpret_cast<LPARAM>(link));
+        dlg_->OnNotify((static_cast<WPARAM>(develop::kNotifyLink) << 16) + 8712, reinterpret_cast<LPARAM>(link));
     qlwin::SetShellExecuteHook({});
     EXPECT_EQ(opened, std::vector<std::string>{"https://quillo.example.org/"});
 }

@@ -10,7 +10,7 @@ namespace {
 
 using develop::ResampleRect;
 
-CQLImage Make(int w, int h, DWORD (*colour)(int x, int y))
+CQLImage MakePicture(int w, int h, DWORD (*colour)(int x, int y))
 {
     CQLImage image;
     EXPECT_EQ(image.Create(static_cast<UINT>(w), static_cast<UINT>(h)), 0);
@@ -40,7 +40,7 @@ DWORD Ramp(int x, int y) { return DWORD(x * 10) | DWORD(y * 10) << 8 | 0x80u << 
 
 TEST(ResampleRect, OneColumnStretchedRepeatsIt)
 {
-    const CQLImage source = Make(1, 10, [](int, int y) { return DWORD(y * 20) | DWORD(255 - y * 20) << 8 | 0x11223300u; });
+    const CQLImage source = MakePicture(1, 10, [](int, int y) { return DWORD(y * 20) | DWORD(255 - y * 20) << 8 | 0x11223300u; });
     CQLImage dest;
     ASSERT_TRUE(ResampleRect(&source, &dest, 100, 100, 0, 0, -1, -1));
     ASSERT_EQ(Width(dest), 100u);
@@ -52,7 +52,7 @@ TEST(ResampleRect, OneColumnStretchedRepeatsIt)
 
 TEST(ResampleRect, OneRowReducedAveragesBlocks)
 {
-    const CQLImage source = Make(8, 1, [](int x, int) { return DWORD(x * 10) | DWORD(x & 1 ? 200 : 100) << 8; });
+    const CQLImage source = MakePicture(8, 1, [](int x, int) { return DWORD(x * 10) | DWORD(x & 1 ? 200 : 100) << 8; });
     CQLImage dest;
     ASSERT_TRUE(ResampleRect(&source, &dest, 4, 1, 0, 0, 8, 1));
     for (int x = 0; x < 4; ++x) {
@@ -64,7 +64,7 @@ TEST(ResampleRect, OneRowReducedAveragesBlocks)
 
 TEST(ResampleRect, EmptySizeGivesOneWhitePixel)
 {
-    const CQLImage source = Make(4, 4, Ramp);
+    const CQLImage source = MakePicture(4, 4, Ramp);
     for (const auto& [w, h] : {std::pair{0, 10}, std::pair{10, 0}, std::pair{0, 0}}) {
         CQLImage dest;
         ASSERT_TRUE(ResampleRect(&source, &dest, w, h, 0, 0, -1, -1));
@@ -82,7 +82,7 @@ TEST(ResampleRect, BilinearSamplesAtAnyRatio)
     // On a linear ramp bilinear sampling is exact up to rounding: the end
     // pixels map to the ends and every sample lies on the ramp.
     for (const Case& c : {Case{21, 11, 5, 3}, Case{5, 3, 21, 11}, Case{10, 10, 37, 4}, Case{16, 16, 16, 16}}) {
-        const CQLImage source = Make(c.srcW, c.srcH, Ramp);
+        const CQLImage source = MakePicture(c.srcW, c.srcH, Ramp);
         CQLImage dest;
         ASSERT_TRUE(ResampleRect(&source, &dest, c.dstW, c.dstH, 0, 0, -1, -1));
         ASSERT_EQ(Width(dest), UINT(c.dstW));
@@ -103,7 +103,7 @@ TEST(ResampleRect, BilinearSamplesAtAnyRatio)
 
 TEST(ResampleRect, SubRectangleAndOneCutToTheImage)
 {
-    const CQLImage source = Make(20, 20, Ramp);
+    const CQLImage source = MakePicture(20, 20, Ramp);
     struct Case {
         int x, y, w, h;
         DWORD firstPixel, lastPixel;
@@ -128,7 +128,7 @@ TEST(ResampleRect, SubRectangleAndOneCutToTheImage)
 
 TEST(ResampleRect, KeepsADestinationOfTheRightSize)
 {
-    const CQLImage source = Make(10, 10, Ramp);
+    const CQLImage source = MakePicture(10, 10, Ramp);
     CQLImage dest;
     ASSERT_EQ(dest.Create(6, 6), 0);
     const BYTE* before = dest.GetBuffer(0, 0);

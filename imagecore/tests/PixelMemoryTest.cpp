@@ -47,17 +47,30 @@ TEST(PixelMemory, LargeBuffersAreMappedAndHandedBackEveryTime)
 
 // Below that size the heap keeps what is freed at its top: handing it back
 // and faulting it in again, block after block, cost more than the work.
+// What is at the top depends on what earlier tests left live there (a
+// worker pool's state), so this too runs in a fresh process.
+bool SmallerBlocksStay()
+{
+    const std::size_t bytes = std::size_t{2} << 20;
+    void* block = imagecore::AllocatePixels(bytes);
+    if (!block)
+        return false;
+    static_cast<volatile unsigned char*>(block)[bytes - 1] = 1;
+    std::free(block);
+    if (mallinfo2().keepcost < bytes) {
+        std::fprintf(stderr, "%zu bytes kept, %zu freed\n", mallinfo2().keepcost, bytes);
+        return false;
+    }
+    return true;
+}
+
 TEST(PixelMemory, SmallerBlocksStayInTheHeap)
 {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "the sanitizers' allocators keep their own books";
 #else
-    const std::size_t bytes = std::size_t{2} << 20;
-    void* block = imagecore::AllocatePixels(bytes);
-    ASSERT_NE(block, nullptr);
-    static_cast<volatile unsigned char*>(block)[bytes - 1] = 1;
-    std::free(block);
-    EXPECT_GE(mallinfo2().keepcost, bytes);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(SmallerBlocksStay() ? 0 : 1), testing::ExitedWithCode(0), "");
 #endif
 }
 

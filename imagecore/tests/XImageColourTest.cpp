@@ -1,5 +1,6 @@
 // CxImage's colour spaces, planes, point operations, mixing and statistics.
 #include "imagecore/XImage.h"
+#include "imagecore/tests/XImageTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,7 @@
 
 namespace {
 
-RGBQUAD Rgb(int r, int g, int b) { return RGBQUAD{BYTE(b), BYTE(g), BYTE(r), 0}; }
+using ximagetest::Rgb;
 
 // First, second and third component: red, green, blue bytes.
 void ExpectPacked(RGBQUAD c, int c1, int c2, int c3, int tolerance = 0)
@@ -20,16 +21,6 @@ void ExpectPacked(RGBQUAD c, int c1, int c2, int c3, int tolerance = 0)
 }
 
 // A 24-bit image whose every pixel differs from its neighbours.
-void Pattern(CxImage& img, int w, int h)
-{
-    img.Create(w, h, 24);
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x)
-            img.SetPixelColor(x, y, Rgb((x * 37 + y * 91) % 256, (x * 53 + y * 17 + 60) % 256, (x * 11 + y * 71 + 120) % 256));
-    }
-}
-
-bool SameColour(RGBQUAD a, RGBQUAD b) { return a.rgbRed == b.rgbRed && a.rgbGreen == b.rgbGreen && a.rgbBlue == b.rgbBlue; }
 
 TEST(XImageColour, HslOfRedGreyAndWhite)
 {
@@ -100,7 +91,7 @@ TEST(XImageColour, RoundTripsStayWithinFour)
 TEST(XImageColour, SplitAndCombine)
 {
     CxImage img;
-    Pattern(img, 6, 5);
+    ximagetest::Pattern(img, 6, 5);
     CxImage r, g, b, none;
     EXPECT_FALSE(img.SplitRGB(nullptr, nullptr, nullptr));
     ASSERT_TRUE(img.SplitRGB(&r, &g, &b));
@@ -116,7 +107,7 @@ TEST(XImageColour, SplitAndCombine)
     EXPECT_EQ(back.AlphaGet(2, 2), img.GetPixelColor(2, 2).rgbRed);
     for (int y = 0; y < 5; ++y)
         for (int x = 0; x < 6; ++x)
-            EXPECT_TRUE(SameColour(back.GetPixelColor(x, y), img.GetPixelColor(x, y))) << x << "," << y;
+            EXPECT_TRUE(ximagetest::SameColour(back.GetPixelColor(x, y), img.GetPixelColor(x, y))) << x << "," << y;
     // HSL planes hold hue, saturation, lightness; combined back within the round trip.
     CxImage h, s, l;
     ASSERT_TRUE(img.SplitHSL(&h, &s, &l));
@@ -177,12 +168,12 @@ TEST(XImageColour, PointOperations)
         EXPECT_EQ(img.GetProgress(), 100);
     }
     CxImage img;
-    Pattern(img, 4, 4);
+    ximagetest::Pattern(img, 4, 4);
     const CxImage copy(img);
     EXPECT_FALSE(img.Gamma(0));
     EXPECT_FALSE(img.Gamma(-1));
     for (int x = 0; x < 4; ++x)
-        EXPECT_TRUE(SameColour(img.GetPixelColor(x, 2), copy.GetPixelColor(x, 2)));
+        EXPECT_TRUE(ximagetest::SameColour(img.GetPixelColor(x, 2), copy.GetPixelColor(x, 2)));
 }
 
 TEST(XImageColour, NoiseStaysWithinHalfTheLevel)
@@ -211,8 +202,8 @@ TEST(XImageColour, PalettesAndIndexedImages)
     CxImage pal(4, 4, 8);
     pal.HuePalette();
     EXPECT_EQ(pal.GetNumColors(), 256u);
-    EXPECT_TRUE(SameColour(pal.GetPaletteColor(0), CxImage::HSLtoRGB(Rgb(0, 240, 120))));
-    EXPECT_TRUE(SameColour(pal.GetPaletteColor(255), CxImage::HSLtoRGB(Rgb(255, 240, 120))));
+    EXPECT_TRUE(ximagetest::SameColour(pal.GetPaletteColor(0), CxImage::HSLtoRGB(Rgb(0, 240, 120))));
+    EXPECT_TRUE(ximagetest::SameColour(pal.GetPaletteColor(255), CxImage::HSLtoRGB(Rgb(255, 240, 120))));
     // Point operations on an indexed image change its palette.
     pal.SetGrayPalette();
     ASSERT_TRUE(pal.ShiftRGB(10, 0, 0));
@@ -223,7 +214,7 @@ TEST(XImageColour, PalettesAndIndexedImages)
 TEST(XImageColour, HistogramAndMean)
 {
     CxImage some;
-    Pattern(some, 3, 3);
+    ximagetest::Pattern(some, 3, 3);
     EXPECT_EQ(some.Histogram(nullptr, nullptr, nullptr, nullptr), 0);
     CxImage img(4, 2, 24);
     for (int x = 0; x < 4; ++x) {
@@ -266,7 +257,7 @@ TEST(XImageColour, MixKinds)
             src.SetPixelColor(x, 0, b);
         dst.Mix(src, c.op, 2, 0); // only src's first pixel overlaps, at x 2
         ExpectPacked(dst.GetPixelColor(2, 0), c.out.rgbRed, c.out.rgbGreen, c.out.rgbBlue);
-        EXPECT_TRUE(SameColour(dst.GetPixelColor(1, 0), a));
+        EXPECT_TRUE(ximagetest::SameColour(dst.GetPixelColor(1, 0), a));
     }
 }
 

@@ -161,9 +161,8 @@ TEST_F(XImageDraw, TileRepeatsInsideTheRectangleOnly)
 struct RefusedCase {
     const char* name;
     std::function<LONG(CxImage&, HDC)> draw;
+    friend std::ostream& operator<<(std::ostream& os, const RefusedCase& c) { return os << c.name; }
 };
-
-void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
 
 class XImageDrawRefused : public XImageDraw, public ::testing::WithParamInterface<RefusedCase> {};
 

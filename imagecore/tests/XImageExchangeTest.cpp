@@ -122,9 +122,8 @@ TEST(XImageExchange, ColourTableBesideTrueColourIsSkipped)
 struct HostileCase {
     const char* name;
     std::function<std::vector<BYTE>()> bytes;
+    friend std::ostream& operator<<(std::ostream& os, const HostileCase& c) { return os << c.name; }
 };
-
-void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.name; }
 
 // A valid 2 x 2 8-bit block with a 4-entry palette: 40 + 16 + 8 bytes.
 std::vector<BYTE> Good8()

@@ -1,6 +1,7 @@
 // CxImage's neighbourhood filters, repair and Fourier transforms, and how
 // every pixel operation keeps to the selection and stops on the escape.
 #include "imagecore/XImage.h"
+#include "imagecore/tests/XImageTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -11,17 +12,7 @@
 
 namespace {
 
-RGBQUAD Rgb(int r, int g, int b) { return RGBQUAD{BYTE(b), BYTE(g), BYTE(r), 0}; }
-bool SameColour(RGBQUAD a, RGBQUAD b) { return a.rgbRed == b.rgbRed && a.rgbGreen == b.rgbGreen && a.rgbBlue == b.rgbBlue; }
-
-void Pattern(CxImage& img, int w, int h)
-{
-    img.Create(w, h, 24);
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x)
-            img.SetPixelColor(x, y, Rgb((x * 37 + y * 91) % 256, (x * 53 + y * 17 + 60) % 256, (x * 11 + y * 71 + 120) % 256));
-    }
-}
+using ximagetest::Rgb;
 
 void Dot(CxImage& img)
 {
@@ -52,13 +43,13 @@ struct Exposed : CxImage {
 TEST(XImageFilter, IdentityAndShiftKernels)
 {
     CxImage img;
-    Pattern(img, 6, 5);
+    ximagetest::Pattern(img, 6, 5);
     const CxImage original(img);
     const LONG identity[9] = {0, 0, 0, 0, 1, 0, 0, 0, 0};
     ASSERT_TRUE(img.Filter(identity, 3, 1, 0));
     for (int y = 0; y < 5; ++y)
         for (int x = 0; x < 6; ++x)
-            EXPECT_TRUE(SameColour(img.GetPixelColor(x, y), original.GetPixelColor(x, y)));
+            EXPECT_TRUE(ximagetest::SameColour(img.GetPixelColor(x, y), original.GetPixelColor(x, y)));
     // Entry (dy + 1) * 3 + (dx + 1) weighs the neighbour at (x + dx, y + dy);
     // past the edge the transparent colour (black) comes in.
     const LONG right[9] = {0, 0, 0, 0, 0, 1, 0, 0, 0};
@@ -96,7 +87,7 @@ TEST(XImageFilter, MedianTakesTheMiddleByGrey)
     img.SetTransColor(Rgb(0, 0, 0));
     ASSERT_TRUE(img.Median(3));
     // (1, 0) sees six black outside pixels and the three: the middle (index 4) is black.
-    EXPECT_TRUE(SameColour(img.GetPixelColor(1, 0), Rgb(0, 0, 0)));
+    EXPECT_TRUE(ximagetest::SameColour(img.GetPixelColor(1, 0), Rgb(0, 0, 0)));
 }
 
 TEST(XImageFilter, RepairSmoothsASpikeAndKeepsAFlatImage)
@@ -108,10 +99,10 @@ TEST(XImageFilter, RepairSmoothsASpikeAndKeepsAFlatImage)
     CxImage spike(flat);
     spike.SetPixelColor(3, 3, Rgb(200, 200, 200));
     ASSERT_TRUE(flat.Repair(0.25f, 2, 0));
-    EXPECT_TRUE(SameColour(flat.GetPixelColor(3, 3), Rgb(90, 90, 90)));
+    EXPECT_TRUE(ximagetest::SameColour(flat.GetPixelColor(3, 3), Rgb(90, 90, 90)));
     // At the spike ixx = iyy = -220 and no slope: 200 + 0.25 * -440 = 90.
     ASSERT_TRUE(spike.Repair(0.25f, 1, 0));
-    EXPECT_TRUE(SameColour(spike.GetPixelColor(3, 3), Rgb(90, 90, 90)));
+    EXPECT_TRUE(ximagetest::SameColour(spike.GetPixelColor(3, 3), Rgb(90, 90, 90)));
     // Border rows keep their values.
     Exposed plane(4, 4, 8);
     plane.SetGrayPalette();
@@ -222,7 +213,7 @@ TEST(XImageFilter, SelectionLimitsEveryOperation)
 {
     const LONG blur[9] = {1, 1, 1, 1, 1, 1, 1, 1, 1};
     CxImage other;
-    Pattern(other, 8, 8);
+    ximagetest::Pattern(other, 8, 8);
     other.Negative();
     const std::pair<const char*, std::function<bool(CxImage&)>> ops[] = {
         {"Colorize", [](CxImage& i) { return i.Colorize(30, 200); }},
@@ -240,14 +231,14 @@ TEST(XImageFilter, SelectionLimitsEveryOperation)
     for (const auto& [name, op] : ops) {
         SCOPED_TRACE(name);
         CxImage img;
-    Pattern(img, 8, 8);
+    ximagetest::Pattern(img, 8, 8);
         const CxImage original(img);
         ASSERT_TRUE(img.SelectionAddRect(RECT{2, 2, 6, 5}));
         ASSERT_TRUE(op(img));
         int changedInside = 0;
         for (int y = 0; y < 8; ++y) {
             for (int x = 0; x < 8; ++x) {
-                const bool same = SameColour(img.GetPixelColor(x, y), original.GetPixelColor(x, y));
+                const bool same = ximagetest::SameColour(img.GetPixelColor(x, y), original.GetPixelColor(x, y));
                 if (img.IsInsideSelection(x, y))
                     changedInside += !same;
                 else
@@ -273,14 +264,14 @@ TEST(XImageFilter, EscapeStopsAnOperation)
     for (const auto& [name, op] : ops) {
         SCOPED_TRACE(name);
         CxImage img;
-    Pattern(img, 8, 8);
+    ximagetest::Pattern(img, 8, 8);
         const CxImage original(img);
         img.SetEscape(1);
         EXPECT_FALSE(op(img));
         EXPECT_EQ(img.GetBpp(), 24);
         for (int y = 0; y < 8; ++y)
             for (int x = 0; x < 8; ++x)
-                ASSERT_TRUE(SameColour(img.GetPixelColor(x, y), original.GetPixelColor(x, y)));
+                ASSERT_TRUE(ximagetest::SameColour(img.GetPixelColor(x, y), original.GetPixelColor(x, y)));
     }
 }
 

@@ -16,6 +16,18 @@ inline bool operator==(RGBQUAD a, RGBQUAD b)
 
 inline RGBQUAD Rgb(BYTE r, BYTE g, BYTE b) { return RGBQUAD{b, g, r, 0}; }
 
+inline bool SameColour(RGBQUAD a, RGBQUAD b) { return a.rgbRed == b.rgbRed && a.rgbGreen == b.rgbGreen && a.rgbBlue == b.rgbBlue; }
+
+// A 24-bit image of w x h whose neighbouring pixels all differ.
+inline void Pattern(CxImage& img, int w, int h)
+{
+    img.Create(w, h, 24);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x)
+            img.SetPixelColor(x, y, Rgb((x * 37 + y * 91) % 256, (x * 53 + y * 17 + 60) % 256, (x * 11 + y * 71 + 120) % 256));
+    }
+}
+
 // A 24-bit image from rows of colours, top row first.
 inline void MakeSeen24(CxImage& img, std::initializer_list<std::vector<COLORREF>> rows)
 {

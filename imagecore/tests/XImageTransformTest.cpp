@@ -38,9 +38,8 @@ struct TurnCase {
     const char* name;
     std::function<bool(CxImage&)> turn;
     Rows want;
+    friend std::ostream& operator<<(std::ostream& os, const TurnCase& c) { return os << c.name; }
 };
-
-void PrintTo(const TurnCase& c, std::ostream* os) { *os << c.name; }
 
 class XImageTurn : public ::testing::TestWithParam<TurnCase> {};
 

@@ -14,28 +14,26 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr UINT kFlipHorizontally = 32787;
-constexpr UINT kRotateRight = 32785;
 constexpr UINT kCancel = 57665;
-constexpr int kWidth = 64, kHeight = 48;
+constexpr int kRampWidth = 64, kRampHeight = 48;
 
 // A grey background and, active above it, a layer dark on the left and
 // light on the right.
-bool WriteLayeredFile(const std::string& path)
+bool WriteRampFile(const std::string& path)
 {
     kit::LayeredDocument doc;
     auto background = std::make_unique<kit::ImageLayer>();
     auto ramp = std::make_unique<kit::ImageLayer>();
-    if (background->image.Create(kWidth, kHeight) != 0 || ramp->image.Create(kWidth, kHeight) != 0)
+    if (background->image.Create(kRampWidth, kRampHeight) != 0 || ramp->image.Create(kRampWidth, kRampHeight) != 0)
         return false;
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) {
+    for (int y = 0; y < kRampHeight; ++y)
+        for (int x = 0; x < kRampWidth; ++x) {
             background->image.PutPixel(x, y, CPixel{128, 128, 128, 255});
             const BYTE v = static_cast<BYTE>(x * 4);
             ramp->image.PutPixel(x, y, CPixel{v, v, v, 255});
         }
-    doc.canvasWidth = kWidth;
-    doc.canvasHeight = kHeight;
+    doc.canvasWidth = kRampWidth;
+    doc.canvasHeight = kRampHeight;
     doc.layers.push_back(std::move(background));
     doc.layers.push_back(std::move(ramp));
     doc.activeLayer = 1;
@@ -50,11 +48,11 @@ protected:
     void SetUp() override
     {
         m_layered = m_journey.Folder() + "my layers.qlk";
-        ASSERT_TRUE(WriteLayeredFile(m_layered));
+        ASSERT_TRUE(WriteRampFile(m_layered));
         std::ofstream(Result()) << "an earlier session's result";
         ASSERT_NE(editorjourney::StartEditor(m_journey, {"-i", "\"" + m_layered + "\""}), nullptr);
         ASSERT_TRUE(thePhotoDocument.IsLoaded()) << "the active layer is open";
-        ASSERT_TRUE(m_journey.Menu(kFlipHorizontally));
+        ASSERT_TRUE(m_journey.Menu(editorjourney::kFlipHorizontally));
         ASSERT_GT(thePhotoDocument.m_image.GetPixel2(0, 0).g, 200) << "the layer was flipped";
     }
     std::string Result() const { return m_layered + ".bmp"; }
@@ -78,15 +76,15 @@ TEST_F(EditorJourneyKit, SaveAndExitHandsBackTheEditedLayer)
     ASSERT_EQ(result.LoadFromFile(Result().c_str()), 0) << "the result is a picture";
     UINT w = 0, h = 0;
     result.GetSize(&w, &h);
-    ASSERT_EQ(w, static_cast<UINT>(kWidth));
+    ASSERT_EQ(w, static_cast<UINT>(kRampWidth));
     EXPECT_GT(result.GetPixel2(0, 0).g, 200) << "light on the left: the flipped layer";
-    EXPECT_LT(result.GetPixel2(kWidth - 1, 0).g, 20);
+    EXPECT_LT(result.GetPixel2(kRampWidth - 1, 0).g, 20);
 }
 
 // ---- a layer with transparency of its own ----
 
 constexpr int kLayerWidth = 120, kLayerHeight = 80;
-constexpr BYTE kGrey = 128, kHalf = 128;
+constexpr BYTE kGreyLevel = 128, kHalf = 128;
 
 // The active layer: every pixel a colour of its own place; half transparent
 // over its top-left quarter, opaque elsewhere.
@@ -106,7 +104,7 @@ bool WriteTransparentLayerFile(const std::string& path)
         return false;
     for (int y = 0; y < kLayerHeight; ++y)
         for (int x = 0; x < kLayerWidth; ++x) {
-            background->image.PutPixel(x, y, CPixel{kGrey, kGrey, kGrey, 255});
+            background->image.PutPixel(x, y, CPixel{kGreyLevel, kGreyLevel, kGreyLevel, 255});
             layer->image.PutPixel(x, y, LayerPixel(x, y));
         }
     doc.canvasWidth = kLayerWidth;
@@ -126,10 +124,10 @@ CPixel Moved(int x, int y)
 }
 
 // The moved layer over the grey background, as the view shows it.
-QRgb Shown(int x, int y)
+QRgb ShownOverGrey(int x, int y)
 {
     const CPixel p = Moved(x, y);
-    auto over = [&](int c) { return p.a == 255 ? c : (kGrey * (255 - p.a) + c * p.a + 127) / 255; };
+    auto over = [&](int c) { return p.a == 255 ? c : (kGreyLevel * (255 - p.a) + c * p.a + 127) / 255; };
     return qRgb(over(p.r), over(p.g), over(p.b));
 }
 
@@ -144,7 +142,7 @@ TEST(EditorJourneyKitAlpha, TransparencyMovesWithTheLayersPixels)
     CMainFrame* frame = editorjourney::StartEditor(j, {"-i", "\"" + layered + "\""});
     ASSERT_NE(frame, nullptr);
     ASSERT_TRUE(thePhotoDocument.IsLoaded());
-    for (UINT command : {kFlipHorizontally, kRotateRight, kRotateRight})
+    for (UINT command : {editorjourney::kFlipHorizontally, editorjourney::kRotateRight, editorjourney::kRotateRight})
         ASSERT_TRUE(j.Menu(command)) << command;
     ASSERT_EQ(thePhotoDocument.m_history.GetCount(), 4);
 
@@ -159,7 +157,7 @@ TEST(EditorJourneyKitAlpha, TransparencyMovesWithTheLayersPixels)
     std::string wrong;
     for (int y = 0; y < kLayerHeight; y += 5)
         for (int x = 0; x < kLayerWidth; x += 5) {
-            const QRgb want = Shown(x, y) & 0xFFFFFF;
+            const QRgb want = ShownOverGrey(x, y) & 0xFFFFFF;
             for (const auto& [where, picture] : {std::pair{"merged", &merged}, std::pair{"screen", &screen}})
                 if ((picture->pixel(x, y) & 0xFFFFFF) != want && wrong.size() < 400)
                     wrong += std::string(where) + " (" + std::to_string(x) + ", " + std::to_string(y) + ") ";

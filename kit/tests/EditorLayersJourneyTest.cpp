@@ -16,7 +16,7 @@
 namespace {
 
 constexpr UINT kFlipVertically = 32775;
-constexpr int kStripeWidth = 12, kHeight = 64;
+constexpr int kStripeWidth = 12, kCanvasHeight = 64;
 constexpr CPixel kUpperColour{200, 90, 30, 255};
 
 // One upper layer: a stripe of kUpperColour over its own columns.
@@ -32,13 +32,13 @@ constexpr Stripe kStripes[] = {
     {"multiply at half opacity", 5, 128},         {"unknown mode 3, normal", 3, 255},
 };
 constexpr int kStripeCount = static_cast<int>(std::size(kStripes));
-constexpr int kWidth = kStripeWidth * kStripeCount;
+constexpr int kCanvasWidth = kStripeWidth * kStripeCount;
 
 // The active layer: every row its own colour, so each stripe meets every
 // kind of base; flipped upside down it is the row counted from the bottom.
 CPixel ActivePixel(int row)
 {
-    const BYTE v = static_cast<BYTE>(row * 255 / (kHeight - 1));
+    const BYTE v = static_cast<BYTE>(row * 255 / (kCanvasHeight - 1));
     return CPixel{v, static_cast<BYTE>(255 - v), static_cast<BYTE>((v * 3) % 256), 255};
 }
 
@@ -74,10 +74,10 @@ QRgb Composed(const Stripe& stripe, CPixel base)
 
 QImage ActivePicture(bool flipped)
 {
-    QImage picture(kWidth, kHeight, QImage::Format_RGB32);
-    for (int y = 0; y < kHeight; ++y) {
-        const CPixel p = ActivePixel(flipped ? kHeight - 1 - y : y);
-        for (int x = 0; x < kWidth; ++x)
+    QImage picture(kCanvasWidth, kCanvasHeight, QImage::Format_RGB32);
+    for (int y = 0; y < kCanvasHeight; ++y) {
+        const CPixel p = ActivePixel(flipped ? kCanvasHeight - 1 - y : y);
+        for (int x = 0; x < kCanvasWidth; ++x)
             picture.setPixel(x, y, qRgb(p.r, p.g, p.b));
     }
     return picture;
@@ -86,10 +86,10 @@ QImage ActivePicture(bool flipped)
 // The picture the file flattens to.
 QImage Expected(bool flipped)
 {
-    QImage picture(kWidth, kHeight, QImage::Format_RGB32);
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x)
-            picture.setPixel(x, y, Composed(kStripes[x / kStripeWidth], ActivePixel(flipped ? kHeight - 1 - y : y)));
+    QImage picture(kCanvasWidth, kCanvasHeight, QImage::Format_RGB32);
+    for (int y = 0; y < kCanvasHeight; ++y)
+        for (int x = 0; x < kCanvasWidth; ++x)
+            picture.setPixel(x, y, Composed(kStripes[x / kStripeWidth], ActivePixel(flipped ? kCanvasHeight - 1 - y : y)));
     return picture;
 }
 
@@ -103,7 +103,7 @@ void ExpectFormula(const QImage& shown, const QImage& expected, const char* wher
     std::string said;
     for (int k = 0; k < kStripeCount; ++k) {
         bool found = false;
-        for (int y = 0; y < kHeight && !found; ++y)
+        for (int y = 0; y < kCanvasHeight && !found; ++y)
             for (int x = k * kStripeWidth; x < (k + 1) * kStripeWidth && !found; ++x) {
                 const QRgb got = shown.pixel(x, y) & 0xFFFFFF, want = expected.pixel(x, y) & 0xFFFFFF;
                 if (got == want)
@@ -118,12 +118,6 @@ void ExpectFormula(const QImage& shown, const QImage& expected, const char* wher
     EXPECT_TRUE(said.empty()) << where << ":\n" << said;
 }
 
-std::string Content(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), {});
-}
-
 std::unique_ptr<kit::ImageLayer> Layer(int w, int h)
 {
     auto layer = std::make_unique<kit::ImageLayer>();
@@ -134,26 +128,26 @@ std::unique_ptr<kit::ImageLayer> Layer(int w, int h)
 
 // A grey background, the active layer above it and one stripe layer per
 // blend mode above that.
-bool WriteLayeredFile(const std::string& path)
+bool WriteStripesFile(const std::string& path)
 {
     kit::LayeredDocument doc;
-    auto background = Layer(kWidth, kHeight), active = Layer(kWidth, kHeight);
+    auto background = Layer(kCanvasWidth, kCanvasHeight), active = Layer(kCanvasWidth, kCanvasHeight);
     if (!background || !active)
         return false;
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) {
+    for (int y = 0; y < kCanvasHeight; ++y)
+        for (int x = 0; x < kCanvasWidth; ++x) {
             background->image.PutPixel(x, y, CPixel{128, 128, 128, 255});
             active->image.PutPixel(x, y, ActivePixel(y));
         }
-    doc.canvasWidth = kWidth;
-    doc.canvasHeight = kHeight;
+    doc.canvasWidth = kCanvasWidth;
+    doc.canvasHeight = kCanvasHeight;
     doc.layers.push_back(std::move(background));
     doc.layers.push_back(std::move(active));
     for (int k = 0; k < kStripeCount; ++k) {
-        auto stripe = Layer(kStripeWidth, kHeight);
+        auto stripe = Layer(kStripeWidth, kCanvasHeight);
         if (!stripe)
             return false;
-        for (int y = 0; y < kHeight; ++y)
+        for (int y = 0; y < kCanvasHeight; ++y)
             for (int x = 0; x < kStripeWidth; ++x)
                 stripe->image.PutPixel(x, y, kUpperColour);
         stripe->x = k * kStripeWidth;
@@ -171,8 +165,8 @@ protected:
     void SetUp() override
     {
         m_layered = m_journey.Folder() + "blend modes.qlk";
-        ASSERT_TRUE(WriteLayeredFile(m_layered));
-        m_file = Content(m_layered);
+        ASSERT_TRUE(WriteStripesFile(m_layered));
+        m_file = editorjourney::ReadAll(m_layered);
         m_frame = editorjourney::StartEditor(m_journey, {"-i", "\"" + m_layered + "\""});
         ASSERT_NE(m_frame, nullptr);
         ASSERT_TRUE(thePhotoDocument.IsLoaded()) << "the active layer is open";
@@ -186,7 +180,7 @@ protected:
         const QImage surface = m_journey.Pixels(View().m_hWnd);
         POINT origin{0, 0};
         View().ImageToClient(&origin);
-        return surface.copy(origin.x, origin.y, kWidth, kHeight);
+        return surface.copy(origin.x, origin.y, kCanvasWidth, kCanvasHeight);
     }
 
     journey::Journey m_journey;
@@ -203,7 +197,7 @@ TEST_F(EditorJourneyLayers, EveryLayerIsLaidOverWhatLiesBelowByItsMode)
     // The edit of the active layer shows through the layers above it.
     ASSERT_TRUE(m_journey.Menu(kFlipVertically));
     EXPECT_EQ(thePhotoDocument.m_history.GetCount(), 2);
-    EXPECT_EQ(thePhotoDocument.m_image.GetPixel2(0, 0).b, ActivePixel(kHeight - 1).b) << "the layer was flipped";
+    EXPECT_EQ(thePhotoDocument.m_image.GetPixel2(0, 0).b, ActivePixel(kCanvasHeight - 1).b) << "the layer was flipped";
     ExpectFormula(journey::PictureOf(View().m_merged), Expected(true), "the flattened picture");
     ExpectFormula(OnScreen(), Expected(true), "the view");
 
@@ -213,7 +207,7 @@ TEST_F(EditorJourneyLayers, EveryLayerIsLaidOverWhatLiesBelowByItsMode)
     CQLImage result;
     ASSERT_EQ(result.LoadFromFile((m_layered + ".bmp").c_str()), 0);
     EXPECT_EQ(journey::PictureOf(result), ActivePicture(true));
-    EXPECT_EQ(Content(m_layered), m_file);
+    EXPECT_EQ(editorjourney::ReadAll(m_layered), m_file);
 }
 
 }  // namespace

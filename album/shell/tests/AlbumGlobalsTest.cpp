@@ -8,7 +8,6 @@
 
 #include <filesystem>
 
-using namespace shelf;
 using shelftest::ScratchFolder;
 namespace fs = std::filesystem;
 
@@ -17,7 +16,7 @@ TEST(AlbumGlobals, PathsFromAFolderWithBlanksAndTheSkinStrip)
     ScratchFolder scratch;
     const std::string program = scratch.Path() + "My Programs/Quillo Shelf/";
     fs::create_directories(program + "skin");
-    AlbumGlobals globals;
+    shelf::AlbumGlobals globals;
     EXPECT_NE(globals.InitPaths(program), 0); // no strip yet
     EXPECT_TRUE(fs::is_directory(program + "FolderSet"));
     EXPECT_EQ(globals.m_profilePath, program + "Quillo.ini");
@@ -39,9 +38,9 @@ TEST(AlbumGlobals, DateAlbumsGoBelowTheProgramFolder)
     fs::create_directories(program);
     fs::create_directories(photos);
     exiftest::JpegWithExif(photos + "dated.jpg", {exiftest::Text(0x0132, "2005:07:14 10:20:30")});
-    AlbumGlobals globals;
+    shelf::AlbumGlobals globals;
     globals.InitPaths(program);
-    FolderNode root;
+    shelf::FolderNode root;
     ASSERT_EQ(root.ScanSubfolders(photos, 1), 1);
     ASSERT_EQ(globals.m_scanner.OpenFolder(&root), 1);
     const std::string month = program + "FolderSet/Virtual/Time/Y2005-M07";

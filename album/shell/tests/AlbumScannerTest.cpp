@@ -15,13 +15,12 @@
 #include <thread>
 #include <vector>
 
-using namespace shelf;
 using shelftest::ScratchFolder;
 namespace fs = std::filesystem;
 
 namespace {
 
-void Pump(int ms)
+void PumpFor(int ms)
 {
     QElapsedTimer clock;
     clock.start();
@@ -43,13 +42,13 @@ protected:
 };
 
 BEGIN_MESSAGE_MAP(CReadyWnd, CWnd)
-    ON_MESSAGE(WM_ALBUM_ANALYSE, OnReady)
+    ON_MESSAGE(shelf::WM_ALBUM_ANALYSE, OnReady)
 END_MESSAGE_MAP()
 
 // Records the repaint requests by entry name, on the thread that asks.
-class RecordingList : public IAnalyseNotify {
+class RecordingList : public shelf::IAnalyseNotify {
 public:
-    void RepaintEntry(PhotoEntry* entry, std::uint64_t generation) override
+    void RepaintEntry(shelf::PhotoEntry* entry, std::uint64_t generation) override
     {
         std::lock_guard lock(m_lock);
         ++m_repaints[entry->m_info.szFileName];
@@ -105,10 +104,10 @@ void writePhotos(const std::string& folder, int count)
         ASSERT_NE(codec.SaveFile((folder + "p" + std::to_string(i) + ".jpg").c_str(), &photo), 0);
 }
 
-PhotoEntries savedRecords(const std::string& folder)
+shelf::PhotoEntries savedRecords(const std::string& folder)
 {
-    PhotoEntries records;
-    LoadPropertyRecords(folder + kPropertyFileName, records);
+    shelf::PhotoEntries records;
+    shelf::LoadPropertyRecords(folder + shelf::kPropertyFileName, records);
     return records;
 }
 
@@ -124,7 +123,7 @@ protected:
         m_scanner.SetNotifyList(nullptr);
         m_wnd.DestroyWindow();
     }
-    FolderNode* Root()
+    shelf::FolderNode* Root()
     {
         if (m_root.m_name.empty())
             m_root.ScanSubfolders(m_folder.Path(), 1);
@@ -132,10 +131,10 @@ protected:
     }
 
     ScratchFolder m_folder;
-    FolderNode m_root;
+    shelf::FolderNode m_root;
     CReadyWnd m_wnd;
     RecordingList m_list;
-    AlbumScanner m_scanner;
+    shelf::AlbumScanner m_scanner;
 };
 
 } // namespace
@@ -146,14 +145,14 @@ TEST_F(Scanner, ThreePhotosGiveThreeRunsAndOneReadyMessage)
     m_scanner.SetNotifyWindow(m_wnd.m_hWnd);
     ASSERT_EQ(m_scanner.OpenFolder(Root()), 1);
     ASSERT_TRUE(PumpUntil([&] { return m_wnd.m_ready > 0; }));
-    Pump(100);
+    PumpFor(100);
     EXPECT_EQ(m_wnd.m_ready, 1);
     EXPECT_EQ(m_list.Total(), 3);
     EXPECT_EQ(m_scanner.IsAllComplete(), 1);
-    const PhotoEntries records = savedRecords(m_folder.Path());
+    const shelf::PhotoEntries records = savedRecords(m_folder.Path());
     ASSERT_EQ(records.size(), 3u);
     for (const auto& r : records) {
-        EXPECT_EQ(r->m_info.nThumbState, kThumbDone);
+        EXPECT_EQ(r->m_info.nThumbState, shelf::kThumbDone);
         EXPECT_EQ(r->m_info.nWidth, 64);
         EXPECT_GT(r->m_thumb.GetAreaByteSize(), 0u);
     }
@@ -175,19 +174,19 @@ TEST_F(Scanner, ModifiedPhotoWithExposureDataGetsASecondPass)
     m_scanner.OpenFolder(Root());
     ASSERT_TRUE(PumpUntil([&] { return m_wnd.m_ready == 2; }));
     EXPECT_EQ(m_list.Repaints("cam.jpg"), 3); // state 1, then 2
-    const PhotoEntries records = savedRecords(m_folder.Path());
+    const shelf::PhotoEntries records = savedRecords(m_folder.Path());
     ASSERT_EQ(records.size(), 1u);
-    EXPECT_EQ(records[0]->m_info.nThumbState, kThumbDone);
+    EXPECT_EQ(records[0]->m_info.nThumbState, shelf::kThumbDone);
     EXPECT_STREQ(records[0]->m_info.szModel, "Cam");
 }
 
 // Whether a photo's date-album link is there when its record is finished:
 // the folder's records may be saved from that moment, and a start-up after
 // a kill never files a photo they know.
-class LinkCheckingList : public IAnalyseNotify {
+class LinkCheckingList : public shelf::IAnalyseNotify {
 public:
     explicit LinkCheckingList(std::string month) : m_month(std::move(month)) {}
-    void RepaintEntry(PhotoEntry* entry, std::uint64_t) override
+    void RepaintEntry(shelf::PhotoEntry* entry, std::uint64_t) override
     {
         const bool linked = fs::exists(m_month + entry->m_info.szFileName + CQLLinkFile::kExtension);
         std::lock_guard lock(m_lock);
@@ -226,14 +225,14 @@ TEST_F(Scanner, APhotoIsInItsDateAlbumBeforeItsRecordIsFinished)
 }
 
 // The thumbnail and histogram an entry shows after each repaint.
-class ThumbnailList : public IAnalyseNotify {
+class ThumbnailList : public shelf::IAnalyseNotify {
 public:
     struct Seen {
         int state;
         std::vector<BYTE> pixels;
         std::vector<BYTE> histogram;
     };
-    void RepaintEntry(PhotoEntry* entry, std::uint64_t) override
+    void RepaintEntry(shelf::PhotoEntry* entry, std::uint64_t) override
     {
         const CQLImage& thumb = entry->m_thumb;
         const BYTE* p = thumb.GetAreaByteSize() ? thumb.GetBuffer(0, 0) : nullptr;
@@ -265,9 +264,9 @@ TEST_F(Scanner, ASecondPassDueShowsTheExactThumbnailFromOneDecode)
     ASSERT_TRUE(PumpUntil([&] { return m_wnd.m_ready == 1; }));
 
     CQLImageCodec codec;
-    ThumbnailResult quick, exact;
-    MakeThumbnail(codec, path.c_str(), 0, quick);
-    MakeThumbnail(codec, path.c_str(), 1, exact);
+    shelf::ThumbnailResult quick, exact;
+    shelf::MakeThumbnail(codec, path.c_str(), 0, quick);
+    shelf::MakeThumbnail(codec, path.c_str(), 1, exact);
     ASSERT_TRUE(exact.made);
     const std::vector<BYTE> exactPixels(exact.thumb.GetBuffer(0, 0),
                                         exact.thumb.GetBuffer(0, 0) + exact.thumb.GetAreaByteSize());
@@ -283,15 +282,15 @@ TEST_F(Scanner, ASecondPassDueShowsTheExactThumbnailFromOneDecode)
     ASSERT_TRUE(PumpUntil([&] { return m_wnd.m_ready == 2; }));
     const std::vector<ThumbnailList::Seen> seen = list.TakeSeen();
     ASSERT_EQ(seen.size(), 2u);
-    EXPECT_EQ(seen[0].state, kThumbFirstPass);
-    EXPECT_EQ(seen[1].state, kThumbDone);
+    EXPECT_EQ(seen[0].state, shelf::kThumbFirstPass);
+    EXPECT_EQ(seen[1].state, shelf::kThumbDone);
     for (const auto& s : seen) {
         EXPECT_EQ(s.pixels, exactPixels) << "state " << s.state;
         EXPECT_EQ(s.histogram, exactHistogram) << "state " << s.state;
     }
-    const PhotoEntries records = savedRecords(m_folder.Path());
+    const shelf::PhotoEntries records = savedRecords(m_folder.Path());
     ASSERT_EQ(records.size(), 1u);
-    EXPECT_EQ(records[0]->m_info.nThumbState, kThumbDone);
+    EXPECT_EQ(records[0]->m_info.nThumbState, shelf::kThumbDone);
 }
 
 TEST_F(Scanner, AnotherFolderDropsTheQueuedJobsAtOnce)
@@ -346,11 +345,11 @@ TEST_F(Scanner, ALateWindowStillGetsOneReadyMessage)
 {
     writePhotos(m_folder.Path(), 2);
     m_scanner.OpenFolder(Root());
-    ASSERT_TRUE(PumpUntil([&] { return m_scanner.GetThread()->IsIdle() && fs::exists(m_folder.Path() + kPropertyFileName); }));
-    Pump(50);
+    ASSERT_TRUE(PumpUntil([&] { return m_scanner.GetThread()->IsIdle() && fs::exists(m_folder.Path() + shelf::kPropertyFileName); }));
+    PumpFor(50);
     m_scanner.SetNotifyWindow(m_wnd.m_hWnd);
     ASSERT_TRUE(PumpUntil([&] { return m_wnd.m_ready > 0; }));
-    Pump(50);
+    PumpFor(50);
     EXPECT_EQ(m_wnd.m_ready, 1);
 }
 
@@ -402,7 +401,7 @@ TEST_F(Scanner, RescanAndRebuildAfterThePass)
     writePhotos(m_folder.Path(), 0);
     ASSERT_EQ(m_scanner.Rescan(), 1);
     EXPECT_EQ(savedRecords(m_folder.Path()).size(), 1u);
-    PhotoEntry* entry = m_scanner.m_model.m_entries.front().get();
+    shelf::PhotoEntry* entry = m_scanner.m_model.m_entries.front().get();
     {
         std::lock_guard lock(m_scanner.GetThread()->m_mutex);
         entry->m_thumb.Free();
@@ -433,7 +432,7 @@ TEST_F(Scanner, OpenSwitchRescanCloseLoop)
         m_scanner.OpenFolder(m_root.FindChild("a"));
         m_scanner.OpenFolder(m_root.FindChild("b"));
         m_scanner.Rescan();
-        Pump(5);
+        PumpFor(5);
         m_scanner.CloseFolder();
         EXPECT_TRUE(m_scanner.GetThread()->IsIdle());
     }

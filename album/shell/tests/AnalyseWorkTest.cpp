@@ -10,7 +10,6 @@
 #include <cstring>
 #include <filesystem>
 
-using namespace shelf;
 using shelftest::ScratchFolder;
 namespace fs = std::filesystem;
 
@@ -23,13 +22,6 @@ std::string cameraJpeg(const std::string& path)
                                Short(0x8827, 400), Text(0x9003, "2005:07:14 10:20:30")});
 }
 
-UINT widthOf(const CQLImage& image)
-{
-    UINT w = 0, h = 0;
-    image.GetSize(&w, &h);
-    return w;
-}
-
 } // namespace
 
 TEST(AnalyseWork, ToneHistogramScalesAgainstTheFullestBin)
@@ -38,7 +30,7 @@ TEST(AnalyseWork, ToneHistogramScalesAgainstTheFullestBin)
     black.Create(4, 4);
     std::memset(black.GetBuffer(0, 0), 0, black.GetAreaByteSize());
     BYTE bins[256];
-    ComputeToneHistogram(black, bins);
+    shelf::ComputeToneHistogram(black, bins);
     EXPECT_EQ(bins[0], 255);
     EXPECT_EQ(bins[1], 255);
     for (int i = 2; i < 256; ++i)
@@ -49,7 +41,7 @@ TEST(AnalyseWork, ToneHistogramScalesAgainstTheFullestBin)
     grey.Create(64, 64);
     std::memset(grey.GetBuffer(0, 0), 100, grey.GetAreaByteSize());
     std::memset(grey.GetBuffer(0, 0), 200, 4);
-    ComputeToneHistogram(grey, bins);
+    shelf::ComputeToneHistogram(grey, bins);
     EXPECT_EQ(bins[100], 255);
     EXPECT_EQ(bins[99], 255);
     EXPECT_EQ(bins[200], 2); // 1 * 256 / 128
@@ -67,12 +59,12 @@ TEST(AnalyseWork, ThumbnailsAndPlaceholders)
     ASSERT_NE(codec.SaveFile((folder.Path() + "p.jpg").c_str(), &photo), 0);
     shelftest::WriteBytes(folder.Path() + "broken.jpg", "\xFF\xD8\xFF junk");
 
-    ThumbnailResult made;
-    MakeThumbnail(codec, (folder.Path() + "p.jpg").c_str(), 0, made);
+    shelf::ThumbnailResult made;
+    shelf::MakeThumbnail(codec, (folder.Path() + "p.jpg").c_str(), 0, made);
     EXPECT_TRUE(made.made);
     EXPECT_EQ(made.width, 300);
     EXPECT_EQ(made.height, 200);
-    EXPECT_EQ(widthOf(made.thumb), 100u);
+    EXPECT_EQ(shelftest::WidthOf(made.thumb), 100u);
     EXPECT_EQ(made.histogram[90], 255);
 
     // A camera RAW file: its own picture, not the placeholder.
@@ -80,8 +72,8 @@ TEST(AnalyseWork, ThumbnailsAndPlaceholders)
     dng.width = 120;
     dng.height = 80;
     ASSERT_TRUE(WriteRawTestDng(folder.Path() + "r.dng", dng));
-    ThumbnailResult raw;
-    MakeThumbnail(codec, (folder.Path() + "r.dng").c_str(), 0, raw);
+    shelf::ThumbnailResult raw;
+    shelf::MakeThumbnail(codec, (folder.Path() + "r.dng").c_str(), 0, raw);
     EXPECT_TRUE(raw.made);
     EXPECT_EQ(raw.width, 120);
     EXPECT_EQ(raw.height, 80);
@@ -91,10 +83,10 @@ TEST(AnalyseWork, ThumbnailsAndPlaceholders)
     shelftest::WriteBytes(folder.Path() + "broken.nef", "II*\0 junk");
 
     for (const std::string name : {"broken.jpg", "missing.jpg", "broken.nef"}) {
-        ThumbnailResult placeholder;
-        MakeThumbnail(codec, (folder.Path() + name).c_str(), 1, placeholder);
+        shelf::ThumbnailResult placeholder;
+        shelf::MakeThumbnail(codec, (folder.Path() + name).c_str(), 1, placeholder);
         EXPECT_FALSE(placeholder.made) << name;
-        ASSERT_EQ(widthOf(placeholder.thumb), 100u) << name;
+        ASSERT_EQ(shelftest::WidthOf(placeholder.thumb), 100u) << name;
         const BYTE* p = placeholder.thumb.GetBuffer(99, 99);
         EXPECT_EQ(p[0] | p[1] << 8 | p[2] << 16 | p[3] << 24, 0xFF808080u) << name;
     }
@@ -104,11 +96,11 @@ TEST(AnalyseWork, PhotoInfoFromExifAndASecondPassWhenChanged)
 {
     ScratchFolder folder;
     const std::string path = cameraJpeg(folder.Path() + "cam.jpg");
-    PhotoInfoResult info;
-    ReadPhotoInfo(path.c_str(), info);
+    shelf::PhotoInfoResult info;
+    shelf::ReadPhotoInfo(path.c_str(), info);
     ASSERT_TRUE(info.haveExif);
-    PhotoFileInfo entry;
-    EXPECT_TRUE(ApplyPhotoInfo(info, entry)); // a new record: its time differs
+    shelf::PhotoFileInfo entry;
+    EXPECT_TRUE(shelf::ApplyPhotoInfo(info, entry)); // a new record: its time differs
     EXPECT_STREQ(entry.szModel, "Cam 7");
     EXPECT_FLOAT_EQ(entry.fExposureTime, 0.004f);
     EXPECT_FLOAT_EQ(entry.fFNumber, 5.6f);
@@ -116,16 +108,16 @@ TEST(AnalyseWork, PhotoInfoFromExifAndASecondPassWhenChanged)
     EXPECT_EQ(entry.stDateTaken.wYear, 2005);
     EXPECT_EQ(entry.stDateTaken.wMonth, 7);
     EXPECT_EQ(entry.stDateTaken.wDay, 14);
-    EXPECT_FALSE(ApplyPhotoInfo(info, entry)); // unchanged since
+    EXPECT_FALSE(shelf::ApplyPhotoInfo(info, entry)); // unchanged since
 
     // Without EXIF: the time alone, no second pass.
     CQLImage photo;
     photo.Create(8, 8);
     CQLImageCodec codec;
     ASSERT_NE(codec.SaveFile((folder.Path() + "plain.jpg").c_str(), &photo), 0);
-    ReadPhotoInfo((folder.Path() + "plain.jpg").c_str(), info);
-    PhotoFileInfo plain;
-    EXPECT_FALSE(ApplyPhotoInfo(info, plain));
+    shelf::ReadPhotoInfo((folder.Path() + "plain.jpg").c_str(), info);
+    shelf::PhotoFileInfo plain;
+    EXPECT_FALSE(shelf::ApplyPhotoInfo(info, plain));
     EXPECT_NE(plain.stLastWrite.wYear, 0);
     EXPECT_EQ(plain.wFlash, 0xFFFF);
 }
@@ -136,18 +128,18 @@ TEST(AnalyseWork, StampTellsAChangedFileFromTheOneRead)
 {
     ScratchFolder folder;
     const std::string path = cameraJpeg(folder.Path() + "cam.jpg");
-    PhotoInfoResult info;
-    ReadPhotoInfo(path.c_str(), info);
-    EXPECT_EQ(StampOf(path.c_str()), info.stamp);
+    shelf::PhotoInfoResult info;
+    shelf::ReadPhotoInfo(path.c_str(), info);
+    EXPECT_EQ(shelf::StampOf(path.c_str()), info.stamp);
     EXPECT_NE(info.stamp.size, 0u);
 
     const auto written = fs::last_write_time(path);
     fs::last_write_time(path, written + std::chrono::milliseconds(1));
-    EXPECT_NE(StampOf(path.c_str()), info.stamp) << "a new time";
+    EXPECT_NE(shelf::StampOf(path.c_str()), info.stamp) << "a new time";
     fs::resize_file(path, fs::file_size(path) + 1);
     fs::last_write_time(path, written);
-    EXPECT_NE(StampOf(path.c_str()), info.stamp) << "another length";
-    EXPECT_EQ(StampOf((folder.Path() + "gone.jpg").c_str()), FileStamp{});
+    EXPECT_NE(shelf::StampOf(path.c_str()), info.stamp) << "another length";
+    EXPECT_EQ(shelf::StampOf((folder.Path() + "gone.jpg").c_str()), shelf::FileStamp{});
 }
 
 TEST(AnalyseWork, LinksTakeTheirTargetsExifButStoreNoTimeForOtherTypes)
@@ -161,16 +153,16 @@ TEST(AnalyseWork, LinksTakeTheirTargetsExifButStoreNoTimeForOtherTypes)
     ASSERT_NE(toJpeg.Create(jpeg.c_str(), (folder.Path()).c_str()), 0);
     ASSERT_NE(toBmp.Create((folder.Path() + "pic.bmp").c_str(), folder.Path().c_str()), 0);
 
-    PhotoInfoResult info;
-    ReadPhotoInfo(toJpeg.GetLinkPath(), info);
+    shelf::PhotoInfoResult info;
+    shelf::ReadPhotoInfo(toJpeg.GetLinkPath(), info);
     EXPECT_TRUE(info.isLink);
-    PhotoFileInfo linked;
-    ApplyPhotoInfo(info, linked);
+    shelf::PhotoFileInfo linked;
+    shelf::ApplyPhotoInfo(info, linked);
     EXPECT_STREQ(linked.szModel, "Cam 7");
 
-    ReadPhotoInfo(toBmp.GetLinkPath(), info);
-    PhotoFileInfo bmp;
-    EXPECT_FALSE(ApplyPhotoInfo(info, bmp));
+    shelf::ReadPhotoInfo(toBmp.GetLinkPath(), info);
+    shelf::PhotoFileInfo bmp;
+    EXPECT_FALSE(shelf::ApplyPhotoInfo(info, bmp));
     EXPECT_EQ(bmp.stLastWrite.wYear, 0);
 }
 
@@ -185,13 +177,13 @@ TEST(AnalyseWork, CameraPhotosOfTheCorpus)
         if (!item.is_regular_file())
             continue;
         const std::string path = item.path().string();
-        ThumbnailResult thumb;
-        MakeThumbnail(codec, path.c_str(), 0, thumb);
-        EXPECT_GT(widthOf(thumb.thumb), 0u) << path;
-        PhotoInfoResult info;
-        ReadPhotoInfo(path.c_str(), info);
-        PhotoFileInfo entry;
-        ApplyPhotoInfo(info, entry);
+        shelf::ThumbnailResult thumb;
+        shelf::MakeThumbnail(codec, path.c_str(), 0, thumb);
+        EXPECT_GT(shelftest::WidthOf(thumb.thumb), 0u) << path;
+        shelf::PhotoInfoResult info;
+        shelf::ReadPhotoInfo(path.c_str(), info);
+        shelf::PhotoFileInfo entry;
+        shelf::ApplyPhotoInfo(info, entry);
         ExifInfo exif;
         if (!exif.ReadFromFile(path.c_str()))
             continue;

@@ -20,13 +20,12 @@
 #include <filesystem>
 
 namespace fs = std::filesystem;
-using namespace shelf;
 
 namespace {
 
-PhotoFileInfo FullInfo()
+shelf::PhotoFileInfo FullInfo()
 {
-    PhotoFileInfo info;
+    shelf::PhotoFileInfo info;
     std::strcpy(info.szFileName, "a.jpg");
     info.nWidth = 3888;
     info.nHeight = 2592;
@@ -43,7 +42,7 @@ PhotoFileInfo FullInfo()
     return info;
 }
 
-std::vector<std::string> Texts(const std::vector<CExifBar::Line>& lines, std::vector<int>* icons = nullptr)
+std::vector<std::string> Texts(const std::vector<shelf::CExifBar::Line>& lines, std::vector<int>* icons = nullptr)
 {
     std::vector<std::string> texts;
     for (const auto& l : lines) {
@@ -59,20 +58,20 @@ std::vector<std::string> Texts(const std::vector<CExifBar::Line>& lines, std::ve
 TEST(ExifBarLines, EveryValueAndTheMissingOnesSkipped)
 {
     std::vector<int> icons;
-    EXPECT_EQ(Texts(CExifBar::Lines(FullInfo(), "family trip"), &icons),
+    EXPECT_EQ(Texts(shelf::CExifBar::Lines(FullInfo(), "family trip"), &icons),
               (std::vector<std::string>{"3888 x 2592", "5-30-2008 15:56:1", "8.0 Kbytes", "Canon EOS 40D", "1/160 s",
                                         "F7.1", "2.5 m", "135 mm", "Yes", "-0.5 Ev", "ISO 100", "family trip"}));
     EXPECT_EQ(icons, (std::vector<int>{0, 1, 11, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
 
-    PhotoFileInfo bare;
+    shelf::PhotoFileInfo bare;
     std::strcpy(bare.szFileName, "b.png");
     bare.nFileSize = 512;
     bare.wISO = 400; // ISO without an F-number is not shown
-    EXPECT_EQ(Texts(CExifBar::Lines(bare, "")), (std::vector<std::string>{"0-0-0 0:0:0", "0.5 Kbytes"}));
-    PhotoFileInfo noFlash = FullInfo();
+    EXPECT_EQ(Texts(shelf::CExifBar::Lines(bare, "")), (std::vector<std::string>{"0-0-0 0:0:0", "0.5 Kbytes"}));
+    shelf::PhotoFileInfo noFlash = FullInfo();
     noFlash.wFlash = 0;
     noFlash.wISO = 20;
-    const auto texts = Texts(CExifBar::Lines(noFlash, ""));
+    const auto texts = Texts(shelf::CExifBar::Lines(noFlash, ""));
     EXPECT_NE(std::find(texts.begin(), texts.end(), "No"), texts.end());
     EXPECT_EQ(std::find(texts.begin(), texts.end(), "ISO 20"), texts.end());
 }
@@ -83,7 +82,7 @@ TEST(ExifBarLines, ExposureText)
                                                    {1.0f / 60.7f, "1/61 s"}, {0.4f, "0.4 s"}, {2.0f, "2 s"},
                                                    {0.5f, "1/2 s"}};
     for (const auto& [t, text] : cases)
-        EXPECT_EQ(CExifBar::ExposureText(t), text) << t;
+        EXPECT_EQ(shelf::CExifBar::ExposureText(t), text) << t;
 }
 
 TEST(ExifBarLines, HistogramColumns)
@@ -93,7 +92,7 @@ TEST(ExifBarLines, HistogramColumns)
     histogram[128] = 128; // half the height
     histogram[255] = 255;
     const RECT plot{10, 0, 10 + 512, 100}; // two columns a bin
-    const auto columns = CExifBar::HistogramColumns(histogram, plot);
+    const auto columns = shelf::CExifBar::HistogramColumns(histogram, plot);
     ASSERT_EQ(columns.size(), 510u); // bin 0 only sets the start; the last bin ends at 10 + 510
     EXPECT_EQ(columns.front().x, 11);
     EXPECT_EQ(columns[0].height, 1);
@@ -105,7 +104,7 @@ TEST(ExifBarLines, HistogramColumns)
     EXPECT_EQ(columns.back().height, 99);
     // A narrow plot: bins share columns, none taller than the plot.
     const RECT narrow{0, 0, 100, 40};
-    for (const auto& c : CExifBar::HistogramColumns(histogram, narrow))
+    for (const auto& c : shelf::CExifBar::HistogramColumns(histogram, narrow))
         EXPECT_LE(c.height, 40);
 }
 
@@ -132,23 +131,23 @@ protected:
     }
     void MakeBar()
     {
-        m_bar = std::make_unique<CExifBar>(&m_thread);
+        m_bar = std::make_unique<shelf::CExifBar>(&m_thread);
         ASSERT_TRUE(m_bar->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 260, 420), &m_parent, 4098));
     }
     // An entry for a photo as the folder cache makes it.
-    std::unique_ptr<PhotoEntry> EntryFor(const std::string& path)
+    std::unique_ptr<shelf::PhotoEntry> EntryFor(const std::string& path)
     {
-        auto entry = std::make_unique<PhotoEntry>();
+        auto entry = std::make_unique<shelf::PhotoEntry>();
         CQLImageCodec codec;
-        ThumbnailResult thumb;
-        MakeThumbnail(codec, path.c_str(), 1, thumb);
+        shelf::ThumbnailResult thumb;
+        shelf::MakeThumbnail(codec, path.c_str(), 1, thumb);
         entry->m_thumb = std::move(thumb.thumb);
         entry->m_info.nWidth = thumb.width;
         entry->m_info.nHeight = thumb.height;
         std::memcpy(entry->m_info.histogram, thumb.histogram, 256);
-        PhotoInfoResult info;
-        ReadPhotoInfo(path.c_str(), info);
-        ApplyPhotoInfo(info, entry->m_info);
+        shelf::PhotoInfoResult info;
+        shelf::ReadPhotoInfo(path.c_str(), info);
+        shelf::ApplyPhotoInfo(info, entry->m_info);
         entry->m_info.nFileSize = static_cast<std::int32_t>(fs::file_size(path));
         std::snprintf(entry->m_info.szFileName, sizeof entry->m_info.szFileName, "%s",
                       fs::path(path).filename().c_str());
@@ -161,9 +160,9 @@ protected:
         return shelfkit::SaveGrab(qlafx::WidgetOf(m_bar->m_hWnd)->grab().toImage(), name);
     }
 
-    CSearchThread m_thread;
+    shelf::CSearchThread m_thread;
     CWnd m_parent;
-    std::unique_ptr<CExifBar> m_bar;
+    std::unique_ptr<shelf::CExifBar> m_bar;
 };
 
 } // namespace
@@ -184,7 +183,7 @@ TEST_F(ExifBarWindow, PropertiesOfACameraPhoto)
     EXPECT_EQ(std::string(m_bar->m_list.GetItemText(3, 0).GetString()), "Canon EOS 40D");
     EXPECT_FALSE(Grab("exif_bar").empty());
     // A folder item shows an empty list; none shows nothing.
-    PhotoEntry folder;
+    shelf::PhotoEntry folder;
     folder.m_bFolder = 1;
     m_bar->ShowPhoto(&folder);
     EXPECT_EQ(m_bar->m_list.GetItemCount(), 0);
@@ -205,8 +204,8 @@ TEST_P(ExifBarPreviewGone, TheThreadLeavesTheBarAlone)
         std::memset(large.GetBuffer(0, y), y & 0xFF, 4000 * 4);
     ASSERT_NE(CQLImageCodec().SaveFile((scratch.Path() + "large.jpg").c_str(), &large), 0);
     MakeBar();
-    m_bar->SendMessage(WM_TABSTRIP_CHANGED, 1, 0);
-    PhotoEntry entry;
+    m_bar->SendMessage(shelf::WM_TABSTRIP_CHANGED, 1, 0);
+    shelf::PhotoEntry entry;
     std::strcpy(entry.m_info.szFileName, "large.jpg");
     m_bar->m_folder = scratch.Path();
     m_bar->ShowPhoto(&entry);
@@ -228,7 +227,7 @@ TEST_F(ExifBarWindow, PreviewPageModeInProfileAndOldReplyDropped)
     if (photo.empty())
         GTEST_SKIP() << "no corpus";
     MakeBar();
-    m_bar->SendMessage(WM_TABSTRIP_CHANGED, 1, 0);
+    m_bar->SendMessage(shelf::WM_TABSTRIP_CHANGED, 1, 0);
     ASSERT_EQ(m_bar->m_mode, 1);
     EXPECT_FALSE(m_bar->m_list.IsWindowVisible());
     auto entry = EntryFor(photo);
@@ -238,8 +237,8 @@ TEST_F(ExifBarWindow, PreviewPageModeInProfileAndOldReplyDropped)
     EXPECT_FALSE(Grab("exif_bar_preview").empty());
 
     // A reply for an entry no longer shown is dropped and the preview freed.
-    PhotoEntry other;
-    m_bar->SendMessage(WM_SEARCH_PHOTO, 2, reinterpret_cast<LPARAM>(&other));
+    shelf::PhotoEntry other;
+    m_bar->SendMessage(shelf::WM_SEARCH_PHOTO, 2, reinterpret_cast<LPARAM>(&other));
     EXPECT_FALSE(m_bar->m_previewReady);
     m_thread.LockPreview();
     EXPECT_EQ(m_bar->m_preview.GetAreaByteSize(), 0u);

@@ -9,7 +9,6 @@
 #include <cstring>
 #include <filesystem>
 
-using namespace shelf;
 using shelftest::MakeFolder;
 using shelftest::ScratchFolder;
 using shelftest::WriteBytes;
@@ -20,16 +19,16 @@ namespace {
 // A scanner model on a project root whose children were scanned.
 struct Album {
     explicit Album(const std::string& path) { root.ScanSubfolders(path, 1); }
-    std::vector<AnalyseJob> Open(FolderNode* node)
+    std::vector<shelf::AnalyseJob> Open(shelf::FolderNode* node)
     {
         entries.m_pCurrent = node;
         entries.LoadPropertyFile();
-        std::vector<AnalyseJob> jobs;
+        std::vector<shelf::AnalyseJob> jobs;
         const int queued = entries.ScanFolder(jobs);
         EXPECT_EQ(queued, static_cast<int>(jobs.size()));
         return jobs;
     }
-    PhotoEntry* Find(const char* name)
+    shelf::PhotoEntry* Find(const char* name)
     {
         for (const auto& e : entries.m_entries)
             if (std::strcmp(e->m_info.szFileName, name) == 0)
@@ -42,14 +41,14 @@ struct Album {
         for (const auto& e : entries.m_entries)
             if (!e->m_bFolder) {
                 e->m_thumb.Create(2, 2);
-                e->m_info.nThumbState = kThumbDone;
+                e->m_info.nThumbState = shelf::kThumbDone;
             }
     }
-    FolderNode root;
-    FolderEntries entries;
+    shelf::FolderNode root;
+    shelf::FolderEntries entries;
 };
 
-std::string names(const std::vector<AnalyseJob>& jobs)
+std::string jobNames(const std::vector<shelf::AnalyseJob>& jobs)
 {
     std::string all;
     for (const auto& job : jobs)
@@ -57,7 +56,7 @@ std::string names(const std::vector<AnalyseJob>& jobs)
     return all;
 }
 
-void solidThumb(PhotoEntry& e, int w, int h, BYTE b, BYTE g, BYTE r)
+void solidThumb(shelf::PhotoEntry& e, int w, int h, BYTE b, BYTE g, BYTE r)
 {
     e.m_thumb.Create(w, h);
     for (int y = 0; y < h; ++y)
@@ -79,10 +78,10 @@ TEST(FolderEntries, FirstVisitAddsPhotosAndSubfoldersAndQueuesThePhotos)
     Album album(folder.Path());
     const auto jobs = album.Open(&album.root);
 
-    EXPECT_EQ(names(jobs), "b.jpg c.png IMG.JPG img.jpg ");
+    EXPECT_EQ(jobNames(jobs), "b.jpg c.png IMG.JPG img.jpg ");
     EXPECT_EQ(album.entries.m_entries.size(), 5u); // and Sub; not .hidden nor notes.txt
     EXPECT_EQ(album.entries.m_bDirty, 1);
-    PhotoEntry* sub = album.Find("Sub");
+    shelf::PhotoEntry* sub = album.Find("Sub");
     ASSERT_NE(sub, nullptr);
     EXPECT_EQ(sub->m_bFolder, 1);
     EXPECT_EQ(sub->m_pNode, album.root.FindChild("Sub"));
@@ -105,13 +104,13 @@ TEST(FolderEntries, SecondVisitQueuesOnlyWhatChangedAndPrunesWhatWentAway)
         Album first(folder.Path());
         first.Open(&first.root);
         first.FinishAll();
-        first.Find("d.jpg")->m_info.nThumbState = kThumbFirstPass;
+        first.Find("d.jpg")->m_info.nThumbState = shelf::kThumbFirstPass;
         ASSERT_TRUE(first.entries.SaveAndPrune(&first.root));
         EXPECT_EQ(first.entries.m_bDirty, 0);
     }
     {
         Album unchanged(folder.Path());
-        EXPECT_EQ(names(unchanged.Open(&unchanged.root)), "d.jpg ");
+        EXPECT_EQ(jobNames(unchanged.Open(&unchanged.root)), "d.jpg ");
     }
     // All done and untouched: nothing queued, nothing to save.
     {
@@ -128,7 +127,7 @@ TEST(FolderEntries, SecondVisitQueuesOnlyWhatChangedAndPrunesWhatWentAway)
     fs::remove(folder.Path() + "c.jpg");
     Album later(folder.Path());
     const auto jobs = later.Open(&later.root);
-    EXPECT_EQ(names(jobs), "b.jpg ");
+    EXPECT_EQ(jobNames(jobs), "b.jpg ");
     EXPECT_EQ(jobs[0].mode, 0);
     EXPECT_EQ(later.Find("c.jpg")->m_bPresent, 0);
     const auto generation = later.entries.m_generation;
@@ -145,7 +144,7 @@ TEST(FolderEntries, FirstPassEntriesAreQueuedInModeOne)
     Album first(folder.Path());
     first.Open(&first.root);
     first.FinishAll();
-    first.Find("a.jpg")->m_info.nThumbState = kThumbFirstPass;
+    first.Find("a.jpg")->m_info.nThumbState = shelf::kThumbFirstPass;
     first.entries.SavePropertyFile(&first.root);
     Album again(folder.Path());
     const auto jobs = again.Open(&again.root);
@@ -158,17 +157,17 @@ TEST(FolderEntries, SubfolderPreviewIsAMosaicOfItsFirstPhotos)
     ScratchFolder folder;
     MakeFolder(folder.Path() + "Two");
     MakeFolder(folder.Path() + "Blank");
-    PhotoEntries two;
-    two.push_back(std::make_unique<PhotoEntry>());
+    shelf::PhotoEntries two;
+    two.push_back(std::make_unique<shelf::PhotoEntry>());
     solidThumb(*two.back(), 80, 40, 0, 0, 200);   // red, wide: 40 x 20
-    two.push_back(std::make_unique<PhotoEntry>());
+    two.push_back(std::make_unique<shelf::PhotoEntry>());
     solidThumb(*two.back(), 50, 100, 200, 0, 0);  // blue, tall: 20 x 40
-    ASSERT_TRUE(SavePropertyRecords(folder.Path() + "Two/" + kPropertyFileName, two));
-    PhotoEntries blank;
-    blank.push_back(std::make_unique<PhotoEntry>());
-    blank.push_back(std::make_unique<PhotoEntry>());
+    ASSERT_TRUE(shelf::SavePropertyRecords(folder.Path() + "Two/" + shelf::kPropertyFileName, two));
+    shelf::PhotoEntries blank;
+    blank.push_back(std::make_unique<shelf::PhotoEntry>());
+    blank.push_back(std::make_unique<shelf::PhotoEntry>());
     solidThumb(*blank.back(), 10, 10, 0, 200, 0);
-    ASSERT_TRUE(SavePropertyRecords(folder.Path() + "Blank/" + kPropertyFileName, blank));
+    ASSERT_TRUE(shelf::SavePropertyRecords(folder.Path() + "Blank/" + shelf::kPropertyFileName, blank));
 
     Album album(folder.Path());
     album.Open(&album.root);
@@ -200,9 +199,9 @@ TEST(FolderEntries, RefreshingAnAncestorKeepsAValidCurrentFolder)
     MakeFolder(folder.Path() + "A/B/C/D");
     WriteBytes(folder.Path() + "A/B/C/p.jpg", "x");
     Album album(folder.Path());
-    FolderNode* a = album.root.FindChild("A");
+    shelf::FolderNode* a = album.root.FindChild("A");
     a->RefreshChildren();
-    FolderNode* c = a->FindChild("B")->FindChild("C");
+    shelf::FolderNode* c = a->FindChild("B")->FindChild("C");
     ASSERT_NE(c, nullptr);
     c->ScanSubfolders(c->GetPath(), 1);
     album.Open(c);
@@ -238,7 +237,7 @@ TEST(FolderEntries, LinkFilesTakeTheirTargetsTimesAndBrokenOnesAreSkipped)
     Album album(folder.Path());
     const auto jobs = album.Open(album.root.FindChild("links"));
     ASSERT_EQ(jobs.size(), 1u);
-    EXPECT_EQ(names(jobs), "real.bmp.qlk ");
+    EXPECT_EQ(jobNames(jobs), "real.bmp.qlk ");
     FILETIME written{};
     ASSERT_NE(link.Read(jobs[0].path.c_str()), 0);
     ASSERT_NE(link.GetFileTime(nullptr, nullptr, &written), 0);
@@ -255,11 +254,11 @@ TEST(FolderEntries, ScanAddsANodeForANewSubfolderAndFreesNone)
     for (const char* name : {"a/b", "a/d"})
         fs::create_directories(folder.Path() + name);
     Album album(folder.Path());
-    FolderNode* a = album.root.FindChild("a");
+    shelf::FolderNode* a = album.root.FindChild("a");
     ASSERT_NE(a, nullptr);
     a->RefreshChildren();
-    const FolderNode* b = a->FindChild("b");
-    const FolderNode* d = a->FindChild("d");
+    const shelf::FolderNode* b = a->FindChild("b");
+    const shelf::FolderNode* d = a->FindChild("d");
     fs::create_directories(folder.Path() + "a/c/deeper");
     album.Open(a);
     ASSERT_EQ(a->m_children.size(), 3u);

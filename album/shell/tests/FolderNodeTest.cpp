@@ -7,7 +7,6 @@
 
 #include <filesystem>
 
-using namespace shelf;
 using shelftest::MakeFolder;
 using shelftest::ReadBytes;
 using shelftest::ScratchFolder;
@@ -16,13 +15,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string labels(const FolderNode& node)
+std::string childLabels(const shelf::FolderNode& node)
 {
     std::string all;
     for (const auto& child : node.m_children) {
         all += child->m_label;
         if (!child->m_children.empty())
-            all += "(" + labels(*child) + ")";
+            all += "(" + childLabels(*child) + ")";
         all += " ";
     }
     return all;
@@ -44,20 +43,20 @@ TEST(FolderNode, ScanSubfoldersGoesDepthLevelsAndSkipsFiles)
 {
     ScratchFolder folder;
     makeTree(folder.Path());
-    FolderNode one;
+    shelf::FolderNode one;
     ASSERT_EQ(one.ScanSubfolders(folder.Path(), 1), 1);
     EXPECT_EQ(one.m_name, folder.Path());
-    EXPECT_EQ(labels(one), "A b c ");
+    EXPECT_EQ(childLabels(one), "A b c ");
 
-    FolderNode two;
+    shelf::FolderNode two;
     ASSERT_EQ(two.ScanSubfolders(folder.Path(), 2), 1);
-    EXPECT_EQ(labels(two), "A(x y ) b c ");
-    FolderNode* x = two.FindChild("a")->FindChild("X");
+    EXPECT_EQ(childLabels(two), "A(x y ) b c ");
+    shelf::FolderNode* x = two.FindChild("a")->FindChild("X");
     ASSERT_NE(x, nullptr);
     EXPECT_EQ(x->GetPath(), folder.Path() + "A/x/");
     EXPECT_EQ(two.FindChild("none"), nullptr);
 
-    FolderNode missing;
+    shelf::FolderNode missing;
     EXPECT_EQ(missing.ScanSubfolders(folder.Path() + "none/", 2), 1);
     EXPECT_TRUE(missing.m_children.empty());
 }
@@ -66,12 +65,12 @@ TEST(FolderNode, RefreshChildrenRescansTwoLevelsSortedByLabel)
 {
     ScratchFolder folder;
     makeTree(folder.Path());
-    FolderNode root;
+    shelf::FolderNode root;
     root.ScanSubfolders(folder.Path(), 1);
     MakeFolder(folder.Path() + "B2");
     fs::remove(folder.Path() + "c");
     ASSERT_EQ(root.RefreshChildren(), 1);
-    EXPECT_EQ(labels(root), "A(x y ) b B2 ");
+    EXPECT_EQ(childLabels(root), "A(x y ) b B2 ");
     for (const auto& child : root.m_children)
         EXPECT_EQ(child->m_pParent, &root);
 }
@@ -79,9 +78,9 @@ TEST(FolderNode, RefreshChildrenRescansTwoLevelsSortedByLabel)
 TEST(FolderNode, CreateSubfolderAppendsAChild)
 {
     ScratchFolder folder;
-    FolderNode root;
+    shelf::FolderNode root;
     root.ScanSubfolders(folder.Path(), 1);
-    FolderNode* made = root.CreateSubfolder("New Folder");
+    shelf::FolderNode* made = root.CreateSubfolder("New Folder");
     ASSERT_NE(made, nullptr);
     EXPECT_TRUE(fs::is_directory(folder.Path() + "New Folder"));
     EXPECT_EQ(made->m_label, "New Folder");
@@ -99,13 +98,13 @@ TEST(FolderNode, DeleteFolderRemovesTheTreeButNotWhatLinksPointAt)
     const std::string doomed = folder.Path() + "doomed/";
     makeTree(doomed);
     WriteBytes(doomed + "A/x/a.jpg", "a");
-    WriteBytes(doomed + std::string(kPropertyFileName), "p");
+    WriteBytes(doomed + std::string(shelf::kPropertyFileName), "p");
     fs::create_directory_symlink(outside, doomed + "A/linked");
     fs::create_symlink(outside + "keep.jpg", doomed + "file-link.jpg");
 
-    FolderNode root;
+    shelf::FolderNode root;
     root.ScanSubfolders(folder.Path(), 1);
-    FolderNode* node = root.FindChild("doomed");
+    shelf::FolderNode* node = root.FindChild("doomed");
     ASSERT_NE(node, nullptr);
     node->RefreshChildren();
     ASSERT_EQ(node->DeleteFolder(), 1);
@@ -119,10 +118,10 @@ TEST(FolderNode, DeleteFolderRemovesTheTreeButNotWhatLinksPointAt)
 
 TEST(FolderNode, IsAncestorOfWantsAStrictCaseSensitivePrefix)
 {
-    FolderNode root;
+    shelf::FolderNode root;
     root.m_name = "/photos/";
-    auto child = std::make_unique<FolderNode>(&root, "Trip");
-    FolderNode* trip = child.get();
+    auto child = std::make_unique<shelf::FolderNode>(&root, "Trip");
+    shelf::FolderNode* trip = child.get();
     root.m_children.push_back(std::move(child));
     const struct {
         const char* path;
@@ -140,10 +139,10 @@ TEST(FolderNode, ForEachStopsAtTheFirstZeroAndDetachUnlinks)
 {
     ScratchFolder folder;
     makeTree(folder.Path());
-    FolderNode root;
+    shelf::FolderNode root;
     root.ScanSubfolders(folder.Path(), 2);
     std::vector<std::string> seen;
-    auto visit = [](FolderNode* node, void* arg) {
+    auto visit = [](shelf::FolderNode* node, void* arg) {
         auto* list = static_cast<std::vector<std::string>*>(arg);
         list->push_back(node->m_label);
         return node->m_label == "y" ? 0 : 1;
@@ -152,10 +151,10 @@ TEST(FolderNode, ForEachStopsAtTheFirstZeroAndDetachUnlinks)
     EXPECT_EQ(seen, (std::vector<std::string>{"", "A", "x", "y"}));
 
     root.ClearTreeItems();
-    std::unique_ptr<FolderNode> a = root.FindChild("A")->Detach();
+    std::unique_ptr<shelf::FolderNode> a = root.FindChild("A")->Detach();
     ASSERT_NE(a, nullptr);
     EXPECT_TRUE(a->m_children.empty());
-    EXPECT_EQ(labels(root), "b c ");
+    EXPECT_EQ(childLabels(root), "b c ");
 }
 
 TEST(Project, SaveAndLoadKeepRootAndA32CharacterName)
@@ -163,10 +162,10 @@ TEST(Project, SaveAndLoadKeepRootAndA32CharacterName)
     ScratchFolder folder;
     makeTree(folder.Path());
     const std::string name32 = "abcdefghijklmnopqrstuvwxyz012345";
-    Project project;
+    shelf::Project project;
     project.Create(folder.Path(), name32);
     EXPECT_EQ(project.m_bLoaded, 0);
-    EXPECT_EQ(labels(project.m_root), "A b c ");
+    EXPECT_EQ(childLabels(project.m_root), "A b c ");
     const std::string file = folder.Path() + "Project0.set";
     ASSERT_EQ(project.Save(file), 1);
     const std::string bytes = ReadBytes(file);
@@ -174,18 +173,18 @@ TEST(Project, SaveAndLoadKeepRootAndA32CharacterName)
     EXPECT_EQ(bytes.substr(0, folder.Path().size()), folder.Path());
     EXPECT_EQ(bytes[folder.Path().size()], '\0');
 
-    Project loaded;
+    shelf::Project loaded;
     ASSERT_EQ(loaded.Load(file), 1);
     EXPECT_EQ(loaded.m_bLoaded, 1);
     EXPECT_EQ(loaded.m_root.m_name, folder.Path());
     EXPECT_EQ(loaded.m_root.m_label, name32);
-    EXPECT_EQ(labels(loaded.m_root), "A b c ");
+    EXPECT_EQ(childLabels(loaded.m_root), "A b c ");
 }
 
 TEST(Project, BadRootsAndShortFilesAreRefused)
 {
     ScratchFolder folder;
-    Project project;
+    shelf::Project project;
     EXPECT_EQ(project.Save(folder.Path() + "empty.set"), 0);
     project.Create("/" + std::string(511, 'p') + "/", "long");
     EXPECT_EQ(project.Save(folder.Path() + "long.set"), 0);
@@ -194,7 +193,7 @@ TEST(Project, BadRootsAndShortFilesAreRefused)
     WriteBytes(folder.Path() + "short.set", std::string(543, 'x'));
     WriteBytes(folder.Path() + "noroot.set", std::string(640, '\0'));
     for (const char* file : {"short.set", "noroot.set", "missing.set"}) {
-        Project other;
+        shelf::Project other;
         other.m_root.m_name = "/kept/";
         EXPECT_EQ(other.Load(folder.Path() + file), 0) << file;
         EXPECT_EQ(other.m_root.m_name, "/kept/") << file;
@@ -210,21 +209,21 @@ TEST(Project, ListReadsOnlyNumberFilesAndSavesTheLoadedOnes)
     for (int n = 0; n < 3; ++n) {
         const std::string root = folder.Path() + "album" + std::to_string(n) + "/";
         MakeFolder(root);
-        Project p;
+        shelf::Project p;
         p.Create(root, "Album " + std::to_string(n));
         ASSERT_EQ(p.Save(set + "Project" + std::to_string(n) + ".set"), 1);
     }
     fs::remove(set + "Project0.set");
-    ProjectList projects;
-    EXPECT_EQ(LoadProjectList(set, 2, projects), 1); // 0 missing, 2 beyond Number
+    shelf::ProjectList projects;
+    EXPECT_EQ(shelf::LoadProjectList(set, 2, projects), 1); // 0 missing, 2 beyond Number
     ASSERT_EQ(projects.size(), 1u);
     EXPECT_EQ(projects[0]->m_root.m_label, "Album 1");
 
-    auto drive = std::make_unique<Project>();
+    auto drive = std::make_unique<shelf::Project>();
     drive->Create(folder.Path(), "drive"); // not the user's: never saved
     projects.push_back(std::move(drive));
-    EXPECT_EQ(SaveProjectList(set, projects), 1);
-    Project first;
+    EXPECT_EQ(shelf::SaveProjectList(set, projects), 1);
+    shelf::Project first;
     ASSERT_EQ(first.Load(set + "Project0.set"), 1);
     EXPECT_EQ(first.m_root.m_label, "Album 1");
     // The old files 1 and 2 would come back when Number grew again.

@@ -4,8 +4,6 @@
 
 #include <cstring>
 
-using namespace shelf;
-
 namespace {
 
 // B, G, R of the pixel without dither: the dither is within [-2, 1].
@@ -22,14 +20,14 @@ void expectNear(const CQLImage& image, int x, int y, int b, int g, int r, const 
 
 TEST(FillGradient, LinearWeightsAtTheEndsAndTheMiddle)
 {
-    GradientSpec spec;
+    shelf::GradientSpec spec;
     spec.a = {0, 0};
     spec.b = {100, 0};
     spec.colorA = RGB(200, 100, 0);
     spec.colorB = RGB(0, 100, 200);
-    DitherRandom random(1);
+    shelf::DitherRandom random(1);
     CQLImage out;
-    ASSERT_TRUE(GradientImage(out, 101, 3, spec, random));
+    ASSERT_TRUE(shelf::GradientImage(out, 101, 3, spec, random));
     expectNear(out, 0, 1, 0, 99, 199, "at A: weight 255");
     expectNear(out, 50, 1, 100, 100, 100, "midpoint: weight 128");
     expectNear(out, 100, 1, 200, 100, 0, "at B: weight 0");
@@ -37,20 +35,20 @@ TEST(FillGradient, LinearWeightsAtTheEndsAndTheMiddle)
 
 TEST(FillGradient, EqualPointsGiveAHardEdgeAndRadialFades)
 {
-    GradientSpec spec;
+    shelf::GradientSpec spec;
     spec.a = spec.b = {10, 0};
     spec.colorA = RGB(255, 255, 255);
     spec.colorB = RGB(0, 0, 0);
-    DitherRandom random(7);
+    shelf::DitherRandom random(7);
     CQLImage out;
-    ASSERT_TRUE(GradientImage(out, 20, 1, spec, random));
+    ASSERT_TRUE(shelf::GradientImage(out, 20, 1, spec, random));
     expectNear(out, 9, 0, 254, 254, 254, "before A");
     expectNear(out, 11, 0, 0, 0, 0, "after A");
 
     spec.linear = false;
     spec.a = {0, 0};
     spec.b = {0, 40};
-    ASSERT_TRUE(GradientImage(out, 41, 41, spec, random));
+    ASSERT_TRUE(shelf::GradientImage(out, 41, 41, spec, random));
     expectNear(out, 0, 0, 255, 255, 255, "centre");
     expectNear(out, 20, 0, 128, 128, 128, "half way");
     expectNear(out, 40, 40, 0, 0, 0, "beyond the radius");
@@ -58,14 +56,14 @@ TEST(FillGradient, EqualPointsGiveAHardEdgeAndRadialFades)
 
 TEST(FillGradient, DitherIsSeededAndSmall)
 {
-    GradientSpec spec;
+    shelf::GradientSpec spec;
     spec.a = {0, 0};
     spec.b = {64, 64};
     spec.colorA = spec.colorB = RGB(128, 128, 128);
     CQLImage one, two;
-    DitherRandom r1(42), r2(42);
-    ASSERT_TRUE(GradientImage(one, 64, 64, spec, r1));
-    ASSERT_TRUE(GradientImage(two, 64, 64, spec, r2));
+    shelf::DitherRandom r1(42), r2(42);
+    ASSERT_TRUE(shelf::GradientImage(one, 64, 64, spec, r1));
+    ASSERT_TRUE(shelf::GradientImage(two, 64, 64, spec, r2));
     EXPECT_EQ(std::memcmp(one.GetBuffer(0, 0), two.GetBuffer(0, 0), one.GetAreaByteSize()), 0);
     bool varied = false;
     for (int y = 0; y < 64; ++y)
@@ -84,17 +82,17 @@ TEST(FillGradient, TextureWeights)
     ASSERT_EQ(texture.Create(2, 2), 0);
     std::memset(texture.GetBuffer(0, 0), 0, texture.GetAreaByteSize());
     texture.GetBuffer(1, 0)[0] = 255;
-    GradientSpec spec;
+    shelf::GradientSpec spec;
     spec.b = {10, 0};
     spec.colorA = spec.colorB = RGB(100, 100, 100);
     spec.texture = &texture;
-    DitherRandom random(3);
+    shelf::DitherRandom random(3);
     CQLImage out;
     spec.textureWeight = 0;
-    ASSERT_TRUE(GradientImage(out, 4, 2, spec, random));
+    ASSERT_TRUE(shelf::GradientImage(out, 4, 2, spec, random));
     expectNear(out, 3, 0, 100, 100, 100, "weight 0: the gradient");
     spec.textureWeight = 256;
-    ASSERT_TRUE(GradientImage(out, 4, 2, spec, random));
+    ASSERT_TRUE(shelf::GradientImage(out, 4, 2, spec, random));
     EXPECT_EQ(out.GetBuffer(3, 0)[0], 255); // tiled: column 3 is texture column 1
     EXPECT_EQ(out.GetBuffer(3, 0)[1], 0);
     EXPECT_EQ(out.GetBuffer(2, 1)[0], 0);
@@ -106,7 +104,7 @@ TEST(Backdrop, FlatGreyDarkensInsideAndKeepsBorders)
     ASSERT_EQ(image.Create(7, 5), 0);
     std::memset(image.GetBuffer(0, 0), 160, image.GetAreaByteSize());
     image.GetBuffer(3, 2)[3] = 77;
-    BlurBackdrop(image);
+    shelf::BlurBackdrop(image);
     for (int y = 0; y < 5; ++y)
         for (int x = 0; x < 7; ++x) {
             const bool border = x == 0 || y == 0 || x == 6 || y == 4;
@@ -124,7 +122,7 @@ TEST(Backdrop, KernelWeights)
     image.GetBuffer(0, 0)[2] = 160; // diagonal: 1/16
     image.GetBuffer(1, 0)[1] = 160; // edge: 2/16
     image.GetBuffer(1, 1)[0] = 160; // itself: 2/16
-    BlurBackdrop(image);
+    shelf::BlurBackdrop(image);
     EXPECT_EQ(image.GetBuffer(1, 1)[2], 10);
     EXPECT_EQ(image.GetBuffer(1, 1)[1], 20);
     EXPECT_EQ(image.GetBuffer(1, 1)[0], 20);
@@ -141,6 +139,6 @@ TEST(DibNumColors, FromTheHeader)
         BITMAPINFOHEADER header{};
         header.biBitCount = c.bits;
         header.biClrUsed = c.used;
-        EXPECT_EQ(DibNumColors(header), c.colours) << c.bits << " bits, " << c.used << " used";
+        EXPECT_EQ(shelf::DibNumColors(header), c.colours) << c.bits << " bits, " << c.used << " used";
     }
 }

@@ -7,7 +7,6 @@
 
 #include <filesystem>
 
-using namespace shelf;
 namespace fs = std::filesystem;
 
 namespace {
@@ -46,22 +45,22 @@ TEST(LosslessTurns, AutomaticTurnsByOrientation)
     const struct {
         const char* name;
         int transform;
-    } cases[] = {{"portrait_6.jpg", kTurnRight}, {"portrait_8.jpg", kTurnLeft}, {"landscape_6.jpg", 0},
+    } cases[] = {{"portrait_6.jpg", shelf::kTurnRight}, {"portrait_8.jpg", shelf::kTurnLeft}, {"landscape_6.jpg", 0},
                  {"portrait_1.jpg", 0}};
     for (const auto& c : cases) {
         const std::string path = folder.Path() + c.name;
         fs::copy_file(kSamples + c.name, path);
         fs::permissions(path, fs::perms::owner_write, fs::perm_options::add); // the corpus is read-only
         const Stored before = Read(path);
-        const AutoTurn turn = AutoTurnJpeg(path, before.width, before.height);
+        const shelf::AutoTurn turn = shelf::AutoTurnJpeg(path, before.width, before.height);
         EXPECT_EQ(turn.transform, c.transform) << c.name;
         const Stored after = Read(path);
         if (c.transform) {
-            EXPECT_NE(turn.result, kTurnFailed) << c.name;
+            EXPECT_NE(turn.result, shelf::kTurnFailed) << c.name;
             EXPECT_LE(after.orientation, 1) << c.name << ": upright (1, or no tag)";
             EXPECT_EQ(after.width, before.height) << c.name << ": no row or column lost";
             EXPECT_EQ(after.height, before.width) << c.name;
-            EXPECT_EQ(AutoTurnJpeg(path, after.width, after.height).transform, 0) << c.name << ": turned twice";
+            EXPECT_EQ(shelf::AutoTurnJpeg(path, after.width, after.height).transform, 0) << c.name << ": turned twice";
         } else {
             EXPECT_EQ(shelftest::ReadBytes(path), shelftest::ReadBytes(kSamples + c.name)) << c.name;
         }
@@ -76,8 +75,8 @@ TEST(LosslessTurns, OnlyJpegFilesTurn)
     const std::string png = folder.Path() + "wide.png";
     ASSERT_NE(CQLImageCodec().SaveFile(png.c_str(), &image), 0);
     const std::string bytes = shelftest::ReadBytes(png);
-    EXPECT_EQ(TurnJpeg(png, kTurnRight), kTurnFailed);
-    EXPECT_EQ(AutoTurnJpeg(png, 32, 16).transform, 0);
+    EXPECT_EQ(shelf::TurnJpeg(png, shelf::kTurnRight), shelf::kTurnFailed);
+    EXPECT_EQ(shelf::AutoTurnJpeg(png, 32, 16).transform, 0);
     EXPECT_EQ(shelftest::ReadBytes(png), bytes);
 }
 
@@ -92,7 +91,7 @@ TEST(LosslessTurns, AFileThatIsNoJpegIsRefusedWithTheReason)
     fs::rename(tiff, named);
     const std::string bytes = shelftest::ReadBytes(named);
     std::string why;
-    EXPECT_EQ(TurnJpeg(named, kTurnRight, &why), kTurnFailed);
+    EXPECT_EQ(shelf::TurnJpeg(named, shelf::kTurnRight, &why), shelf::kTurnFailed);
     EXPECT_EQ(why, "the file is not a JPEG photo");
     EXPECT_EQ(shelftest::ReadBytes(named), bytes);
 }

@@ -9,7 +9,6 @@
 #include <cstring>
 #include <functional>
 
-using namespace shelf;
 using shelftest::ReadBytes;
 using shelftest::ScratchFolder;
 using shelftest::WriteBytes;
@@ -19,9 +18,9 @@ namespace {
 // Offsets of a record's fields: the length word comes first.
 constexpr std::size_t kRec = 2;
 
-std::unique_ptr<PhotoEntry> makeEntry(const char* name, int thumbW, int thumbH)
+std::unique_ptr<shelf::PhotoEntry> makeEntry(const char* name, int thumbW, int thumbH)
 {
-    auto e = std::make_unique<PhotoEntry>();
+    auto e = std::make_unique<shelf::PhotoEntry>();
     std::strcpy(e->m_info.szFileName, name);
     e->m_info.stDateTaken = {2005, 7, 4, 14, 10, 20, 30, 400};
     e->m_info.stLastWrite = {2006, 1, 2, 3, 4, 5, 6, 7};
@@ -38,7 +37,7 @@ std::unique_ptr<PhotoEntry> makeEntry(const char* name, int thumbW, int thumbH)
     e->m_info.wISO = 200;
     for (int i = 0; i < 256; ++i)
         e->m_info.histogram[i] = static_cast<BYTE>(255 - i);
-    e->m_info.nThumbState = kThumbDone;
+    e->m_info.nThumbState = shelf::kThumbDone;
     e->m_bPresent = 1;
     if (thumbW && thumbH) {
         e->m_thumb.Create(thumbW, thumbH);
@@ -76,7 +75,7 @@ void putFloat(std::string& r, std::size_t at, float f)
 // A record of the given info block with a hand-made thumbnail block.
 std::string withBlock(const std::string& base, const std::string& block)
 {
-    std::string r = base.substr(0, kRec + kPhotoFileInfoSize) + block;
+    std::string r = base.substr(0, kRec + shelf::kPhotoFileInfoSize) + block;
     put16(r, 0, static_cast<unsigned>(r.size() - 2));
     return r;
 }
@@ -102,11 +101,11 @@ std::string lengthOnly(unsigned length)
     return r;
 }
 
-PhotoEntries loadBytes(const std::string& bytes)
+shelf::PhotoEntries loadBytes(const std::string& bytes)
 {
     FILE* file = fmemopen(const_cast<char*>(bytes.data()), bytes.size(), "rb");
-    PhotoEntries entries;
-    ReadPropertyRecords(file, entries);
+    shelf::PhotoEntries entries;
+    shelf::ReadPropertyRecords(file, entries);
     std::fclose(file);
     return entries;
 }
@@ -120,10 +119,10 @@ TEST(PropertyFile, RecordRoundTripsFieldsAndBytes)
     EXPECT_EQ(bytes.size(), 2u + (static_cast<BYTE>(bytes[0]) | static_cast<BYTE>(bytes[1]) << 8));
     EXPECT_EQ(static_cast<BYTE>(bytes[kRec + 652]), 2);
 
-    PhotoEntries loaded = loadBytes(bytes);
+    shelf::PhotoEntries loaded = loadBytes(bytes);
     ASSERT_EQ(loaded.size(), 1u);
-    const PhotoFileInfo& a = original->m_info;
-    const PhotoFileInfo& b = loaded[0]->m_info;
+    const shelf::PhotoFileInfo& a = original->m_info;
+    const shelf::PhotoFileInfo& b = loaded[0]->m_info;
     EXPECT_STREQ(b.szFileName, "IMG_0001.JPG");
     EXPECT_EQ(std::memcmp(&a.stDateTaken, &b.stDateTaken, 16), 0);
     EXPECT_EQ(std::memcmp(&a.stLastWrite, &b.stLastWrite, 16), 0);
@@ -139,7 +138,7 @@ TEST(PropertyFile, RecordRoundTripsFieldsAndBytes)
     EXPECT_EQ(b.fExposureBias, -0.7f);
     EXPECT_EQ(b.wISO, 200);
     EXPECT_EQ(std::memcmp(a.histogram, b.histogram, 256), 0);
-    EXPECT_EQ(b.nThumbState, kThumbDone);
+    EXPECT_EQ(b.nThumbState, shelf::kThumbDone);
 
     UINT w = 0, h = 0;
     loaded[0]->m_thumb.GetSize(&w, &h);
@@ -157,20 +156,20 @@ TEST(PropertyFile, WhiteReadsBackAs248AndNoThumbnailGives672)
 {
     auto white = makeEntry("w.jpg", 1, 1);
     std::memset(white->m_thumb.GetBuffer(0, 0), 255, 4);
-    PhotoEntries loaded = loadBytes(white->EncodeRecord());
+    shelf::PhotoEntries loaded = loadBytes(white->EncodeRecord());
     ASSERT_EQ(loaded.size(), 1u);
     for (int c = 0; c < 3; ++c)
         EXPECT_EQ(loaded[0]->m_thumb.GetBuffer(0, 0)[c], 248);
 
     auto bare = makeEntry("n.jpg", 0, 0);
-    bare->m_info.nThumbState = kThumbFirstPass;
+    bare->m_info.nThumbState = shelf::kThumbFirstPass;
     const std::string bytes = bare->EncodeRecord();
     ASSERT_EQ(bytes.size(), 2u + 672u);
     EXPECT_EQ(static_cast<BYTE>(bytes[0]) | static_cast<BYTE>(bytes[1]) << 8, 672);
     loaded = loadBytes(bytes);
     ASSERT_EQ(loaded.size(), 1u);
     EXPECT_EQ(loaded[0]->m_thumb.GetAreaByteSize(), 0u);
-    EXPECT_EQ(loaded[0]->m_info.nThumbState, kThumbFirstPass);
+    EXPECT_EQ(loaded[0]->m_info.nThumbState, shelf::kThumbFirstPass);
     // Present without pixels is not complete; not present or a folder is.
     loaded[0]->m_bPresent = 1;
     EXPECT_EQ(loaded[0]->IsComplete(), 0);
@@ -184,7 +183,7 @@ TEST(PropertyFile, TinyExposureBiasReadsAsZeroAndTextsEndInNul)
     putFloat(r, kRec + 384, 0.00005f);
     std::memset(r.data() + kRec, 'n', 256);  // name without NUL
     std::memset(r.data() + kRec + 300, 'm', 64); // model without NUL
-    PhotoEntries loaded = loadBytes(r);
+    shelf::PhotoEntries loaded = loadBytes(r);
     ASSERT_EQ(loaded.size(), 1u);
     EXPECT_EQ(loaded[0]->m_info.fExposureBias, 0.0f);
     EXPECT_EQ(std::strlen(loaded[0]->m_info.szFileName), 255u);
@@ -242,7 +241,7 @@ TEST(PropertyFile, DamagedSecondRecordEndsTheLoad)
         {"L 65535", [] { return lengthOnly(65535); }},
     };
     for (const auto& c : cases) {
-        PhotoEntries loaded = loadBytes(record("a.jpg") + c.make() + record("c.jpg"));
+        shelf::PhotoEntries loaded = loadBytes(record("a.jpg") + c.make() + record("c.jpg"));
         ASSERT_EQ(loaded.size(), 1u) << c.what;
         EXPECT_STREQ(loaded[0]->m_info.szFileName, "a.jpg") << c.what;
     }
@@ -265,8 +264,8 @@ TEST(PropertyFile, RecordCutShortKeepsTheEarlierOnes)
 TEST(PropertyFile, LargeFolderKeepsRecordOrder)
 {
     ScratchFolder folder;
-    const std::string path = folder.Path() + kPropertyFileName;
-    PhotoEntries entries;
+    const std::string path = folder.Path() + shelf::kPropertyFileName;
+    shelf::PhotoEntries entries;
     std::vector<std::string> records, names;
     for (int i = 0; i < 300; ++i) {
         const std::string name = "IMG_" + std::to_string(1000 + i) + ".JPG";
@@ -280,11 +279,11 @@ TEST(PropertyFile, LargeFolderKeepsRecordOrder)
     std::string expected;
     for (const std::string& r : records)
         expected += r;
-    ASSERT_TRUE(SavePropertyRecords(path, entries, true));
+    ASSERT_TRUE(shelf::SavePropertyRecords(path, entries, true));
     EXPECT_TRUE(ReadBytes(path) == expected);
 
-    PhotoEntries loaded;
-    ASSERT_EQ(LoadPropertyRecords(path, loaded), static_cast<int>(names.size()));
+    shelf::PhotoEntries loaded;
+    ASSERT_EQ(shelf::LoadPropertyRecords(path, loaded), static_cast<int>(names.size()));
     for (std::size_t i = 0; i < names.size(); ++i)
         ASSERT_STREQ(loaded[i]->m_info.szFileName, names[i].c_str()) << i;
 
@@ -292,30 +291,30 @@ TEST(PropertyFile, LargeFolderKeepsRecordOrder)
     std::size_t at = 0;
     for (int i = 0; i < 150; ++i)
         at += records[i].size();
-    std::memset(broken.data() + at + kRec + kPhotoFileInfoSize + 12, 0x5A, 8); // the thumbnail's stream
+    std::memset(broken.data() + at + kRec + shelf::kPhotoFileInfoSize + 12, 0x5A, 8); // the thumbnail's stream
     EXPECT_EQ(loadBytes(broken).size(), 150u);
 }
 
 TEST(PropertyFile, SaveSkipsFolderEntriesAndReplacesTheFile)
 {
     ScratchFolder folder;
-    const std::string path = folder.Path() + kPropertyFileName;
+    const std::string path = folder.Path() + shelf::kPropertyFileName;
     WriteBytes(path, "old contents");
-    PhotoEntries entries;
+    shelf::PhotoEntries entries;
     entries.push_back(makeEntry("one.jpg", 2, 2));
-    auto sub = std::make_unique<PhotoEntry>();
+    auto sub = std::make_unique<shelf::PhotoEntry>();
     std::strcpy(sub->m_info.szFileName, "Sub");
     sub->m_bFolder = 1;
     entries.push_back(std::move(sub));
     entries.push_back(makeEntry("two.jpg", 0, 0));
-    ASSERT_TRUE(SavePropertyRecords(path, entries));
+    ASSERT_TRUE(shelf::SavePropertyRecords(path, entries));
 
     EXPECT_EQ(ReadBytes(path), record("one.jpg", 2, 2) + record("two.jpg", 0, 0));
-    PhotoEntries loaded;
-    EXPECT_EQ(LoadPropertyRecords(path, loaded), 2);
+    shelf::PhotoEntries loaded;
+    EXPECT_EQ(shelf::LoadPropertyRecords(path, loaded), 2);
     EXPECT_STREQ(loaded[1]->m_info.szFileName, "two.jpg");
 
-    EXPECT_FALSE(SavePropertyRecords(folder.Path() + "missing/" + kPropertyFileName, entries));
-    PhotoEntries none;
-    EXPECT_EQ(LoadPropertyRecords(folder.Path() + "missing/" + kPropertyFileName, none), 0);
+    EXPECT_FALSE(shelf::SavePropertyRecords(folder.Path() + "missing/" + shelf::kPropertyFileName, entries));
+    shelf::PhotoEntries none;
+    EXPECT_EQ(shelf::LoadPropertyRecords(folder.Path() + "missing/" + shelf::kPropertyFileName, none), 0);
 }

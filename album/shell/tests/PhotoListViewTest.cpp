@@ -27,7 +27,6 @@
 #include <filesystem>
 #include <map>
 
-using namespace shelf;
 namespace fs = std::filesystem;
 
 namespace {
@@ -40,7 +39,7 @@ protected:
     {
         ShelfWindowTest::SetUp();
         ASSERT_TRUE(m_parent.CreateParent(0, 0, 1000, 640));
-        m_node = std::make_unique<FolderNode>(nullptr, m_folder.Path());
+        m_node = std::make_unique<shelf::FolderNode>(nullptr, m_folder.Path());
     }
     void TearDown() override
     {
@@ -59,21 +58,21 @@ protected:
     }
     // Lists the model's folder and makes every entry's thumbnail and EXIF
     // summary, as the thumbnail thread would.
-    static void MakeEntries(FolderEntries& model)
+    static void MakeEntries(shelf::FolderEntries& model)
     {
-        std::vector<AnalyseJob> jobs;
+        std::vector<shelf::AnalyseJob> jobs;
         model.ScanFolder(jobs);
         CQLImageCodec codec;
-        for (const AnalyseJob& job : jobs) {
-            ThumbnailResult thumb;
-            MakeThumbnail(codec, job.path.c_str(), 0, thumb);
-            PhotoInfoResult info;
-            ReadPhotoInfo(job.path.c_str(), info);
-            ApplyPhotoInfo(info, job.entry->m_info);
+        for (const shelf::AnalyseJob& job : jobs) {
+            shelf::ThumbnailResult thumb;
+            shelf::MakeThumbnail(codec, job.path.c_str(), 0, thumb);
+            shelf::PhotoInfoResult info;
+            shelf::ReadPhotoInfo(job.path.c_str(), info);
+            shelf::ApplyPhotoInfo(info, job.entry->m_info);
             job.entry->m_info.nWidth = thumb.width;
             job.entry->m_info.nHeight = thumb.height;
             job.entry->m_thumb = std::move(thumb.thumb);
-            job.entry->m_info.nThumbState = kThumbDone;
+            job.entry->m_info.nThumbState = shelf::kThumbDone;
         }
         for (auto& entry : model.m_entries)
             if (entry->m_bFolder)
@@ -107,9 +106,9 @@ protected:
 
     skintest::CParentWnd m_parent;
     shelftest::ScratchFolder m_folder;
-    std::unique_ptr<FolderNode> m_node;
-    FolderEntries m_model;
-    CPhotoListView m_list;
+    std::unique_ptr<shelf::FolderNode> m_node;
+    shelf::FolderEntries m_model;
+    shelf::CPhotoListView m_list;
     int m_cut = 0;
 };
 
@@ -119,7 +118,7 @@ std::vector<std::string> ClipboardFiles()
     if (!::OpenClipboard(nullptr))
         return paths;
     if (HGLOBAL data = ::GetClipboardData(CF_HDROP)) {
-        ParseDropBlock(GlobalLock(data), GlobalSize(data), paths);
+        shelf::ParseDropBlock(GlobalLock(data), GlobalSize(data), paths);
         GlobalUnlock(data);
     }
     ::CloseClipboard();
@@ -143,7 +142,7 @@ protected:
 };
 
 BEGIN_MESSAGE_MAP(CEnterWnd, skintest::CParentWnd)
-    ON_MESSAGE(WM_SELECT_FOLDER, OnEnter)
+    ON_MESSAGE(shelf::WM_SELECT_FOLDER, OnEnter)
 END_MESSAGE_MAP()
 
 std::vector<std::string> g_asked;
@@ -166,7 +165,7 @@ TEST_F(PhotoList, FillOrderAndSelectedFiles)
     File("a.jpg");
     shelftest::MakeFolder(m_folder.Path() + "sub");
     Load();
-    auto link = std::make_unique<PhotoEntry>(); // as the scanner lists a link file
+    auto link = std::make_unique<shelf::PhotoEntry>(); // as the scanner lists a link file
     std::strcpy(link->m_info.szFileName, "far.jpg.qlk");
     link->m_bPresent = 1;
     link->m_thumb.Create(2, 2);
@@ -199,7 +198,7 @@ TEST_F(PhotoList, WorkerRepaintsArePostedAndChecked)
     Create();
     File("a.jpg");
     Load();
-    PhotoEntry* entry = EntryOf(m_list.GetItem(0));
+    shelf::PhotoEntry* entry = shelf::EntryOf(m_list.GetItem(0));
     ASSERT_NE(entry, nullptr);
     m_list.RepaintEntry(entry, m_model.m_generation + 1);
     m_list.RepaintEntry(nullptr, m_model.m_generation);
@@ -230,7 +229,7 @@ TEST_F(PhotoList, UnreadablePhotosShowTheFileIconWithItsMark)
     EXPECT_NE(m_list.GetItem(good).image, nullptr);
     EXPECT_EQ(m_list.GetItem(broken).image, nullptr);
     // Turned unreadable after the fill: the repaint drops its picture.
-    PhotoEntry* entry = EntryOf(m_list.GetItem(good));
+    shelf::PhotoEntry* entry = shelf::EntryOf(m_list.GetItem(good));
     entry->m_info.nWidth = entry->m_info.nHeight = 0;
     m_list.RepaintEntry(entry, m_model.m_generation);
     QCoreApplication::processEvents();
@@ -271,7 +270,7 @@ TEST_F(PhotoList, CopyCutAndPaste)
     shelftest::WriteBytes(other.Path() + "c.jpg", "C");
     ASSERT_TRUE(::OpenClipboard(nullptr));
     ::EmptyClipboard();
-    const std::string block = MakeDropBlock({other.Path() + "c.jpg"});
+    const std::string block = shelf::MakeDropBlock({other.Path() + "c.jpg"});
     HGLOBAL data = GlobalAlloc(GMEM_MOVEABLE, block.size());
     std::memcpy(GlobalLock(data), block.data(), block.size());
     GlobalUnlock(data);
@@ -403,7 +402,7 @@ TEST_F(PhotoList, OpeningAFolderPostsToTheMainWindow)
     shelftest::MakeFolder(m_folder.Path() + "sub");
     File("a.jpg");
     Load();
-    ASSERT_TRUE(EntryOf(m_list.GetItem(0))->m_bFolder);
+    ASSERT_TRUE(shelf::EntryOf(m_list.GetItem(0))->m_bFolder);
     CEnterWnd main;
     ASSERT_TRUE(main.CreateParent(0, 0, 100, 100));
     CWinThread* thread = AfxGetThread();
@@ -414,7 +413,7 @@ TEST_F(PhotoList, OpeningAFolderPostsToTheMainWindow)
     EXPECT_TRUE(PumpUntil([&] { return main.m_count > 0; }, 2000));
     QCoreApplication::processEvents();
     EXPECT_EQ(main.m_count, 1);
-    EXPECT_EQ(main.m_node, reinterpret_cast<LPARAM>(EntryOf(m_list.GetItem(0))->m_pNode));
+    EXPECT_EQ(main.m_node, reinterpret_cast<LPARAM>(shelf::EntryOf(m_list.GetItem(0))->m_pNode));
     thread->m_pMainWnd = oldMain;
     main.DestroyWindow();
 }
@@ -439,13 +438,13 @@ protected:
             if (copied++ < 4)
                 fs::copy_file(item.path(), m_folder.Path() + "Mosaic/" + item.path().filename().string());
         }
-        FolderNode mosaic(nullptr, m_folder.Path() + "Mosaic/");
-        FolderEntries inside;
+        shelf::FolderNode mosaic(nullptr, m_folder.Path() + "Mosaic/");
+        shelf::FolderEntries inside;
         inside.m_pCurrent = &mosaic;
         MakeEntries(inside);
         inside.SavePropertyFile(&mosaic); // the mosaic is made from it
         Load();
-        auto link = std::make_unique<PhotoEntry>();
+        auto link = std::make_unique<shelf::PhotoEntry>();
         std::strcpy(link->m_info.szFileName, "Canon_40D.jpg.qlk");
         link->m_bPresent = 1;
         for (auto& entry : m_model.m_entries)
@@ -454,7 +453,7 @@ protected:
         m_model.m_entries.push_back(std::move(link));
         for (auto& entry : m_model.m_entries)
             if (std::strcmp(entry->m_info.szFileName, "Nikon_D70.jpg") == 0)
-                entry->m_info.nThumbState = kThumbFirstPass;
+                entry->m_info.nThumbState = shelf::kThumbFirstPass;
         m_list.Fill(m_model, 0);
         return true;
     }
@@ -530,7 +529,7 @@ namespace {
 class FrameCommands : public PhotoList {
 protected:
     void Run(UINT id) { m_frame.OnCmdMsg(id, CN_COMMAND, nullptr, nullptr); }
-    CMainFrame m_frame;
+    shelf::CMainFrame m_frame;
 };
 
 } // namespace
@@ -578,7 +577,7 @@ TEST_F(FrameCommands, AutomaticallyRotateAll)
     ASSERT_EQ(wide.Create(40, 20), 0);
     ASSERT_NE(CQLImageCodec().SaveFile((m_folder.Path() + "wide.png").c_str(), &wide), 0);
     Create();
-    AlbumScanner& scanner = theAlbum->m_scanner;
+    shelf::AlbumScanner& scanner = shelf::theAlbum->m_scanner;
     ASSERT_EQ(scanner.OpenFolder(m_node.get()), 1);
     scanner.GetThread()->WaitIdle();
     m_frame.SetPhotoList(&m_list);

@@ -60,13 +60,6 @@ private:
     int m_calls = 0;
 };
 
-UINT widthOf(const CQLImage& image)
-{
-    UINT w = 0, h = 0;
-    image.GetSize(&w, &h);
-    return w;
-}
-
 // The worker's progress is only visible through the state.
 bool waitForState(const PhotoPreloadCache& cache, int state)
 {
@@ -96,7 +89,7 @@ TEST(PhotoPreloadCache, PreloadedPhotoComesBackAfterItsFileIsGone)
     std::filesystem::remove(path);
     CQLImage out;
     ASSERT_TRUE(cache.GetImage(path.c_str(), &out));
-    EXPECT_EQ(widthOf(out), 3u);
+    EXPECT_EQ(shelftest::WidthOf(out), 3u);
     EXPECT_EQ(out.GetBuffer(2, 1)[0], 0x40);
     // Another path is decoded now; the deleted file fails.
     EXPECT_FALSE(cache.GetImage((folder.Path() + "other.bmp").c_str(), &out));
@@ -110,15 +103,15 @@ TEST(PhotoPreloadCache, AnotherPathDecodesNowAndLeavesTheSlot)
     ASSERT_TRUE(waitForState(cache, PhotoPreloadCache::kDecoded));
     CQLImage out;
     ASSERT_TRUE(cache.GetImage("/p/longer.jpg", &out));
-    EXPECT_EQ(widthOf(out), std::strlen("/p/longer.jpg"));
+    EXPECT_EQ(shelftest::WidthOf(out), std::strlen("/p/longer.jpg"));
     EXPECT_EQ(codec.Calls(), 2);
     EXPECT_EQ(cache.GetState(), PhotoPreloadCache::kDecoded);
     ASSERT_TRUE(cache.GetImage("/p/a.jpg", &out));
-    EXPECT_EQ(widthOf(out), std::strlen("/p/a.jpg"));
+    EXPECT_EQ(shelftest::WidthOf(out), std::strlen("/p/a.jpg"));
     EXPECT_EQ(codec.Calls(), 2); // from the slot
     // Handed over: the same path again is decoded anew, and may be preloaded again.
     ASSERT_TRUE(cache.GetImage("/p/a.jpg", &out));
-    EXPECT_EQ(widthOf(out), std::strlen("/p/a.jpg"));
+    EXPECT_EQ(shelftest::WidthOf(out), std::strlen("/p/a.jpg"));
     EXPECT_EQ(codec.Calls(), 3);
     EXPECT_EQ(cache.Preload("/p/a.jpg"), 1);
     ASSERT_TRUE(waitForState(cache, PhotoPreloadCache::kDecoded));
@@ -153,7 +146,7 @@ TEST(PhotoPreloadCache, NeverHandsOutThePreviousPhoto)
     codec.Release();
     ASSERT_TRUE(waitForState(cache, PhotoPreloadCache::kDecoded));
     ASSERT_TRUE(cache.GetImage("/p/second-photo.jpg", &out));
-    EXPECT_EQ(widthOf(out), std::strlen("/p/second-photo.jpg"));
+    EXPECT_EQ(shelftest::WidthOf(out), std::strlen("/p/second-photo.jpg"));
 }
 
 TEST(PhotoPreloadCache, GetImageWaitsWhileTheSlotDecodes)
@@ -171,5 +164,5 @@ TEST(PhotoPreloadCache, GetImageWaitsWhileTheSlotDecodes)
     codec.Release();
     reader.join();
     EXPECT_EQ(result.load(), TRUE);
-    EXPECT_EQ(widthOf(out), std::strlen("/p/slow.jpg"));
+    EXPECT_EQ(shelftest::WidthOf(out), std::strlen("/p/slow.jpg"));
 }

@@ -3,7 +3,11 @@
 #include "album/shell/FolderPane.h"
 #include "editor/ui/AppSettings.h"
 #include "platform/afx/Afx.h"
+#include "platform/afx/QtBridge.h"
 #include "platform/afx/tests/ProgramFolderCopy.h"
+
+#include <QCoreApplication>
+#include <QWidget>
 
 #include <filesystem>
 #include <fstream>
@@ -82,6 +86,19 @@ std::string CorpusPhoto(const char* relative)
 {
     const std::string path = std::string(QUILLO_CORPUS_DIR) + "/" + relative;
     return std::filesystem::exists(path) ? path : std::string();
+}
+
+std::string GrabDialog(CWnd* dialog, const char* name)
+{
+    QCoreApplication::processEvents();
+    return SaveGrab(qlafx::WidgetOf(dialog->m_hWnd)->grab().toImage(), name);
+}
+
+std::string ItemText(CWnd* dialog, int id)
+{
+    CString text;
+    dialog->GetDlgItemText(id, text);
+    return text.GetString();
 }
 
 } // namespace shelfkit

@@ -11,6 +11,8 @@
 #include <memory>
 #include <string>
 
+class CWnd;
+
 namespace shelfkit {
 
 // theAlbum over the build's bin/ (skin strip, pattern brush 228) with the
@@ -30,5 +32,10 @@ protected:
 std::string SaveGrab(const QImage& grab, const char* name);
 // The corpus photo's path, or "" when the corpus is absent.
 std::string CorpusPhoto(const char* relative);
+// Saves the dialog's picture, its pending paints done first (also from
+// inside a modal hook); the path, or "" when it could not.
+std::string GrabDialog(CWnd* dialog, const char* name);
+// The text of the dialog's item id.
+std::string ItemText(CWnd* dialog, int id);
 
 } // namespace shelfkit

@@ -6,8 +6,6 @@
 #include <set>
 #include <string>
 
-using namespace shelf;
-
 TEST(AlbumTextTable, TextsVerbatimAndOutsideIdsEmpty)
 {
     EXPECT_STREQ(theAlbumTexts.GetText(0), "Delete the folder and the subfolder!\nAre you sure?");
@@ -22,41 +20,41 @@ TEST(AlbumTextTable, TextsVerbatimAndOutsideIdsEmpty)
 TEST(ShelfCommands, EveryCommandOnceWithItsText)
 {
     std::set<UINT> ids;
-    for (const auto& c : ShelfCommands())
+    for (const auto& c : shelf::ShelfCommands())
         EXPECT_TRUE(ids.insert(c.id).second) << c.id;
     EXPECT_EQ(ids.size(), 45u);
-    ASSERT_NE(FindShelfCommand(32815), nullptr);
-    EXPECT_STREQ(FindShelfCommand(32815)->menuText, "&View/&Back \tAlt<-");
-    EXPECT_EQ(FindShelfCommand(1), nullptr);
+    ASSERT_NE(shelf::FindShelfCommand(32815), nullptr);
+    EXPECT_STREQ(shelf::FindShelfCommand(32815)->menuText, "&View/&Back \tAlt<-");
+    EXPECT_EQ(shelf::FindShelfCommand(1), nullptr);
 }
 
 // The update rule of every command over a table of states.
 TEST(ShelfCommands, UpdateRulesOverStates)
 {
-    CommandState none;
-    CommandState jpegShown;
+    shelf::CommandState none;
+    shelf::CommandState jpegShown;
     jpegShown.selected = jpegShown.photoShown = jpegShown.shownIsJpeg = jpegShown.selectedPhoto = true;
     jpegShown.folderOpen = jpegShown.folderHasParent = jpegShown.folderHasPhotos = true;
-    CommandState pngShown = jpegShown;
+    shelf::CommandState pngShown = jpegShown;
     pngShown.shownIsJpeg = false;
-    CommandState exifShown = jpegShown;
+    shelf::CommandState exifShown = jpegShown;
     exifShown.shownHasExif = true;
-    CommandState timeline = exifShown;
+    shelf::CommandState timeline = exifShown;
     timeline.timeline = true;
     timeline.clipboardFiles = true;
-    CommandState clipboard;
+    shelf::CommandState clipboard;
     clipboard.clipboardFiles = true;
-    CommandState complete;
+    shelf::CommandState complete;
     complete.allComplete = true;
     complete.canGoBack = true;
-    CommandState forward;
+    shelf::CommandState forward;
     forward.canGoForward = true;
-    CommandState rootOpen;
+    shelf::CommandState rootOpen;
     rootOpen.folderOpen = true; // a project's root: no parent, no photos
-    CommandState folderFirst = jpegShown; // Ctrl+A: a subfolder shown, photos selected too
+    shelf::CommandState folderFirst = jpegShown; // Ctrl+A: a subfolder shown, photos selected too
     folderFirst.photoShown = folderFirst.shownIsJpeg = false;
 
-    const CommandState* states[] = {&none, &jpegShown, &pngShown, &exifShown, &timeline,
+    const shelf::CommandState* states[] = {&none, &jpegShown, &pngShown, &exifShown, &timeline,
                                     &clipboard, &complete, &forward, &rootOpen, &folderFirst};
     // One row per command: enabled in none, jpegShown, pngShown, exifShown,
     // timeline, clipboard, complete, forward, rootOpen, folderFirst.
@@ -77,11 +75,11 @@ TEST(ShelfCommands, UpdateRulesOverStates)
         {32796, "0111100011"}, {57666, "1111111111"}, {32797, "1111111111"}, {32820, "1111111111"},
         {57664, "1111111111"},
     };
-    ASSERT_EQ(std::size(rows), ShelfCommands().size());
+    ASSERT_EQ(std::size(rows), shelf::ShelfCommands().size());
     for (const auto& row : rows) {
-        const ShelfCommand* command = FindShelfCommand(row.id);
+        const shelf::ShelfCommand* command = shelf::FindShelfCommand(row.id);
         ASSERT_NE(command, nullptr) << row.id;
         for (std::size_t s = 0; s < std::size(states); ++s)
-            EXPECT_EQ(IsEnabled(command->rule, *states[s]), row.enabled[s] == '1') << row.id << " state " << s;
+            EXPECT_EQ(shelf::IsEnabled(command->rule, *states[s]), row.enabled[s] == '1') << row.id << " state " << s;
     }
 }

@@ -2,10 +2,15 @@
 #pragma once
 
 #include "album/shell/FolderNode.h"
+#include "imagecore/QLImage.h"
+#include "platform/win/WinTypes.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace shelftest {
 
@@ -26,6 +31,26 @@ private:
 void WriteBytes(const std::string& path, const std::string& bytes);
 std::string ReadBytes(const std::string& path);
 void MakeFolder(const std::string& path);
+
+// The names of the files in folder, sorted.
+inline std::vector<std::string> FileNamesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A notice a window was posted: its wParam and lParam.
+using Notice = std::pair<WPARAM, LPARAM>;
+
+inline UINT WidthOf(const CQLImage& image)
+{
+    UINT w = 0, h = 0;
+    image.GetSize(&w, &h);
+    return w;
+}
 
 // Files the album "Holidays" at folder as the only project in folderSet,
 // where the album keeps its projects; false when it cannot be written.

@@ -25,7 +25,6 @@
 #include <mutex>
 #include <thread>
 
-using namespace shelf;
 namespace fs = std::filesystem;
 
 namespace {
@@ -37,7 +36,7 @@ struct FakePhotos {
     std::map<std::string, std::pair<int, int>> sizes;
     std::atomic<int> decodes{0};
     const std::thread::id ui = std::this_thread::get_id();
-    PhotoPreloadCache::Decoder Decoder()
+    shelf::PhotoPreloadCache::Decoder Decoder()
     {
         return [this](const char* path, CQLImage* image) {
             if (std::this_thread::get_id() == ui)
@@ -116,7 +115,7 @@ protected:
     }
 
     CCommandCounter m_parent;
-    CViewerPanel m_panel;
+    shelf::CViewerPanel m_panel;
     CQLImage m_image;
     int m_beeps = 0;
 };
@@ -214,9 +213,9 @@ protected:
         Pump();
         ShelfWindowTest::TearDown();
     }
-    void Make(PhotoPreloadCache::Decoder decoder = {})
+    void Make(shelf::PhotoPreloadCache::Decoder decoder = {})
     {
-        m_dlg = std::make_unique<CViewPhotoDlg>(decoder);
+        m_dlg = std::make_unique<shelf::CViewPhotoDlg>(decoder);
         ASSERT_TRUE(m_dlg->CreateHidden());
         m_dlg->m_pRefreshTarget = &m_refresh;
     }
@@ -229,7 +228,7 @@ protected:
 
     FakePhotos m_photos;
     CCommandCounter m_refresh;
-    std::unique_ptr<CViewPhotoDlg> m_dlg;
+    std::unique_ptr<shelf::CViewPhotoDlg> m_dlg;
 };
 
 TEST_F(ViewPhotoTest, SteppingWrapsAndAFailedPhotoKeepsIndexAndTitle)
@@ -275,7 +274,7 @@ TEST_F(ViewPhotoTest, APhotoIsDecodedOnAWorkerWhileTheWindowAnswers)
     m_photos.sizes = {{"a", {10, 10}}, {"slow", {40, 10}}};
     std::mutex gate;
     std::unique_lock closed(gate);
-    const PhotoPreloadCache::Decoder fake = m_photos.Decoder();
+    const shelf::PhotoPreloadCache::Decoder fake = m_photos.Decoder();
     Make([&](const char* path, CQLImage* image) {
         if (std::string(path) == "slow")
             std::lock_guard wait(gate);
@@ -402,24 +401,24 @@ TEST_F(ViewPhotoTest, ANewerModeSupersedesAnOlderOne)
     Make(m_photos.Decoder());
     m_dlg->Open({"a"}, 0);
     m_dlg->FinishPhotoNow();
-    m_dlg->SetAnalysisMode(PhotoAnalysis::kRed);
-    m_dlg->SetAnalysisMode(PhotoAnalysis::kWarning);
+    m_dlg->SetAnalysisMode(shelf::PhotoAnalysis::kRed);
+    m_dlg->SetAnalysisMode(shelf::PhotoAnalysis::kWarning);
     EXPECT_TRUE(QGuiApplication::overrideCursor()) << "the wait cursor while the view is built";
     m_dlg->FinishAnalysisNow();
     Pump();
     ASSERT_TRUE(m_dlg->m_work);
     EXPECT_EQ(m_dlg->m_work.get(), m_dlg->m_panel.GetShownImage());
-    EXPECT_EQ(PhotoAnalysis::kWarning, m_dlg->m_mode);
+    EXPECT_EQ(shelf::PhotoAnalysis::kWarning, m_dlg->m_mode);
     EXPECT_FALSE(QGuiApplication::overrideCursor()) << "one wait cursor for both requests, ended";
     // A third view built into the second one's image, given back.
-    m_dlg->SetAnalysisMode(PhotoAnalysis::kBlue);
+    m_dlg->SetAnalysisMode(shelf::PhotoAnalysis::kBlue);
     m_dlg->FinishAnalysisNow();
     ASSERT_TRUE(m_dlg->m_work);
     EXPECT_EQ(m_dlg->m_work.get(), m_dlg->m_panel.GetShownImage());
     EXPECT_EQ(64, m_dlg->m_work->GetBuffer(3, 3)[0]);
     // Back to the photo while a view is being built: no wait cursor is left.
-    m_dlg->SetAnalysisMode(PhotoAnalysis::kEdge);
-    m_dlg->SetAnalysisMode(PhotoAnalysis::kPhoto);
+    m_dlg->SetAnalysisMode(shelf::PhotoAnalysis::kEdge);
+    m_dlg->SetAnalysisMode(shelf::PhotoAnalysis::kPhoto);
     EXPECT_EQ(m_dlg->m_source.get(), m_dlg->m_panel.GetShownImage());
     EXPECT_FALSE(QGuiApplication::overrideCursor());
 }
@@ -440,8 +439,8 @@ TEST_F(ViewPhotoTest, Grabs)
     struct Look {
         int mode;
         const char* name;
-    } looks[] = {{PhotoAnalysis::kEdge, "shelf_view_edge"}, {PhotoAnalysis::kWarning, "shelf_view_warning"},
-                 {PhotoAnalysis::kInfo, "shelf_view_info"}};
+    } looks[] = {{shelf::PhotoAnalysis::kEdge, "shelf_view_edge"}, {shelf::PhotoAnalysis::kWarning, "shelf_view_warning"},
+                 {shelf::PhotoAnalysis::kInfo, "shelf_view_info"}};
     for (const Look& l : looks) {
         m_dlg->SetAnalysisMode(l.mode);
         m_dlg->FinishAnalysisNow();
@@ -455,7 +454,7 @@ TEST_F(ViewPhotoTest, Grabs)
     UINT w = 0, h = 0;
     m_dlg->m_source->GetSize(&w, &h);
     EXPECT_EQ(static_cast<std::uint64_t>(w) * h, total);
-    m_dlg->SetAnalysisMode(PhotoAnalysis::kPhoto);
+    m_dlg->SetAnalysisMode(shelf::PhotoAnalysis::kPhoto);
     // The full-screen tip is answered at once.
     int tips = 0;
     qlafx::SetModalHook([&](CWnd*, const char*, const char*, UINT) {
@@ -494,10 +493,10 @@ protected:
         ShelfWindowTest::TearDown();
     }
     // Runs the show on a 160 x 80 screen; work gets the running dialog.
-    int Run(std::vector<std::string> paths, const std::function<void(CSlideShowDlg&)>& work,
-            PhotoPreloadCache::Decoder decoder)
+    int Run(std::vector<std::string> paths, const std::function<void(shelf::CSlideShowDlg&)>& work,
+            shelf::PhotoPreloadCache::Decoder decoder)
     {
-        CSlideShowDlg dlg(nullptr, decoder);
+        shelf::CSlideShowDlg dlg(nullptr, decoder);
         dlg.m_paths = std::move(paths);
         dlg.m_screenWidth = 160;
         dlg.m_screenHeight = 80;
@@ -513,7 +512,7 @@ protected:
         qlafx::SetModalHook({});
         return result;
     }
-    static void Ticks(CSlideShowDlg& dlg, int n)
+    static void Ticks(shelf::CSlideShowDlg& dlg, int n)
     {
         for (int i = 0; i < n; ++i)
             dlg.Tick();
@@ -525,25 +524,25 @@ TEST_F(SlideShowTest, PlayModesCycleAndOnlyPlayingModesAdvance)
 {
     m_photos.sizes = {{"a", {40, 20}}, {"b", {20, 40}}};
     Run({"a", "b"},
-        [&](CSlideShowDlg& dlg) {
-            EXPECT_EQ(CSlideShowDlg::kPlay, dlg.m_playMode);
-            const int cycle[] = {CSlideShowDlg::kRandomPlay, CSlideShowDlg::kPause, CSlideShowDlg::kPressKey,
-                                 CSlideShowDlg::kPlay};
+        [&](shelf::CSlideShowDlg& dlg) {
+            EXPECT_EQ(shelf::CSlideShowDlg::kPlay, dlg.m_playMode);
+            const int cycle[] = {shelf::CSlideShowDlg::kRandomPlay, shelf::CSlideShowDlg::kPause, shelf::CSlideShowDlg::kPressKey,
+                                 shelf::CSlideShowDlg::kPlay};
             for (int mode : cycle) {
-                dlg.SendMessage(WM_COMMAND, CSlideShowDlg::kPlayButton);
+                dlg.SendMessage(WM_COMMAND, shelf::CSlideShowDlg::kPlayButton);
                 EXPECT_EQ(mode, dlg.m_playMode);
             }
-            dlg.SetPlayMode(CSlideShowDlg::kPause);
+            dlg.SetPlayMode(shelf::CSlideShowDlg::kPause);
             Ticks(dlg, 400);
             EXPECT_EQ(0, dlg.m_index);
             EXPECT_FALSE(dlg.m_transitionRunning);
-            dlg.SetPlayMode(CSlideShowDlg::kPressKey);
+            dlg.SetPlayMode(shelf::CSlideShowDlg::kPressKey);
             Ticks(dlg, 400);
             EXPECT_FALSE(dlg.m_transitionRunning) << "no key, no step";
             MSG key{dlg.m_hWnd, WM_KEYDOWN, 'N', 0, 0, {}};
             static_cast<CWnd*>(&dlg)->PreTranslateMessage(&key);
             EXPECT_TRUE(dlg.m_transitionRunning);
-            dlg.SetPlayMode(CSlideShowDlg::kPlay);
+            dlg.SetPlayMode(shelf::CSlideShowDlg::kPlay);
             Ticks(dlg, 11);
             EXPECT_FALSE(dlg.m_transitionRunning);
             // Play: 101 ticks, then the next photo in order.
@@ -563,8 +562,8 @@ TEST_F(SlideShowTest, NoneChangesThePhotoWithoutFrames)
 {
     m_photos.sizes = {{"a", {40, 20}}, {"b", {20, 40}}};
     Run({"a", "b"},
-        [&](CSlideShowDlg& dlg) {
-            dlg.m_effectChoice = SlideTransitions::kNone;
+        [&](shelf::CSlideShowDlg& dlg) {
+            dlg.m_effectChoice = shelf::SlideTransitions::kNone;
             dlg.AdvanceSlide();
             Ticks(dlg, 11);
             EXPECT_EQ(0, dlg.m_stepFrames);
@@ -572,7 +571,7 @@ TEST_F(SlideShowTest, NoneChangesThePhotoWithoutFrames)
             UINT w = 0, h = 0;
             dlg.m_current.GetSize(&w, &h);
             EXPECT_EQ(20u, w);
-            dlg.m_effectChoice = SlideTransitions::kBlocks;
+            dlg.m_effectChoice = shelf::SlideTransitions::kBlocks;
             dlg.AdvanceSlide();
             Ticks(dlg, 11);
             EXPECT_EQ(10, dlg.m_stepFrames);
@@ -584,17 +583,17 @@ TEST_F(SlideShowTest, TheBarComesOnAMoveOfMoreThanThreePixels)
 {
     m_photos.sizes = {{"a", {40, 20}}};
     Run({"a"},
-        [&](CSlideShowDlg& dlg) {
-            EXPECT_EQ(CSlideShowDlg::kBarSlidingOut, dlg.m_barState);
+        [&](shelf::CSlideShowDlg& dlg) {
+            EXPECT_EQ(shelf::CSlideShowDlg::kBarSlidingOut, dlg.m_barState);
             Ticks(dlg, 11);
-            EXPECT_EQ(CSlideShowDlg::kBarHidden, dlg.m_barState);
+            EXPECT_EQ(shelf::CSlideShowDlg::kBarHidden, dlg.m_barState);
             dlg.OnMouseMoveAt(CPoint(50, 50));
             dlg.OnMouseMoveAt(CPoint(53, 47));
-            EXPECT_EQ(CSlideShowDlg::kBarHidden, dlg.m_barState);
+            EXPECT_EQ(shelf::CSlideShowDlg::kBarHidden, dlg.m_barState);
             dlg.OnMouseMoveAt(CPoint(57, 47));
-            EXPECT_EQ(CSlideShowDlg::kBarSlidingIn, dlg.m_barState);
+            EXPECT_EQ(shelf::CSlideShowDlg::kBarSlidingIn, dlg.m_barState);
             Ticks(dlg, 11);
-            EXPECT_EQ(CSlideShowDlg::kBarShown, dlg.m_barState);
+            EXPECT_EQ(shelf::CSlideShowDlg::kBarShown, dlg.m_barState);
             EXPECT_EQ(0, dlg.BarOrigin().y);
         },
         m_photos.Decoder());
@@ -607,7 +606,7 @@ TEST_F(SlideShowTest, AnUnreadablePhotoIsPassedOver)
     m_photos.sizes = {{"a", {40, 20}}};
     bool shown = false;
     Run({"a", "bad"},
-        [&](CSlideShowDlg& dlg) {
+        [&](shelf::CSlideShowDlg& dlg) {
             const int before = m_photos.decodes;
             dlg.AdvanceSlide();
             shown = dlg.IsWindowVisible() != FALSE;
@@ -626,7 +625,7 @@ TEST_F(SlideShowTest, BlendGrab)
     const std::string second = shelfkit::CorpusPhoto("exif-samples/jpg/hdr/canon_hdr_NO.jpg");
     if (first.empty() || second.empty())
         GTEST_SKIP() << "corpus absent";
-    CSlideShowDlg dlg;
+    shelf::CSlideShowDlg dlg;
     dlg.m_paths = {first, second};
     dlg.m_screenWidth = 800;
     dlg.m_screenHeight = 500;
@@ -635,24 +634,24 @@ TEST_F(SlideShowTest, BlendGrab)
     qlafx::SetModalHook([&](CWnd* dialog, const char*, const char*, UINT) {
         if (dialog != &dlg)
             return qlafx::kModalRun;
-        dlg.m_effectChoice = SlideTransitions::kBlend;
-        dlg.m_effectCombo.SetCurSel(SlideTransitions::kBlend);
+        dlg.m_effectChoice = shelf::SlideTransitions::kBlend;
+        dlg.m_effectCombo.SetCurSel(shelf::SlideTransitions::kBlend);
         dlg.AdvanceSlide();
-        dlg.m_barState = CSlideShowDlg::kBarShown;
+        dlg.m_barState = shelf::CSlideShowDlg::kBarShown;
         for (int i = 0; i <= 5; ++i)
             dlg.Tick();
-        dlg.KillTimer(CSlideShowDlg::kTimer);
+        dlg.KillTimer(shelf::CSlideShowDlg::kTimer);
         dlg.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
         grabbed = GrabWindow(&dlg, "shelf_slideshow_blend");
         const QImage shown = qlafx::WidgetOf(dlg.m_hWnd)->grab().toImage();
         // Between the play button and the label: the strip's face.
         barFace = shown.pixel(325, 20) == shown.pixel(205, 2);
         // Slid away: the photo fills the bar's place.
-        dlg.m_barState = CSlideShowDlg::kBarSlidingOut;
+        dlg.m_barState = shelf::CSlideShowDlg::kBarSlidingOut;
         dlg.m_barStep = 0;
         for (int i = 0; i < 11; ++i)
             dlg.Tick();
-        EXPECT_EQ(CSlideShowDlg::kBarHidden, dlg.m_barState);
+        EXPECT_EQ(shelf::CSlideShowDlg::kBarHidden, dlg.m_barState);
         dlg.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
         Pump();
         const QImage hidden = qlafx::WidgetOf(dlg.m_hWnd)->grab().toImage();
@@ -699,33 +698,33 @@ TEST_F(MakeScreenSaverTest, WritesTheSettings)
                 const char* shown;
             } spins[] = {{"3", 1, "3"}, {"60", -1, "60"}, {"10", -1, "11"}, {"10", 1, "9"}};
             for (const Spin& s : spins) {
-                dialog->SetDlgItemText(CMakeScreenSaverDlg::kDelay, s.typed);
+                dialog->SetDlgItemText(shelf::CMakeScreenSaverDlg::kDelay, s.typed);
                 NMUPDOWN nm{};
-                nm.hdr.hwndFrom = dialog->GetDlgItem(CMakeScreenSaverDlg::kDelaySpin)->m_hWnd;
-                nm.hdr.idFrom = CMakeScreenSaverDlg::kDelaySpin;
+                nm.hdr.hwndFrom = dialog->GetDlgItem(shelf::CMakeScreenSaverDlg::kDelaySpin)->m_hWnd;
+                nm.hdr.idFrom = shelf::CMakeScreenSaverDlg::kDelaySpin;
                 nm.hdr.code = UDN_DELTAPOS;
                 nm.iDelta = s.delta;
-                dialog->SendMessage(WM_NOTIFY, CMakeScreenSaverDlg::kDelaySpin, reinterpret_cast<LPARAM>(&nm));
+                dialog->SendMessage(WM_NOTIFY, shelf::CMakeScreenSaverDlg::kDelaySpin, reinterpret_cast<LPARAM>(&nm));
                 CString shown;
-                dialog->GetDlgItemText(CMakeScreenSaverDlg::kDelay, shown);
+                dialog->GetDlgItemText(shelf::CMakeScreenSaverDlg::kDelay, shown);
                 EXPECT_STREQ(s.shown, shown.GetString()) << s.typed << " " << s.delta;
             }
             grabbed = GrabWindow(dialog, "shelf_screensaver");
             // A folder too long for the file is refused and the dialog stays.
-            dialog->SetDlgItemText(CMakeScreenSaverDlg::kFolder, std::string(600, 'x').c_str());
+            dialog->SetDlgItemText(shelf::CMakeScreenSaverDlg::kFolder, std::string(600, 'x').c_str());
             dialog->SendMessage(WM_COMMAND, IDOK);
             EXPECT_EQ("Can not write screen saver settings.", said);
             EXPECT_TRUE(dialog->IsWindowVisible());
-            dialog->SetDlgItemText(CMakeScreenSaverDlg::kFolder, (program.Path() + "photos/").c_str());
-            dialog->CheckDlgButton(CMakeScreenSaverDlg::kRandom, 1);
-            dialog->SendDlgItemMessage(CMakeScreenSaverDlg::kEffect, CB_SETCURSEL, 4);
+            dialog->SetDlgItemText(shelf::CMakeScreenSaverDlg::kFolder, (program.Path() + "photos/").c_str());
+            dialog->CheckDlgButton(shelf::CMakeScreenSaverDlg::kRandom, 1);
+            dialog->SendDlgItemMessage(shelf::CMakeScreenSaverDlg::kEffect, CB_SETCURSEL, 4);
             dialog->SendMessage(WM_COMMAND, IDOK);
             return IDOK;
         }
         return qlafx::kModalRun;
     });
     fs::create_directories(program.Path() + "photos/");
-    MakeScreenSaver(nullptr, "/start/", program.Path());
+    shelf::MakeScreenSaver(nullptr, "/start/", program.Path());
     qlafx::SetModalHook({});
     EXPECT_FALSE(grabbed.empty());
     std::string expected(512, '\0');

@@ -29,7 +29,6 @@
 #include <filesystem>
 #include <mutex>
 
-using namespace shelf;
 namespace fs = std::filesystem;
 
 namespace {
@@ -39,7 +38,7 @@ namespace {
 TEST(LayoutGeometry, PanesForEachVisibility)
 {
     struct Case {
-        CLayoutWnd::Panes shown;
+        shelf::CLayoutWnd::Panes shown;
         CRect folder, exif, bar;
     };
     const Case cases[] = {
@@ -49,7 +48,7 @@ TEST(LayoutGeometry, PanesForEachVisibility)
         {{false, false}, CRect(), CRect(), CRect(0, 0, 1000, 600)},
     };
     for (const Case& c : cases) {
-        const auto p = CLayoutWnd::Arrange(1000, 600, 300, 200, c.shown);
+        const auto p = shelf::CLayoutWnd::Arrange(1000, 600, 300, 200, c.shown);
         EXPECT_EQ(p.folder, c.folder) << c.shown.folder << c.shown.exif;
         EXPECT_EQ(p.exif, c.exif) << c.shown.folder << c.shown.exif;
         EXPECT_EQ(p.bar, c.bar) << c.shown.folder << c.shown.exif;
@@ -58,7 +57,7 @@ TEST(LayoutGeometry, PanesForEachVisibility)
 
 TEST(LayoutGeometry, SeparatorHitsWithinThreePixels)
 {
-    using L = CLayoutWnd;
+    using L = shelf::CLayoutWnd;
     const L::Panes both{true, true}, folderOnly{true, false}, none{false, false};
     struct Case {
         int x, y;
@@ -85,62 +84,62 @@ TEST(LayoutGeometry, DragLimits)
     };
     const Case widths[] = {{100, 1000, 250}, {600, 1000, 600}, {900, 1000, 750}, {300, 400, 150}};
     for (const Case& c : widths)
-        EXPECT_EQ(CLayoutWnd::DraggedLeftWidth(c.to, c.size), c.expected) << c.to << " in " << c.size;
+        EXPECT_EQ(shelf::CLayoutWnd::DraggedLeftWidth(c.to, c.size), c.expected) << c.to << " in " << c.size;
     // The EXIF bar's height is H - y: at least 250, at most H - 100.
     const Case heights[] = {{500, 1000, 500}, {900, 1000, 250}, {50, 1000, 900}, {100, 300, 200}};
     for (const Case& c : heights)
-        EXPECT_EQ(CLayoutWnd::DraggedExifHeight(c.to, c.size), c.expected) << c.to << " in " << c.size;
+        EXPECT_EQ(shelf::CLayoutWnd::DraggedExifHeight(c.to, c.size), c.expected) << c.to << " in " << c.size;
 }
 
 // ---- the command bar's rules -----------------------------------------------------
 
 TEST(CommandBarRules, ButtonsFollowTheFolderAndTheSelection)
 {
-    using S = CCommandBar::State;
+    using S = shelf::CCommandBar::State;
     S photo;
     photo.folderOpen = photo.selected = photo.folderHasParent = photo.folderHasPhotos = photo.projects = true;
     photo.selectedCount = 1;
     photo.editorPresent = photo.developPresent = true;
-    auto e = CCommandBar::ButtonRules(photo);
+    auto e = shelf::CCommandBar::ButtonRules(photo);
     EXPECT_TRUE(e.view && e.edit && e.del && e.parent && e.sort && e.import && e.importRaw && e.viewMode);
     EXPECT_TRUE(e.batch && e.print && e.search && e.slideShow);
 
     S folder = photo;
     folder.firstIsFolder = true;
-    e = CCommandBar::ButtonRules(folder);
+    e = shelf::CCommandBar::ButtonRules(folder);
     EXPECT_FALSE(e.view || e.edit || e.del || e.print);
     EXPECT_TRUE(e.slideShow) << "the folder still holds photos";
 
     S noPhotos = photo;
     noPhotos.folderHasPhotos = false;
-    EXPECT_FALSE(CCommandBar::ButtonRules(noPhotos).slideShow);
+    EXPECT_FALSE(shelf::CCommandBar::ButtonRules(noPhotos).slideShow);
 
     S two = photo;
     two.selectedCount = 2;
     two.editorPresent = false;
-    EXPECT_TRUE(CCommandBar::ButtonRules(two).edit) << "two photos go to batch editing, editor or not";
-    EXPECT_TRUE(CCommandBar::ButtonRules(two).view);
+    EXPECT_TRUE(shelf::CCommandBar::ButtonRules(two).edit) << "two photos go to batch editing, editor or not";
+    EXPECT_TRUE(shelf::CCommandBar::ButtonRules(two).view);
 
     S noEditor = photo;
     noEditor.editorPresent = noEditor.developPresent = false;
-    EXPECT_FALSE(CCommandBar::ButtonRules(noEditor).edit);
-    EXPECT_FALSE(CCommandBar::ButtonRules(noEditor).importRaw);
+    EXPECT_FALSE(shelf::CCommandBar::ButtonRules(noEditor).edit);
+    EXPECT_FALSE(shelf::CCommandBar::ButtonRules(noEditor).importRaw);
 
     S timeline = photo;
     timeline.timeline = true;
-    EXPECT_FALSE(CCommandBar::ButtonRules(timeline).parent);
-    EXPECT_FALSE(CCommandBar::ButtonRules(timeline).import);
+    EXPECT_FALSE(shelf::CCommandBar::ButtonRules(timeline).parent);
+    EXPECT_FALSE(shelf::CCommandBar::ButtonRules(timeline).import);
 
     S root = photo;
     root.folderHasParent = false;
-    EXPECT_FALSE(CCommandBar::ButtonRules(root).parent);
+    EXPECT_FALSE(shelf::CCommandBar::ButtonRules(root).parent);
 
     S noProject = photo;
     noProject.projects = false;
-    EXPECT_FALSE(CCommandBar::ButtonRules(noProject).import);
+    EXPECT_FALSE(shelf::CCommandBar::ButtonRules(noProject).import);
 
     S closed;
-    e = CCommandBar::ButtonRules(closed);
+    e = shelf::CCommandBar::ButtonRules(closed);
     EXPECT_FALSE(e.view || e.edit || e.del || e.parent || e.sort || e.import);
     EXPECT_TRUE(e.viewMode);
 }
@@ -160,7 +159,7 @@ TEST(CommandBarRules, RenameKeepsTheOldExtension)
         {"/p/README", "notes.txt", "/p/notes"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(CCommandBar::RenamedPath(c.old, c.typed), c.expected) << c.typed;
+        EXPECT_EQ(shelf::CCommandBar::RenamedPath(c.old, c.typed), c.expected) << c.typed;
 }
 
 // ---- the album window on a folder of camera photos ----------------------------------
@@ -179,7 +178,7 @@ protected:
         m_globals->m_folderSet = m_scratch.Path() + "FolderSet/";
         shelftest::MakeFolder(m_globals->m_folderSet);
         m_globals->m_scanner.m_programFolder = m_scratch.Path();
-        CFolderPane::s_driveSource = [this] {
+        shelf::CFolderPane::s_driveSource = [this] {
             return std::vector<qlwin::FixedDrive>{{m_scratch.Path(), "Scratch"}};
         };
     }
@@ -198,32 +197,32 @@ protected:
             fs::copy_file(m_samples + name, m_album + folder + name);
     }
     // The album as the user's only project; mode 0 shows it.
-    void SaveAlbumProject(int mode = CMainFrame::kModeAlbum)
+    void SaveAlbumProject(int mode = shelf::CMainFrame::kModeAlbum)
     {
-        ProjectList projects;
-        auto project = std::make_unique<Project>();
+        shelf::ProjectList projects;
+        auto project = std::make_unique<shelf::Project>();
         project->m_root.m_name = m_album;
         project->m_root.m_label = "Holidays";
         project->m_bLoaded = 1;
         projects.push_back(std::move(project));
-        ASSERT_EQ(SaveProjectList(m_globals->m_folderSet, projects), 1);
+        ASSERT_EQ(shelf::SaveProjectList(m_globals->m_folderSet, projects), 1);
         AfxGetApp()->WriteProfileInt("Project", "Number", 1);
         AfxGetApp()->WriteProfileInt("Project", "ShowAllFixedDisk", mode);
     }
     void Open()
     {
-        m_frame = new CMainFrame;
+        m_frame = new shelf::CMainFrame;
         ASSERT_TRUE(m_frame->LoadFrame(128, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE));
         m_frame->MoveWindow(0, 0, 1100, 700);
         QCoreApplication::processEvents();
     }
-    CFolderPane& Pane() { return m_frame->m_layout.m_folderPane; }
-    CCommandBar& Bar() { return m_frame->m_layout.m_commandBar; }
-    FolderNode* Current() { return m_globals->m_scanner.m_model.m_pCurrent; }
+    shelf::CFolderPane& Pane() { return m_frame->m_layout.m_folderPane; }
+    shelf::CCommandBar& Bar() { return m_frame->m_layout.m_commandBar; }
+    shelf::FolderNode* Current() { return m_globals->m_scanner.m_model.m_pCurrent; }
     std::string CurrentPath() { return Current() ? Current()->GetPath() : std::string(); }
-    FolderNode* Node(const std::string& relative)
+    shelf::FolderNode* Node(const std::string& relative)
     {
-        FolderNode* node = &m_globals->m_projects.at(0)->m_root;
+        shelf::FolderNode* node = &m_globals->m_projects.at(0)->m_root;
         std::string rest = relative;
         while (node && !rest.empty()) {
             const std::size_t slash = rest.find('/');
@@ -238,12 +237,12 @@ protected:
     {
         std::size_t slash = 0;
         while ((slash = relative.find('/', slash + 1)) != std::string::npos) {
-            FolderNode* parent = Node(relative.substr(0, slash));
+            shelf::FolderNode* parent = Node(relative.substr(0, slash));
             ASSERT_NE(parent, nullptr) << relative;
             Pane().RefreshNode(parent->m_hItem);
             QCoreApplication::processEvents();
         }
-        FolderNode* node = Node(relative);
+        shelf::FolderNode* node = Node(relative);
         ASSERT_NE(node, nullptr) << relative;
         ASSERT_NE(node->m_hItem, nullptr) << relative;
         Pane().SelectFolder(node->GetPath());
@@ -275,14 +274,14 @@ protected:
     shelftest::ScratchFolder m_scratch;
     std::string m_samples;
     std::string m_album;
-    CMainFrame* m_frame = nullptr;
+    shelf::CMainFrame* m_frame = nullptr;
 };
 
 TEST_F(AlbumWindow, WithoutProjectsAlbumModeStartsInFixedDisk)
 {
-    AfxGetApp()->WriteProfileInt("Project", "ShowAllFixedDisk", CMainFrame::kModeAlbum);
+    AfxGetApp()->WriteProfileInt("Project", "ShowAllFixedDisk", shelf::CMainFrame::kModeAlbum);
     Open();
-    EXPECT_EQ(Pane().m_mode, CMainFrame::kModeFixedDisk);
+    EXPECT_EQ(Pane().m_mode, shelf::CMainFrame::kModeFixedDisk);
     ASSERT_EQ(m_globals->m_projects.size(), 1u) << "the one drive of the test";
     EXPECT_EQ(m_globals->m_projects[0]->m_root.m_label, "Scratch(" + m_scratch.Path() + ")");
     EXPECT_EQ(CurrentPath(), m_scratch.Path()) << "the first project's root opens";
@@ -292,19 +291,19 @@ TEST_F(AlbumWindow, WithoutProjectsAlbumModeStartsInFixedDisk)
         said = text ? text : "";
         return IDOK;
     });
-    Pane().SwitchMode(CMainFrame::kModeAlbum);
+    Pane().SwitchMode(shelf::CMainFrame::kModeAlbum);
     EXPECT_EQ(said, "You have not create any album.So you can not switch to album mode.");
-    EXPECT_EQ(Pane().m_mode, CMainFrame::kModeFixedDisk);
+    EXPECT_EQ(Pane().m_mode, shelf::CMainFrame::kModeFixedDisk);
 }
 
 TEST_F(AlbumWindow, ProjectListSavesOnlyTheUsersProjectsWithNumber)
 {
-    SaveAlbumProject(CMainFrame::kModeFixedDisk);
+    SaveAlbumProject(shelf::CMainFrame::kModeFixedDisk);
     Open();
     ASSERT_EQ(m_globals->m_projects.size(), 2u) << "the album and the drive";
     EXPECT_EQ(m_globals->m_projects[0]->m_root.m_label, "Holidays");
     // A second album of the user's; the drive is never saved.
-    auto second = std::make_unique<Project>();
+    auto second = std::make_unique<shelf::Project>();
     second->m_root.m_name = m_album + "City/";
     second->m_root.m_label = "Town";
     second->m_bLoaded = 1;
@@ -325,7 +324,7 @@ TEST_F(AlbumWindow, HistoryBackAndForward)
 {
     SaveAlbumProject();
     Open();
-    ASSERT_EQ(Pane().m_mode, CMainFrame::kModeAlbum);
+    ASSERT_EQ(Pane().m_mode, shelf::CMainFrame::kModeAlbum);
     ASSERT_EQ(CurrentPath(), m_album);
     Select("Beach"); // A
     Select("City");  // B
@@ -358,14 +357,14 @@ TEST_F(AlbumWindow, ParentButtonAndLeavingAnEmptyFolder)
     Select("City/Night");
     EXPECT_EQ(Node("Empty")->m_nListPos, -1) << "an empty list has no first visible item";
     ASSERT_TRUE(Bar().m_parent.IsWindowEnabled());
-    Bar().SendMessage(WM_COMMAND, CCommandBar::kParentFolder);
+    Bar().SendMessage(WM_COMMAND, shelf::CCommandBar::kParentFolder);
     PumpUntil([&] { return CurrentPath() == m_album + "City/"; }, 3000);
     EXPECT_EQ(CurrentPath(), m_album + "City/");
 }
 
 TEST_F(AlbumWindow, LastVisitIsLocatedAtTheNextStartInFixedDisk)
 {
-    AfxGetApp()->WriteProfileInt("Project", "ShowAllFixedDisk", CMainFrame::kModeFixedDisk);
+    AfxGetApp()->WriteProfileInt("Project", "ShowAllFixedDisk", shelf::CMainFrame::kModeFixedDisk);
     AfxGetApp()->WriteProfileString("Project", "LastVisit", (m_album + "City/Night//").c_str());
     Open();
     PumpUntil([&] { return CurrentPath() == m_album + "City/Night/"; }, 5000);
@@ -377,7 +376,7 @@ TEST_F(AlbumWindow, LastVisitIsLocatedAtTheNextStartInFixedDisk)
 TEST_F(AlbumWindow, SeparatorDragWritesBothKeysOnEveryMove)
 {
     Open();
-    CLayoutWnd& layout = m_frame->m_layout;
+    shelf::CLayoutWnd& layout = m_frame->m_layout;
     CRect client;
     layout.GetClientRect(&client);
     auto send = [&](UINT message, int x, int y) {
@@ -498,7 +497,7 @@ TEST_F(AlbumWindow, FolderRenameByLabelAndRootRefused)
     SaveAlbumProject();
     Open();
     Select("City");
-    FolderNode* city = Node("City");
+    shelf::FolderNode* city = Node("City");
     EXPECT_TRUE(Pane().RenameFolder(city->m_hItem, "Town"));
     EXPECT_TRUE(fs::is_directory(m_album + "Town/Night"));
     EXPECT_EQ(city->m_label, "Town");
@@ -551,7 +550,7 @@ TEST_F(AlbumWindow, ExpandingAnAncestorKeepsTheOpenFolder)
     SaveAlbumProject();
     Open();
     Select("City/Night");
-    FolderNode* city = Node("City");
+    shelf::FolderNode* city = Node("City");
     Pane().RefreshNode(city->m_hItem);
     QCoreApplication::processEvents(); // the selection follows once the expansion is over
     ASSERT_NE(Current(), nullptr);
@@ -570,7 +569,7 @@ TEST_F(AlbumWindow, FilesDroppedOnAFolderMoveAfterTheQuestion)
     Open();
     shelftest::WriteBytes(m_scratch.Path() + "a.txt", "a");
     Pane().m_tree.Expand(m_globals->m_projects[0]->m_root.m_hItem, TVE_EXPAND);
-    FolderNode* beach = Node("Beach");
+    shelf::FolderNode* beach = Node("Beach");
     CRect item;
     ASSERT_TRUE(Pane().m_tree.GetItemRect(beach->m_hItem, &item, TRUE));
     std::string asked;
@@ -611,7 +610,7 @@ TEST_F(AlbumWindow, EditAndDevelopStartTheirPrograms)
     EXPECT_EQ(shelftest::ReadBytes(log), "QuilloEditor\n" + m_album + "Beach/With Blanks/My Photo.jpg\n");
     fs::remove(log);
     setenv("QUILLO_STANDIN_COPY", (m_samples + "Nikon_D70.jpg").c_str(), 1);
-    Bar().SendMessage(WM_COMMAND, CCommandBar::kImportRaw);
+    Bar().SendMessage(WM_COMMAND, shelf::CCommandBar::kImportRaw);
     // The window goes on while the converter runs, and shows what it wrote
     // once it ended.
     std::vector<std::string> names;
@@ -699,10 +698,10 @@ TEST_F(AlbumWindow, GrabAlbumAndTimeline)
     QWidget* frame = qlafx::WidgetOf(m_frame->m_hWnd);
     EXPECT_FALSE(shelfkit::SaveGrab(frame->grab().toImage(), "shelf_window").empty());
     // The thumbnail thread filed the photos under their months.
-    Pane().SwitchMode(CMainFrame::kModeTimeline);
-    ASSERT_EQ(Pane().m_mode, CMainFrame::kModeTimeline);
+    Pane().SwitchMode(shelf::CMainFrame::kModeTimeline);
+    ASSERT_EQ(Pane().m_mode, shelf::CMainFrame::kModeTimeline);
     ASSERT_GT(Pane().m_timeline.GetItemCount(), 1);
-    EXPECT_EQ(m_frame->m_paneMode, CMainFrame::kModeTimeline);
+    EXPECT_EQ(m_frame->m_paneMode, shelf::CMainFrame::kModeTimeline);
     Pane().m_timeline.SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
     const std::string month = Pane().TimelineFolder() + Pane().m_timeline.GetItemText(0, 0).GetString() + "/";
     PumpUntil([&] { return CurrentPath() == month; }, 10000);
@@ -712,7 +711,7 @@ TEST_F(AlbumWindow, GrabAlbumAndTimeline)
     EXPECT_FALSE(shelfkit::SaveGrab(frame->grab().toImage(), "shelf_timeline").empty());
     EXPECT_FALSE(Bar().m_parent.IsWindowEnabled()) << "no parent folder in the Timeline";
     // Back to Fixed Disk: the folder left for the Timeline comes back.
-    Pane().SwitchMode(CMainFrame::kModeFixedDisk);
+    Pane().SwitchMode(shelf::CMainFrame::kModeFixedDisk);
     PumpUntil([&] { return CurrentPath() == m_album + "Beach/"; }, 10000);
     EXPECT_EQ(CurrentPath(), m_album + "Beach/");
     EXPECT_TRUE(Pane().m_history.Entries().empty()) << "no entry for the folder left";
@@ -766,13 +765,6 @@ TEST_F(AlbumWindow, SortCommandsFollowTheBar)
 
 // ---- the small dialogs ----------------------------------------------------------------
 
-// Saves the dialog's picture from inside the modal hook.
-std::string GrabDialog(CWnd* dialog, const char* name)
-{
-    QCoreApplication::processEvents();
-    return shelfkit::SaveGrab(qlafx::WidgetOf(dialog->m_hWnd)->grab().toImage(), name);
-}
-
 TEST_F(AlbumWindow, NewFolderMakesTheSubfolderAndItsItem)
 {
     SaveAlbumProject();
@@ -782,7 +774,7 @@ TEST_F(AlbumWindow, NewFolderMakesTheSubfolderAndItsItem)
     qlafx::SetModalHook([&](CWnd* dialog, const char* caption, const char*, UINT) {
         EXPECT_STREQ(caption, "New Folder");
         dialog->SetDlgItemText(1002, "Sunsets");
-        grabbed = GrabDialog(dialog, "shelf_new_folder");
+        grabbed = shelfkit::GrabDialog(dialog, "shelf_new_folder");
         dialog->SendMessage(WM_COMMAND, IDOK);
         return IDOK;
     });
@@ -812,7 +804,7 @@ TEST_F(AlbumWindow, NewAlbumNamesAndFolders)
     for (const Case& c : cases) {
         std::string said;
         bool grabbed = false;
-        CNewAlbumDlg dlg(m_frame);
+        shelf::CNewAlbumDlg dlg(m_frame);
         qlafx::SetModalHook([&](CWnd* dialog, const char*, const char* text, UINT) {
             if (!dialog) {
                 said = text ? text : "";
@@ -822,7 +814,7 @@ TEST_F(AlbumWindow, NewAlbumNamesAndFolders)
             dialog->SetDlgItemText(1004, m_album.c_str());
             dialog->CheckDlgButton(1006, c.newFolder);
             if (c.newFolder && !c.ends)
-                grabbed = !GrabDialog(dialog, "shelf_new_album").empty();
+                grabbed = !shelfkit::GrabDialog(dialog, "shelf_new_album").empty();
             dialog->SendMessage(WM_COMMAND, IDOK);
             return IDCANCEL;
         });
@@ -878,10 +870,10 @@ TEST_F(AlbumWindow, ImportChoicesAndTheCameraTip)
             return IDOK;
         }
         EXPECT_STREQ(caption, "Import Photos");
-        EXPECT_EQ(dialog->GetDlgItem(CImportPhotosDlg::kFromCamera)->IsWindowEnabled(), m_frame->IsLoaded())
+        EXPECT_EQ(dialog->GetDlgItem(shelf::CImportPhotosDlg::kFromCamera)->IsWindowEnabled(), m_frame->IsLoaded())
             << "scanning is offered when there is a source manager";
-        grabbed = GrabDialog(dialog, "shelf_import");
-        dialog->SendMessage(WM_COMMAND, CImportPhotosDlg::kFromDisk);
+        grabbed = shelfkit::GrabDialog(dialog, "shelf_import");
+        dialog->SendMessage(WM_COMMAND, shelf::CImportPhotosDlg::kFromDisk);
         return IDOK;
     });
     ASSERT_TRUE(m_frame->IsCommandEnabled(32779));
@@ -899,17 +891,17 @@ TEST_F(AlbumWindow, ImportChoicesAndTheCameraTip)
         int tips;
     };
     const Case cases[] = {
-        {CImportPhotosDlg::kFromScanner, 1, 1, 1, 0},
-        {CImportPhotosDlg::kFromCamera, 1, 0, 1, 1},
-        {CImportPhotosDlg::kFromCamera, 0, 0, 0, 1},
-        {CImportPhotosDlg::kFromCamera, 1, 0, 0, 0},
+        {shelf::CImportPhotosDlg::kFromScanner, 1, 1, 1, 0},
+        {shelf::CImportPhotosDlg::kFromCamera, 1, 0, 1, 1},
+        {shelf::CImportPhotosDlg::kFromCamera, 0, 0, 0, 1},
+        {shelf::CImportPhotosDlg::kFromCamera, 1, 0, 0, 0},
     };
     static int tips = 0;
     static int tipAnswer = 0;
     for (const Case& c : cases) {
         tips = 0;
         tipAnswer = c.tipAnswer;
-        CImportPhotosDlg dlg(m_frame);
+        shelf::CImportPhotosDlg dlg(m_frame);
         dlg.m_showTip = [](const char* page, const char* caption, int check) {
             EXPECT_STREQ(page, "import.htm");
             EXPECT_STREQ(caption, "Import Photo from Camera/Scanner");
@@ -933,14 +925,14 @@ TEST_F(AlbumWindow, RenameDialogShowsTheCallersCaption)
 {
     SaveAlbumProject();
     Open();
-    CRenameDlg dlg("New Name", "IMG_0001.jpg", m_frame);
+    shelf::CRenameDlg dlg("New Name", "IMG_0001.jpg", m_frame);
     std::string grabbed;
     qlafx::SetModalHook([&](CWnd* dialog, const char* caption, const char*, UINT) {
         EXPECT_STREQ(caption, "New Name");
         CString text;
         dialog->GetDlgItemText(1007, text);
         EXPECT_STREQ(text.GetString(), "IMG_0001.jpg");
-        grabbed = GrabDialog(dialog, "shelf_rename");
+        grabbed = shelfkit::GrabDialog(dialog, "shelf_rename");
         dialog->SetDlgItemText(1007, "Harbour");
         dialog->SendMessage(WM_COMMAND, IDOK);
         return IDOK;
@@ -964,7 +956,7 @@ TEST_F(AlbumWindow, SettingsWritesTheUserName)
         dialog->GetDlgItemText(1002, name);
         EXPECT_STREQ(name.GetString(), "Ann");
         EXPECT_EQ(dialog->IsDlgButtonChecked(1141), 1u);
-        grabbed = GrabDialog(dialog, "shelf_settings");
+        grabbed = shelfkit::GrabDialog(dialog, "shelf_settings");
         dialog->SetDlgItemText(1002, "Ann Lee");
         dialog->CheckDlgButton(1025, 1);
         dialog->CheckDlgButton(1141, 0);
@@ -986,22 +978,22 @@ TEST_F(AlbumWindow, ShowTipReturnsTheCheckBox)
     for (int cleared : {0, 1}) {
         std::string grabbed, page;
         qlafx::SetModalHook([&](CWnd* dialog, const char* caption, const char*, UINT) {
-            if (!dialog || !dynamic_cast<CTipsDlg*>(dialog))
+            if (!dialog || !dynamic_cast<shelf::CTipsDlg*>(dialog))
                 return qlafx::kModalRun;
             EXPECT_STREQ(caption, "Import Photo from Camera/Scanner");
             EXPECT_EQ(dialog->IsDlgButtonChecked(1025), 1u);
             EXPECT_NE(dialog->GetIcon(TRUE), nullptr);
             EXPECT_NE(dialog->GetIcon(FALSE), nullptr);
-            auto* tips = static_cast<CTipsDlg*>(dialog);
+            auto* tips = static_cast<shelf::CTipsDlg*>(dialog);
             page = tips->m_browser.GetPlainText();
             if (!cleared)
-                grabbed = GrabDialog(dialog, "shelf_tips");
+                grabbed = shelfkit::GrabDialog(dialog, "shelf_tips");
             else
                 dialog->CheckDlgButton(1025, 0);
             dialog->SendMessage(WM_COMMAND, IDOK);
             return IDOK;
         });
-        EXPECT_EQ(ShowTip("import.htm", "Import Photo from Camera/Scanner", 1), cleared ? 0 : 1);
+        EXPECT_EQ(shelf::ShowTip("import.htm", "Import Photo from Camera/Scanner", 1), cleared ? 0 : 1);
         qlafx::SetModalHook({});
         EXPECT_NE(page.find("From Camera/Scanner"), std::string::npos) << page;
         if (!cleared) {
@@ -1010,13 +1002,13 @@ TEST_F(AlbumWindow, ShowTipReturnsTheCheckBox)
     }
     // A missing page shows as missing; the box still answers.
     qlafx::SetModalHook([&](CWnd* dialog, const char*, const char*, UINT) {
-        if (!dialog || !dynamic_cast<CTipsDlg*>(dialog))
+        if (!dialog || !dynamic_cast<shelf::CTipsDlg*>(dialog))
             return qlafx::kModalRun;
-        EXPECT_NE(static_cast<CTipsDlg*>(dialog)->m_browser.GetPlainText().find("cannot be found"), std::string::npos);
+        EXPECT_NE(static_cast<shelf::CTipsDlg*>(dialog)->m_browser.GetPlainText().find("cannot be found"), std::string::npos);
         dialog->SendMessage(WM_COMMAND, IDOK);
         return IDOK;
     });
-    EXPECT_EQ(ShowTip("no-such-page.htm", "Tip", 0), 0);
+    EXPECT_EQ(shelf::ShowTip("no-such-page.htm", "Tip", 0), 0);
     qlafx::SetModalHook({});
 }
 
@@ -1024,7 +1016,7 @@ TEST_F(AlbumWindow, ShowTipReturnsTheCheckBox)
 TEST_F(AlbumWindow, MenuButtonClickThatClosesItsMenuDoesNotReopen)
 {
     Open();
-    CMenuButton& sort = Bar().m_sort;
+    shelf::CMenuButton& sort = Bar().m_sort;
     CRect r;
     sort.GetWindowRect(&r);
     int opened = 0;
@@ -1064,9 +1056,9 @@ TEST_F(AlbumWindow, MenuButtonClickThatClosesItsMenuDoesNotReopen)
 
 namespace {
 
-int CollectNode(FolderNode* node, void* arg)
+int CollectNode(shelf::FolderNode* node, void* arg)
 {
-    static_cast<std::vector<const FolderNode*>*>(arg)->push_back(node);
+    static_cast<std::vector<const shelf::FolderNode*>*>(arg)->push_back(node);
     return 1;
 }
 
@@ -1078,7 +1070,7 @@ protected:
     // projects hold; an item of a freed node fails the test.
     std::vector<std::string> TreeLabels()
     {
-        std::vector<const FolderNode*> live;
+        std::vector<const shelf::FolderNode*> live;
         for (const auto& project : m_globals->m_projects)
             project->m_root.ForEach(&live, CollectNode);
         std::vector<std::string> labels;
@@ -1089,7 +1081,7 @@ protected:
         while (!stack.empty()) {
             const auto [item, prefix] = stack.back();
             stack.pop_back();
-            const auto* node = reinterpret_cast<const FolderNode*>(tree.GetItemData(item));
+            const auto* node = reinterpret_cast<const shelf::FolderNode*>(tree.GetItemData(item));
             EXPECT_NE(std::find(live.begin(), live.end(), node), live.end()) << "an item outlived its node";
             const std::string label = prefix.empty() && !tree.GetParentItem(item)
                                           ? std::string()

@@ -3,6 +3,7 @@
 // dropped.
 #include "album/tools/AlgorithmThread.h"
 
+#include "album/shell/tests/ShelfTestSupport.h"
 #include "algorithms/EffectAlgorithm.h"
 #include "platform/afx/tests/WndTestSupport.h"
 
@@ -16,9 +17,9 @@
 
 namespace {
 
-using Notice = std::pair<WPARAM, LPARAM>;
+using shelftest::Notice;
 
-class CNoticeWnd : public CWnd {
+class CAlgorithmNoticeWnd : public CWnd {
 public:
     std::vector<Notice> got;
 
@@ -31,7 +32,7 @@ protected:
     DECLARE_MESSAGE_MAP()
 };
 
-BEGIN_MESSAGE_MAP(CNoticeWnd, CWnd)
+BEGIN_MESSAGE_MAP(CAlgorithmNoticeWnd, CWnd)
     ON_MESSAGE(shelf::WM_ALGORITHM_NOTIFY, OnNotice)
 END_MESSAGE_MAP()
 
@@ -63,7 +64,7 @@ protected:
         EXPECT_EQ(WaitForSingleObject(worker.m_hThread, 20000), WAIT_OBJECT_0);
         wnd.DestroyWindow();
     }
-    CNoticeWnd wnd;
+    CAlgorithmNoticeWnd wnd;
     shelf::CAlgorithmThread worker;
 };
 

@@ -17,16 +17,9 @@
 #include <filesystem>
 #include <fstream>
 
-using namespace shelf;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Grab(CWnd* dialog, const char* name)
-{
-    QCoreApplication::processEvents();
-    return shelfkit::SaveGrab(qlafx::WidgetOf(dialog->m_hWnd)->grab().toImage(), name);
-}
 
 std::vector<std::string> CorpusPhotos(size_t count)
 {
@@ -40,7 +33,7 @@ std::vector<std::string> CorpusPhotos(size_t count)
     return out;
 }
 
-std::vector<std::string> Rows(CWnd* dialog, int id)
+std::vector<std::string> ListRows(CWnd* dialog, int id)
 {
     std::vector<std::string> rows;
     const int n = static_cast<int>(dialog->SendDlgItemMessage(id, LB_GETCOUNT));
@@ -58,23 +51,16 @@ int RowOf(CWnd* dialog, int id, const char* text)
                                                        reinterpret_cast<LPARAM>(text)));
 }
 
-void Choose(CWnd* dialog, int id, const char* text)
+void ChooseRow(CWnd* dialog, int id, const char* text)
 {
     dialog->SendDlgItemMessage(id, LB_SETCURSEL, RowOf(dialog, id, text));
     dialog->SendMessage(WM_COMMAND, MAKEWPARAM(id, LBN_SELCHANGE),
                         reinterpret_cast<LPARAM>(dialog->GetDlgItem(id)->m_hWnd));
 }
 
-void Click(CWnd* dialog, int id)
+void ClickButton(CWnd* dialog, int id)
 {
     dialog->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(dialog->GetDlgItem(id)->m_hWnd));
-}
-
-std::string Text(CWnd* dialog, int id)
-{
-    CString text;
-    dialog->GetDlgItemText(id, text);
-    return text.GetString();
 }
 
 bool Enabled(CWnd* dialog, int id)
@@ -93,7 +79,7 @@ protected:
 
 TEST_F(BatchEditDlgTest, ListRulesAndTheGrab)
 {
-    CBatchEditDlg dlg;
+    shelf::CBatchEditDlg dlg;
     dlg.m_programFolder = std::string(QUILLO_PROGRAM_DIR) + "/";
     dlg.m_files = CorpusPhotos(5);
     dlg.m_folder = "/tmp/quillo-batch-out";
@@ -101,46 +87,46 @@ TEST_F(BatchEditDlgTest, ListRulesAndTheGrab)
     qlafx::SetModalHook([&](CWnd* d, const char*, const char*, UINT) {
         if (!d)
             return IDOK;
-        EXPECT_EQ(Rows(d, 1013), std::vector<std::string>{"Save"});
+        EXPECT_EQ(ListRows(d, 1013), std::vector<std::string>{"Save"});
         EXPECT_FALSE(Enabled(d, 1143)) << "only Save: nothing to keep in a batch file";
         // Moving up and adding again restores table order.
-        Choose(d, 1012, "Add date");
-        Click(d, 1014);
-        Choose(d, 1012, "Grayscale");
-        Click(d, 1014);
-        EXPECT_EQ(Rows(d, 1013), (std::vector<std::string>{"Grayscale", "Add date", "Save"}));
-        Choose(d, 1013, "Add date");
-        Click(d, 1018);
-        EXPECT_EQ(Rows(d, 1013), (std::vector<std::string>{"Add date", "Grayscale", "Save"}));
-        Click(d, 1017);
-        Click(d, 1017); // never past "Save"
-        EXPECT_EQ(Rows(d, 1013), (std::vector<std::string>{"Grayscale", "Add date", "Save"}));
-        Choose(d, 1013, "Save");
-        Click(d, 1015);
-        Click(d, 1018);
-        EXPECT_EQ(Rows(d, 1013).back(), "Save") << "Save is neither removed nor moved";
-        Choose(d, 1013, "Grayscale");
-        Click(d, 1015);
-        Choose(d, 1012, "Resize by long side");
-        Click(d, 1014);
-        EXPECT_EQ(Rows(d, 1013), (std::vector<std::string>{"Resize by long side", "Add date", "Save"}));
+        ChooseRow(d, 1012, "Add date");
+        ClickButton(d, 1014);
+        ChooseRow(d, 1012, "Grayscale");
+        ClickButton(d, 1014);
+        EXPECT_EQ(ListRows(d, 1013), (std::vector<std::string>{"Grayscale", "Add date", "Save"}));
+        ChooseRow(d, 1013, "Add date");
+        ClickButton(d, 1018);
+        EXPECT_EQ(ListRows(d, 1013), (std::vector<std::string>{"Add date", "Grayscale", "Save"}));
+        ClickButton(d, 1017);
+        ClickButton(d, 1017); // never past "Save"
+        EXPECT_EQ(ListRows(d, 1013), (std::vector<std::string>{"Grayscale", "Add date", "Save"}));
+        ChooseRow(d, 1013, "Save");
+        ClickButton(d, 1015);
+        ClickButton(d, 1018);
+        EXPECT_EQ(ListRows(d, 1013).back(), "Save") << "Save is neither removed nor moved";
+        ChooseRow(d, 1013, "Grayscale");
+        ClickButton(d, 1015);
+        ChooseRow(d, 1012, "Resize by long side");
+        ClickButton(d, 1014);
+        EXPECT_EQ(ListRows(d, 1013), (std::vector<std::string>{"Resize by long side", "Add date", "Save"}));
         EXPECT_TRUE(Enabled(d, 1143));
         // Overwrite disables the naming controls.
         d->CheckDlgButton(1120, BST_CHECKED);
-        Click(d, 1120);
+        ClickButton(d, 1120);
         EXPECT_FALSE(Enabled(d, 1022));
         EXPECT_FALSE(Enabled(d, 1130));
         d->CheckDlgButton(1120, BST_UNCHECKED);
-        Click(d, 1120);
+        ClickButton(d, 1120);
         EXPECT_TRUE(Enabled(d, 1027));
         // The grid on "Add date", its Order set to DMY.
-        auto* batch = static_cast<CBatchEditDlg*>(d);
-        static_cast<EnumParam*>(FindAction(batch->Table(), kAddDate)->Find("Order"))->index = 2;
-        Choose(d, 1013, "Add date");
+        auto* batch = static_cast<shelf::CBatchEditDlg*>(d);
+        static_cast<shelf::EnumParam*>(shelf::FindAction(batch->Table(), shelf::kAddDate)->Find("Order"))->index = 2;
+        ChooseRow(d, 1013, "Add date");
         batch->Grid().SelectRow(1);
         EXPECT_EQ(batch->Grid().m_editor, &batch->Grid().m_combo);
-        Grab(d, "batch_edit");
-        grabbed = Grab(d, "batch_edit");
+        shelfkit::GrabDialog(d, "batch_edit");
+        grabbed = shelfkit::GrabDialog(d, "batch_edit");
         return IDCANCEL;
     });
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
@@ -149,7 +135,7 @@ TEST_F(BatchEditDlgTest, ListRulesAndTheGrab)
 
 TEST_F(BatchEditDlgTest, SliderOfTheGridEditsTheQuality)
 {
-    CBatchEditDlg dlg;
+    shelf::CBatchEditDlg dlg;
     dlg.m_programFolder = std::string(QUILLO_PROGRAM_DIR) + "/";
     std::string grabbed;
     int slider = -1;
@@ -157,18 +143,18 @@ TEST_F(BatchEditDlgTest, SliderOfTheGridEditsTheQuality)
         if (!d)
             return IDOK;
         if (std::string(caption) == "Quality if JPEG") {
-            slider = static_cast<int>(d->SendDlgItemMessage(CParamSliderDlg::kSlider, TBM_GETPOS));
-            grabbed = Grab(d, "param_slider");
-            d->SendDlgItemMessage(CParamSliderDlg::kSlider, TBM_SETPOS, TRUE, 80);
+            slider = static_cast<int>(d->SendDlgItemMessage(shelf::CParamSliderDlg::kSlider, TBM_GETPOS));
+            grabbed = shelfkit::GrabDialog(d, "param_slider");
+            d->SendDlgItemMessage(shelf::CParamSliderDlg::kSlider, TBM_SETPOS, TRUE, 80);
             d->SendMessage(WM_COMMAND, IDOK);
             return IDOK;
         }
-        auto* batch = static_cast<CBatchEditDlg*>(d);
-        Choose(d, 1013, "Save");
+        auto* batch = static_cast<shelf::CBatchEditDlg*>(d);
+        ChooseRow(d, 1013, "Save");
         batch->Grid().SelectRow(1);
-        batch->Grid().SendMessage(WM_COMMAND, MAKEWPARAM(CParamGridCtrl::kButtonId, BN_CLICKED),
+        batch->Grid().SendMessage(WM_COMMAND, MAKEWPARAM(shelf::CParamGridCtrl::kButtonId, BN_CLICKED),
                                   reinterpret_cast<LPARAM>(batch->Grid().m_button.m_hWnd));
-        EXPECT_EQ(FindAction(batch->Table(), kSave)->Int("Quality if JPEG"), 80);
+        EXPECT_EQ(shelf::FindAction(batch->Table(), shelf::kSave)->Int("Quality if JPEG"), 80);
         return IDCANCEL;
     });
     dlg.DoModal();
@@ -179,7 +165,7 @@ TEST_F(BatchEditDlgTest, SliderOfTheGridEditsTheQuality)
 TEST_F(BatchEditDlgTest, FileSelectionKeepsExactTextsOnce)
 {
     const auto photos = CorpusPhotos(5);
-    CBatchFileSelectDlg dlg;
+    shelf::CBatchFileSelectDlg dlg;
     // The list finds a row by its text whatever its case: the upper-case
     // name must come first for the removal below to take it.
     dlg.m_files = {photos.empty() ? "/a/first.jpg" : photos[0]};
@@ -188,14 +174,14 @@ TEST_F(BatchEditDlgTest, FileSelectionKeepsExactTextsOnce)
         if (!d)
             return IDOK;
         EXPECT_STREQ(caption, "Select Files for Batch Processing");
-        auto* select = static_cast<CBatchFileSelectDlg*>(d);
+        auto* select = static_cast<shelf::CBatchFileSelectDlg*>(d);
         select->AddFiles(photos);
         select->AddFiles({"/a/X.jpg", "/a/x.jpg", "/a/X.jpg"});
         EXPECT_TRUE(Enabled(d, IDOK));
-        EXPECT_FALSE(Enabled(d, CBatchFileSelectDlg::kDel));
-        grabbed = Grab(d, "batch_files");
-        d->SendDlgItemMessage(CBatchFileSelectDlg::kList, LB_SETCURSEL, RowOf(d, CBatchFileSelectDlg::kList, "/a/X.jpg"));
-        Click(d, CBatchFileSelectDlg::kDel);
+        EXPECT_FALSE(Enabled(d, shelf::CBatchFileSelectDlg::kDel));
+        grabbed = shelfkit::GrabDialog(d, "batch_files");
+        d->SendDlgItemMessage(shelf::CBatchFileSelectDlg::kList, LB_SETCURSEL, RowOf(d, shelf::CBatchFileSelectDlg::kList, "/a/X.jpg"));
+        ClickButton(d, shelf::CBatchFileSelectDlg::kDel);
         return IDOK;
     });
     EXPECT_EQ(dlg.DoModal(), IDOK);
@@ -216,7 +202,7 @@ TEST_F(BatchEditDlgTest, StartRunsTheChainOnTheWorkerAndCloses)
     CQLImageCodec codec;
     ASSERT_TRUE(codec.SaveFile((root + "/src/a.png").c_str(), &image));
     ASSERT_TRUE(codec.SaveFile((root + "/src/b.png").c_str(), &image));
-    CBatchEditDlg dlg;
+    shelf::CBatchEditDlg dlg;
     dlg.m_programFolder = std::string(QUILLO_PROGRAM_DIR) + "/";
     dlg.m_files = {root + "/src/a.png", root + "/src/b.png"};
     dlg.m_folder = root + "/out";
@@ -226,9 +212,9 @@ TEST_F(BatchEditDlgTest, StartRunsTheChainOnTheWorkerAndCloses)
             boxes.emplace_back(text ? text : "");
             return IDOK;
         }
-        Choose(d, 1012, "Rotate left");
-        Click(d, 1014);
-        Click(d, IDOK);
+        ChooseRow(d, 1012, "Rotate left");
+        ClickButton(d, 1014);
+        ClickButton(d, IDOK);
         return qlafx::kModalRun;
     });
     EXPECT_EQ(dlg.DoModal(), IDOK);
@@ -252,7 +238,7 @@ TEST_F(BatchEditDlgTest, FailuresStayInTheWindowUntilClosed)
     CQLImageCodec codec;
     ASSERT_TRUE(codec.SaveFile((root + "/src/a.png").c_str(), &image));
     { std::ofstream(root + "/src/broken.jpg") << "not a photo"; }
-    CBatchEditDlg dlg;
+    shelf::CBatchEditDlg dlg;
     dlg.m_programFolder = std::string(QUILLO_PROGRAM_DIR) + "/";
     dlg.m_files = {root + "/src/a.png", root + "/src/broken.jpg", root + "/src/gone.png"};
     dlg.m_folder = root + "/out";
@@ -262,12 +248,12 @@ TEST_F(BatchEditDlgTest, FailuresStayInTheWindowUntilClosed)
         if (!d) {
             boxes.emplace_back(text ? text : "");
             CWnd* batch = qlafx::ActiveModalDialog();
-            status = Text(batch, 1011);
+            status = shelfkit::ItemText(batch, 1011);
             // The person reads the report, then closes the window.
             batch->PostMessage(WM_COMMAND, IDCANCEL);
             return IDOK;
         }
-        Click(d, IDOK);
+        ClickButton(d, IDOK);
         return qlafx::kModalRun;
     });
     EXPECT_EQ(dlg.DoModal(), IDCANCEL) << "the window did not close by itself";
@@ -288,17 +274,17 @@ TEST_F(BatchEditDlgTest, ABatchFileOutOfRangeIsRefused)
     fs::create_directories(root);
     const std::string path = root + "/big.qlbat";
     {
-        ActionTable table;
-        BatchResources res;
-        BuildActionTable("/nonexistent-quillo-program/", table, res);
-        FindAction(table, kResizeByWidth)->selected = 1;
+        shelf::ActionTable table;
+        shelf::BatchResources res;
+        shelf::BuildActionTable("/nonexistent-quillo-program/", table, res);
+        shelf::FindAction(table, shelf::kResizeByWidth)->selected = 1;
         // As a hand-edited file would have it.
-        static_cast<IntParam*>(FindAction(table, kResizeByWidth)->Find("Width"))->number = 900000;
-        ASSERT_EQ(SaveBatchFile(table, path), BatchFileResult::Ok);
+        static_cast<shelf::IntParam*>(shelf::FindAction(table, shelf::kResizeByWidth)->Find("Width"))->number = 900000;
+        ASSERT_EQ(shelf::SaveBatchFile(table, path), shelf::BatchFileResult::Ok);
     }
     std::vector<std::string> boxes;
     std::vector<std::string> chosen;
-    CBatchEditDlg dlg;
+    shelf::CBatchEditDlg dlg;
     dlg.m_programFolder = std::string(QUILLO_PROGRAM_DIR) + "/";
     qlafx::SetModalHook([&](CWnd* d, const char*, const char* text, UINT) {
         if (auto* files = dynamic_cast<CFileDialog*>(d)) {
@@ -309,8 +295,8 @@ TEST_F(BatchEditDlgTest, ABatchFileOutOfRangeIsRefused)
             boxes.emplace_back(text ? text : "");
             return IDOK;
         }
-        Click(d, 1142);
-        chosen = Rows(d, 1013);
+        ClickButton(d, 1142);
+        chosen = ListRows(d, 1013);
         return IDCANCEL;
     });
     dlg.DoModal();

@@ -10,8 +10,6 @@
 #include <string>
 #include <unistd.h>
 
-using namespace shelf;
-
 namespace {
 
 struct Param {
@@ -67,7 +65,7 @@ const std::vector<Param> kSaveDefaults = {
 
 class BatchFileTest : public ::testing::Test {
 protected:
-    void SetUp() override { BuildActionTable("/nonexistent-quillo-program/", table, resources); }
+    void SetUp() override { shelf::BuildActionTable("/nonexistent-quillo-program/", table, resources); }
     std::vector<int> Selected() const
     {
         std::vector<int> ids;
@@ -76,14 +74,14 @@ protected:
                 ids.push_back(a.id);
         return ids;
     }
-    ActionTable table;
-    BatchResources resources;
+    shelf::ActionTable table;
+    shelf::BatchResources resources;
 };
 
 TEST_F(BatchFileTest, RotateLeftAndSaveGiveTheExactBytes)
 {
-    FindAction(table, kRotateLeft)->selected = 1;
-    const auto bytes = SerializeBatch(table);
+    shelf::FindAction(table, shelf::kRotateLeft)->selected = 1;
+    const auto bytes = shelf::SerializeBatch(table);
     const auto expected = Join({Record(0, {}), Record(19, kSaveDefaults)});
     EXPECT_EQ(bytes, expected);
     EXPECT_EQ(bytes.size() >= 9 ? bytes[0] : 0, 9);
@@ -91,23 +89,23 @@ TEST_F(BatchFileTest, RotateLeftAndSaveGiveTheExactBytes)
 
 TEST_F(BatchFileTest, HeadingRowsAreNotWrittenAndResizeRoundTrips)
 {
-    BatchAction* resize = FindAction(table, kResizeByLongSide);
+    shelf::BatchAction* resize = shelf::FindAction(table, shelf::kResizeByLongSide);
     resize->selected = 1;
-    static_cast<IntParam*>(resize->Find("Long side"))->number = 1600;
-    static_cast<EnumParam*>(resize->Find("Enlarge: Keep Edge"))->index = 1;
-    const auto bytes = SerializeBatch(table);
+    static_cast<shelf::IntParam*>(resize->Find("Long side"))->number = 1600;
+    static_cast<shelf::EnumParam*>(resize->Find("Enlarge: Keep Edge"))->index = 1;
+    const auto bytes = shelf::SerializeBatch(table);
     const auto expected = Join({Record(6, {{0, "Long side", "1600"}, {2, "Enlarge: Keep Edge", "false"},
                                            {4, "Scale down: Details", "90"}, {4, "Scale down: Sharpen", "20"}}),
                                 Record(19, kSaveDefaults)});
     EXPECT_EQ(bytes, expected);
 
-    ActionTable fresh;
-    BatchResources res;
-    BuildActionTable("/nonexistent-quillo-program/", fresh, res);
-    ASSERT_EQ(ParseBatchFile(fresh, bytes.data(), bytes.size()), 1);
-    EXPECT_EQ(FindAction(fresh, kResizeByLongSide)->Int("Long side"), 1600);
-    EXPECT_EQ(FindAction(fresh, kResizeByLongSide)->Index("Enlarge: Keep Edge"), 1);
-    EXPECT_TRUE(FindAction(fresh, kSave)->selected);
+    shelf::ActionTable fresh;
+    shelf::BatchResources res;
+    shelf::BuildActionTable("/nonexistent-quillo-program/", fresh, res);
+    ASSERT_EQ(shelf::ParseBatchFile(fresh, bytes.data(), bytes.size()), 1);
+    EXPECT_EQ(shelf::FindAction(fresh, shelf::kResizeByLongSide)->Int("Long side"), 1600);
+    EXPECT_EQ(shelf::FindAction(fresh, shelf::kResizeByLongSide)->Index("Enlarge: Keep Edge"), 1);
+    EXPECT_TRUE(shelf::FindAction(fresh, shelf::kSave)->selected);
 }
 
 struct ParseCase {
@@ -175,7 +173,7 @@ class BatchParseTest : public BatchFileTest, public ::testing::WithParamInterfac
 TEST_P(BatchParseTest, Parses)
 {
     const ParseCase& c = GetParam();
-    EXPECT_EQ(ParseBatchFile(table, c.bytes.data(), c.bytes.size()), c.result);
+    EXPECT_EQ(shelf::ParseBatchFile(table, c.bytes.data(), c.bytes.size()), c.result);
     EXPECT_EQ(Selected(), c.selected);
 }
 
@@ -185,9 +183,9 @@ INSTANTIATE_TEST_SUITE_P(Files, BatchParseTest, ::testing::ValuesIn(ParseCases()
 TEST_F(BatchFileTest, AFailedLoadDeselectsEverythingButKeepsTakenValues)
 {
     const auto bytes = Join({Record(10, {{4, "Amount", "33"}}), Record(19, {{2, "Format", "Gif"}})});
-    EXPECT_EQ(ParseBatchFile(table, bytes.data(), bytes.size()), 0);
+    EXPECT_EQ(shelf::ParseBatchFile(table, bytes.data(), bytes.size()), 0);
     EXPECT_TRUE(Selected().empty());
-    EXPECT_EQ(FindAction(table, kDefog)->Int("Amount"), 33);
+    EXPECT_EQ(shelf::FindAction(table, shelf::kDefog)->Int("Amount"), 33);
 }
 
 TEST_F(BatchFileTest, SavesThroughATemporaryFileAndLoadsBack)
@@ -195,17 +193,17 @@ TEST_F(BatchFileTest, SavesThroughATemporaryFileAndLoadsBack)
     const std::string folder = "/tmp/quillo-batchfile-" + std::to_string(getpid());
     std::filesystem::create_directories(folder);
     const std::string path = folder + "/chain.qlbat";
-    FindAction(table, kGrayscale)->selected = 1;
-    ASSERT_EQ(SaveBatchFile(table, path), BatchFileResult::Ok);
+    shelf::FindAction(table, shelf::kGrayscale)->selected = 1;
+    ASSERT_EQ(shelf::SaveBatchFile(table, path), shelf::BatchFileResult::Ok);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
 
-    ActionTable other;
-    BatchResources res;
-    BuildActionTable("/nonexistent-quillo-program/", other, res);
-    EXPECT_EQ(LoadBatchFile(other, path), BatchFileResult::Ok);
-    EXPECT_TRUE(FindAction(other, kGrayscale)->selected);
-    EXPECT_EQ(LoadBatchFile(other, folder + "/missing.qlbat"), BatchFileResult::CannotOpen);
-    EXPECT_EQ(SaveBatchFile(table, folder + "/no/such/dir.qlbat"), BatchFileResult::CannotOpen);
+    shelf::ActionTable other;
+    shelf::BatchResources res;
+    shelf::BuildActionTable("/nonexistent-quillo-program/", other, res);
+    EXPECT_EQ(shelf::LoadBatchFile(other, path), shelf::BatchFileResult::Ok);
+    EXPECT_TRUE(shelf::FindAction(other, shelf::kGrayscale)->selected);
+    EXPECT_EQ(shelf::LoadBatchFile(other, folder + "/missing.qlbat"), shelf::BatchFileResult::CannotOpen);
+    EXPECT_EQ(shelf::SaveBatchFile(table, folder + "/no/such/dir.qlbat"), shelf::BatchFileResult::CannotOpen);
     std::filesystem::remove_all(folder);
 }
 
@@ -218,10 +216,10 @@ TEST_F(BatchFileTest, TableHoldsTheActionsInDisplayOrderWithSaveSelected)
     // out, as a list action with nothing to choose.
     EXPECT_EQ(ids, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 20, 13, 14, 15, 18, 19}));
     EXPECT_EQ(Selected(), std::vector<int>{19});
-    EXPECT_EQ(FindAction(table, kAddDate)->Find("Order")->Text(), "MDY");
-    EXPECT_FALSE(FindAction(table, kSave)->Find("Quality if JPEG")->Applies() == false);
-    static_cast<EnumParam*>(FindAction(table, kSave)->Find("Format"))->index = 1;
-    EXPECT_FALSE(FindAction(table, kSave)->Find("Quality if JPEG")->Applies());
+    EXPECT_EQ(shelf::FindAction(table, shelf::kAddDate)->Find("Order")->Text(), "MDY");
+    EXPECT_FALSE(shelf::FindAction(table, shelf::kSave)->Find("Quality if JPEG")->Applies() == false);
+    static_cast<shelf::EnumParam*>(shelf::FindAction(table, shelf::kSave)->Find("Format"))->index = 1;
+    EXPECT_FALSE(shelf::FindAction(table, shelf::kSave)->Find("Quality if JPEG")->Applies());
 }
 
 // A refused file says which action and value are to blame.
@@ -245,8 +243,8 @@ TEST_F(BatchFileTest, ARefusedFileNamesTheActionAndTheValue)
         {{9, 0, 0}, "", "", "The file is damaged."},
     };
     for (const Case& c : cases) {
-        BatchFileError error;
-        EXPECT_EQ(ParseBatchFile(table, c.bytes.data(), c.bytes.size(), &error), 0) << c.reason;
+        shelf::BatchFileError error;
+        EXPECT_EQ(shelf::ParseBatchFile(table, c.bytes.data(), c.bytes.size(), &error), 0) << c.reason;
         EXPECT_EQ(error.action, c.action);
         EXPECT_EQ(error.value, c.value);
         EXPECT_EQ(error.reason, c.reason);
@@ -265,18 +263,18 @@ TEST_F(BatchFileTest, EveryActionSavedLoadsBack)
     ASSERT_TRUE(SaveTspFile((folder + "SaveSet/Small.tsp").c_str(), preset));
     for (const std::string& program : {std::string("/nonexistent-quillo-program/"), folder}) {
         SCOPED_TRACE(program);
-        ActionTable all, back;
-        BatchResources res, res2;
-        BuildActionTable(program, all, res);
-        BuildActionTable(program, back, res2);
+        shelf::ActionTable all, back;
+        shelf::BatchResources res, res2;
+        shelf::BuildActionTable(program, all, res);
+        shelf::BuildActionTable(program, back, res2);
         for (auto& a : all)
             a.selected = 1;
-        const auto bytes = SerializeBatch(all);
-        BatchFileError error;
-        ASSERT_EQ(ParseBatchFile(back, bytes.data(), bytes.size(), &error), 1) << error.reason;
+        const auto bytes = shelf::SerializeBatch(all);
+        shelf::BatchFileError error;
+        ASSERT_EQ(shelf::ParseBatchFile(back, bytes.data(), bytes.size(), &error), 1) << error.reason;
         for (size_t i = 0; i < all.size(); ++i)
             EXPECT_EQ(back[i].selected, 1) << back[i].name;
-        EXPECT_EQ(FindAction(back, kSaveForWeb) != nullptr, program == folder);
+        EXPECT_EQ(shelf::FindAction(back, shelf::kSaveForWeb) != nullptr, program == folder);
     }
     std::filesystem::remove_all(folder);
 }

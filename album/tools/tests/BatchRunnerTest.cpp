@@ -2,6 +2,7 @@
 // small photos made here (and on the camera corpus when it is present).
 #include "album/tools/BatchRunner.h"
 
+#include "album/shell/tests/ShelfTestSupport.h"
 #include "album/tools/FailureText.h"
 #include "algorithms/ChannelMixerAlgorithm.h"
 #include "algorithms/FilmAspectAdjustAlgorithm.h"
@@ -21,19 +22,9 @@
 #include <random>
 #include <set>
 
-using namespace shelf;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::vector<std::string> FilesIn(const std::string& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(folder))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 void Fill(CQLImage& image, int w, int h, unsigned seed)
 {
@@ -71,11 +62,11 @@ protected:
         out = folder.File("out") + "/";
         Rebuild();
     }
-    void Rebuild() { BuildActionTable(program, table, resources); }
-    BatchAction& Action(int id) { return *FindAction(table, id); }
+    void Rebuild() { shelf::BuildActionTable(program, table, resources); }
+    shelf::BatchAction& Action(int id) { return *shelf::FindAction(table, id); }
     template <class T> T& Param(int id, const char* name) { return *static_cast<T*>(Action(id).Find(name)); }
     // The chain in table order, "Save" last as the list keeps it.
-    std::unique_ptr<BatchRunner> Runner(std::vector<int> ids, std::vector<std::string> files, BatchOutput output = {})
+    std::unique_ptr<shelf::BatchRunner> Runner(std::vector<int> ids, std::vector<std::string> files, shelf::BatchOutput output = {})
     {
         std::vector<int> chain;
         for (int id : ids)
@@ -84,7 +75,7 @@ protected:
                     chain.push_back(static_cast<int>(i));
         if (output.folder.empty())
             output.folder = out;
-        auto runner = std::make_unique<BatchRunner>(table, resources);
+        auto runner = std::make_unique<shelf::BatchRunner>(table, resources);
         runner->SetChain(chain);
         runner->SetFiles(std::move(files));
         runner->SetOutput(output);
@@ -93,8 +84,8 @@ protected:
 
     exiftest::TempFolder folder;
     std::string program, src, out;
-    ActionTable table;
-    BatchResources resources;
+    shelf::ActionTable table;
+    shelf::BatchResources resources;
 };
 
 struct ResizeCase {
@@ -106,25 +97,25 @@ struct ResizeCase {
 TEST_F(BatchRunnerTest, ResizeSizes)
 {
     const ResizeCase cases[] = {
-        {kResizeByLongSide, "Long side", 640, 1000, 1000, 640, 640},
-        {kResizeByLongSide, "Long side", 640, 1200, 800, 640, 426},
-        {kResizeByLongSide, "Long side", 640, 800, 1200, 426, 640},
-        {kResizeByPixels, "Pixel number", 300000, 1000, 750, 632, 474},
-        {kResizeByWidth, "Width", 640, 1280, 960, 640, 480},
-        {kResizeByWidth, "Width", 640, 5000, 2, 640, 1}, // never 0 high
-        {kResizeBySize, "Height", 300, 1000, 1000, 640, 300},
+        {shelf::kResizeByLongSide, "Long side", 640, 1000, 1000, 640, 640},
+        {shelf::kResizeByLongSide, "Long side", 640, 1200, 800, 640, 426},
+        {shelf::kResizeByLongSide, "Long side", 640, 800, 1200, 426, 640},
+        {shelf::kResizeByPixels, "Pixel number", 300000, 1000, 750, 632, 474},
+        {shelf::kResizeByWidth, "Width", 640, 1280, 960, 640, 480},
+        {shelf::kResizeByWidth, "Width", 640, 5000, 2, 640, 1}, // never 0 high
+        {shelf::kResizeBySize, "Height", 300, 1000, 1000, 640, 300},
     };
     for (const auto& c : cases) {
-        Param<IntParam>(c.id, c.param).number = c.value;
-        EXPECT_EQ(ResizeTarget(Action(c.id), c.w, c.h), std::make_pair(c.tw, c.th)) << c.id << " " << c.w << "x" << c.h;
+        Param<shelf::IntParam>(c.id, c.param).number = c.value;
+        EXPECT_EQ(shelf::ResizeTarget(Action(c.id), c.w, c.h), std::make_pair(c.tw, c.th)) << c.id << " " << c.w << "x" << c.h;
     }
 }
 
 TEST_F(BatchRunnerTest, ActionRangesSplitTheBarByChainLength)
 {
-    EXPECT_EQ(ActionRange(0, 3), std::make_pair(25, 50));
-    EXPECT_EQ(ActionRange(2, 3), std::make_pair(75, 100));
-    EXPECT_EQ(ActionRange(0, 1), std::make_pair(50, 100));
+    EXPECT_EQ(shelf::ActionRange(0, 3), std::make_pair(25, 50));
+    EXPECT_EQ(shelf::ActionRange(2, 3), std::make_pair(75, 100));
+    EXPECT_EQ(shelf::ActionRange(0, 1), std::make_pair(50, 100));
 }
 
 TEST_F(BatchRunnerTest, DateTexts)
@@ -135,14 +126,14 @@ TEST_F(BatchRunnerTest, DateTexts)
         {2004, 5, 3, 0, 1, "05-03-2004"}, {2004, 5, 3, 1, 4, "05/2004"},  {0, 5, 3, 0, 0, ""},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(FormatDateText(c.y, c.m, c.d, c.style, c.order), c.text);
+        EXPECT_EQ(shelf::FormatDateText(c.y, c.m, c.d, c.style, c.order), c.text);
 }
 
 TEST_F(BatchRunnerTest, OutputNames)
 {
     struct Case {
         const char* name;
-        BatchOutput output;
+        shelf::BatchOutput output;
         int format, renameOnly;
         std::vector<std::string> names;
     };
@@ -157,9 +148,9 @@ TEST_F(BatchRunnerTest, OutputNames)
         {"Overwrite", {true, dir, true, true, "x", true}, 0, 0, {"/s/one.png", "/s/two.JPG"}},
     };
     for (const auto& c : cases) {
-        Param<EnumParam>(kSave, "Format").index = c.format;
-        Param<EnumParam>(kSave, "Rename only").index = c.renameOnly;
-        auto runner = Runner({kSave}, {"/s/one.png", "/s/two.JPG"}, c.output);
+        Param<shelf::EnumParam>(shelf::kSave, "Format").index = c.format;
+        Param<shelf::EnumParam>(shelf::kSave, "Rename only").index = c.renameOnly;
+        auto runner = Runner({shelf::kSave}, {"/s/one.png", "/s/two.JPG"}, c.output);
         for (int i = 0; i < 2; ++i)
             EXPECT_EQ(runner->MakeOutputName(i, i), c.names[i]) << c.name;
     }
@@ -167,17 +158,17 @@ TEST_F(BatchRunnerTest, OutputNames)
 
 TEST_F(BatchRunnerTest, StartRefusals)
 {
-    BatchOutput noFolder;
+    shelf::BatchOutput noFolder;
     noFolder.folder = "/";
-    EXPECT_EQ(Runner({kSave}, {"/s/a.jpg"}, noFolder)->Prepare(), BatchCheck::NoFolder);
-    EXPECT_EQ(Runner({}, {"/s/a.jpg"})->Prepare(), BatchCheck::NoAction);
-    EXPECT_EQ(Runner({kRotateLeft}, {"/s/a.jpg"})->Prepare(), BatchCheck::NoSave);
-    EXPECT_EQ(Runner({kSave}, {})->Prepare(), BatchCheck::NoFiles);
+    EXPECT_EQ(Runner({shelf::kSave}, {"/s/a.jpg"}, noFolder)->Prepare(), shelf::BatchCheck::NoFolder);
+    EXPECT_EQ(Runner({}, {"/s/a.jpg"})->Prepare(), shelf::BatchCheck::NoAction);
+    EXPECT_EQ(Runner({shelf::kRotateLeft}, {"/s/a.jpg"})->Prepare(), shelf::BatchCheck::NoSave);
+    EXPECT_EQ(Runner({shelf::kSave}, {})->Prepare(), shelf::BatchCheck::NoFiles);
     // Neither name part: the original name is switched on.
-    BatchOutput bare;
+    shelf::BatchOutput bare;
     bare.originalName = false;
-    auto runner = Runner({kSave}, {"/s/a.jpg"}, bare);
-    EXPECT_EQ(runner->Prepare(), BatchCheck::Ok);
+    auto runner = Runner({shelf::kSave}, {"/s/a.jpg"}, bare);
+    EXPECT_EQ(runner->Prepare(), shelf::BatchCheck::Ok);
     EXPECT_TRUE(runner->Output().originalName);
 }
 
@@ -204,7 +195,7 @@ TEST_F(BatchRunnerTest, DateStampPixelsPerColour)
         for (int y = 0; y < 40; ++y)
             for (int x = 0; x < 40; ++x)
                 target.PutPixel(x, y, CPixel{100, 100, 100, 9});
-        CompositeDateText(target, text, 0, 0, c.colour);
+        shelf::CompositeDateText(target, text, 0, 0, c.colour);
         const CPixel middle = target.GetPixel2(2, 2), outline = target.GetPixel2(3, 2);
         EXPECT_EQ(middle, c.middle) << c.colour;
         EXPECT_EQ(middle.a, c.middleAlpha) << c.colour;
@@ -222,11 +213,11 @@ TEST_F(BatchRunnerTest, GreyFunctionIsTheSameOnAllCoresAsOnOne)
     source.PutPixel(0, 0, CPixel{10, 200, 100, 77});
     FilterHost host;
     host.SetImages(&source, &all);
-    EXPECT_EQ(host.Apply(reinterpret_cast<const void*>(&GreyFunction)), 0);
+    EXPECT_EQ(host.Apply(reinterpret_cast<const void*>(&shelf::GreyFunction)), 0);
     {
         imagecore::ScopedSingleThread single;
         host.SetImages(&source, &one);
-        EXPECT_EQ(host.Apply(reinterpret_cast<const void*>(&GreyFunction)), 0);
+        EXPECT_EQ(host.Apply(reinterpret_cast<const void*>(&shelf::GreyFunction)), 0);
     }
     EXPECT_EQ(all.GetPixel2(0, 0), (CPixel{151, 151, 151, 77}));
     EXPECT_EQ(all.GetPixel2(0, 0).a, 77);
@@ -236,26 +227,26 @@ TEST_F(BatchRunnerTest, GreyFunctionIsTheSameOnAllCoresAsOnOne)
 
 TEST_F(BatchRunnerTest, RunWritesNumberedResizedPhotosAndCountsFailedLoads)
 {
-    Param<IntParam>(kResizeByLongSide, "Long side").number = 64;
+    Param<shelf::IntParam>(shelf::kResizeByLongSide, "Long side").number = 64;
     const auto a = WritePhoto(src + "a.png", 200, 100, 1);
     const std::string broken = src + "broken.jpg";
     exiftest::WriteBytes(broken, {0xFF, 0xD8, 0xFF, 0x00});
     const auto c = WritePhoto(src + "c.bmp", 90, 180, 2);
-    BatchOutput o;
+    shelf::BatchOutput o;
     o.originalName = false;
     o.number = true;
     o.text = "a";
     o.asPrefix = true;
-    auto runner = Runner({kResizeByLongSide, kSave}, {a, broken, c}, o);
+    auto runner = Runner({shelf::kResizeByLongSide, shelf::kSave}, {a, broken, c}, o);
     std::vector<int> totals;
     runner->SetProgressHook([&](int, int total) { totals.push_back(total); });
-    ASSERT_EQ(runner->Start(nullptr), BatchCheck::Ok);
-    const BatchReport report = runner->Run();
+    ASSERT_EQ(runner->Start(nullptr), shelf::BatchCheck::Ok);
+    const shelf::BatchReport report = runner->Run();
     EXPECT_EQ(report.filesDone, 3);
     EXPECT_EQ(report.loadFailures,
-              (std::vector<BatchFailure>{{broken, "not a photo this program can read, or damaged"}}));
+              (std::vector<shelf::BatchFailure>{{broken, "not a photo this program can read, or damaged"}}));
     EXPECT_FALSE(report.Clean());
-    EXPECT_EQ(FilesIn(out), (std::vector<std::string>{"a_0001.jpg", "a_0003.jpg"}));
+    EXPECT_EQ(shelftest::FileNamesIn(out), (std::vector<std::string>{"a_0001.jpg", "a_0003.jpg"}));
     EXPECT_EQ(Shape(out + "a_0001.jpg"), std::make_pair(64, 32));
     EXPECT_EQ(Shape(out + "a_0003.jpg"), std::make_pair(32, 64));
     ASSERT_FALSE(totals.empty());
@@ -266,20 +257,20 @@ TEST_F(BatchRunnerTest, OutputEqualToItsSourceAsksAndNoLeavesEveryFileAsItWas)
 {
     const auto a = WritePhoto(src + "a.jpg", 40, 30);
     const auto before = exiftest::FileBytes(a);
-    BatchOutput o;
+    shelf::BatchOutput o;
     o.folder = src;
-    auto runner = Runner({kGrayscale, kSave}, {a}, o);
+    auto runner = Runner({shelf::kGrayscale, shelf::kSave}, {a}, o);
     int asked = 0;
-    EXPECT_EQ(runner->Start([&] { ++asked; return false; }), BatchCheck::Declined);
+    EXPECT_EQ(runner->Start([&] { ++asked; return false; }), shelf::BatchCheck::Declined);
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(exiftest::FileBytes(a), before);
-    EXPECT_EQ(FilesIn(src), std::vector<std::string>{"a.jpg"});
+    EXPECT_EQ(shelftest::FileNamesIn(src), std::vector<std::string>{"a.jpg"});
 
-    BatchOutput overwrite;
+    shelf::BatchOutput overwrite;
     overwrite.overwrite = true;
     overwrite.folder = out;
-    auto second = Runner({kGrayscale, kSave}, {a}, overwrite);
-    EXPECT_EQ(second->Start([&] { ++asked; return false; }), BatchCheck::Declined);
+    auto second = Runner({shelf::kGrayscale, shelf::kSave}, {a}, overwrite);
+    EXPECT_EQ(second->Start([&] { ++asked; return false; }), shelf::BatchCheck::Declined);
     EXPECT_EQ(asked, 2) << "always asked when overwriting originals";
     EXPECT_EQ(exiftest::FileBytes(a), before);
 }
@@ -294,17 +285,17 @@ TEST_F(BatchRunnerTest, AnotherFileOfAnOutputsNameIsKeptAndItsPhotoSkipped)
         fs::remove_all(out);
         fs::create_directories(src);
         fs::create_directories(out);
-        Param<EnumParam>(kSave, "Rename only").index = rename ? 1 : 0;
+        Param<shelf::EnumParam>(shelf::kSave, "Rename only").index = rename ? 1 : 0;
         const auto a = WritePhoto(src + (rename ? "a.jpg" : "a.png"), 20, 20, 1);
         const auto b = WritePhoto(src + (rename ? "b.jpg" : "b.png"), 20, 20, 2);
         exiftest::WriteBytes(out + "a.jpg", {'o', 't', 'h', 'e', 'r'});
-        auto runner = Runner({kSave}, {a, b});
+        auto runner = Runner({shelf::kSave}, {a, b});
         int asked = 0;
-        ASSERT_EQ(runner->Start([&] { ++asked; return true; }), BatchCheck::Ok);
+        ASSERT_EQ(runner->Start([&] { ++asked; return true; }), shelf::BatchCheck::Ok);
         EXPECT_EQ(asked, 0) << "no photo of the batch is written over";
-        const BatchReport report = runner->Run();
+        const shelf::BatchReport report = runner->Run();
         EXPECT_EQ(report.filesDone, 2);
-        EXPECT_EQ(report.skipped, (std::vector<BatchFailure>{{a, "a file of that name is already there (a.jpg)"}}));
+        EXPECT_EQ(report.skipped, (std::vector<shelf::BatchFailure>{{a, "a file of that name is already there (a.jpg)"}}));
         EXPECT_EQ(exiftest::FileBytes(out + "a.jpg"), (std::vector<BYTE>{'o', 't', 'h', 'e', 'r'}));
         EXPECT_TRUE(fs::exists(a));
         EXPECT_TRUE(fs::is_regular_file(out + "b.jpg"));
@@ -315,15 +306,15 @@ TEST_F(BatchRunnerTest, ANameTextThatIsAPathIsRefused)
 {
     const auto a = WritePhoto(src + "a.png", 20, 20);
     for (const char* text : {"../x", "a/b", "/", ".", "..."}) {
-        BatchOutput o;
+        shelf::BatchOutput o;
         o.number = true;
         o.text = text;
-        EXPECT_EQ(Runner({kSave}, {a}, o)->Start(nullptr), BatchCheck::BadName) << text;
+        EXPECT_EQ(Runner({shelf::kSave}, {a}, o)->Start(nullptr), shelf::BatchCheck::BadName) << text;
     }
     EXPECT_FALSE(fs::exists(out)) << "nothing is made before the refusal";
-    BatchOutput dotted;
+    shelf::BatchOutput dotted;
     dotted.text = ".v2";
-    EXPECT_EQ(Runner({kSave}, {a}, dotted)->Start(nullptr), BatchCheck::Ok);
+    EXPECT_EQ(Runner({shelf::kSave}, {a}, dotted)->Start(nullptr), shelf::BatchCheck::Ok);
 }
 
 TEST_F(BatchRunnerTest, CollidingOutputsAreNumberedAndNoProbeIsLeft)
@@ -332,22 +323,22 @@ TEST_F(BatchRunnerTest, CollidingOutputsAreNumberedAndNoProbeIsLeft)
     fs::create_directories(src + "y");
     const auto a = WritePhoto(src + "x/p.png", 20, 20, 1);
     const auto b = WritePhoto(src + "y/p.png", 20, 20, 2);
-    auto runner = Runner({kSave}, {a, b});
-    ASSERT_EQ(runner->Start(nullptr), BatchCheck::Ok);
+    auto runner = Runner({shelf::kSave}, {a, b});
+    ASSERT_EQ(runner->Start(nullptr), shelf::BatchCheck::Ok);
     EXPECT_EQ(runner->Outputs(), (std::vector<std::string>{out + "p.jpg", out + "p_2.jpg"}));
-    EXPECT_TRUE(FilesIn(out).empty()) << "the write test leaves nothing behind";
+    EXPECT_TRUE(shelftest::FileNamesIn(out).empty()) << "the write test leaves nothing behind";
     EXPECT_TRUE(runner->Run().Clean());
-    EXPECT_EQ(FilesIn(out), (std::vector<std::string>{"p.jpg", "p_2.jpg"}));
+    EXPECT_EQ(shelftest::FileNamesIn(out), (std::vector<std::string>{"p.jpg", "p_2.jpg"}));
 }
 
 TEST_F(BatchRunnerTest, UnwritableDestinationIsRefused)
 {
     const auto a = WritePhoto(src + "a.png", 20, 20);
-    BatchOutput o;
+    shelf::BatchOutput o;
     o.folder = a + "/sub"; // below a file: neither made nor written
-    auto runner = Runner({kSave}, {a}, o);
-    EXPECT_EQ(runner->Start(nullptr), BatchCheck::CannotCreateFolder);
-    EXPECT_EQ(runner->DestinationFailure(), (BatchFailure{a + "/sub/", "Not a directory"}));
+    auto runner = Runner({shelf::kSave}, {a}, o);
+    EXPECT_EQ(runner->Start(nullptr), shelf::BatchCheck::CannotCreateFolder);
+    EXPECT_EQ(runner->DestinationFailure(), (shelf::BatchFailure{a + "/sub/", "Not a directory"}));
 }
 
 TEST_F(BatchRunnerTest, FailingEffectEndsTheRunNamingPhotoAndAction)
@@ -359,13 +350,13 @@ TEST_F(BatchRunnerTest, FailingEffectEndsTheRunNamingPhotoAndAction)
     resources.presets.clear();
     const auto a = WritePhoto(src + "a.png", 20, 20, 1);
     const auto b = WritePhoto(src + "b.png", 20, 20, 2);
-    auto runner = Runner({kSaveForWeb, kSave}, {a, b});
-    ASSERT_EQ(runner->Start(nullptr), BatchCheck::Ok);
-    const BatchReport report = runner->Run();
+    auto runner = Runner({shelf::kSaveForWeb, shelf::kSave}, {a, b});
+    ASSERT_EQ(runner->Start(nullptr), shelf::BatchCheck::Ok);
+    const shelf::BatchReport report = runner->Run();
     EXPECT_TRUE(report.algorithmFailed);
     EXPECT_EQ(report.failedPhoto, a);
     EXPECT_EQ(report.failedAction, "Save for Web");
-    EXPECT_TRUE(FilesIn(out).empty());
+    EXPECT_TRUE(shelftest::FileNamesIn(out).empty());
 }
 
 // Each photo that fails is reported with the system's reason, and the run
@@ -377,24 +368,24 @@ TEST_F(BatchRunnerTest, FailuresCarryTheirReasons)
     const std::string missing = src + "missing.png";
     // An output path that is a folder cannot be written.
     fs::create_directories(out + "b.jpg");
-    auto runner = Runner({kSave}, {a, missing, b});
-    ASSERT_EQ(runner->Start([] { return true; }), BatchCheck::Ok);
-    const BatchReport report = runner->Run();
+    auto runner = Runner({shelf::kSave}, {a, missing, b});
+    ASSERT_EQ(runner->Start([] { return true; }), shelf::BatchCheck::Ok);
+    const shelf::BatchReport report = runner->Run();
     EXPECT_EQ(report.filesDone, 3);
-    EXPECT_EQ(report.loadFailures, (std::vector<BatchFailure>{{missing, "No such file or directory"}}));
-    EXPECT_EQ(report.saveFailures, (std::vector<BatchFailure>{{out + "b.jpg", "Is a directory"}}));
+    EXPECT_EQ(report.loadFailures, (std::vector<shelf::BatchFailure>{{missing, "No such file or directory"}}));
+    EXPECT_EQ(report.saveFailures, (std::vector<shelf::BatchFailure>{{out + "b.jpg", "Is a directory"}}));
     EXPECT_TRUE(fs::exists(out + "a.jpg"));
-    EXPECT_EQ(BatchReportText(report), "Could not be read:\n  " + missing +
+    EXPECT_EQ(shelf::BatchReportText(report), "Could not be read:\n  " + missing +
                                            ": No such file or directory\nCould not be saved:\n  " + out +
                                            "b.jpg: Is a directory\n");
 
     // Renaming a file that went away.
-    Param<EnumParam>(kSave, "Rename only").index = 1;
+    Param<shelf::EnumParam>(shelf::kSave, "Rename only").index = 1;
     const auto c = WritePhoto(src + "c.png", 20, 20, 3);
-    auto rename = Runner({kSave}, {c});
-    ASSERT_EQ(rename->Start([] { return true; }), BatchCheck::Ok);
+    auto rename = Runner({shelf::kSave}, {c});
+    ASSERT_EQ(rename->Start([] { return true; }), shelf::BatchCheck::Ok);
     fs::remove(c);
-    EXPECT_EQ(rename->Run().moveFailures, (std::vector<BatchFailure>{{c, "No such file or directory"}}));
+    EXPECT_EQ(rename->Run().moveFailures, (std::vector<shelf::BatchFailure>{{c, "No such file or directory"}}));
 }
 
 TEST_F(BatchRunnerTest, SaveForWebEndsThePhotosChain)
@@ -404,12 +395,12 @@ TEST_F(BatchRunnerTest, SaveForWebEndsThePhotosChain)
     preset.resizeMode = 0;
     ASSERT_TRUE(SaveTspFile((program + "SaveSet/Small.tsp").c_str(), preset));
     Rebuild();
-    ASSERT_EQ(Action(kSaveForWeb).Find("Jpeg scheme")->Text(), "Small");
+    ASSERT_EQ(Action(shelf::kSaveForWeb).Find("Jpeg scheme")->Text(), "Small");
     const auto a = WritePhoto(src + "a.png", 64, 48);
-    auto runner = Runner({kSaveForWeb, kSave}, {a});
-    ASSERT_EQ(runner->Start(nullptr), BatchCheck::Ok);
+    auto runner = Runner({shelf::kSaveForWeb, shelf::kSave}, {a});
+    ASSERT_EQ(runner->Start(nullptr), shelf::BatchCheck::Ok);
     EXPECT_TRUE(runner->Run().Clean());
-    EXPECT_EQ(FilesIn(out), std::vector<std::string>{"a.Small.jpg"});
+    EXPECT_EQ(shelftest::FileNamesIn(out), std::vector<std::string>{"a.Small.jpg"});
     EXPECT_EQ(Shape(out + "a.Small.jpg"), std::make_pair(64, 48));
 }
 
@@ -422,17 +413,17 @@ TEST_F(BatchRunnerTest, EffectsKeepAPngsOwnAlpha)
     for (UINT i = 0; i < photo.GetAreaByteSize(); i += 4)
         photo.GetBuffer(0, 0)[i + 3] = static_cast<BYTE>(i % 7 == 0 ? 0 : 30 + i % 220);
     photo.SetOwnAlpha(true);
-    Param<IntParam>(kSaturation, "Saturation").number = 60;
-    BatchOutput o;
+    Param<shelf::IntParam>(shelf::kSaturation, "Saturation").number = 60;
+    shelf::BatchOutput o;
     o.overwrite = true;
     o.folder = out;
     CQLImageCodec codec;
     const std::string png = src + "own.png";
-    for (int id : {kSaturation, kNoiseReduction, kSharpen, kGrayscale, kDefog}) {
+    for (int id : {shelf::kSaturation, shelf::kNoiseReduction, shelf::kSharpen, shelf::kGrayscale, shelf::kDefog}) {
         SCOPED_TRACE(id);
         ASSERT_TRUE(codec.SaveFile(png.c_str(), &photo));
-        auto runner = Runner({id, kSave}, {png}, o);
-        ASSERT_EQ(runner->Start([] { return true; }), BatchCheck::Ok);
+        auto runner = Runner({id, shelf::kSave}, {png}, o);
+        ASSERT_EQ(runner->Start([] { return true; }), shelf::BatchCheck::Ok);
         ASSERT_TRUE(runner->Run().Clean());
         CQLImage saved;
         ASSERT_TRUE(codec.LoadFile(png.c_str(), &saved));
@@ -452,11 +443,11 @@ TEST_F(BatchRunnerTest, OverwriteKeepsEachSourcesFormat)
 {
     const auto png = WritePhoto(src + "a.png", 30, 20, 1);
     const auto jpg = WritePhoto(src + "b.jpg", 30, 20, 2);
-    BatchOutput o;
+    shelf::BatchOutput o;
     o.overwrite = true;
     o.folder = out;
-    auto runner = Runner({kRotateLeft, kSave}, {png, jpg}, o);
-    ASSERT_EQ(runner->Start([] { return true; }), BatchCheck::Ok);
+    auto runner = Runner({shelf::kRotateLeft, shelf::kSave}, {png, jpg}, o);
+    ASSERT_EQ(runner->Start([] { return true; }), shelf::BatchCheck::Ok);
     EXPECT_TRUE(runner->Run().Clean());
     EXPECT_EQ(CQLImageCodec::GetFileType(png.c_str()), QL_FILE_PNG);
     EXPECT_EQ(CQLImageCodec::GetFileType(jpg.c_str()), QL_FILE_JPEG);
@@ -468,7 +459,7 @@ TEST_F(BatchRunnerTest, OverwriteKeepsEachSourcesFormat)
 TEST_F(BatchRunnerTest, AddDateStampsTheExifDateAndIgnoresPhotosWithout)
 {
     // Bmp output keeps pixels exact.
-    Param<EnumParam>(kSave, "Format").index = 2;
+    Param<shelf::EnumParam>(shelf::kSave, "Format").index = 2;
     CQLImage plain;
     Fill(plain, 300, 200, 3);
     const std::string noDate = src + "nodate.png";
@@ -476,8 +467,8 @@ TEST_F(BatchRunnerTest, AddDateStampsTheExifDateAndIgnoresPhotosWithout)
     ASSERT_TRUE(codec.SaveFile(noDate.c_str(), &plain));
     const std::string dated =
         exiftest::JpegWithExif(src + "dated.jpg", {exiftest::Text(0x0132, "2004:05:03 10:11:12")});
-    auto runner = Runner({kAddDate, kSave}, {noDate, dated});
-    ASSERT_EQ(runner->Start(nullptr), BatchCheck::Ok);
+    auto runner = Runner({shelf::kAddDate, shelf::kSave}, {noDate, dated});
+    ASSERT_EQ(runner->Start(nullptr), shelf::BatchCheck::Ok);
     EXPECT_TRUE(runner->Run().Clean());
     EXPECT_TRUE(exiftest::SamePixels(plain, out + "nodate.bmp"));
     CQLImage source, result;
@@ -508,9 +499,9 @@ TEST_F(BatchRunnerTest, CorpusCameraPhotosKeepMakeAndModel)
         if (fs::exists(corpus + name))
             files.push_back(corpus + name);
     ASSERT_FALSE(files.empty());
-    Param<IntParam>(kResizeByLongSide, "Long side").number = 320;
-    auto runner = Runner({kResizeByLongSide, kSave}, files);
-    ASSERT_EQ(runner->Start(nullptr), BatchCheck::Ok);
+    Param<shelf::IntParam>(shelf::kResizeByLongSide, "Long side").number = 320;
+    auto runner = Runner({shelf::kResizeByLongSide, shelf::kSave}, files);
+    ASSERT_EQ(runner->Start(nullptr), shelf::BatchCheck::Ok);
     EXPECT_TRUE(runner->Run().Clean());
     for (size_t i = 0; i < files.size(); ++i) {
         const std::string& result = runner->Outputs()[i];
@@ -578,9 +569,9 @@ TEST_F(BatchRunnerTest, CameraJpegsGetTheBytesOfASaveThenAnExifWrite)
     };
     for (const JpegWriteCase& c : cases) {
         SCOPED_TRACE(c.name);
-        Param<EnumParam>(kSave, "Keep EXIF info").index = c.keepExif ? 1 : 0;
-        Param<EnumParam>(kSave, "High Quality Color(Large Size)").index = c.highColour ? 1 : 0;
-        const int quality = Param<IntParam>(kSave, "Quality if JPEG").number + (c.highColour ? 100 : 0);
+        Param<shelf::EnumParam>(shelf::kSave, "Keep EXIF info").index = c.keepExif ? 1 : 0;
+        Param<shelf::EnumParam>(shelf::kSave, "High Quality Color(Large Size)").index = c.highColour ? 1 : 0;
+        const int quality = Param<shelf::IntParam>(shelf::kSave, "Quality if JPEG").number + (c.highColour ? 100 : 0);
         const std::string in = folder.File(std::string("in-") + c.name) + "/";
         const std::string expected = folder.File(std::string("expected-") + c.name) + "/";
         fs::create_directories(in);
@@ -593,11 +584,11 @@ TEST_F(BatchRunnerTest, CameraJpegsGetTheBytesOfASaveThenAnExifWrite)
             sources.push_back(copy);
             want.push_back(TwoStepJpeg(copy, expected + std::to_string(i) + ".jpg", quality, c.keepExif));
         }
-        BatchOutput o;
+        shelf::BatchOutput o;
         o.overwrite = c.overwrite;
         o.folder = folder.File(std::string("out-") + c.name) + "/";
-        auto runner = Runner({kSave}, sources, o);
-        ASSERT_EQ(runner->Start([] { return true; }), BatchCheck::Ok);
+        auto runner = Runner({shelf::kSave}, sources, o);
+        ASSERT_EQ(runner->Start([] { return true; }), shelf::BatchCheck::Ok);
         EXPECT_TRUE(runner->Run().Clean());
         for (size_t i = 0; i < photos.size(); ++i) {
             const std::string& result = runner->Outputs()[i];
@@ -606,7 +597,7 @@ TEST_F(BatchRunnerTest, CameraJpegsGetTheBytesOfASaveThenAnExifWrite)
             EXPECT_TRUE(got == want[i]) << photos[i] << ": " << got.size() << " bytes, " << want[i].size()
                                         << " expected";
         }
-        EXPECT_EQ(FilesIn(c.overwrite ? in : o.folder).size(), photos.size()) << "nothing left beside them";
+        EXPECT_EQ(shelftest::FileNamesIn(c.overwrite ? in : o.folder).size(), photos.size()) << "nothing left beside them";
     }
 }
 
@@ -639,13 +630,13 @@ TEST_F(BatchRunnerTest, ExifThatCannotBeKeptIsToldAndLeavesTheSource)
             SCOPED_TRACE(name);
             const std::string photo = c.make(src + name);
             const std::vector<BYTE> before = exiftest::FileBytes(photo);
-            BatchOutput o;
+            shelf::BatchOutput o;
             o.overwrite = overwrite;
-            auto runner = Runner({kSave}, {photo}, o);
-            ASSERT_EQ(runner->Start([] { return true; }), BatchCheck::Ok);
-            const BatchReport report = runner->Run();
+            auto runner = Runner({shelf::kSave}, {photo}, o);
+            ASSERT_EQ(runner->Start([] { return true; }), shelf::BatchCheck::Ok);
+            const shelf::BatchReport report = runner->Run();
             const std::string result = runner->Outputs()[0];
-            EXPECT_EQ(report.exifFailures, (std::vector<BatchFailure>{{result, c.reason}}));
+            EXPECT_EQ(report.exifFailures, (std::vector<shelf::BatchFailure>{{result, c.reason}}));
             EXPECT_TRUE(report.saveFailures.empty());
             EXPECT_TRUE(exiftest::FileBytes(photo) == before);
             sources.push_back(name);
@@ -662,8 +653,8 @@ TEST_F(BatchRunnerTest, ExifThatCannotBeKeptIsToldAndLeavesTheSource)
     }
     std::sort(sources.begin(), sources.end());
     std::sort(outputs.begin(), outputs.end());
-    EXPECT_EQ(FilesIn(src), sources);
-    EXPECT_EQ(FilesIn(out), outputs);
+    EXPECT_EQ(shelftest::FileNamesIn(src), sources);
+    EXPECT_EQ(shelftest::FileNamesIn(out), outputs);
 }
 
 // A full disk while a photo is written over its source: the source stays
@@ -673,20 +664,20 @@ TEST_F(BatchRunnerTest, FailedWriteOverASourceLeavesItWhole)
     const std::string photo =
         exiftest::JpegWithExif(src + "a.jpg", {exiftest::Text(271, "Make"), exiftest::Text(272, "Model")});
     const std::vector<BYTE> before = exiftest::FileBytes(photo);
-    BatchOutput o;
+    shelf::BatchOutput o;
     o.overwrite = true;
-    auto runner = Runner({kSave}, {photo}, o);
-    ASSERT_EQ(runner->Start([] { return true; }), BatchCheck::Ok);
-    BatchReport report;
+    auto runner = Runner({shelf::kSave}, {photo}, o);
+    ASSERT_EQ(runner->Start([] { return true; }), shelf::BatchCheck::Ok);
+    shelf::BatchReport report;
     {
         FullDisk full(64);
         ASSERT_TRUE(full.active());
         report = runner->Run();
     }
-    EXPECT_EQ(report.saveFailures, (std::vector<BatchFailure>{{photo, SystemErrorText(EFBIG)}}));
+    EXPECT_EQ(report.saveFailures, (std::vector<shelf::BatchFailure>{{photo, shelf::SystemErrorText(EFBIG)}}));
     EXPECT_TRUE(report.exifFailures.empty());
     EXPECT_TRUE(exiftest::FileBytes(photo) == before);
-    EXPECT_EQ(FilesIn(src), std::vector<std::string>{"a.jpg"});
+    EXPECT_EQ(shelftest::FileNamesIn(src), std::vector<std::string>{"a.jpg"});
 }
 
 } // namespace
@@ -760,8 +751,8 @@ TEST_F(BatchRunnerTest, EffectsGiveTheSameBytesOnAllCoresAsOnOne)
     preset.resizeMode = 0;
     ASSERT_TRUE(SaveTspFile((program + "SaveSet/Web.tsp").c_str(), preset));
     Rebuild();
-    ASSERT_NE(FindAction(table, kColorTheme), nullptr);
-    Param<EnumParam>(kSave, "Format").index = 2; // BMP: the pixels as they are
+    ASSERT_NE(shelf::FindAction(table, shelf::kColorTheme), nullptr);
+    Param<shelf::EnumParam>(shelf::kSave, "Format").index = 2; // BMP: the pixels as they are
     const std::string photo = WriteScene(src + "scene.png", 720, 480);
     ASSERT_GE(720u * 480u, imagecore::kParallelMinWork);
 
@@ -771,44 +762,44 @@ TEST_F(BatchRunnerTest, EffectsGiveTheSameBytesOnAllCoresAsOnOne)
         std::function<void()> set;
     };
     const Case cases[] = {
-        {"RotateLeft", kRotateLeft, [] {}},
-        {"RotateRight", kRotateRight, [] {}},
-        {"FlipHorizontally", kFlipHorizontally, [] {}},
-        {"FlipVertically", kFlipVertically, [] {}},
-        {"ResizeDown", kResizeByLongSide, [&] { Param<IntParam>(kResizeByLongSide, "Long side").number = 500; }},
-        {"ResizeUpKeepingEdges", kResizeByWidth, [&] { Param<IntParam>(kResizeByWidth, "Width").number = 1000; }},
-        {"ResizeUpSmooth", kResizeBySize,
+        {"RotateLeft", shelf::kRotateLeft, [] {}},
+        {"RotateRight", shelf::kRotateRight, [] {}},
+        {"FlipHorizontally", shelf::kFlipHorizontally, [] {}},
+        {"FlipVertically", shelf::kFlipVertically, [] {}},
+        {"ResizeDown", shelf::kResizeByLongSide, [&] { Param<shelf::IntParam>(shelf::kResizeByLongSide, "Long side").number = 500; }},
+        {"ResizeUpKeepingEdges", shelf::kResizeByWidth, [&] { Param<shelf::IntParam>(shelf::kResizeByWidth, "Width").number = 1000; }},
+        {"ResizeUpSmooth", shelf::kResizeBySize,
          [&] {
-             Param<IntParam>(kResizeBySize, "Width").number = 900;
-             Param<IntParam>(kResizeBySize, "Height").number = 700;
-             Param<EnumParam>(kResizeBySize, "Enlarge: Keep Edge").index = 1;
+             Param<shelf::IntParam>(shelf::kResizeBySize, "Width").number = 900;
+             Param<shelf::IntParam>(shelf::kResizeBySize, "Height").number = 700;
+             Param<shelf::EnumParam>(shelf::kResizeBySize, "Enlarge: Keep Edge").index = 1;
          }},
-        {"AutoLevel", kAutoLevel, [] {}},
-        {"AutoContrast", kAutoContrast, [] {}},
-        {"Defog", kDefog, [] {}},
-        {"Saturation", kSaturation, [&] { Param<IntParam>(kSaturation, "Saturation").number = 60; }},
-        {"Grayscale", kGrayscale, [] {}},
-        {"NoiseReduction", kNoiseReduction, [&] { Param<EnumParam>(kNoiseReduction, "Erase color noise").index = 1; }},
-        {"DigitalBeauty", kDigitalBeauty, [] {}},
-        {"Sharpen", kSharpen, [] {}},
-        {"ColorTheme", kColorTheme, [&] { Param<IntParam>(kColorTheme, "Amount").number = 70; }},
-        {"BlurDiffuse", kBlurDiffuse, [] {}},
-        {"AddDate", kAddDate, [&] { Param<EnumParam>(kAddDate, "If No Exif").index = 1; }},
-        {"SaveForWeb", kSaveForWeb, [] {}},
+        {"AutoLevel", shelf::kAutoLevel, [] {}},
+        {"AutoContrast", shelf::kAutoContrast, [] {}},
+        {"Defog", shelf::kDefog, [] {}},
+        {"Saturation", shelf::kSaturation, [&] { Param<shelf::IntParam>(shelf::kSaturation, "Saturation").number = 60; }},
+        {"Grayscale", shelf::kGrayscale, [] {}},
+        {"NoiseReduction", shelf::kNoiseReduction, [&] { Param<shelf::EnumParam>(shelf::kNoiseReduction, "Erase color noise").index = 1; }},
+        {"DigitalBeauty", shelf::kDigitalBeauty, [] {}},
+        {"Sharpen", shelf::kSharpen, [] {}},
+        {"ColorTheme", shelf::kColorTheme, [&] { Param<shelf::IntParam>(shelf::kColorTheme, "Amount").number = 70; }},
+        {"BlurDiffuse", shelf::kBlurDiffuse, [] {}},
+        {"AddDate", shelf::kAddDate, [&] { Param<shelf::EnumParam>(shelf::kAddDate, "If No Exif").index = 1; }},
+        {"SaveForWeb", shelf::kSaveForWeb, [] {}},
     };
     for (const auto& c : cases) {
         c.set();
         std::vector<std::vector<BYTE>> results;
         for (bool single : {false, true}) {
-            BatchOutput o;
+            shelf::BatchOutput o;
             o.folder = out + c.name + (single ? "-one" : "-all");
-            auto runner = Runner({c.id, kSave}, {photo}, o);
-            ASSERT_EQ(runner->Start(nullptr), BatchCheck::Ok) << c.name;
+            auto runner = Runner({c.id, shelf::kSave}, {photo}, o);
+            ASSERT_EQ(runner->Start(nullptr), shelf::BatchCheck::Ok) << c.name;
             std::optional<imagecore::ScopedSingleThread> one;
             if (single)
                 one.emplace();
             ASSERT_TRUE(runner->Run().Clean()) << c.name;
-            const auto files = FilesIn(o.folder);
+            const auto files = shelftest::FileNamesIn(o.folder);
             ASSERT_EQ(files.size(), 1u) << c.name;
             results.push_back(exiftest::FileBytes(o.folder + "/" + files[0]));
         }
@@ -822,10 +813,10 @@ TEST_F(BatchRunnerTest, EffectsGiveTheSameBytesOnAllCoresAsOnOne)
 // list order, and keep no more photos in hand than the memory budget holds.
 TEST_F(BatchRunnerTest, PhotosSideBySideWriteTheSameBytesAsOneAtATime)
 {
-    Param<IntParam>(kResizeByLongSide, "Long side").number = 600;
-    Param<EnumParam>(kAddDate, "If No Exif").index = 1;
+    Param<shelf::IntParam>(shelf::kResizeByLongSide, "Long side").number = 600;
+    Param<shelf::EnumParam>(shelf::kAddDate, "If No Exif").index = 1;
     std::vector<std::string> files;
-    std::vector<BatchFailure> unreadable;
+    std::vector<shelf::BatchFailure> unreadable;
     for (int k = 0; k < 7; ++k) {
         if (k == 2 || k == 5) {
             files.push_back(src + "broken" + std::to_string(k) + ".jpg");
@@ -852,14 +843,14 @@ TEST_F(BatchRunnerTest, PhotosSideBySideWriteTheSameBytesAsOneAtATime)
     std::vector<std::vector<std::vector<BYTE>>> results;
     std::vector<int> peaks;
     for (const Case& c : cases) {
-        BatchOutput o;
+        shelf::BatchOutput o;
         o.folder = out + c.name;
-        auto runner = Runner({kResizeByLongSide, kAutoLevel, kSharpen, kAddDate, kSave}, files, o);
+        auto runner = Runner({shelf::kResizeByLongSide, shelf::kAutoLevel, shelf::kSharpen, shelf::kAddDate, shelf::kSave}, files, o);
         runner->SetMemoryBudget(c.budget);
         std::vector<int> totals;
         runner->SetProgressHook([&](int, int total) { totals.push_back(total); });
-        ASSERT_EQ(runner->Start(nullptr), BatchCheck::Ok) << c.name;
-        const BatchReport report = runner->Run();
+        ASSERT_EQ(runner->Start(nullptr), shelf::BatchCheck::Ok) << c.name;
+        const shelf::BatchReport report = runner->Run();
         EXPECT_EQ(report.filesDone, 7) << c.name;
         EXPECT_EQ(report.loadFailures, unreadable) << c.name;
         EXPECT_TRUE(std::is_sorted(totals.begin(), totals.end())) << c.name;
@@ -868,7 +859,7 @@ TEST_F(BatchRunnerTest, PhotosSideBySideWriteTheSameBytesAsOneAtATime)
         EXPECT_GE(runner->PeakPhotosInHand(), 1) << c.name;
         EXPECT_LE(runner->PeakPhotosInHand(), c.peakAtMost) << c.name;
         peaks.push_back(runner->PeakPhotosInHand());
-        const auto names = FilesIn(o.folder);
+        const auto names = shelftest::FileNamesIn(o.folder);
         ASSERT_EQ(names.size(), 5u) << c.name;
         results.emplace_back();
         for (const std::string& name : names)
@@ -885,25 +876,25 @@ TEST_F(BatchRunnerTest, PhotosSideBySideWriteTheSameBytesAsOneAtATime)
 // are the first ones, as many as the report counts.
 TEST_F(BatchRunnerTest, CancelFinishesThePhotosInHandOnly)
 {
-    Param<IntParam>(kResizeByLongSide, "Long side").number = 100;
+    Param<shelf::IntParam>(shelf::kResizeByLongSide, "Long side").number = 100;
     std::vector<std::string> files;
     for (int k = 0; k < 24; ++k)
         files.push_back(WritePhoto(src + "p" + std::to_string(100 + k) + ".png", 400, 300, k + 1));
-    BatchOutput o;
-    auto runner = Runner({kResizeByLongSide, kSave}, files, o);
+    shelf::BatchOutput o;
+    auto runner = Runner({shelf::kResizeByLongSide, shelf::kSave}, files, o);
     runner->SetMemoryBudget(std::size_t{400} * 300 * 4 * 4 * 3);
-    BatchRunner* r = runner.get();
+    shelf::BatchRunner* r = runner.get();
     runner->SetProgressHook([r](int, int) {
         if (r->FilesDone() >= 1)
             r->Cancel();
     });
-    ASSERT_EQ(runner->Start(nullptr), BatchCheck::Ok);
-    const BatchReport report = runner->Run();
+    ASSERT_EQ(runner->Start(nullptr), shelf::BatchCheck::Ok);
+    const shelf::BatchReport report = runner->Run();
     EXPECT_TRUE(report.cancelled);
     EXPECT_GE(report.filesDone, 1);
     EXPECT_LT(report.filesDone, 24);
     std::vector<std::string> expected;
     for (int k = 0; k < report.filesDone; ++k)
         expected.push_back("p" + std::to_string(100 + k) + ".jpg");
-    EXPECT_EQ(FilesIn(out), expected);
+    EXPECT_EQ(shelftest::FileNamesIn(out), expected);
 }

@@ -6,8 +6,6 @@
 
 #include <cstring>
 
-using namespace shelf;
-
 namespace {
 
 // A photo whose every column's green byte is its x (mod 256), blue 7.
@@ -38,7 +36,7 @@ TEST(CompactTypeset, ScaledSizes)
     };
     for (const auto& c : cases) {
         int sw = 0, sh = 0;
-        TypesetScaledSize(c.pw, c.ph, c.cw, c.ch, c.crop, &sw, &sh);
+        shelf::TypesetScaledSize(c.pw, c.ph, c.cw, c.ch, c.crop, &sw, &sh);
         EXPECT_EQ(std::make_pair(sw, sh), std::make_pair(c.sw, c.sh)) << c.pw << "x" << c.ph << " " << c.crop;
     }
 }
@@ -47,7 +45,7 @@ TEST(CompactTypeset, CropCutsTheSidesAndLeaveBlankBandsTopAndBottom)
 {
     CQLImage photo, cell, turned;
     Ramp(photo, 3000, 2000);
-    ASSERT_TRUE(MakeTypesetCell(photo, 0, false, cell, turned));
+    ASSERT_TRUE(shelf::MakeTypesetCell(photo, 0, false, cell, turned));
     UINT w = 0, h = 0;
     cell.GetSize(&w, &h);
     EXPECT_EQ(std::make_pair(w, h), std::make_pair(413u, 295u));
@@ -60,7 +58,7 @@ TEST(CompactTypeset, CropCutsTheSidesAndLeaveBlankBandsTopAndBottom)
     EXPECT_EQ(std::make_pair(w, h), std::make_pair(295u, 413u));
 
     Ramp(photo, 3000, 2000);
-    ASSERT_TRUE(MakeTypesetCell(photo, 0, true, cell, turned));
+    ASSERT_TRUE(shelf::MakeTypesetCell(photo, 0, true, cell, turned));
     for (int y : {0, 294})
         for (int x : {0, 412})
             EXPECT_FALSE(White(cell, x, y));
@@ -74,11 +72,11 @@ TEST(CompactTypeset, PortraitPhotoTurnsIntoTheLandscapePlaces)
 {
     CQLImage photo, cell, turned, sheet;
     Ramp(photo, 2000, 3000);
-    ASSERT_TRUE(MakeTypesetCell(photo, 0, true, cell, turned));
+    ASSERT_TRUE(shelf::MakeTypesetCell(photo, 0, true, cell, turned));
     UINT w = 0, h = 0;
     cell.GetSize(&w, &h);
     EXPECT_EQ(std::make_pair(w, h), std::make_pair(295u, 413u));
-    ASSERT_TRUE(ComposeTypesetSheet(0, cell, turned, sheet));
+    ASSERT_TRUE(shelf::ComposeTypesetSheet(0, cell, turned, sheet));
     sheet.GetSize(&w, &h);
     EXPECT_EQ(std::make_pair(w, h), std::make_pair(1500u, 1050u));
     for (int y : {25, 375, 725})
@@ -93,11 +91,11 @@ TEST(CompactTypeset, ModeThreeRowsMeetWithoutOverlap)
 {
     CQLImage photo, cell, turned, sheet;
     Ramp(photo, 600, 400);
-    ASSERT_TRUE(MakeTypesetCell(photo, 3, true, cell, turned));
+    ASSERT_TRUE(shelf::MakeTypesetCell(photo, 3, true, cell, turned));
     UINT w = 0, h = 0;
     turned.GetSize(&w, &h);
     ASSERT_EQ(std::make_pair(w, h), std::make_pair(413u, 600u));
-    ASSERT_TRUE(ComposeTypesetSheet(3, cell, turned, sheet));
+    ASSERT_TRUE(shelf::ComposeTypesetSheet(3, cell, turned, sheet));
     for (int x : {20, 470, 920, 1370}) {
         EXPECT_EQ(sheet.GetPixel(x, 599), turned.GetPixel(0, 599)) << "upper row whole";
         EXPECT_EQ(sheet.GetPixel(x, 600), turned.GetPixel(0, 0));
@@ -107,17 +105,17 @@ TEST(CompactTypeset, ModeThreeRowsMeetWithoutOverlap)
 
 TEST(CompactTypeset, LayoutsAndPreview)
 {
-    const int counts[kTypesetLayouts] = {9, 11, 16, 8, 14, 19};
-    for (int i = 0; i < kTypesetLayouts; ++i) {
-        const TypesetLayout& layout = TypesetLayoutOf(i);
+    const int counts[shelf::kTypesetLayouts] = {9, 11, 16, 8, 14, 19};
+    for (int i = 0; i < shelf::kTypesetLayouts; ++i) {
+        const shelf::TypesetLayout& layout = shelf::TypesetLayoutOf(i);
         EXPECT_EQ(static_cast<int>(layout.boxes.size()), counts[i]) << i;
         for (size_t a = 0; a < layout.boxes.size(); ++a) {
-            const TypesetBox& p = layout.boxes[a];
+            const shelf::TypesetBox& p = layout.boxes[a];
             EXPECT_EQ(p.portrait, p.height > p.width);
             EXPECT_LE(p.x + p.width, layout.width) << i;
             EXPECT_LE(p.y + p.height, layout.height) << i;
             for (size_t b = a + 1; b < layout.boxes.size(); ++b) {
-                const TypesetBox& q = layout.boxes[b];
+                const shelf::TypesetBox& q = layout.boxes[b];
                 const bool apart = p.x + p.width <= q.x || q.x + q.width <= p.x || p.y + p.height <= q.y ||
                                    q.y + q.height <= p.y;
                 EXPECT_TRUE(apart) << "layout " << i << " boxes " << a << " and " << b;
@@ -125,11 +123,11 @@ TEST(CompactTypeset, LayoutsAndPreview)
         }
     }
     const RECT sheet{0, 0, 150, 105};
-    const std::vector<RECT> boxes = TypesetPreviewBoxes(0, sheet);
+    const std::vector<RECT> boxes = shelf::TypesetPreviewBoxes(0, sheet);
     ASSERT_EQ(boxes.size(), 9u);
     EXPECT_EQ(boxes[0].right - boxes[0].left, 41 - 2);
     EXPECT_EQ(boxes[0].left, 45 * 150 / 1500 + 1);
-    const RECT fitted = TypesetPreviewSheet(2, 200, 200);
+    const RECT fitted = shelf::TypesetPreviewSheet(2, 200, 200);
     EXPECT_EQ(fitted.right - fitted.left, 178);
     EXPECT_EQ(fitted.bottom - fitted.top, 178 * 1200 / 1800);
     EXPECT_EQ(fitted.left, 10);
@@ -145,8 +143,8 @@ TEST(CompactTypeset, SheetNamesNeverReplaceAFile)
     t.tm_hour = 9;
     t.tm_min = 5;
     const std::string folderNoSlash = folder.Path().substr(0, folder.Path().size() - 1);
-    EXPECT_EQ(TypesetSheetName(folderNoSlash, t, 3), folder.Path() + "2024-3-7-9-5-Fix-4R.jpg");
-    EXPECT_EQ(TypesetSheetName(folder.Path(), t, 0), folder.Path() + "2024-3-7-9-5-Fix-3R.jpg");
+    EXPECT_EQ(shelf::TypesetSheetName(folderNoSlash, t, 3), folder.Path() + "2024-3-7-9-5-Fix-4R.jpg");
+    EXPECT_EQ(shelf::TypesetSheetName(folder.Path(), t, 0), folder.Path() + "2024-3-7-9-5-Fix-3R.jpg");
     shelftest::WriteBytes(folder.Path() + "2024-3-7-9-5-Fix-4R.jpg", "x");
-    EXPECT_EQ(TypesetSheetName(folder.Path(), t, 2), folder.Path() + "2024-3-7-9-5-2-Fix-4R.jpg");
+    EXPECT_EQ(shelf::TypesetSheetName(folder.Path(), t, 2), folder.Path() + "2024-3-7-9-5-2-Fix-4R.jpg");
 }

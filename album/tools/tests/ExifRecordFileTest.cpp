@@ -7,8 +7,6 @@
 #include <cstring>
 #include <sys/stat.h>
 
-using namespace shelf;
-
 TEST(ExifRecordFile, ShutterTexts)
 {
     const struct {
@@ -31,7 +29,7 @@ TEST(ExifRecordFile, FillingTakesTheFallbacks)
     f.shutterSpeed = 0.008;
     f.isoSpeed = static_cast<short>(40000); // read as unsigned 16 bits
     f.flash = 1;
-    ExifEditValues v = ValuesFromRecord(f, photo.c_str(), "Ann");
+    shelf::ExifEditValues v = shelf::ValuesFromRecord(f, photo.c_str(), "Ann");
     EXPECT_DOUBLE_EQ(v.aperture, 4.0);
     EXPECT_EQ(v.shutter, "0.008000");
     EXPECT_EQ(v.iso, 40000);
@@ -43,7 +41,7 @@ TEST(ExifRecordFile, FillingTakesTheFallbacks)
     f.exposureTime = 0.004;
     std::strcpy(f.copyright, "Mine");
     std::strcpy(f.dateTime, "2020:01:02 03:04:05");
-    v = ValuesFromRecord(f, "/no/such/file.jpg", "Ann");
+    v = shelf::ValuesFromRecord(f, "/no/such/file.jpg", "Ann");
     EXPECT_DOUBLE_EQ(v.aperture, 2.8);
     EXPECT_EQ(v.shutter, "0.004000");
     EXPECT_EQ(v.copyright, "Mine");
@@ -52,13 +50,13 @@ TEST(ExifRecordFile, FillingTakesTheFallbacks)
 
 TEST(ExifRecordFile, ValuesGoIntoBothApertureAndExposureFields)
 {
-    ExifEditValues v;
+    shelf::ExifEditValues v;
     v.aperture = 5.6;
     v.flash = 0;
     v.iso = 32767;
     v.model = "Cam";
     ExifFields f{};
-    ValuesIntoRecord(v, 0.004, f);
+    shelf::ValuesIntoRecord(v, 0.004, f);
     EXPECT_DOUBLE_EQ(f.fNumber, 5.6);
     EXPECT_DOUBLE_EQ(f.aperture, 5.6);
     EXPECT_DOUBLE_EQ(f.exposureTime, 0.004);
@@ -70,25 +68,25 @@ TEST(ExifRecordFile, ValuesGoIntoBothApertureAndExposureFields)
 
 TEST(ExifRecordFile, ExportNameAndRoundTrip)
 {
-    EXPECT_EQ(ExifExportName("/p/q.r/photo.jpg"), "/p/q.r/photo.exif");
-    EXPECT_EQ(ExifExportName("/p/q.r/photo"), "/p/q.r/photo.exif");
+    EXPECT_EQ(shelf::ExifExportName("/p/q.r/photo.jpg"), "/p/q.r/photo.exif");
+    EXPECT_EQ(shelf::ExifExportName("/p/q.r/photo"), "/p/q.r/photo.exif");
     exiftest::TempFolder folder;
     ExifFields f{};
     f.hasExif = 1;
     std::strcpy(f.model, "Round");
     f.fNumber = 8;
     const std::string path = folder.File("x.EXIF");
-    ASSERT_EQ(SaveExifRecord(path, f), ExifFileResult::Ok);
+    ASSERT_EQ(shelf::SaveExifRecord(path, f), shelf::ExifFileResult::Ok);
     struct stat st {};
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_size, 1904);
     EXPECT_NE(::stat((path + ".part").c_str(), &st), 0) << "no temporary left";
     ExifFields back{};
-    ExifFileResult result{};
-    ASSERT_TRUE(ReadRecordFrom(path, back, &result));
+    shelf::ExifFileResult result{};
+    ASSERT_TRUE(shelf::ReadRecordFrom(path, back, &result));
     EXPECT_STREQ(back.model, "Round");
     EXPECT_DOUBLE_EQ(back.fNumber, 8);
-    EXPECT_EQ(SaveExifRecord(folder.File("none/x.exif"), f), ExifFileResult::CannotOpen);
+    EXPECT_EQ(shelf::SaveExifRecord(folder.File("none/x.exif"), f), shelf::ExifFileResult::CannotOpen);
 }
 
 TEST(ExifRecordFile, OnlyTheExactSizeIsRead)
@@ -98,11 +96,11 @@ TEST(ExifRecordFile, OnlyTheExactSizeIsRead)
         const std::string path = folder.File("s.exif");
         exiftest::WriteBytes(path, std::vector<BYTE>(size, 'A'));
         ExifFields f{};
-        EXPECT_EQ(LoadExifRecord(path, f), ExifFileResult::WrongSize) << size;
+        EXPECT_EQ(shelf::LoadExifRecord(path, f), shelf::ExifFileResult::WrongSize) << size;
     }
     std::vector<BYTE> bytes(1904, 'A'); // texts without their NUL
     exiftest::WriteBytes(folder.File("t.exif"), bytes);
     ExifFields f{};
-    ASSERT_EQ(LoadExifRecord(folder.File("t.exif"), f), ExifFileResult::Ok);
+    ASSERT_EQ(shelf::LoadExifRecord(folder.File("t.exif"), f), shelf::ExifFileResult::Ok);
     EXPECT_EQ(std::strlen(f.model), 255u);
 }

@@ -11,17 +11,15 @@
 #include <filesystem>
 #include <map>
 
-using namespace shelf;
-
 namespace {
 
 // The labels and counts of a group after sorting.
-std::vector<std::pair<std::string, int>> Rows(ExifStatsTable& table, int kind)
+std::vector<std::pair<std::string, int>> Rows(shelf::ExifStatsTable& table, int kind)
 {
     table.Sort();
     std::vector<std::pair<std::string, int>> rows;
     for (const auto& e : table.Group(kind).entries)
-        rows.emplace_back(StatsRowLabel(kind, e), e.count);
+        rows.emplace_back(shelf::StatsRowLabel(kind, e), e.count);
     return rows;
 }
 
@@ -36,23 +34,23 @@ TEST(ExifStats, ValueClassesAndLabels)
         std::vector<double> values; // the record field of the group
         RowList rows;
     } cases[] = {
-        {kByShutter, {0.001, 0.002, 1, 1.5, 0.05}, {{"<1/1000(s)", 1}, {"1/1000-1/100(s)", 1}, {"1/100-1/10(s)", 1},
+        {shelf::kByShutter, {0.001, 0.002, 1, 1.5, 0.05}, {{"<1/1000(s)", 1}, {"1/1000-1/100(s)", 1}, {"1/100-1/10(s)", 1},
                                                     {"0.1-1.0(s)", 1}, {">1(s)", 1}}},
-        {kByDistance, {0.2, 30, 0.1, 0.99, 4, 9.9}, {{"<20cm", 1}, {"20-100cm", 2}, {"1-5m", 1}, {"5-10m", 1},
+        {shelf::kByDistance, {0.2, 30, 0.1, 0.99, 4, 9.9}, {{"<20cm", 1}, {"20-100cm", 2}, {"1-5m", 1}, {"5-10m", 1},
                                                     {">30m", 1}}},
-        {kByFocal, {10, 10.5, 50, 5}, {{"1-10mm", 2}, {"10-20mm", 1}, {"40-50mm", 1}}},
-        {kByIso, {6400, 100, 200, 100, 7000}, {{"ISO100", 2}, {"ISO200", 1}}},
-        {kByAperture, {2.8, 2.82, 2.9}, {{"F2.8", 2}, {"F2.9", 1}}},
+        {shelf::kByFocal, {10, 10.5, 50, 5}, {{"1-10mm", 2}, {"10-20mm", 1}, {"40-50mm", 1}}},
+        {shelf::kByIso, {6400, 100, 200, 100, 7000}, {{"ISO100", 2}, {"ISO200", 1}}},
+        {shelf::kByAperture, {2.8, 2.82, 2.9}, {{"F2.8", 2}, {"F2.9", 1}}},
     };
     for (const auto& c : cases) {
-        ExifStatsTable table;
+        shelf::ExifStatsTable table;
         for (double v : c.values) {
             ExifFields f{};
             switch (c.kind) {
-            case kByShutter: f.exposureTime = v; break;
-            case kByDistance: f.subjectDistance = v; break;
-            case kByFocal: f.focalLength = v; break;
-            case kByIso: f.isoSpeed = static_cast<short>(v); break;
+            case shelf::kByShutter: f.exposureTime = v; break;
+            case shelf::kByDistance: f.subjectDistance = v; break;
+            case shelf::kByFocal: f.focalLength = v; break;
+            case shelf::kByIso: f.isoSpeed = static_cast<short>(v); break;
             default: f.fNumber = v; break;
             }
             table.Classify(f);
@@ -63,7 +61,7 @@ TEST(ExifStats, ValueClassesAndLabels)
 
 TEST(ExifStats, TextGroups)
 {
-    ExifStatsTable table;
+    shelf::ExifStatsTable table;
     const struct {
         const char* model;
         const char* software;
@@ -80,11 +78,11 @@ TEST(ExifStats, TextGroups)
         std::strcpy(f.dateTime, p.date);
         table.Classify(f);
     }
-    EXPECT_EQ(Rows(table, kByCamera), (RowList{{"A", 3}, {"B", 2}}));
-    EXPECT_EQ(Rows(table, kBySoftware), (RowList{{"Quillo", 2}, {"my quillo app", 1}, {"Other", 1}}));
-    EXPECT_EQ(Rows(table, kByShotTime), (RowList{{"2004-12", 1}, {"2005-07", 2}}));
-    EXPECT_EQ(ExifStatsTable::MonthOf("2005:07:14 10:00:00"), "2005-07");
-    EXPECT_EQ(ExifStatsTable::MonthOf("2005:07"), "");
+    EXPECT_EQ(Rows(table, shelf::kByCamera), (RowList{{"A", 3}, {"B", 2}}));
+    EXPECT_EQ(Rows(table, shelf::kBySoftware), (RowList{{"Quillo", 2}, {"my quillo app", 1}, {"Other", 1}}));
+    EXPECT_EQ(Rows(table, shelf::kByShotTime), (RowList{{"2004-12", 1}, {"2005-07", 2}}));
+    EXPECT_EQ(shelf::ExifStatsTable::MonthOf("2005:07:14 10:00:00"), "2005-07");
+    EXPECT_EQ(shelf::ExifStatsTable::MonthOf("2005:07"), "");
 }
 
 TEST(ExifStats, ScanCountsFoundAndCounted)
@@ -104,21 +102,21 @@ TEST(ExifStats, ScanCountsFoundAndCounted)
         int found, counted;
     } cases[] = {{"", 3, 2}, {"CAMB", 3, 1}, {"none", 3, 0}};
     for (const auto& c : cases) {
-        ExifStatsTable table;
-        ExifScanCounts counts;
+        shelf::ExifStatsTable table;
+        shelf::ExifScanCounts counts;
         std::atomic<bool> cancel{false};
         std::vector<std::string> statuses;
-        ScanExifFolder(root.Path(), c.filter, table, counts, [&](const std::string& s) { statuses.push_back(s); },
+        shelf::ScanExifFolder(root.Path(), c.filter, table, counts, [&](const std::string& s) { statuses.push_back(s); },
                        cancel);
         EXPECT_EQ(counts.found.load(), c.found) << c.filter;
         EXPECT_EQ(counts.counted.load(), c.counted) << c.filter;
         EXPECT_EQ(statuses.size(), 2u);
         EXPECT_EQ(statuses.front(), root.Path() + "*.*");
     }
-    ExifStatsTable table;
-    ExifScanCounts counts;
+    shelf::ExifStatsTable table;
+    shelf::ExifScanCounts counts;
     std::atomic<bool> cancel{true};
-    ScanExifFolder(root.Path(), "", table, counts, {}, cancel);
+    shelf::ScanExifFolder(root.Path(), "", table, counts, {}, cancel);
     EXPECT_EQ(counts.found.load(), 0) << "a cancelled scan stops";
 }
 
@@ -139,16 +137,16 @@ TEST(ExifStats, ScanOnAllCoresMatchesOneThread)
                                 exiftest::Rational(37386, static_cast<DWORD>(18 + i % 5 * 17), 1)});
     }
     exiftest::SavePhoto(root.Path() + "none.jpg");
-    const auto scan = [&](ExifScanCounts& counts) {
-        ExifStatsTable table;
+    const auto scan = [&](shelf::ExifScanCounts& counts) {
+        shelf::ExifStatsTable table;
         std::atomic<bool> cancel{false};
-        ScanExifFolder(root.Path(), "", table, counts, {}, cancel);
+        shelf::ScanExifFolder(root.Path(), "", table, counts, {}, cancel);
         std::vector<RowList> groups;
-        for (int kind = 0; kind < ExifStatsTable::kGroups; ++kind)
+        for (int kind = 0; kind < shelf::ExifStatsTable::kGroups; ++kind)
             groups.push_back(Rows(table, kind));
         return groups;
     };
-    ExifScanCounts all, one;
+    shelf::ExifScanCounts all, one;
     const std::vector<RowList> onAllCores = scan(all);
     std::vector<RowList> onOneThread;
     {
@@ -159,5 +157,5 @@ TEST(ExifStats, ScanOnAllCoresMatchesOneThread)
     EXPECT_EQ(all.counted.load(), 300);
     EXPECT_EQ(one.counted.load(), 300);
     EXPECT_EQ(onAllCores, onOneThread);
-    EXPECT_EQ(onAllCores[kByCamera], (RowList{{"CamA", 100}, {"CamB", 100}, {"CamC", 100}}));
+    EXPECT_EQ(onAllCores[shelf::kByCamera], (RowList{{"CamA", 100}, {"CamB", 100}, {"CamC", 100}}));
 }

@@ -39,7 +39,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using namespace shelf;
 
 std::vector<std::string> CorpusJpegs()
 {
@@ -249,35 +248,35 @@ std::vector<Written> RunBatch(const std::vector<std::string>& photos, const std:
     scheme.resizeLength = 400;
     scheme.includeExif = 1;
     SaveTspFile((program + "SaveSet/Web.tsp").c_str(), scheme);
-    ActionTable table;
-    BatchResources resources;
-    BuildActionTable(program, table, resources);
+    shelf::ActionTable table;
+    shelf::BatchResources resources;
+    shelf::BuildActionTable(program, table, resources);
     std::vector<int> chain;
-    for (int id : {kResizeByLongSide, web ? kSaveForWeb : kSave})
+    for (int id : {shelf::kResizeByLongSide, web ? shelf::kSaveForWeb : shelf::kSave})
         for (std::size_t i = 0; i < table.size(); ++i)
             if (table[i].id == id)
                 chain.push_back(static_cast<int>(i));
-    for (BatchAction& a : table) {
-        if (a.id == kResizeByLongSide)
-            static_cast<IntParam*>(a.Find("Long side"))->number = 800;
-        if (a.id == kSave) {
-            static_cast<EnumParam*>(a.Find("Format"))->index = 0;
-            static_cast<EnumParam*>(a.Find("Keep EXIF info"))->index = 1;
+    for (shelf::BatchAction& a : table) {
+        if (a.id == shelf::kResizeByLongSide)
+            static_cast<shelf::IntParam*>(a.Find("Long side"))->number = 800;
+        if (a.id == shelf::kSave) {
+            static_cast<shelf::EnumParam*>(a.Find("Format"))->index = 0;
+            static_cast<shelf::EnumParam*>(a.Find("Keep EXIF info"))->index = 1;
         }
     }
-    BatchRunner runner(table, resources);
+    shelf::BatchRunner runner(table, resources);
     runner.SetChain(chain);
     runner.SetFiles(photos);
-    BatchOutput output;
+    shelf::BatchOutput output;
     output.folder = folder + "/out/";
     runner.SetOutput(output);
     std::vector<Written> out(photos.size());
-    if (runner.Start(nullptr) != BatchCheck::Ok)
+    if (runner.Start(nullptr) != shelf::BatchCheck::Ok)
         return out;
-    const BatchReport report = runner.Run();
+    const shelf::BatchReport report = runner.Run();
     std::set<std::string> failed;
     for (const auto* list : {&report.loadFailures, &report.saveFailures, &report.exifFailures})
-        for (const BatchFailure& f : *list)
+        for (const shelf::BatchFailure& f : *list)
             failed.insert(f.path);
     for (std::size_t i = 0; i < photos.size(); ++i) {
         const std::string& o = runner.Outputs()[i];

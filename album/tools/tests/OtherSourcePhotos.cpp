@@ -46,7 +46,7 @@ Bytes Iptc(BYTE record, BYTE tag, const Bytes& data)
     return r;
 }
 
-Bytes Text(const std::string& text)
+Bytes TextBytes(const std::string& text)
 {
     return Bytes(text.begin(), text.end());
 }
@@ -55,7 +55,7 @@ Bytes Text(const std::string& text)
 Bytes CaptionRecords()
 {
     Bytes b = Iptc(2, 0, {0, 4});
-    for (const Bytes& r : {Iptc(2, 120, Text("Harbour at dawn, from the agency")), Iptc(2, 25, Text("harbour"))})
+    for (const Bytes& r : {Iptc(2, 120, TextBytes("Harbour at dawn, from the agency")), Iptc(2, 25, TextBytes("harbour"))})
         b.insert(b.end(), r.begin(), r.end());
     return b;
 }
@@ -339,10 +339,10 @@ Bytes StrayEntryMakerNoteBlock()
     const auto exif = PutDirectory(
         t,
         {Ratio(33434, 10, 400), Ratio(33437, 56, 10), Shorts(34850, {2}), Shorts(34855, {64}),
-         Opaque(36864, Text("0221")), Ascii(36867, "2004:07:14 09:12:33"), Ascii(36868, "2004:07:14 09:12:33"),
+         Opaque(36864, TextBytes("0221")), Ascii(36867, "2004:07:14 09:12:33"), Ascii(36868, "2004:07:14 09:12:33"),
          Opaque(37121, components), Ratio(37380, 0, 10, 10), Ratio(37381, 31, 10), Shorts(37383, {5}),
          Shorts(37384, {0}), Shorts(37385, {16}), Ratio(37386, 58, 10), Opaque(37500, {}),
-         Opaque(40960, Text("0100")), Shorts(40961, {1}), Longs(40962, {2272}), Longs(40963, {1704}),
+         Opaque(40960, TextBytes("0100")), Shorts(40961, {1}), Longs(40962, {2272}), Longs(40963, {1704}),
          Longs(40965, {0}), Shorts(41986, {0}), Shorts(41990, {0})},
         link);
     // The maker note, its offsets from the block's start; its count covers
@@ -370,7 +370,7 @@ Bytes StrayEntryMakerNoteBlock()
     SetLe32(t, exif[14] - 4, std::uint32_t(t.size() - note));
     SetLe32(t, exif[14], std::uint32_t(note));
     SetLe32(t, exif[19], std::uint32_t(t.size()));
-    PutDirectory(t, {Ascii(1, "R98"), Opaque(2, Text("0100"))}, link);
+    PutDirectory(t, {Ascii(1, "R98"), Opaque(2, TextBytes("0100"))}, link);
     // The thumbnail's directory, the maker note's values, the thumbnail.
     SetLe32(t, ifd0Link, std::uint32_t(t.size()));
     Bytes thumb = {0xFF, 0xD8, 0xFF, 0xDB};
@@ -405,7 +405,7 @@ Bytes DamagedPointerBlock()
     SetLe32(t, ifd0[8], std::uint32_t(t.size()));
     const auto exif = PutDirectory(
         t,
-        {Ratio(33434, 10, 1250), Ratio(33437, 80, 10), Opaque(36864, Text("0221")),
+        {Ratio(33434, 10, 1250), Ratio(33437, 80, 10), Opaque(36864, TextBytes("0221")),
          Ascii(36867, "2005:03:01 11:02:03"), Opaque(37500, {}), Shorts(40961, {1}), Longs(40962, {3008}),
          Longs(40963, {2000}), Longs(40965, {0})},
         link);

@@ -9,8 +9,6 @@
 #include <memory>
 #include <string>
 
-using namespace shelf;
-
 namespace {
 
 // The change message of the editor's grid, which the album's never sends.
@@ -37,7 +35,7 @@ protected:
     }
     void Show()
     {
-        std::vector<EffectParam*> list;
+        std::vector<shelf::EffectParam*> list;
         for (auto& p : m_owned)
             list.push_back(p.get());
         m_grid.SetParamList(std::move(list));
@@ -45,8 +43,8 @@ protected:
     void Click(int row) { m_grid.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(200, row * 20 + 10)); }
 
     CRecordingParent m_parent{kEditorGridChanged};
-    CParamGridCtrl m_grid;
-    std::vector<std::unique_ptr<EffectParam>> m_owned;
+    shelf::CParamGridCtrl m_grid;
+    std::vector<std::unique_ptr<shelf::EffectParam>> m_owned;
 };
 
 TEST_F(ShelfParamGrid, ChildControlsCarryTheAlbumsIds)
@@ -69,9 +67,9 @@ class ShelfParamGridCommit : public ShelfParamGrid, public ::testing::WithParamI
 TEST_P(ShelfParamGridCommit, StoresTheTypedValueSilently)
 {
     const CommitCase& c = GetParam();
-    EffectParam* param = c.kind == 0 ? static_cast<EffectParam*>(Add<WideIntParam>("Steps", 7, -100, 100))
-                                     : Add<StringParam>("Name", "day");
-    Add<IntParam>("Other", 1, 0, 10);
+    shelf::EffectParam* param = c.kind == 0 ? static_cast<shelf::EffectParam*>(Add<shelf::WideIntParam>("Steps", 7, -100, 100))
+                                     : Add<shelf::StringParam>("Name", "day");
+    Add<shelf::IntParam>("Other", 1, 0, 10);
     Show();
     Click(0);
     ASSERT_EQ(m_grid.m_editor, &m_grid.m_edit);
@@ -94,8 +92,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, ShelfParamGridCommit,
 
 TEST_F(ShelfParamGrid, ChoiceOpensOnItsIndexAndStoresTheSelection)
 {
-    auto* choice = Add<EnumParam>("Order", ";YMD;;MDY;DMY;", 1);
-    Add<StringParam>("Name", "x");
+    auto* choice = Add<shelf::EnumParam>("Order", ";YMD;;MDY;DMY;", 1);
+    Add<shelf::StringParam>("Name", "x");
     Show();
     Click(0);
     ASSERT_EQ(m_grid.m_editor, &m_grid.m_combo);
@@ -109,9 +107,9 @@ TEST_F(ShelfParamGrid, ChoiceOpensOnItsIndexAndStoresTheSelection)
 
 TEST_F(ShelfParamGrid, HeadingsAreNotSelectedAndRowsThatDoNotApplyGetNoEditor)
 {
-    Add<HeadingParam>("Time");
-    auto* range = Add<EnumParam>("Range", "Any;Before;", 0);
-    Add<StringParam>("From", "")->ControlledBy(range, {1});
+    Add<shelf::HeadingParam>("Time");
+    auto* range = Add<shelf::EnumParam>("Range", "Any;Before;", 0);
+    Add<shelf::StringParam>("From", "")->ControlledBy(range, {1});
     Show();
     Click(0);
     EXPECT_EQ(m_grid.m_selected, -1);

@@ -15,8 +15,6 @@
 #include <functional>
 #include <utility>
 
-using namespace shelf;
-
 namespace {
 
 struct Rgb {
@@ -38,17 +36,17 @@ CQLImage Thumb(Rgb some, int count, Rgb rest)
     return image;
 }
 
-bool Matches(const SearchCriteria& c, const CQLImage& thumb)
+bool Matches(const shelf::SearchCriteria& c, const CQLImage& thumb)
 {
     CQLImageCodec codec;
-    ToneStats stats;
-    MeasureTone(thumb, codec, stats);
-    return ToneMatches(c, stats);
+    shelf::ToneStats stats;
+    shelf::MeasureTone(thumb, codec, stats);
+    return shelf::ToneMatches(c, stats);
 }
 
-SearchCriteria With(std::function<void(SearchCriteria&)> set)
+shelf::SearchCriteria With(std::function<void(shelf::SearchCriteria&)> set)
 {
-    SearchCriteria c;
+    shelf::SearchCriteria c;
     set(c);
     return c;
 }
@@ -59,7 +57,7 @@ TEST(PhotoSearchTone, RulesAtTheirThresholds)
 {
     const struct {
         const char* rule;
-        SearchCriteria criteria;
+        shelf::SearchCriteria criteria;
         Rgb some, rest;
         int atThreshold; // passes with this many pixels of "some", fails with one fewer
     } cases[] = {
@@ -83,7 +81,7 @@ TEST(PhotoSearchTone, RulesAtTheirThresholds)
         EXPECT_FALSE(Matches(c, Thumb(colour, 16, kGrey)));
     }
     // Skin at most 80 %.
-    const SearchCriteria skin = With([](auto& c) { c.skin = 1; });
+    const shelf::SearchCriteria skin = With([](auto& c) { c.skin = 1; });
     EXPECT_TRUE(Matches(skin, Thumb(kSkin, 80, kGrey)));
     EXPECT_FALSE(Matches(skin, Thumb(kSkin, 81, kGrey)));
 }
@@ -108,36 +106,36 @@ TEST(PhotoSearchTone, HighContrastNeedsBothEnds)
 
 TEST(PhotoSearchTone, MeanSaturationRules)
 {
-    ToneStats s;
+    shelf::ToneStats s;
     s.pixels = 100;
     // Mono by saturation alone: the hues are spread all over.
     for (int h = 0; h < 100; ++h)
         s.hueCount[h * 2] = 1;
     const auto mono = With([](auto& c) { c.tone = 4; });
     s.meanSaturation = 12;
-    EXPECT_TRUE(ToneMatches(mono, s));
+    EXPECT_TRUE(shelf::ToneMatches(mono, s));
     s.meanSaturation = 13;
-    EXPECT_FALSE(ToneMatches(mono, s));
+    EXPECT_FALSE(shelf::ToneMatches(mono, s));
     // Above 12, 90 % of the pixels within the 32 bins round the mean hue (wrapping).
-    ToneStats h;
+    shelf::ToneStats h;
     h.pixels = 100;
     h.meanSaturation = 100;
     h.meanHue = 5;
     h.hueCount[250] = 90; // mean - 11, modulo 256
     h.hueCount[128] = 10;
-    EXPECT_TRUE(ToneMatches(mono, h));
+    EXPECT_TRUE(shelf::ToneMatches(mono, h));
     h.hueCount[250] = 89;
     h.hueCount[128] = 11;
-    EXPECT_FALSE(ToneMatches(mono, h));
+    EXPECT_FALSE(shelf::ToneMatches(mono, h));
 
     const auto colourful = With([](auto& c) { c.tone = 5; });
     s.meanSaturation = 64;
-    EXPECT_TRUE(ToneMatches(colourful, s));
+    EXPECT_TRUE(shelf::ToneMatches(colourful, s));
     s.meanSaturation = 63;
-    EXPECT_FALSE(ToneMatches(colourful, s));
+    EXPECT_FALSE(shelf::ToneMatches(colourful, s));
 
     // Temperature: a mean saturation below 16 fails; contrast of both needs 80 % and 10 % each.
-    ToneStats t;
+    shelf::ToneStats t;
     t.pixels = 100;
     t.totalWeight = 100;
     t.hueWeight[10] = 10;   // warm
@@ -145,18 +143,18 @@ TEST(PhotoSearchTone, MeanSaturationRules)
     t.hueWeight[60] = 20;
     const auto both = With([](auto& c) { c.temperature = 3; });
     t.meanSaturation = 16;
-    EXPECT_TRUE(ToneMatches(both, t));
+    EXPECT_TRUE(shelf::ToneMatches(both, t));
     t.meanSaturation = 15;
-    EXPECT_FALSE(ToneMatches(both, t));
+    EXPECT_FALSE(shelf::ToneMatches(both, t));
     t.meanSaturation = 16;
     t.hueWeight[10] = 9;
     t.hueWeight[60] = 21;
-    EXPECT_FALSE(ToneMatches(both, t));
+    EXPECT_FALSE(shelf::ToneMatches(both, t));
 }
 
 TEST(PhotoSearchExif, ValueTests)
 {
-    ExposureFacts f;
+    shelf::ExposureFacts f;
     f.fNumber = 2.8f;
     f.exposureTime = 1.0f / 60;
     f.flash = 0;
@@ -165,7 +163,7 @@ TEST(PhotoSearchExif, ValueTests)
     f.model = "Canon EOS 40D";
     const struct {
         const char* what;
-        std::function<void(SearchCriteria&)> set;
+        std::function<void(shelf::SearchCriteria&)> set;
         bool hasExif;
         bool match;
     } cases[] = {
@@ -191,20 +189,20 @@ TEST(PhotoSearchExif, ValueTests)
     };
     for (const auto& t : cases) {
         SCOPED_TRACE(t.what);
-        SearchCriteria c;
+        shelf::SearchCriteria c;
         t.set(c);
-        EXPECT_EQ(ExifValuesMatch(c, t.hasExif, f), t.match);
+        EXPECT_EQ(shelf::ExifValuesMatch(c, t.hasExif, f), t.match);
     }
     // Under the skip rule a missing value fails its test.
-    ExposureFacts missing;
+    shelf::ExposureFacts missing;
     missing.iso = 100;
-    SearchCriteria skip;
+    shelf::SearchCriteria skip;
     skip.noExifRule = 1;
     skip.apertureTest = 7;
     skip.fNumber = 8;
-    EXPECT_FALSE(ExifValuesMatch(skip, true, missing));
+    EXPECT_FALSE(shelf::ExifValuesMatch(skip, true, missing));
     skip.noExifRule = 0;
-    EXPECT_TRUE(ExifValuesMatch(skip, true, missing));
+    EXPECT_TRUE(shelf::ExifValuesMatch(skip, true, missing));
 }
 
 TEST(PhotoSearchExif, ExposureClasses)
@@ -223,42 +221,42 @@ TEST(PhotoSearchExif, ExposureClasses)
         {2.0f, 0.06f, 100, 0, 3.0f, false, true, true},
     };
     for (const auto& t : cases) {
-        ExposureFacts f;
+        shelf::ExposureFacts f;
         f.fNumber = t.f, f.exposureTime = t.t, f.iso = t.iso, f.flash = t.flash;
-        EXPECT_NEAR(ExposureQuantity(f), t.q, 1e-4) << t.f << " " << t.t;
-        EXPECT_EQ(ExposureClassMatches(1, f), t.day);
-        EXPECT_EQ(ExposureClassMatches(2, f), t.night);
-        EXPECT_EQ(ExposureClassMatches(3, f), t.other);
+        EXPECT_NEAR(shelf::ExposureQuantity(f), t.q, 1e-4) << t.f << " " << t.t;
+        EXPECT_EQ(shelf::ExposureClassMatches(1, f), t.day);
+        EXPECT_EQ(shelf::ExposureClassMatches(2, f), t.night);
+        EXPECT_EQ(shelf::ExposureClassMatches(3, f), t.other);
     }
 }
 
 TEST(PhotoSearchTime, InclusiveEndsAndSwappedDuring)
 {
-    SearchCriteria c;
+    shelf::SearchCriteria c;
     c.fromDate = {2004, 1, 13};
     c.toDate = {2004, 2, 1};
-    const SearchDate from{2004, 1, 13}, inside{2004, 1, 31}, to{2004, 2, 1}, after{2004, 2, 2};
+    const shelf::SearchDate from{2004, 1, 13}, inside{2004, 1, 31}, to{2004, 2, 1}, after{2004, 2, 2};
     c.timeTest = 1;
-    EXPECT_TRUE(TimeMatches(c, from));
-    EXPECT_FALSE(TimeMatches(c, inside));
+    EXPECT_TRUE(shelf::TimeMatches(c, from));
+    EXPECT_FALSE(shelf::TimeMatches(c, inside));
     c.timeTest = 2;
-    EXPECT_TRUE(TimeMatches(c, from));
-    EXPECT_TRUE(TimeMatches(c, after));
+    EXPECT_TRUE(shelf::TimeMatches(c, from));
+    EXPECT_TRUE(shelf::TimeMatches(c, after));
     c.timeTest = 4;
     for (const auto& d : {from, inside, to})
-        EXPECT_TRUE(TimeMatches(c, d));
-    EXPECT_FALSE(TimeMatches(c, after));
+        EXPECT_TRUE(shelf::TimeMatches(c, d));
+    EXPECT_FALSE(shelf::TimeMatches(c, after));
     std::swap(c.fromDate, c.toDate);
     for (const auto& d : {from, inside, to, after})
-        EXPECT_FALSE(TimeMatches(c, d));
+        EXPECT_FALSE(shelf::TimeMatches(c, d));
 }
 
 namespace {
 
-using Notice = std::pair<WPARAM, LPARAM>;
+using shelftest::Notice;
 
 // Runs the walk to its end (or maxSteps) and keeps the notices.
-std::vector<Notice> Walk(PhotoSearch& search, int maxSteps = 1000)
+std::vector<Notice> Walk(shelf::PhotoSearch& search, int maxSteps = 1000)
 {
     std::vector<Notice> notices;
     const auto notify = [&](WPARAM w, LPARAM l) { notices.emplace_back(w, l); };
@@ -267,7 +265,7 @@ std::vector<Notice> Walk(PhotoSearch& search, int maxSteps = 1000)
     return notices;
 }
 
-std::vector<std::string> Names(const PhotoSearch& search)
+std::vector<std::string> Names(const shelf::PhotoSearch& search)
 {
     std::vector<std::string> names;
     for (int i = 0; i < search.GetResultCount(); ++i) {
@@ -298,8 +296,8 @@ protected:
     // one entry that names the model differently from the file.
     void WriteEntries()
     {
-        PhotoEntries entries;
-        auto e = std::make_unique<PhotoEntry>();
+        shelf::PhotoEntries entries;
+        auto e = std::make_unique<shelf::PhotoEntry>();
         std::strcpy(e->m_info.szFileName, "plain.jpg");
         std::strcpy(e->m_info.szModel, "Canon PowerShot");
         e->m_info.fFNumber = 4.0f;
@@ -309,13 +307,13 @@ protected:
         e->m_info.nFileSize = 5000;
         e->m_info.stDateTaken = {2004, 1, 0, 13, 10, 0, 0, 0};
         e->m_thumb.Create(100, 75);
-        e->m_info.nThumbState = kThumbDone;
+        e->m_info.nThumbState = shelf::kThumbDone;
         entries.push_back(std::move(e));
-        ASSERT_TRUE(SavePropertyRecords(m_root.Path() + kPropertyFileName, entries));
+        ASSERT_TRUE(shelf::SavePropertyRecords(m_root.Path() + shelf::kPropertyFileName, entries));
     }
-    std::vector<std::string> Run(std::function<void(SearchCriteria&)> set)
+    std::vector<std::string> Run(std::function<void(shelf::SearchCriteria&)> set)
     {
-        SearchCriteria c;
+        shelf::SearchCriteria c;
         set(c);
         m_search.Start(std::move(c), {m_root.Path()});
         m_notices = Walk(m_search);
@@ -323,7 +321,7 @@ protected:
     }
 
     shelftest::ScratchFolder m_root;
-    PhotoSearch m_search;
+    shelf::PhotoSearch m_search;
     std::vector<Notice> m_notices;
 };
 
@@ -376,11 +374,11 @@ TEST_F(PhotoSearchWalk, EntriesOfThePropertyFileAreUsed)
 
 TEST_F(PhotoSearchWalk, EntryNamesCompareExactly)
 {
-    PhotoEntries entries;
-    auto e = std::make_unique<PhotoEntry>();
+    shelf::PhotoEntries entries;
+    auto e = std::make_unique<shelf::PhotoEntry>();
     std::strcpy(e->m_info.szFileName, "PLAIN.JPG");
     entries.push_back(std::move(e));
-    ASSERT_TRUE(SavePropertyRecords(m_root.Path() + kPropertyFileName, entries));
+    ASSERT_TRUE(shelf::SavePropertyRecords(m_root.Path() + shelf::kPropertyFileName, entries));
     EXPECT_EQ(Run([](auto& c) { c.visitedTest = 8; }), Names_{});
 }
 
@@ -402,7 +400,7 @@ TEST_F(PhotoSearchWalk, StopCountIsPostedBeforeTheHitThatReachesIt)
 
 TEST_F(PhotoSearchWalk, StopInTheMiddleOfAFolder)
 {
-    SearchCriteria c;
+    shelf::SearchCriteria c;
     m_search.Start(std::move(c), {m_root.Path()});
     std::vector<Notice> notices;
     const auto notify = [&](WPARAM w, LPARAM l) { notices.emplace_back(w, l); };
@@ -415,19 +413,19 @@ TEST_F(PhotoSearchWalk, StopInTheMiddleOfAFolder)
     EXPECT_EQ(m_search.QueuedFiles(), 0u);
     EXPECT_LE(m_search.GetResultCount(), 1);
     // A new search starts from scratch.
-    m_search.Start(SearchCriteria{}, {m_root.Path()});
+    m_search.Start(shelf::SearchCriteria{}, {m_root.Path()});
     Walk(m_search);
     EXPECT_EQ(m_search.GetResultCount(), 5);
 }
 
 TEST_F(PhotoSearchWalk, EntryThumbnailIsUnpackedForToneAndHit)
 {
-    PhotoEntries entries;
-    auto e = std::make_unique<PhotoEntry>();
+    shelf::PhotoEntries entries;
+    auto e = std::make_unique<shelf::PhotoEntry>();
     std::strcpy(e->m_info.szFileName, "plain.jpg");
     e->m_thumb = Thumb(kBlack, 100, kBlack);
     entries.push_back(std::move(e));
-    ASSERT_TRUE(SavePropertyRecords(m_root.Path() + kPropertyFileName, entries));
+    ASSERT_TRUE(shelf::SavePropertyRecords(m_root.Path() + shelf::kPropertyFileName, entries));
     // The stored picture decides the tone, not the file's.
     EXPECT_EQ(Run([](auto& c) { c.tone = 2, c.visitedTest = 8; }), Names_{});
     EXPECT_EQ(Run([](auto& c) { c.tone = 1, c.visitedTest = 8; }), (Names_{"plain.jpg"}));
@@ -446,13 +444,13 @@ TEST_F(PhotoSearchWalk, EntryThumbnailIsUnpackedForToneAndHit)
 
 TEST_F(PhotoSearchWalk, ReadingStopsAtADamagedRecord)
 {
-    PhotoEntries entries;
+    shelf::PhotoEntries entries;
     for (const char* name : {"plain.jpg", "canon_a.jpg", "nikon_b.jpg"}) {
-        auto e = std::make_unique<PhotoEntry>();
+        auto e = std::make_unique<shelf::PhotoEntry>();
         std::strcpy(e->m_info.szFileName, name);
         entries.push_back(std::move(e));
     }
-    const std::string path = m_root.Path() + kPropertyFileName;
+    const std::string path = m_root.Path() + shelf::kPropertyFileName;
     std::string bytes = entries[0]->EncodeRecord();
     std::string second = entries[1]->EncodeRecord();
     second[2 + 648] = 0; // its marker
@@ -486,7 +484,7 @@ TEST_F(PhotoSearchWalk, LargeFolderIsReadOverSeveralSteps)
     EXPECT_EQ(Run([](auto& c) { c.visitedTest = 8; }), (Names_{"plain.jpg"}));
 
     // A stop between two steps of one folder ends the walk there.
-    m_search.Start(SearchCriteria{}, {m_root.Path()});
+    m_search.Start(shelf::SearchCriteria{}, {m_root.Path()});
     std::vector<Notice> notices;
     const auto notify = [&](WPARAM w, LPARAM l) { notices.emplace_back(w, l); };
     ASSERT_TRUE(m_search.Step(notify));
@@ -521,7 +519,7 @@ TEST_F(PhotoSearchWalk, FilesTestedAheadKeepTheWalksOrder)
         return names;
     };
     const auto search = [&](const char* model) {
-        SearchCriteria c;
+        shelf::SearchCriteria c;
         c.modelKeywords = {model};
         c.stopCount = 512;
         m_search.Start(std::move(c), {many});
@@ -554,9 +552,9 @@ TEST_F(PhotoSearchWalk, LinkedFoldersAreNotWalked)
 TEST(PhotoSearchSheet, ThumbnailsInCellsAndADamagedFile)
 {
     shelftest::ScratchFolder folder;
-    PhotoEntries entries;
+    shelf::PhotoEntries entries;
     const auto add = [&](const char* name, int w, int h, BYTE grey) {
-        auto e = std::make_unique<PhotoEntry>();
+        auto e = std::make_unique<shelf::PhotoEntry>();
         std::strcpy(e->m_info.szFileName, name);
         if (w) {
             e->m_thumb.Create(w, h);
@@ -568,8 +566,8 @@ TEST(PhotoSearchSheet, ThumbnailsInCellsAndADamagedFile)
     add("none.jpg", 0, 0, 0);
     add("small.jpg", 60, 40, 20); // neither side 100: no cell
     add("b.jpg", 80, 100, 30);
-    const std::string path = folder.Path() + kPropertyFileName;
-    ASSERT_TRUE(SavePropertyRecords(path, entries));
+    const std::string path = folder.Path() + shelf::kPropertyFileName;
+    ASSERT_TRUE(shelf::SavePropertyRecords(path, entries));
     // A cut last record, as a damaged file ends.
     std::string bytes = shelftest::ReadBytes(path);
     const std::string record = entries[0]->EncodeRecord();
@@ -577,7 +575,7 @@ TEST(PhotoSearchSheet, ThumbnailsInCellsAndADamagedFile)
     shelftest::WriteBytes(path, bytes);
 
     CQLImage sheet;
-    ASSERT_TRUE(BuildFolderSheet(folder.Path(), sheet));
+    ASSERT_TRUE(shelf::BuildFolderSheet(folder.Path(), sheet));
     UINT w = 0, h = 0;
     sheet.GetSize(&w, &h);
     EXPECT_EQ(w, 880u);
@@ -591,5 +589,5 @@ TEST(PhotoSearchSheet, ThumbnailsInCellsAndADamagedFile)
     EXPECT_EQ(sheet.GetBuffer(260, 60)[0], 240); // the third cell stays empty
 
     shelftest::ScratchFolder empty;
-    EXPECT_FALSE(BuildFolderSheet(empty.Path(), sheet));
+    EXPECT_FALSE(shelf::BuildFolderSheet(empty.Path(), sheet));
 }

@@ -33,15 +33,6 @@ void AddJob(CImagePrinter* printer, const std::string& path, const std::vector<C
     printer->m_jobs.push_back(job);
 }
 
-std::vector<std::string> FilesIn(const std::string& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 struct PrintRun {
     CImagePrinter printer;
     PrintArrangement arrangement{&printer};
@@ -152,7 +143,7 @@ TEST(PrintArrangement, TypesetPagesAreSavedAsJpegFiles)
         EXPECT_TRUE(run.messages.empty());
     }
     // A second run in the same minute keeps the first one's file.
-    EXPECT_EQ(FilesIn(out), (std::vector<std::string>{"2024-3-7-9-5-2-Page01.jpg", "2024-3-7-9-5-Page01.jpg"}));
+    EXPECT_EQ(shelftest::FileNamesIn(out), (std::vector<std::string>{"2024-3-7-9-5-2-Page01.jpg", "2024-3-7-9-5-Page01.jpg"}));
 
     const std::string page = out + "/2024-3-7-9-5-Page01.jpg";
     int width = 0, height = 0;
@@ -190,7 +181,7 @@ TEST(PrintArrangement, SeparateFilesSkipRepeatedSizes)
     run.arrangement.onProgress = [&](int percent) { progress.push_back(percent); };
     run.arrangement.Run();
 
-    EXPECT_EQ(FilesIn(out), (std::vector<std::string>{"s-_Img000_Size00.jpg", "s-_Img000_Size02.jpg"}));
+    EXPECT_EQ(shelftest::FileNamesIn(out), (std::vector<std::string>{"s-_Img000_Size00.jpg", "s-_Img000_Size02.jpg"}));
     EXPECT_EQ(progress, std::vector<int>{100});
     const struct {
         const char* name;

@@ -11,7 +11,7 @@ using shelftest::ScratchFolder;
 
 namespace {
 
-constexpr DWORD kWhite = 0xFFFFFFFF;
+constexpr DWORD kWhitePixel = 0xFFFFFFFF;
 
 // Landscape A4 at 300 dpi: 3510 x 2490 dots.
 void LandscapeA4(CImagePrinter* printer) { printer->SetVirtualPage(300, 11.7, 8.3); }
@@ -96,7 +96,7 @@ TEST(PrintEngine, FitCellOrientsLikeTheRegion)
 TEST(PrintEngine, WholePhotoIsLetterboxed)
 {
     CImagePrinter printer;
-    printtest::Fill(&printer.m_photo, 400, 200, kWhite);
+    printtest::Fill(&printer.m_photo, 400, 200, kWhitePixel);
     const struct {
         RECT dest;
         RECT expected;
@@ -143,8 +143,8 @@ TEST(PrintEngine, CropToCellTurnsAndPadsWithWhite)
     ASSERT_EQ(w, 6u);
     ASSERT_EQ(h, 2u);
     for (int y = 0; y < 2; ++y) {
-        EXPECT_EQ(out.GetPixel(0, y), kWhite);
-        EXPECT_EQ(out.GetPixel(5, y), kWhite);
+        EXPECT_EQ(out.GetPixel(0, y), kWhitePixel);
+        EXPECT_EQ(out.GetPixel(5, y), kWhitePixel);
         for (int x = 1; x < 5; ++x)
             EXPECT_EQ(out.GetPixel(x, y), at(x - 1, y));
     }
@@ -154,7 +154,7 @@ TEST(PrintEngine, CropToCellTurnsAndPadsWithWhite)
     out.GetSize(&w, &h);
     ASSERT_EQ(w, 4u);
     ASSERT_EQ(h, 3u);
-    EXPECT_EQ(out.GetPixel(0, 2), kWhite);
+    EXPECT_EQ(out.GetPixel(0, 2), kWhitePixel);
     EXPECT_EQ(out.GetPixel(0, 0), at(0, 0));
 }
 
@@ -169,14 +169,14 @@ TEST(PrintEngine, PrintCellReadsEachPathOnceAndClipsToThePage)
     CImagePrinter printer;
     printer.SetVirtualPage(100, 4.0, 3.0); // 400 x 300 dots
     CQLImage page;
-    printtest::Fill(&page, 400, 300, kWhite);
+    printtest::Fill(&page, 400, 300, kWhitePixel);
     auto print = [&](const std::string& path, RECT r) {
         return printer.PrintCell(path.c_str(), r.left, r.top, r.right, r.bottom, 0, 0, 0, 0, &page);
     };
 
     ASSERT_TRUE(print(red, {0, 0, 60, 40}));
     EXPECT_TRUE(Near(page.GetPixel(30, 20), Colour(220, 20, 20)));
-    EXPECT_EQ(page.GetPixel(100, 100), kWhite);
+    EXPECT_EQ(page.GetPixel(100, 100), kWhitePixel);
 
     // The same path again is not read again: the file's new colour is not seen.
     ASSERT_TRUE(printtest::WritePhoto(red, 60, 40, Colour(20, 200, 20)));
@@ -190,7 +190,7 @@ TEST(PrintEngine, PrintCellReadsEachPathOnceAndClipsToThePage)
     // A cell past the page's corner is cut at the page's edges.
     ASSERT_TRUE(print(upper, {370, 280, 430, 320}));
     EXPECT_TRUE(Near(page.GetPixel(399, 299), Colour(20, 20, 220)));
-    EXPECT_EQ(page.GetPixel(369, 279), kWhite);
+    EXPECT_EQ(page.GetPixel(369, 279), kWhitePixel);
 
     // A photo that cannot be read fails and keeps the loaded one.
     EXPECT_FALSE(print(folder.Path() + "missing.jpg", {0, 100, 60, 140}));

@@ -4,36 +4,34 @@
 
 #include <gtest/gtest.h>
 
-using namespace shelf;
-
 namespace {
 
-void SetIndex(SearchCriteriaRows& rows, const char* name, int index)
+void SetIndex(shelf::SearchCriteriaRows& rows, const char* name, int index)
 {
-    auto* p = dynamic_cast<EnumParam*>(rows.Find(name));
+    auto* p = dynamic_cast<shelf::EnumParam*>(rows.Find(name));
     ASSERT_NE(p, nullptr) << name;
     p->index = index;
 }
-void SetText(SearchCriteriaRows& rows, const char* name, const char* text)
+void SetText(shelf::SearchCriteriaRows& rows, const char* name, const char* text)
 {
-    auto* p = dynamic_cast<StringParam*>(rows.Find(name));
+    auto* p = dynamic_cast<shelf::StringParam*>(rows.Find(name));
     ASSERT_NE(p, nullptr) << name;
     p->text = text;
 }
-void SetNumber(SearchCriteriaRows& rows, const char* name, int number)
+void SetNumber(shelf::SearchCriteriaRows& rows, const char* name, int number)
 {
-    auto* p = dynamic_cast<IntParam*>(rows.Find(name));
+    auto* p = dynamic_cast<shelf::IntParam*>(rows.Find(name));
     ASSERT_NE(p, nullptr) << name;
     p->number = number;
 }
 
-const SearchScope kScope{"/photos/trip/day1/", "/photos/trip/", {"/photos/trip/", "/photos/home/"}};
+const shelf::SearchScope kScope{"/photos/trip/day1/", "/photos/trip/", {"/photos/trip/", "/photos/home/"}};
 
 } // namespace
 
 TEST(SearchCriteriaRows, ListsInOrder)
 {
-    SearchCriteriaRows rows;
+    shelf::SearchCriteriaRows rows;
     EXPECT_EQ(rows.List(1).size(), 17u);
     EXPECT_EQ(rows.List(2).size(), 10u);
     EXPECT_EQ(rows.List(3).size(), 5u);
@@ -44,7 +42,7 @@ TEST(SearchCriteriaRows, ListsInOrder)
     EXPECT_EQ(rows.Find("Stop after reach")->kind, 4);
     EXPECT_EQ(rows.Find("To Kbytes")->kind, 0);
     // "To" applies only under During.
-    const EffectParam* to = rows.Find("To mm/dd/yyyy");
+    const shelf::EffectParam* to = rows.Find("To mm/dd/yyyy");
     EXPECT_FALSE(to->Applies());
     SetIndex(rows, "Time range", 3);
     EXPECT_TRUE(to->Applies());
@@ -52,14 +50,14 @@ TEST(SearchCriteriaRows, ListsInOrder)
 
 TEST(SearchCriteriaRows, ScopeAndDefaults)
 {
-    SearchCriteriaRows rows;
-    SearchCriteria c;
+    shelf::SearchCriteriaRows rows;
+    shelf::SearchCriteria c;
     std::vector<std::string> folders;
     ASSERT_EQ(rows.Read(kScope, c, folders), 0);
     EXPECT_EQ(folders, std::vector<std::string>{"/photos/trip/day1/"});
     EXPECT_EQ(c.stopCount, 100);
     EXPECT_EQ(c.isoFrom, 0);
-    EXPECT_EQ(c.isoTo, SearchCriteria::kNoIsoLimit);
+    EXPECT_EQ(c.isoTo, shelf::SearchCriteria::kNoIsoLimit);
     SetIndex(rows, "Search Scope", 1);
     ASSERT_EQ(rows.Read(kScope, c, folders), 0);
     EXPECT_EQ(folders, std::vector<std::string>{"/photos/trip/"});
@@ -67,7 +65,7 @@ TEST(SearchCriteriaRows, ScopeAndDefaults)
     ASSERT_EQ(rows.Read(kScope, c, folders), 0);
     EXPECT_EQ(folders, kScope.albums);
     // Without a current folder only "All albums" can start.
-    const SearchScope none{"", "", kScope.albums};
+    const shelf::SearchScope none{"", "", kScope.albums};
     EXPECT_EQ(rows.Read(none, c, folders), 0);
     for (int scope : {0, 1}) {
         SetIndex(rows, "Search Scope", scope);
@@ -97,19 +95,19 @@ TEST(SearchCriteriaRows, Dates)
     };
     for (const auto& t : cases) {
         SCOPED_TRACE(t.from);
-        SearchCriteriaRows rows;
+        shelf::SearchCriteriaRows rows;
         SetIndex(rows, "Time range", t.range);
         SetText(rows, "From (At) mm/dd/yyyy", t.from);
         SetText(rows, "To mm/dd/yyyy", t.to);
-        SearchCriteria c;
+        shelf::SearchCriteria c;
         std::vector<std::string> folders;
         EXPECT_EQ(rows.Read(kScope, c, folders), t.error);
         if (!t.error) {
             EXPECT_EQ(c.timeTest, t.test);
         }
     }
-    SearchDate d;
-    ASSERT_TRUE(SearchCriteriaRows::ParseDate("01/13/2004", d));
+    shelf::SearchDate d;
+    ASSERT_TRUE(shelf::SearchCriteriaRows::ParseDate("01/13/2004", d));
     EXPECT_EQ(d.year, 2004);
     EXPECT_EQ(d.month, 1);
     EXPECT_EQ(d.day, 13);
@@ -117,7 +115,7 @@ TEST(SearchCriteriaRows, Dates)
 
 TEST(SearchCriteriaRows, BoundsAreSwappedNotRefused)
 {
-    SearchCriteriaRows rows;
+    shelf::SearchCriteriaRows rows;
     SetIndex(rows, "Size range", 1);
     SetNumber(rows, "From (At) Kbytes", 900);
     SetNumber(rows, "To Kbytes", 100);
@@ -129,7 +127,7 @@ TEST(SearchCriteriaRows, BoundsAreSwappedNotRefused)
     SetNumber(rows, "Height to", 20);
     SetIndex(rows, "Visited?", 1);
     SetIndex(rows, "Aspect setting", 7);
-    SearchCriteria c;
+    shelf::SearchCriteria c;
     std::vector<std::string> folders;
     ASSERT_EQ(rows.Read(kScope, c, folders), 0);
     EXPECT_EQ(c.sizeTest, 4);
@@ -145,16 +143,16 @@ TEST(SearchCriteriaRows, BoundsAreSwappedNotRefused)
 
 TEST(SearchCriteriaRows, IsoAndFocusRows)
 {
-    const std::pair<WORD, WORD> iso[] = {{0, SearchCriteria::kNoIsoLimit}, {0, 50}, {50, 100}, {100, 200},
-                                         {200, 400}, {400, 800}, {800, SearchCriteria::kNoIsoLimit},
+    const std::pair<WORD, WORD> iso[] = {{0, shelf::SearchCriteria::kNoIsoLimit}, {0, 50}, {50, 100}, {100, 200},
+                                         {200, 400}, {400, 800}, {800, shelf::SearchCriteria::kNoIsoLimit},
                                          {0, 100}, {0, 200}, {0, 400}};
-    const std::pair<float, float> focus[] = {{0, SearchCriteria::kNoFocusLimit}, {0, 5}, {5, 20}, {20, 100},
-                                             {100, SearchCriteria::kNoFocusLimit}, {0, 20}, {0, 100}};
+    const std::pair<float, float> focus[] = {{0, shelf::SearchCriteria::kNoFocusLimit}, {0, 5}, {5, 20}, {20, 100},
+                                             {100, shelf::SearchCriteria::kNoFocusLimit}, {0, 20}, {0, 100}};
     for (int i = 0; i < 10; ++i) {
-        SearchCriteriaRows rows;
+        shelf::SearchCriteriaRows rows;
         SetIndex(rows, "ISO number", i);
         SetIndex(rows, "Focus distance (m)", i < 7 ? i : 0);
-        SearchCriteria c;
+        shelf::SearchCriteria c;
         std::vector<std::string> folders;
         ASSERT_EQ(rows.Read(kScope, c, folders), 0);
         EXPECT_EQ(c.isoFrom, iso[i].first) << i;
@@ -168,7 +166,7 @@ TEST(SearchCriteriaRows, IsoAndFocusRows)
 
 TEST(SearchCriteriaRows, ExposureRowsKeywordsAndTags)
 {
-    SearchCriteriaRows rows;
+    shelf::SearchCriteriaRows rows;
     SetIndex(rows, "Aperture range", 1);
     SetIndex(rows, "F number", 5); // 2.8
     SetIndex(rows, "Shutter speed range", 4);
@@ -178,7 +176,7 @@ TEST(SearchCriteriaRows, ExposureRowsKeywordsAndTags)
     SetText(rows, "File name keywords", "a;b|c, d");
     SetText(rows, "Keywords", " canon ,,EOS");
     SetText(rows, "Tag keywords(JPG only)", "family trip abcdefghijklmnopqrstuvwxyz0123456 later");
-    SearchCriteria c;
+    shelf::SearchCriteria c;
     std::vector<std::string> folders;
     ASSERT_EQ(rows.Read(kScope, c, folders), 0);
     EXPECT_EQ(c.apertureTest, 3);
@@ -192,6 +190,6 @@ TEST(SearchCriteriaRows, ExposureRowsKeywordsAndTags)
     // A tag over 31 characters ends the list.
     ASSERT_EQ(c.tagKeywords.GetCount(), 2);
     EXPECT_STREQ(c.tagKeywords.GetAt(1), "trip");
-    EXPECT_FLOAT_EQ(SearchCriteriaRows::SpeedSeconds("0.66"), 0.66f);
-    EXPECT_FLOAT_EQ(SearchCriteriaRows::SpeedSeconds("8"), 8.0f);
+    EXPECT_FLOAT_EQ(shelf::SearchCriteriaRows::SpeedSeconds("0.66"), 0.66f);
+    EXPECT_FLOAT_EQ(shelf::SearchCriteriaRows::SpeedSeconds("8"), 8.0f);
 }

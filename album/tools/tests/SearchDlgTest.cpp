@@ -22,7 +22,6 @@
 #include <filesystem>
 
 namespace fs = std::filesystem;
-using namespace shelf;
 
 namespace {
 
@@ -33,7 +32,7 @@ protected:
         shelfkit::ShelfWindowTest::SetUp();
         CQLImageCodec::Start();
         ASSERT_TRUE(m_thread.CreateThread(0));
-        m_dialog = std::make_unique<CSearchDlg>(m_thread);
+        m_dialog = std::make_unique<shelf::CSearchDlg>(m_thread);
         m_dialog->m_scope = [this] { return m_scope; };
         m_dialog->m_goTo = [this](const std::string& path) { m_wentTo = path; };
         m_dialog->m_clearCutMark = [this] { ++m_cutCleared; };
@@ -58,16 +57,16 @@ protected:
         PumpUntil([] { return false; }, 50);
     }
 
-    CSearchThread m_thread;
-    std::unique_ptr<CSearchDlg> m_dialog;
-    SearchScope m_scope;
+    shelf::CSearchThread m_thread;
+    std::unique_ptr<shelf::CSearchDlg> m_dialog;
+    shelf::SearchScope m_scope;
     std::string m_wentTo;
     int m_cutCleared = 0;
     shelftest::ScratchFolder m_folder;
 };
 
 template <class T>
-T* Row(CSearchDlg& dialog, const char* name)
+T* Row(shelf::CSearchDlg& dialog, const char* name)
 {
     return dynamic_cast<T*>(dialog.m_rows.Find(name));
 }
@@ -96,13 +95,13 @@ TEST_F(SearchDialog, CriteriaErrorsAreShownAndNothingStarts)
     for (const auto& t : cases) {
         shown.clear();
         m_scope.currentFolder = t.scopeFolder;
-        Row<EnumParam>(*m_dialog, "Time range")->index = t.range;
-        Row<StringParam>(*m_dialog, "From (At) mm/dd/yyyy")->text = t.from;
-        Row<StringParam>(*m_dialog, "To mm/dd/yyyy")->text = t.to;
+        Row<shelf::EnumParam>(*m_dialog, "Time range")->index = t.range;
+        Row<shelf::StringParam>(*m_dialog, "From (At) mm/dd/yyyy")->text = t.from;
+        Row<shelf::StringParam>(*m_dialog, "To mm/dd/yyyy")->text = t.to;
         m_dialog->OnOK();
         EXPECT_FALSE(m_dialog->IsSearching());
         ASSERT_EQ(shown.size(), 1u);
-        const std::string dates = t.text == 66 ? "" : std::string("\n") + SearchCriteriaRows::kDateForm;
+        const std::string dates = t.text == 66 ? "" : std::string("\n") + shelf::SearchCriteriaRows::kDateForm;
         EXPECT_EQ(shown[0], theAlbumTexts.GetText(t.text) + dates);
     }
 }
@@ -112,16 +111,16 @@ TEST_F(SearchDialog, HitsClipboardAndCopyAll)
     for (const char* name : {"one.jpg", "two.jpg", "three.png"})
         exiftest::SavePhoto(m_folder.Path() + name);
     m_scope.currentFolder = m_folder.Path();
-    Row<StringParam>(*m_dialog, "File name keywords")->text = ".";
+    Row<shelf::StringParam>(*m_dialog, "File name keywords")->text = ".";
     Search();
     ASSERT_EQ(m_dialog->m_list.GetItemCount(), 3);
     // Selecting a hit shows its path and enables "Go to".
     m_dialog->m_list.SelectItem(0, 0);
     CString path;
-    m_dialog->GetDlgItemText(CSearchDlg::kPathBox, path);
+    m_dialog->GetDlgItemText(shelf::CSearchDlg::kPathBox, path);
     EXPECT_EQ(std::string(path.GetString()), m_dialog->HitPath(0));
-    EXPECT_TRUE(m_dialog->GetDlgItem(CSearchDlg::kGoTo)->IsWindowEnabled());
-    m_dialog->SendMessage(WM_COMMAND, CSearchDlg::kGoTo);
+    EXPECT_TRUE(m_dialog->GetDlgItem(shelf::CSearchDlg::kGoTo)->IsWindowEnabled());
+    m_dialog->SendMessage(WM_COMMAND, shelf::CSearchDlg::kGoTo);
     EXPECT_EQ(m_wentTo, m_dialog->HitPath(0));
 
     m_dialog->m_list.SelectItem(0, -2);
@@ -130,7 +129,7 @@ TEST_F(SearchDialog, HitsClipboardAndCopyAll)
     ASSERT_TRUE(::OpenClipboard(m_dialog->m_hWnd));
     HGLOBAL block = ::GetClipboardData(CF_HDROP);
     std::vector<std::string> paths;
-    ASSERT_TRUE(block && ParseDropBlock(GlobalLock(block), GlobalSize(block), paths));
+    ASSERT_TRUE(block && shelf::ParseDropBlock(GlobalLock(block), GlobalSize(block), paths));
     GlobalUnlock(block);
     ::CloseClipboard();
     std::sort(paths.begin(), paths.end());
@@ -161,12 +160,12 @@ TEST_F(SearchDialog, ALargeTreeShowsItsProgressAndStops)
             fs::create_hard_link(one, folder + "p" + std::to_string(i) + ".jpg");
     }
     m_scope.currentFolder = m_folder.Path();
-    Row<StringParam>(*m_dialog, "File name keywords")->text = "nothing-is-called-so";
+    Row<shelf::StringParam>(*m_dialog, "File name keywords")->text = "nothing-is-called-so";
     m_dialog->OnOK();
     ASSERT_TRUE(m_dialog->IsSearching());
     auto shown = [&] {
         CString path;
-        m_dialog->GetDlgItemText(CSearchDlg::kPathBox, path);
+        m_dialog->GetDlgItemText(shelf::CSearchDlg::kPathBox, path);
         return std::string(path.GetString());
     };
     ASSERT_TRUE(PumpUntil([&] { return !shown().empty(); })) << "no progress reached the window";
@@ -188,8 +187,8 @@ TEST_F(SearchDialog, GrabOfACameraSearch)
         GTEST_SKIP() << "no corpus";
     const std::string folder = fs::path(canon).parent_path().string() + "/";
     m_scope.currentFolder = folder;
-    Row<StringParam>(*m_dialog, "Keywords")->text = "Canon";
-    Row<EnumParam>(*m_dialog, "If photo has no EXIF")->index = 1;
+    Row<shelf::StringParam>(*m_dialog, "Keywords")->text = "Canon";
+    Row<shelf::EnumParam>(*m_dialog, "If photo has no EXIF")->index = 1;
     Search();
     int index = -1;
     for (int i = 0; i < m_dialog->m_list.GetItemCount(); ++i)
@@ -207,7 +206,7 @@ TEST_F(SearchDialog, GrabOfACameraSearch)
     m_dialog->m_tree.SelectItem(item);
     ASSERT_EQ(m_dialog->m_grid.m_params.size(), 17u);
     CString path;
-    m_dialog->GetDlgItemText(CSearchDlg::kPathBox, path);
+    m_dialog->GetDlgItemText(shelf::CSearchDlg::kPathBox, path);
     EXPECT_EQ(std::string(path.GetString()), canon);
     m_dialog->RedrawWindow();
     QCoreApplication::processEvents();

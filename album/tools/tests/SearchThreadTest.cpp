@@ -14,9 +14,9 @@
 
 namespace {
 
-using Notice = std::pair<WPARAM, LPARAM>;
+using shelftest::Notice;
 
-class CNoticeWnd : public CWnd {
+class CSearchNoticeWnd : public CWnd {
 public:
     std::vector<Notice> got;
 
@@ -29,7 +29,7 @@ protected:
     DECLARE_MESSAGE_MAP()
 };
 
-BEGIN_MESSAGE_MAP(CNoticeWnd, CWnd)
+BEGIN_MESSAGE_MAP(CSearchNoticeWnd, CWnd)
     ON_MESSAGE(shelf::WM_SEARCH_PHOTO, OnNotice)
 END_MESSAGE_MAP()
 
@@ -53,7 +53,7 @@ protected:
     bool Got(Notice n) const { return std::find(wnd.got.begin(), wnd.got.end(), n) != wnd.got.end(); }
 
     shelftest::ScratchFolder folder;
-    CNoticeWnd wnd;
+    CSearchNoticeWnd wnd;
     shelf::CSearchThread worker;
 };
 

@@ -1,5 +1,6 @@
 #include "album/tools/TagEditing.h"
 
+#include "album/tools/tests/TagTestSupport.h"
 #include "editor/shell/ExifInfo.h"
 #include "editor/shell/tests/ExifTestSupport.h"
 
@@ -10,16 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-using namespace shelf;
-
 namespace {
-
-std::string TagsOf(const std::string& path)
-{
-    ExifInfo exif;
-    EXPECT_TRUE(exif.ReadFromFile(path.c_str())) << path;
-    return exif.GetPrivateText();
-}
 
 std::string Tagged(const exiftest::TempFolder& folder, const char* name, const std::string& tags)
 {
@@ -29,7 +21,7 @@ std::string Tagged(const exiftest::TempFolder& folder, const char* name, const s
     return exiftest::JpegWithExif(path, {exiftest::Text(272, "Cam"), exiftest::Text(53089, tags)});
 }
 
-std::string Text(const CTagSet& set)
+std::string TagText(const shelf::CTagSet& set)
 {
     char text[300];
     return set.GetText(text, sizeof text);
@@ -50,30 +42,30 @@ TEST(TagEditing, CommonTagsOfASelection)
         {{ab, bc}, "b"}, {{ab, png, bc}, "b"}, {{png, ab}, "a b"}, {{ab, none}, ""}, {{none, ab}, ""}, {{png}, ""},
     };
     for (const auto& c : cases) {
-        CTagSet common;
-        CommonTags(c.paths, common);
-        EXPECT_EQ(Text(common), c.common) << c.paths.size();
+        shelf::CTagSet common;
+        shelf::CommonTags(c.paths, common);
+        EXPECT_EQ(TagText(common), c.common) << c.paths.size();
     }
 }
 
 TEST(TagEditing, AddingRules)
 {
-    CTagSet working;
-    EXPECT_EQ(AddWorkingTag(working, "a"), 0);
-    EXPECT_EQ(AddWorkingTag(working, "A"), 0);
+    shelf::CTagSet working;
+    EXPECT_EQ(shelf::AddWorkingTag(working, "a"), 0);
+    EXPECT_EQ(shelf::AddWorkingTag(working, "A"), 0);
     EXPECT_EQ(working.GetCount(), 1) << "equal without regard to case";
     for (const char* bad : {"", "a b", "a\r", "a\n", "12345678901234567890123456789012"})
-        EXPECT_EQ(AddWorkingTag(working, bad), 78) << bad;
+        EXPECT_EQ(shelf::AddWorkingTag(working, bad), 78) << bad;
     for (char c = 'b'; working.GetCount() < 9; ++c)
-        ASSERT_EQ(AddWorkingTag(working, (std::string(29, 'x') + c).c_str()), 0);
+        ASSERT_EQ(shelf::AddWorkingTag(working, (std::string(29, 'x') + c).c_str()), 0);
     ASSERT_EQ(working.GetTextLength(), 1 + 8 * 31);
     // The joined tags stay within the photo's 255 characters, blanks counted.
-    EXPECT_EQ(AddWorkingTag(working, "yyyyyy"), 79);
-    EXPECT_EQ(AddWorkingTag(working, "a b c d e f"), 79) << "the length is looked at first";
-    EXPECT_EQ(AddWorkingTag(working, "A"), 0) << "a tag already there";
-    EXPECT_EQ(AddWorkingTag(working, "yyyyy"), 0);
+    EXPECT_EQ(shelf::AddWorkingTag(working, "yyyyyy"), 79);
+    EXPECT_EQ(shelf::AddWorkingTag(working, "a b c d e f"), 79) << "the length is looked at first";
+    EXPECT_EQ(shelf::AddWorkingTag(working, "A"), 0) << "a tag already there";
+    EXPECT_EQ(shelf::AddWorkingTag(working, "yyyyy"), 0);
     EXPECT_EQ(working.GetTextLength(), 255);
-    EXPECT_EQ(AddWorkingTag(working, "q"), 79);
+    EXPECT_EQ(shelf::AddWorkingTag(working, "q"), 79);
 }
 
 TEST(TagEditing, ApplyAddsAndRemoves)
@@ -82,28 +74,28 @@ TEST(TagEditing, ApplyAddsAndRemoves)
     const std::string ab = Tagged(folder, "ab.jpg", "a b"), bc = Tagged(folder, "bc.jpg", "b c");
     const std::string png = exiftest::SavePhoto(folder.File("p.png"));
     const auto pngBytes = exiftest::FileBytes(png);
-    CTagSet opening;
-    CommonTags({ab, bc}, opening);
-    CTagSet working;
-    CommonTags({ab, bc}, working);
-    ASSERT_EQ(AddWorkingTag(working, "d"), 0);
+    shelf::CTagSet opening;
+    shelf::CommonTags({ab, bc}, opening);
+    shelf::CTagSet working;
+    shelf::CommonTags({ab, bc}, working);
+    ASSERT_EQ(shelf::AddWorkingTag(working, "d"), 0);
     std::vector<int> progress;
-    const TagWriteReport report =
-        ApplyTags({ab, png, bc}, working, opening, [&](int p) { progress.push_back(p); });
+    const shelf::TagWriteReport report =
+        shelf::ApplyTags({ab, png, bc}, working, opening, [&](int p) { progress.push_back(p); });
     EXPECT_TRUE(report.skipped.empty() && report.failed.empty());
-    EXPECT_EQ(TagsOf(ab), "a b d");
-    EXPECT_EQ(TagsOf(bc), "b c d");
+    EXPECT_EQ(tagtest::TagsOf(ab), "a b d");
+    EXPECT_EQ(tagtest::TagsOf(bc), "b c d");
     EXPECT_EQ(exiftest::FileBytes(png), pngBytes) << "a non-JPEG stays untouched";
     EXPECT_EQ(progress, (std::vector<int>{0, 33, 66}));
 
     // Deleting b from the common tags takes it out of both.
-    CommonTags({ab, bc}, opening);
+    shelf::CommonTags({ab, bc}, opening);
     working.RemoveAll();
-    CommonTags({ab, bc}, working);
+    shelf::CommonTags({ab, bc}, working);
     working.Remove("b");
-    ApplyTags({ab, bc}, working, opening, {});
-    EXPECT_EQ(TagsOf(ab), "a d");
-    EXPECT_EQ(TagsOf(bc), "c d");
+    shelf::ApplyTags({ab, bc}, working, opening, {});
+    EXPECT_EQ(tagtest::TagsOf(ab), "a d");
+    EXPECT_EQ(tagtest::TagsOf(bc), "c d");
 }
 
 TEST(TagEditing, UntaggedAndExiflessPhotosGetTheNewTag)
@@ -111,15 +103,15 @@ TEST(TagEditing, UntaggedAndExiflessPhotosGetTheNewTag)
     exiftest::TempFolder folder;
     const std::string ab = Tagged(folder, "ab.jpg", "a b"), none = Tagged(folder, "none.jpg", "");
     const std::string bare = exiftest::SavePhoto(folder.File("bare.jpg"));
-    CTagSet opening, working;
-    CommonTags({ab, none, bare}, opening);
+    shelf::CTagSet opening, working;
+    shelf::CommonTags({ab, none, bare}, opening);
     EXPECT_EQ(opening.GetCount(), 0);
-    ASSERT_EQ(AddWorkingTag(working, "new"), 0);
-    const TagWriteReport report = ApplyTags({ab, none, bare}, working, opening, {});
+    ASSERT_EQ(shelf::AddWorkingTag(working, "new"), 0);
+    const shelf::TagWriteReport report = shelf::ApplyTags({ab, none, bare}, working, opening, {});
     EXPECT_TRUE(report.skipped.empty() && report.failed.empty());
-    EXPECT_EQ(TagsOf(ab), "a b new");
-    EXPECT_EQ(TagsOf(none), "new");
-    EXPECT_EQ(TagsOf(bare), "new");
+    EXPECT_EQ(tagtest::TagsOf(ab), "a b new");
+    EXPECT_EQ(tagtest::TagsOf(none), "new");
+    EXPECT_EQ(tagtest::TagsOf(bare), "new");
 }
 
 TEST(TagEditing, PhotosThatCannotTakeTheTagsStayUnchanged)
@@ -134,9 +126,9 @@ TEST(TagEditing, PhotosThatCannotTakeTheTagsStayUnchanged)
     ::chmod(folder.Path().c_str(), 0755);
     ::chmod(readOnly.c_str(), 0444);
     const auto longBytes = exiftest::FileBytes(longWord), fullBytes = exiftest::FileBytes(full);
-    CTagSet opening, working;
-    ASSERT_EQ(AddWorkingTag(working, std::string(31, 'n').c_str()), 0);
-    const TagWriteReport report = ApplyTags({longWord, full, readOnly}, working, opening, {});
+    shelf::CTagSet opening, working;
+    ASSERT_EQ(shelf::AddWorkingTag(working, std::string(31, 'n').c_str()), 0);
+    const shelf::TagWriteReport report = shelf::ApplyTags({longWord, full, readOnly}, working, opening, {});
     EXPECT_EQ(report.skipped, (std::vector<std::string>{longWord, full}));
     EXPECT_EQ(exiftest::FileBytes(longWord), longBytes);
     EXPECT_EQ(exiftest::FileBytes(full), fullBytes);
@@ -153,10 +145,10 @@ TEST(TagEditing, APhotoThatCannotBeReplacedAtTheEndIsReportedAndKeptWhole)
     ::mkdir(folder.File("sub").c_str(), 0755);
     const std::string photo = Tagged(folder, "sub/a.jpg", "a");
     const auto bytes = exiftest::FileBytes(photo);
-    CTagSet opening, working;
+    shelf::CTagSet opening, working;
     working.Add("new");
     // Its folder is moved away once the photo's new file is written.
-    const TagWriteReport report = ApplyTags({photo}, working, opening, [&](int) {
+    const shelf::TagWriteReport report = shelf::ApplyTags({photo}, working, opening, [&](int) {
         std::rename(folder.File("sub").c_str(), folder.File("moved").c_str());
     });
     EXPECT_EQ(report.failed, std::vector<std::string>{photo});
@@ -167,10 +159,10 @@ TEST(TagEditing, DeletingThePhotosLastTagEmptiesItsText)
 {
     exiftest::TempFolder folder;
     const std::string b = Tagged(folder, "b.jpg", "b");
-    CTagSet opening, working;
-    CommonTags({b}, opening);
-    ApplyTags({b}, working, opening, {});
-    EXPECT_EQ(TagsOf(b), "");
+    shelf::CTagSet opening, working;
+    shelf::CommonTags({b}, opening);
+    shelf::ApplyTags({b}, working, opening, {});
+    EXPECT_EQ(tagtest::TagsOf(b), "");
 }
 
 // Tags written into the corpus's camera photos: every other item, maker
@@ -190,9 +182,9 @@ TEST(TagEditing, TagWriteKeepsEveryOtherItemOfCameraPhotos)
         exiftest::WriteBytes(copy, bytes);
         copies.push_back(copy);
     }
-    CTagSet working, opening;
+    shelf::CTagSet working, opening;
     working.Add("holiday");
-    const TagWriteReport report = ApplyTags(copies, working, opening, nullptr);
+    const shelf::TagWriteReport report = shelf::ApplyTags(copies, working, opening, nullptr);
     EXPECT_TRUE(report.failed.empty()) << ::testing::PrintToString(report.failed);
     const std::vector<exiftest::MetadataDump> before = exiftest::DumpMetadata(photos);
     const std::vector<exiftest::MetadataDump> after = exiftest::DumpMetadata(copies);
@@ -204,7 +196,7 @@ TEST(TagEditing, TagWriteKeepsEveryOtherItemOfCameraPhotos)
                   std::vector<std::string>{});
         EXPECT_TRUE(exiftest::JpegPixelSegments(copies[i]) == exiftest::JpegPixelSegments(photos[i]));
         if (std::find(report.skipped.begin(), report.skipped.end(), copies[i]) == report.skipped.end()) {
-            EXPECT_NE(TagsOf(copies[i]).find("holiday"), std::string::npos);
+            EXPECT_NE(tagtest::TagsOf(copies[i]).find("holiday"), std::string::npos);
         }
     }
 }

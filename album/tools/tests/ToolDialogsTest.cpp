@@ -6,6 +6,7 @@
 #include "album/tools/ExifStatsDlg.h"
 #include "album/tools/TagsDlg.h"
 #include "album/tools/tests/PrintTestPhotos.h"
+#include "album/tools/tests/TagTestSupport.h"
 #include "editor/shell/tests/ExifTestSupport.h"
 #include "platform/afx/CommCtrl.h"
 #include "platform/afx/CommDlg.h"
@@ -29,7 +30,6 @@
 #include <unistd.h>
 
 namespace fs = std::filesystem;
-using namespace shelf;
 
 namespace {
 
@@ -61,21 +61,8 @@ protected:
     shelftest::ScratchFolder m_scratch;
 };
 
-std::string Grab(CWnd* dialog, const char* name)
-{
-    QCoreApplication::processEvents();
-    return shelfkit::SaveGrab(qlafx::WidgetOf(dialog->m_hWnd)->grab().toImage(), name);
-}
-
-std::string Text(CWnd* dialog, UINT id)
-{
-    CString text;
-    dialog->GetDlgItemText(id, text);
-    return text.GetString();
-}
-
 // Runs the window's messages until done() holds.
-template <class Done> void PumpUntil(Done done)
+template <class Done> void PumpWaitingUntil(Done done)
 {
     while (!done())
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
@@ -95,7 +82,7 @@ public:
     // A decoder that waits for the gate, then reads the file or fails. A
     // gate never opened (the window thread waiting for the read) is told
     // by Starved() after a long while instead of hanging the test.
-    CCompactTypesetDlg::Decoder Decoder(bool fail)
+    shelf::CCompactTypesetDlg::Decoder Decoder(bool fail)
     {
         return [state = m_state, fail](const char* path, CQLImage* image) {
             if (state->opened.wait_for(std::chrono::minutes(1)) != std::future_status::ready)
@@ -125,13 +112,6 @@ DWORD SurfacePixel(CWnd* window, int x, int y)
     return surface ? surface->pixel(x, y) & 0xFFFFFFu : 0u;
 }
 
-std::string TagsOf(const std::string& path)
-{
-    ExifInfo exif;
-    EXPECT_TRUE(exif.ReadFromFile(path.c_str()));
-    return exif.GetPrivateText();
-}
-
 } // namespace
 
 TEST_F(ToolDialogs, EditExifShowsTheCanonsValues)
@@ -142,12 +122,12 @@ TEST_F(ToolDialogs, EditExifShowsTheCanonsValues)
     const std::string bytes = shelftest::ReadBytes(photo);
     std::string grabbed, model, aperture;
     qlafx::SetModalHook([&](CWnd* dialog, const char*, const char*, UINT) {
-        model = Text(dialog, 1028);
-        aperture = Text(dialog, 1023);
-        grabbed = Grab(dialog, "shelf_edit_exif");
+        model = shelfkit::ItemText(dialog, 1028);
+        aperture = shelfkit::ItemText(dialog, 1023);
+        grabbed = shelfkit::GrabDialog(dialog, "shelf_edit_exif");
         return IDCANCEL;
     });
-    EditExifOfFile(photo.c_str(), nullptr);
+    shelf::EditExifOfFile(photo.c_str(), nullptr);
     EXPECT_FALSE(grabbed.empty());
     EXPECT_EQ(model, "Canon EOS 40D");
     EXPECT_FALSE(aperture.empty());
@@ -176,7 +156,7 @@ TEST_F(ToolDialogs, EditExifFillsRefusesAndWrites)
             return IDOK;
         }
         EXPECT_STREQ(caption, "Edit EXIF data");
-        EXPECT_EQ(Text(dialog, 1028), "Cam");
+        EXPECT_EQ(shelfkit::ItemText(dialog, 1028), "Cam");
         EXPECT_FALSE(dialog->GetDlgItem(1088)->IsWindowEnabled());
         for (const char* bad : {"0/250", "1/0", "abc"}) {
             dialog->SetDlgItemText(1024, bad);
@@ -197,7 +177,7 @@ TEST_F(ToolDialogs, EditExifFillsRefusesAndWrites)
         dialog->SendMessage(WM_COMMAND, IDOK);
         return IDCANCEL; // ends a dialog that refused OK
     });
-    EditExifOfFile(photo.c_str(), nullptr);
+    shelf::EditExifOfFile(photo.c_str(), nullptr);
     ASSERT_EQ(messages.size(), 4u);
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(messages[static_cast<size_t>(i)], "Shutter speed: Input wrong format!");
@@ -234,7 +214,7 @@ TEST_F(ToolDialogs, EditExifWritesIntoACameraPhoto)
         dialog->SendMessage(WM_COMMAND, IDOK);
         return IDCANCEL; // ends a dialog that refused OK
     });
-    EditExifOfFile(photo.c_str(), nullptr);
+    shelf::EditExifOfFile(photo.c_str(), nullptr);
     EXPECT_TRUE(messages.empty()) << messages.front();
     ExifInfo after;
     ASSERT_TRUE(after.ReadFromFile(photo.c_str()));
@@ -268,7 +248,7 @@ TEST_F(ToolDialogs, EditExifOfAReadOnlyPhotoSaysSoAndKeepsIt)
             dialog->SendMessage(WM_COMMAND, IDOK);
             return IDCANCEL; // ends a dialog that refused OK
         });
-        EditExifOfFile(photo.c_str(), nullptr);
+        shelf::EditExifOfFile(photo.c_str(), nullptr);
         ::chmod(scratch.Path().c_str(), 0755);
         EXPECT_EQ(messages, (std::vector<std::string>{std::string(theAlbumTexts.GetText(75)) + "\n" + photo + ": the " +
                                                       (lockFolder ? "folder" : "photo") + " is read-only"}));
@@ -286,7 +266,7 @@ TEST_F(ToolDialogs, ExportWritesTheRecordOrNothing)
     const std::string target = m_scratch.Path() + "canon.exif";
     std::string proposed;
     qlafx::SetModalHook([&](CWnd*, const char*, const char*, UINT) { return IDCANCEL; });
-    ExportExifToFile(photo.c_str(), nullptr);
+    shelf::ExportExifToFile(photo.c_str(), nullptr);
     EXPECT_FALSE(fs::exists(target)) << "a cancelled save writes nothing";
     qlafx::SetModalHook([&](CWnd* dialog, const char*, const char*, UINT) {
         auto* files = dynamic_cast<CFileDialog*>(dialog);
@@ -296,12 +276,12 @@ TEST_F(ToolDialogs, ExportWritesTheRecordOrNothing)
         qlafx::AnswerFileDialog(*files, {target});
         return IDOK;
     });
-    ExportExifToFile(photo.c_str(), nullptr);
+    shelf::ExportExifToFile(photo.c_str(), nullptr);
     EXPECT_EQ(proposed, target);
     ASSERT_TRUE(fs::exists(target));
     EXPECT_EQ(fs::file_size(target), 1904u);
     ExifFields back{};
-    ASSERT_EQ(LoadExifRecord(target, back), ExifFileResult::Ok);
+    ASSERT_EQ(shelf::LoadExifRecord(target, back), shelf::ExifFileResult::Ok);
     ExifInfo exif;
     ASSERT_TRUE(exif.ReadFromFile(photo.c_str()));
     EXPECT_STREQ(back.model, exif.GetFields().model);
@@ -322,11 +302,11 @@ TEST_F(ToolDialogs, TagsShowTheCommonTagAndWriteTheNewOne)
     };
     const std::string first = tagged("exif-samples/jpg/Canon_40D.jpg", "one.jpg", "a b");
     const std::string second = tagged("exif-samples/jpg/Nikon_D70.jpg", "two.jpg", "b c");
-    ASSERT_EQ(TagsOf(first), "a b");
-    ASSERT_EQ(TagsOf(second), "b c");
-    CTagSet tagSet;
+    ASSERT_EQ(tagtest::TagsOf(first), "a b");
+    ASSERT_EQ(tagtest::TagsOf(second), "b c");
+    shelf::CTagSet tagSet;
     tagSet.Parse("Family Travel");
-    CTagsDlg dialog({first, second}, tagSet);
+    shelf::CTagsDlg dialog({first, second}, tagSet);
     dialog.m_tagSetPath = m_scratch.Path() + "TagSet.ql";
     std::string grabbed;
     std::vector<std::string> messages;
@@ -337,7 +317,7 @@ TEST_F(ToolDialogs, TagsShowTheCommonTagAndWriteTheNewOne)
         }
         EXPECT_EQ(window->SendDlgItemMessage(1125, LB_GETCOUNT), 1);
         EXPECT_EQ(window->SendDlgItemMessage(1124, LB_GETCOUNT), 2);
-        grabbed = Grab(window, "tags");
+        grabbed = shelfkit::GrabDialog(window, "tags");
         window->SetDlgItemText(1126, "");
         window->SendMessage(WM_COMMAND, 1127);
         window->SetDlgItemText(1126, "d");
@@ -348,8 +328,8 @@ TEST_F(ToolDialogs, TagsShowTheCommonTagAndWriteTheNewOne)
     EXPECT_EQ(dialog.DoModal(), IDOK);
     EXPECT_FALSE(grabbed.empty());
     EXPECT_EQ(messages, (std::vector<std::string>{theAlbumTexts.GetText(78)}));
-    EXPECT_EQ(TagsOf(first), "a b d");
-    EXPECT_EQ(TagsOf(second), "b c d");
+    EXPECT_EQ(tagtest::TagsOf(first), "a b d");
+    EXPECT_EQ(tagtest::TagsOf(second), "b c d");
     EXPECT_EQ(shelftest::ReadBytes(dialog.m_tagSetPath), "Family Travel b d");
 }
 
@@ -358,7 +338,7 @@ TEST_F(ToolDialogs, ExifStatisticsByCameraAndByTime)
     const std::string samples = shelfkit::CorpusPhoto("exif-samples/jpg/");
     if (samples.empty())
         GTEST_SKIP() << "corpus absent";
-    CExifStatsDlg dialog(samples.c_str());
+    shelf::CExifStatsDlg dialog(samples.c_str());
     std::string grabbed, grabbedTime;
     int collapsedHeight = 0;
     qlafx::SetModalHook([&](CWnd* window, const char* caption, const char*, UINT) {
@@ -369,17 +349,17 @@ TEST_F(ToolDialogs, ExifStatisticsByCameraAndByTime)
         window->GetWindowRect(&rect);
         collapsedHeight = rect.Height();
         window->SendMessage(WM_COMMAND, IDOK);
-        PumpUntil([&] { return dialog.m_expanded != 0; });
+        PumpWaitingUntil([&] { return dialog.m_expanded != 0; });
         window->GetWindowRect(&rect);
         EXPECT_GT(rect.Height(), collapsedHeight);
         EXPECT_FALSE(window->GetDlgItem(IDOK)->IsWindowEnabled());
-        grabbed = Grab(window, "exif_stats");
-        window->SendDlgItemMessage(1147, CB_SETCURSEL, kByShotTime);
+        grabbed = shelfkit::GrabDialog(window, "exif_stats");
+        window->SendDlgItemMessage(1147, CB_SETCURSEL, shelf::kByShotTime);
         window->SendMessage(WM_COMMAND, MAKEWPARAM(1147, CBN_SELCHANGE),
                             reinterpret_cast<LPARAM>(window->GetDlgItem(1147)->m_hWnd));
-        EXPECT_EQ(dialog.m_kind, kByShotTime);
+        EXPECT_EQ(dialog.m_kind, shelf::kByShotTime);
         window->UpdateWindow();
-        grabbedTime = Grab(window, "exif_stats_time");
+        grabbedTime = shelfkit::GrabDialog(window, "exif_stats_time");
         return IDCANCEL;
     });
     dialog.DoModal();
@@ -387,8 +367,8 @@ TEST_F(ToolDialogs, ExifStatisticsByCameraAndByTime)
     EXPECT_FALSE(grabbedTime.empty());
     EXPECT_GT(dialog.m_counts.found.load(), 20);
     EXPECT_GT(dialog.m_counts.counted.load(), 10);
-    EXPECT_FALSE(dialog.m_table.Group(kByCamera).entries.empty());
-    EXPECT_EQ(Text(&dialog, 1149).size(), 0u) << "the window is gone";
+    EXPECT_FALSE(dialog.m_table.Group(shelf::kByCamera).entries.empty());
+    EXPECT_EQ(shelfkit::ItemText(&dialog, 1149).size(), 0u) << "the window is gone";
 }
 
 TEST_F(ToolDialogs, CompactTypesetSavesASheet)
@@ -396,7 +376,7 @@ TEST_F(ToolDialogs, CompactTypesetSavesASheet)
     const std::string photo = Copy("exif-samples/jpg/mobile/jolla.jpg", "jolla.jpg");
     if (photo.empty())
         GTEST_SKIP() << "corpus absent";
-    CCompactTypesetDlg dialog(photo.c_str(), m_scratch.Path().c_str());
+    shelf::CCompactTypesetDlg dialog(photo.c_str(), m_scratch.Path().c_str());
     int rescans = 0;
     dialog.m_rescan = [&] { ++rescans; };
     std::string grabbed;
@@ -406,9 +386,9 @@ TEST_F(ToolDialogs, CompactTypesetSavesASheet)
         EXPECT_STREQ(caption, "3R/4R Compact Typeset");
         EXPECT_EQ(window->SendDlgItemMessage(1147, CB_GETCURSEL), 2);
         EXPECT_EQ(window->SendDlgItemMessage(1155, BM_GETCHECK), BST_CHECKED);
-        EXPECT_EQ(Text(window, 1004), m_scratch.Path());
-        PumpUntil([&] { return !dialog.IsLoading(); });
-        grabbed = Grab(window, "compact_typeset");
+        EXPECT_EQ(shelfkit::ItemText(window, 1004), m_scratch.Path());
+        PumpWaitingUntil([&] { return !dialog.IsLoading(); });
+        grabbed = shelfkit::GrabDialog(window, "compact_typeset");
         window->SendMessage(WM_COMMAND, IDOK);
         return qlafx::kModalRun;
     });
@@ -426,7 +406,7 @@ TEST_F(ToolDialogs, CompactTypesetReadsThePhotoOffTheWindowThread)
 {
     const std::string photo = m_scratch.Path() + "red.jpg";
     ASSERT_TRUE(printtest::WritePhoto(photo, 300, 200, printtest::Colour(200, 40, 40)));
-    CCompactTypesetDlg dialog(photo.c_str(), m_scratch.Path().c_str());
+    shelf::CCompactTypesetDlg dialog(photo.c_str(), m_scratch.Path().c_str());
     ReadGate gate;
     dialog.m_decode = gate.Decoder(false);
     int boxes = 0;
@@ -443,12 +423,12 @@ TEST_F(ToolDialogs, CompactTypesetReadsThePhotoOffTheWindowThread)
         window->ScreenToClient(&preview);
         EXPECT_EQ(SurfacePixel(window, preview.left + 2, preview.top + 2), 0x808080u);
         EXPECT_EQ(SurfacePixel(window, preview.CenterPoint().x, preview.CenterPoint().y), 0xFFFFFFu);
-        Grab(window, "compact_typeset_reading");
+        shelfkit::GrabDialog(window, "compact_typeset_reading");
         // Enter before the photo is there does nothing.
         window->SendMessage(WM_COMMAND, IDOK);
         EXPECT_TRUE(dialog.m_savedPath.empty());
         gate.Open();
-        PumpUntil([&] { return !dialog.IsLoading(); });
+        PumpWaitingUntil([&] { return !dialog.IsLoading(); });
         EXPECT_TRUE(window->GetDlgItem(IDOK)->IsWindowEnabled());
         EXPECT_NE(dialog.m_photo.GetAreaByteSize(), 0u);
         window->SendMessage(WM_COMMAND, IDOK);
@@ -478,7 +458,7 @@ TEST_F(ToolDialogs, CompactTypesetEndsCleanlyWhileOrAfterReading)
         ReadGate gate;
         int boxes = 0;
         {
-            CCompactTypesetDlg dialog(photo.c_str(), m_scratch.Path().c_str());
+            shelf::CCompactTypesetDlg dialog(photo.c_str(), m_scratch.Path().c_str());
             dialog.m_decode = gate.Decoder(c.failRead);
             qlafx::SetModalHook([&](CWnd* window, const char*, const char*, UINT) {
                 if (!window) {
@@ -505,7 +485,7 @@ TEST_F(ToolDialogs, CompactTypesetEndsCleanlyWhileOrAfterReading)
 TEST_F(ToolDialogs, CompactTypesetClosesWithoutAPhoto)
 {
     for (const std::string& path : {std::string(), m_scratch.Path() + "missing.jpg"}) {
-        CCompactTypesetDlg dialog(path.c_str(), m_scratch.Path().c_str());
+        shelf::CCompactTypesetDlg dialog(path.c_str(), m_scratch.Path().c_str());
         bool shown = false;
         qlafx::SetModalHook([&](CWnd* window, const char*, const char*, UINT) {
             shown = window != nullptr;

@@ -11,7 +11,6 @@
 #include <sys/time.h>
 
 namespace fs = std::filesystem;
-using namespace shelf;
 using shelftest::ReadBytes;
 using shelftest::WriteBytes;
 
@@ -71,9 +70,9 @@ protected:
     }
 
     // Settings over the album as the wizard fills them.
-    std::unique_ptr<WebExportSettings> Settings(const std::string& destination)
+    std::unique_ptr<shelf::WebExportSettings> Settings(const std::string& destination)
     {
-        auto s = std::make_unique<WebExportSettings>();
+        auto s = std::make_unique<shelf::WebExportSettings>();
         s->destination = destination;
         s->sourceRoot = m_album;
         s->resourceFolder = m_resources;
@@ -81,7 +80,7 @@ protected:
         s->pageTemplate = kTemplates + "image.htm";
         s->email = "me@example.org";
         s->copyright = "Copyright <Ann> & Bob.";
-        s->root = ScanWebExportTree(m_album, &s->photosFound);
+        s->root = shelf::ScanWebExportTree(m_album, &s->photosFound);
         s->root->title = "My \"album\"";
         s->root->description = "Trip <b>";
         s->notify = [this](unsigned w) { m_posts.push_back(w); };
@@ -140,11 +139,11 @@ TEST_F(WebExport, WritesTheGalleryWithEscapedNamesAndLinks)
     s->visitorDownload = 1;
     EXPECT_EQ(s->photosFound, 5);
     EXPECT_EQ(s->root->FindChild("empty")->exportFlag, 0);
-    WebExportThread(*s);
+    shelf::WebExportThread(*s);
 
     EXPECT_EQ(s->TakeMessages(), (std::vector<std::string>{"Format error at line 2 of file :\n broken.jpg.txt "}));
     ASSERT_FALSE(m_posts.empty());
-    EXPECT_EQ(m_posts.back(), kWebExportDone);
+    EXPECT_EQ(m_posts.back(), shelf::kWebExportDone);
     EXPECT_EQ(m_posts, (std::vector<unsigned>{20, 40, 60, 80, 100, 200}));
     EXPECT_EQ(s->running.load(), 0);
 
@@ -219,7 +218,7 @@ TEST_F(WebExport, RowsFollowThePerLineNumber)
         auto s = Settings(m_scratch.Path() + "rows");
         s->perLine = c.perLine;
         s->onlyPages = 1;
-        WebExportThread(*s);
+        shelf::WebExportThread(*s);
         if (c.photos == 0) {
             EXPECT_FALSE(fs::exists(m_scratch.Path() + "rows/Web/index.htm")) << "an empty album is not exported";
             continue;
@@ -238,7 +237,7 @@ TEST_F(WebExport, CollidingNamesGetANumber)
     Photo("c3a9.jpg");
     Photo("\xC3\xA9.jpg");
     auto s = Settings(m_scratch.Path() + "out");
-    WebExportThread(*s);
+    shelf::WebExportThread(*s);
     for (const char* file : {"x.htm", "x_2.htm", "x_2_thumb.jpg", "c3a9.htm", "c3a9_2.htm", "c3a9_2_small.jpg"})
         EXPECT_TRUE(fs::exists(Web(file))) << file;
     ExpectLinksResolve(Web(""));
@@ -271,9 +270,9 @@ TEST_F(WebExport, ReportsBrokenTemplates)
         if (!c.page.empty())
             s->pageTemplate = m_scratch.Path() + c.page;
         s->resourceFolder = c.resources;
-        WebExportThread(*s);
+        shelf::WebExportThread(*s);
         EXPECT_EQ(s->TakeMessages(), std::vector<std::string>{c.message});
-        EXPECT_EQ(m_posts, std::vector<unsigned>{kWebExportDone});
+        EXPECT_EQ(m_posts, std::vector<unsigned>{shelf::kWebExportDone});
         EXPECT_FALSE(fs::exists(m_scratch.Path() + "bad/Web/index.htm"));
     }
 }
@@ -295,10 +294,10 @@ TEST_F(WebExport, ReportsWhatCouldNotBeSaved)
         SCOPED_TRACE(c.destination);
         m_posts.clear();
         auto s = Settings(c.destination);
-        WebExportThread(*s);
+        shelf::WebExportThread(*s);
         EXPECT_EQ(s->TakeMessages(), std::vector<std::string>{c.message});
         ASSERT_FALSE(m_posts.empty());
-        EXPECT_EQ(m_posts.back(), kWebExportDone);
+        EXPECT_EQ(m_posts.back(), shelf::kWebExportDone);
         EXPECT_EQ(s->rootWritten.load(), 0);
     }
 }
@@ -317,7 +316,7 @@ TEST_F(WebExport, ReportsEveryFileMissingFromTheGallery)
         fs::create_directories(Web(taken));
     auto s = Settings(m_scratch.Path() + "out");
     s->visitorDownload = 1;
-    WebExportThread(*s);
+    shelf::WebExportThread(*s);
     EXPECT_EQ(s->TakeMessages(),
               std::vector<std::string>{"The gallery is not complete: these files could not be made.\n" + m_album +
                                        "broken.jpg: not a photo this program can read, or damaged\n" +
@@ -334,7 +333,7 @@ TEST_F(WebExport, DateFilterKeepsOldPagesAndRewritesNeighbours)
 {
     for (int i = 0; i < 5; ++i)
         Photo("p" + std::to_string(i) + ".jpg");
-    WebExportThread(*Settings(m_scratch.Path() + "out"));
+    shelf::WebExportThread(*Settings(m_scratch.Path() + "out"));
     for (int i = 0; i < 5; ++i) {
         WriteBytes(Web("p" + std::to_string(i) + ".htm"), "OLD");
         WriteBytes(Web("p" + std::to_string(i) + "_thumb.jpg"), "OLD");
@@ -348,7 +347,7 @@ TEST_F(WebExport, DateFilterKeepsOldPagesAndRewritesNeighbours)
     auto s = Settings(m_scratch.Path() + "out");
     s->dateFilter = 1;
     s->date = {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday};
-    WebExportThread(*s);
+    shelf::WebExportThread(*s);
     const char* pages[] = {"OLD", "new", "new", "new", "OLD"};
     const char* thumbs[] = {"OLD", "OLD", "new", "OLD", "OLD"};
     for (int i = 0; i < 5; ++i) {
@@ -365,7 +364,7 @@ TEST_F(WebExport, PagesBesideAPhotoLeftOutLeadPastIt)
 {
     for (int i = 0; i < 4; ++i)
         Photo("p" + std::to_string(i) + ".jpg");
-    WebExportThread(*Settings(m_scratch.Path() + "out"));
+    shelf::WebExportThread(*Settings(m_scratch.Path() + "out"));
     WriteBytes(m_album + "p1.jpg", std::string("\xFF\xD8\xFF\x00", 4));
     const timeval later[2] = {{1900000000, 0}, {1900000000, 0}};
     ASSERT_EQ(::utimes((m_album + "p1.jpg").c_str(), later), 0);
@@ -375,7 +374,7 @@ TEST_F(WebExport, PagesBesideAPhotoLeftOutLeadPastIt)
     auto s = Settings(m_scratch.Path() + "out");
     s->dateFilter = 1;
     s->date = {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday};
-    WebExportThread(*s);
+    shelf::WebExportThread(*s);
     EXPECT_EQ(s->TakeMessages().size(), 1u);
     const std::string first = ReadBytes(Web("p0.htm")), third = ReadBytes(Web("p2.htm"));
     EXPECT_EQ(Count(first, "p1.htm"), 0) << first;
@@ -394,12 +393,12 @@ TEST_F(WebExport, SerialAndParallelRunsGiveTheSameTree)
         Photo("sub/q" + std::to_string(i) + ".jpg");
     auto serial = Settings(m_scratch.Path() + "serial");
     serial->threads = 1;
-    WebExportThread(*serial);
+    shelf::WebExportThread(*serial);
     const std::vector<unsigned> serialPosts = m_posts;
     m_posts.clear();
     auto parallel = Settings(m_scratch.Path() + "parallel");
     parallel->threads = 4;
-    WebExportThread(*parallel);
+    shelf::WebExportThread(*parallel);
     EXPECT_EQ(m_posts, serialPosts) << "progress rises in steps either way";
     const auto a = Tree(m_scratch.Path() + "serial"), b = Tree(m_scratch.Path() + "parallel");
     EXPECT_EQ(a.size(), 3u + 1 + 9 * 3 + 1 + 4 * 3);
@@ -411,14 +410,14 @@ TEST_F(WebExport, CancelLeavesNoHalfWrittenFile)
     for (int i = 0; i < 12; ++i)
         Photo("p" + std::to_string(i) + ".jpg");
     auto s = Settings(m_scratch.Path() + "out");
-    WebExportSettings* raw = s.get();
+    shelf::WebExportSettings* raw = s.get();
     s->threads = 2;
     s->notify = [this, raw](unsigned w) {
         m_posts.push_back(w);
         raw->cancel = 1;
     };
-    WebExportThread(*s);
-    EXPECT_EQ(m_posts.back(), kWebExportDone);
+    shelf::WebExportThread(*s);
+    EXPECT_EQ(m_posts.back(), shelf::kWebExportDone);
     EXPECT_LT(m_posts.size(), 12u);
     EXPECT_FALSE(fs::exists(Web("index.htm"))) << "a cancelled folder writes no index";
     CQLImageCodec codec;
@@ -446,7 +445,7 @@ TEST(WebExportTree, ScansFoldersAndCountsPhotos)
     ASSERT_TRUE(link.Create((root + "/x.jpg").c_str(), (root + "/b").c_str()));
     fs::create_directory_symlink(root + "/a", root + "/b/loop");
     int total = 0;
-    const auto tree = ScanWebExportTree(root + "//", &total);
+    const auto tree = shelf::ScanWebExportTree(root + "//", &total);
     EXPECT_EQ(tree->title, "Trip");
     EXPECT_EQ(tree->sourceName, "Trip/");
     EXPECT_EQ(total, 5) << "x, y, z, v and the link";
@@ -462,11 +461,11 @@ TEST(WebExportTree, ScansFoldersAndCountsPhotos)
     const std::string many = scratch.Path() + "many";
     for (int i = 0; i < 300; ++i)
         shelftest::MakeFolder(many + "/f" + std::to_string(1000 + i));
-    std::function<int(const WebExportFolder&)> count = [&](const WebExportFolder& node) {
+    std::function<int(const shelf::WebExportFolder&)> count = [&](const shelf::WebExportFolder& node) {
         int n = 1;
         for (const auto& child : node.children)
             n += count(*child);
         return n;
     };
-    EXPECT_EQ(count(*ScanWebExportTree(many, nullptr)), kMaxWebFolders);
+    EXPECT_EQ(count(*shelf::ScanWebExportTree(many, nullptr)), shelf::kMaxWebFolders);
 }

@@ -6,11 +6,9 @@
 
 #include <string>
 
-using namespace shelf;
-
 namespace {
 
-std::string Rendered(const HtmlTemplate& page)
+std::string Rendered(const shelf::HtmlTemplate& page)
 {
     std::string out;
     EXPECT_TRUE(page.Render(out));
@@ -40,7 +38,7 @@ TEST(HtmlTemplate, ParsesTokensAndWritesValues)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        HtmlTemplate page;
+        shelf::HtmlTemplate page;
         ASSERT_EQ(page.Parse(c.text), c.ok);
         std::vector<std::string> names;
         for (const auto& token : page.Tokens())
@@ -54,7 +52,7 @@ TEST(HtmlTemplate, ParsesTokensAndWritesValues)
 
 TEST(HtmlTemplate, LooksUpFirstTokenIgnoringCase)
 {
-    HtmlTemplate page;
+    shelf::HtmlTemplate page;
     ASSERT_EQ(page.Parse("$Title$-$TITLE$-$x$"), 1);
     EXPECT_EQ(page.Find("title"), 0);
     EXPECT_EQ(page.Find("X"), 2);
@@ -68,7 +66,7 @@ TEST(HtmlTemplate, LooksUpFirstTokenIgnoringCase)
 
 TEST(HtmlTemplate, ReadsFilesAndRefusesMissingOnes)
 {
-    HtmlTemplate page;
+    shelf::HtmlTemplate page;
     EXPECT_EQ(page.Read("/nonexistent/quillo/template.htm"), 0);
     EXPECT_TRUE(page.Tokens().empty());
     EXPECT_EQ(page.Write("/nonexistent/quillo/out.htm"), 0);
@@ -88,12 +86,12 @@ TEST(WebExportText, EscapesNamesForDiskHtmlAndUrls)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(EscapeWebName(c.name), c.disk);
-        EXPECT_EQ(HtmlText(c.name), c.html);
-        EXPECT_EQ(UrlName(c.name), c.url);
+        EXPECT_EQ(shelf::EscapeWebName(c.name), c.disk);
+        EXPECT_EQ(shelf::HtmlText(c.name), c.html);
+        EXPECT_EQ(shelf::UrlName(c.name), c.url);
     }
-    EXPECT_EQ(CutAtDot("my.photo.jpg"), "my");
-    EXPECT_EQ(CutAtDot("none"), "none");
+    EXPECT_EQ(shelf::CutAtDot("my.photo.jpg"), "my");
+    EXPECT_EQ(shelf::CutAtDot("none"), "none");
 }
 
 TEST(WebExportText, ReadsSideFilesAndReportsTheBadLine)
@@ -113,16 +111,16 @@ TEST(WebExportText, ReadsSideFilesAndReportsTheBadLine)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.substr(0, 40));
-        SideFile side;
-        EXPECT_EQ(ParseSideFile(c.text, side), c.badLine);
+        shelf::SideFile side;
+        EXPECT_EQ(shelf::ParseSideFile(c.text, side), c.badLine);
         EXPECT_EQ(side.pairs.size(), c.pairs);
     }
-    SideFile side;
-    ASSERT_EQ(ParseSideFile("TITTLE=Sunset\r\n  camera = X\nk==v", side), 0);
+    shelf::SideFile side;
+    ASSERT_EQ(shelf::ParseSideFile("TITTLE=Sunset\r\n  camera = X\nk==v", side), 0);
     EXPECT_EQ(side.Value("tittle"), "Sunset");
     EXPECT_EQ(side.Value("camera "), " X");
     EXPECT_EQ(side.Value("k"), "=v");
-    EXPECT_EQ(ReadSideFile("/nonexistent/quillo/photo.jpg.txt", side), 0);
+    EXPECT_EQ(shelf::ReadSideFile("/nonexistent/quillo/photo.jpg.txt", side), 0);
     EXPECT_TRUE(side.pairs.empty());
 }
 
@@ -151,12 +149,12 @@ TEST(WebExportText, ShowsExifFacts)
         exif.shutterSpeed = c.shutter;
         exif.exposureBias = c.bias;
         exif.isoSpeed = c.iso;
-        EXPECT_EQ(ApertureText(exif), c.apertureText);
-        EXPECT_EQ(ShutterText(exif), c.shutterText);
-        EXPECT_EQ(EvText(exif), c.evText);
-        EXPECT_EQ(IsoText(exif), c.isoText);
+        EXPECT_EQ(shelf::ApertureText(exif), c.apertureText);
+        EXPECT_EQ(shelf::ShutterText(exif), c.shutterText);
+        EXPECT_EQ(shelf::EvText(exif), c.evText);
+        EXPECT_EQ(shelf::IsoText(exif), c.isoText);
     }
     ExifFields exif{};
     std::snprintf(exif.dateTime, sizeof exif.dateTime, "2021:05:06 07:08:09");
-    EXPECT_EQ(TimeText(exif), "2021/05/06");
+    EXPECT_EQ(shelf::TimeText(exif), "2021/05/06");
 }

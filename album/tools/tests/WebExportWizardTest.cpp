@@ -19,7 +19,6 @@
 #include <filesystem>
 
 namespace fs = std::filesystem;
-using namespace shelf;
 
 namespace {
 
@@ -42,7 +41,7 @@ protected:
 
     // Runs the wizard: work drives it; message boxes are answered by
     // answer and recorded. Cancel ends it unless work did.
-    void Run(CWebExportWizard& wizard, const std::function<void(CWebExportWizard&)>& work,
+    void Run(shelf::CWebExportWizard& wizard, const std::function<void(shelf::CWebExportWizard&)>& work,
              int answer = IDOK)
     {
         qlafx::SetModalHook([&, answer](CWnd* dialog, const char* caption, const char* text, UINT) {
@@ -62,7 +61,7 @@ protected:
     }
 
     static void Click(CWnd& sheet, UINT id) { ::SendMessage(::GetDlgItem(sheet, static_cast<int>(id)), BM_CLICK, 0, 0); }
-    static UINT Active(CWebExportWizard& wizard) { return wizard.GetActivePage()->m_nIDTemplate; }
+    static UINT Active(shelf::CWebExportWizard& wizard) { return wizard.GetActivePage()->m_nIDTemplate; }
     static std::string Text(CWnd* page, UINT id)
     {
         CString text;
@@ -95,7 +94,7 @@ protected:
     std::vector<std::string> m_messages;
     // A folder the scanner opens: like the album's projects, it outlives the
     // scanner, which TearDown shuts down while it may still be busy on it.
-    FolderNode m_root;
+    shelf::FolderNode m_root;
 };
 
 } // namespace
@@ -105,7 +104,7 @@ TEST(WebExportDate, ReadsMonthDayYear)
     struct Case {
         const char* text;
         bool ok;
-        WebExportDate date;
+        shelf::WebExportDate date;
     } cases[] = {
         {"12/31/2020", true, {2020, 12, 31}}, {"1-2-1901", true, {1901, 1, 2}}, {"03:04:2200", true, {2200, 3, 4}},
         {"5 6 2001", true, {2001, 5, 6}},     {"13/01/2020", false, {}},        {"01/32/2020", false, {}},
@@ -115,8 +114,8 @@ TEST(WebExportDate, ReadsMonthDayYear)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        WebExportDate date;
-        ASSERT_EQ(ParseWebExportDate(c.text, date), c.ok);
+        shelf::WebExportDate date;
+        ASSERT_EQ(shelf::ParseWebExportDate(c.text, date), c.ok);
         if (c.ok) {
             EXPECT_EQ(date.year, c.date.year);
             EXPECT_EQ(date.month, c.date.month);
@@ -135,29 +134,29 @@ TEST_F(WebWizard, StartsWithTheFoldersValuesAndKeepsTheTreeOnBackAndNext)
     const std::string out = m_scratch.Path() + "site";
     shelftest::MakeFolder(out + "/Web");
     shelftest::WriteBytes(out + "/Web/index.htm", "old");
-    CWebExportWizard wizard(m_album, "Holiday", nullptr);
-    Run(wizard, [&](CWebExportWizard& w) {
+    shelf::CWebExportWizard wizard(m_album, "Holiday", nullptr);
+    Run(wizard, [&](shelf::CWebExportWizard& w) {
         CWnd* page1 = &w.m_page1;
         EXPECT_EQ(Text(page1, 1004), m_album);
         EXPECT_EQ(Text(page1, 1100), "Holiday");
         EXPECT_EQ(Text(page1, 1101), "Copyright Ann.");
         CString caption;
         w.GetWindowText(caption);
-        EXPECT_STREQ(caption.GetString(), kWebExportCaption);
+        EXPECT_STREQ(caption.GetString(), shelf::kWebExportCaption);
         page1->SetDlgItemText(1004, out.c_str());
         page1->SetDlgItemText(1007, "Summer");
         Click(w, ID_WIZNEXT);
-        EXPECT_EQ(Active(w), CWebExportPage1::kTemplate) << "No keeps the wizard on page 1";
+        EXPECT_EQ(Active(w), shelf::CWebExportPage1::kTemplate) << "No keeps the wizard on page 1";
         EXPECT_EQ(m_messages, std::vector<std::string>{"Warning|There are pages created before, overwrite them?"});
     }, IDNO);
 
     m_messages.clear();
-    CWebExportWizard again(m_album, "Holiday", nullptr);
-    Run(again, [&](CWebExportWizard& w) {
+    shelf::CWebExportWizard again(m_album, "Holiday", nullptr);
+    Run(again, [&](shelf::CWebExportWizard& w) {
         w.m_page1.SetDlgItemText(1004, out.c_str());
         w.m_page1.SetDlgItemText(1007, "Summer");
         Click(w, ID_WIZNEXT);
-        ASSERT_EQ(Active(w), CWebExportPage2::kTemplate);
+        ASSERT_EQ(Active(w), shelf::CWebExportPage2::kTemplate);
         CTreeCtrl& tree = w.m_page2.m_tree;
         EXPECT_EQ(tree.GetCount(), 3u) << "\"Web\" is left out";
         EXPECT_EQ(w.m_settings.photosFound, 2);
@@ -177,33 +176,33 @@ TEST_F(WebWizard, StartsWithTheFoldersValuesAndKeepsTheTreeOnBackAndNext)
         w.m_page2.SetDlgItemText(1002, "First day");
         w.m_page2.SetDlgItemText(1105, "Arrival");
         Click(w, ID_WIZBACK);
-        ASSERT_EQ(Active(w), CWebExportPage1::kTemplate);
+        ASSERT_EQ(Active(w), shelf::CWebExportPage1::kTemplate);
         Click(w, ID_WIZNEXT);
-        ASSERT_EQ(Active(w), CWebExportPage2::kTemplate);
+        ASSERT_EQ(Active(w), shelf::CWebExportPage2::kTemplate);
         EXPECT_EQ(tree.GetCount(), 3u);
         EXPECT_EQ(w.m_settings.photosFound, 2) << "Back and Next keep the counts";
-        WebExportFolder* node = w.m_settings.root->FindChild("Day 1");
+        shelf::WebExportFolder* node = w.m_settings.root->FindChild("Day 1");
         ASSERT_NE(node, nullptr);
         EXPECT_EQ(node->title, "First day");
         EXPECT_EQ(node->description, "Arrival");
         EXPECT_EQ(node->sameAsParent, 0);
         Click(w, ID_WIZNEXT);
-        ASSERT_EQ(Active(w), CWebExportPage3::kTemplate);
+        ASSERT_EQ(Active(w), shelf::CWebExportPage3::kTemplate);
         // The date is checked with the filter off too.
         EXPECT_FALSE(w.m_page3.GetDlgItem(1088)->IsWindowEnabled());
         w.m_page3.SetDlgItemText(1088, "13/01/2020");
         Click(w, ID_WIZNEXT);
-        EXPECT_EQ(Active(w), CWebExportPage3::kTemplate);
+        EXPECT_EQ(Active(w), shelf::CWebExportPage3::kTemplate);
         w.m_page3.SetDlgItemText(1080, "300");
         w.m_page3.SetDlgItemText(1088, "01/02/2020");
         Click(w, ID_WIZNEXT);
-        EXPECT_EQ(Active(w), CWebExportPage3::kTemplate) << "300 is over the thumbnail size's range";
+        EXPECT_EQ(Active(w), shelf::CWebExportPage3::kTemplate) << "300 is over the thumbnail size's range";
         w.m_page3.SetDlgItemText(1080, "96");
         w.m_page3.CheckDlgButton(1110, BST_CHECKED);
         w.m_page3.SendMessage(WM_COMMAND, MAKEWPARAM(1110, BN_CLICKED), 0);
         EXPECT_TRUE(w.m_page3.GetDlgItem(1088)->IsWindowEnabled());
         Click(w, ID_WIZNEXT);
-        ASSERT_EQ(Active(w), CWebExportPage4::kTemplate);
+        ASSERT_EQ(Active(w), shelf::CWebExportPage4::kTemplate);
         PumpUntil([&] { return w.m_page4.GetDlgItem(1109)->IsWindowEnabled(); });
         EXPECT_EQ(w.m_settings.thumbSize, 96);
         EXPECT_EQ(w.m_settings.dateFilter, 1);
@@ -225,10 +224,10 @@ TEST_F(WebWizard, ShowsAtMost256Folders)
 {
     for (int i = 0; i < 300; ++i)
         shelftest::MakeFolder(m_album + "/f" + std::to_string(1000 + i));
-    CWebExportWizard wizard(m_album, "Holiday", nullptr);
-    Run(wizard, [&](CWebExportWizard& w) {
+    shelf::CWebExportWizard wizard(m_album, "Holiday", nullptr);
+    Run(wizard, [&](shelf::CWebExportWizard& w) {
         Click(w, ID_WIZNEXT);
-        ASSERT_EQ(Active(w), CWebExportPage2::kTemplate);
+        ASSERT_EQ(Active(w), shelf::CWebExportPage2::kTemplate);
         EXPECT_EQ(w.m_page2.m_tree.GetCount(), 256u);
     });
 }
@@ -240,7 +239,7 @@ TEST_F(WebWizard, ViewResultOpensTheIndexWithOrWithoutASeparator)
         opened.push_back(std::string(verb) + " " + file);
         return reinterpret_cast<HINSTANCE>(42);
     });
-    CWebExportWizard wizard(m_album, "Holiday", nullptr);
+    shelf::CWebExportWizard wizard(m_album, "Holiday", nullptr);
     for (const char* destination : {"/srv/site", "/srv/site/"}) {
         wizard.m_settings.destination = destination;
         wizard.m_page4.OnViewResult();
@@ -261,16 +260,16 @@ TEST_F(WebWizard, ExportsACorpusAlbum)
         opened.push_back(file);
         return reinterpret_cast<HINSTANCE>(42);
     });
-    CWebExportWizard wizard(album, "Samples", nullptr);
+    shelf::CWebExportWizard wizard(album, "Samples", nullptr);
     std::vector<std::string> grabs;
-    Run(wizard, [&](CWebExportWizard& w) {
+    Run(wizard, [&](shelf::CWebExportWizard& w) {
         w.m_page1.SetDlgItemText(1004, out.c_str());
         w.m_page1.SetDlgItemText(1100, "Camera samples");
         w.m_page1.SetDlgItemText(1007, "Photos from many cameras.");
         w.m_page1.SetDlgItemText(1102, "ann@example.org");
         grabs.push_back(Grab(w, "web_start"));
         Click(w, ID_WIZNEXT);
-        ASSERT_EQ(Active(w), CWebExportPage2::kTemplate);
+        ASSERT_EQ(Active(w), shelf::CWebExportPage2::kTemplate);
         CTreeCtrl& tree = w.m_page2.m_tree;
         const HTREEITEM org = Find(tree, tree.GetRootItem(), "exif-org");
         ASSERT_NE(org, nullptr);
@@ -283,13 +282,13 @@ TEST_F(WebWizard, ExportsACorpusAlbum)
         EXPECT_TRUE(w.m_page2.GetDlgItem(1105)->IsWindowEnabled());
         grabs.push_back(Grab(w, "web_tree"));
         Click(w, ID_WIZNEXT);
-        ASSERT_EQ(Active(w), CWebExportPage3::kTemplate);
+        ASSERT_EQ(Active(w), shelf::CWebExportPage3::kTemplate);
         w.m_page3.CheckDlgButton(1110, BST_CHECKED);
         w.m_page3.SendMessage(WM_COMMAND, MAKEWPARAM(1110, BN_CLICKED), 0);
         w.m_page3.SetDlgItemText(1088, "01/01/2000");
         grabs.push_back(Grab(w, "web_settings"));
         Click(w, ID_WIZNEXT);
-        ASSERT_EQ(Active(w), CWebExportPage4::kTemplate);
+        ASSERT_EQ(Active(w), shelf::CWebExportPage4::kTemplate);
         EXPECT_FALSE(w.m_page4.GetDlgItem(1109)->IsWindowEnabled());
         PumpUntil([&] { return w.m_page4.GetDlgItem(1109)->IsWindowEnabled(); });
         grabs.push_back(Grab(w, "web_done"));
@@ -307,7 +306,7 @@ TEST_F(WebWizard, TheFramesCommandOpensItOnTheCurrentFolder)
 {
     exiftest::SavePhoto(m_album + "/a.jpg");
     AfxGetApp()->WriteProfileInt("ExportWeb", "Keep Original", 1);
-    auto* frame = new CMainFrame;
+    auto* frame = new shelf::CMainFrame;
     ASSERT_TRUE(frame->LoadFrame(128, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE));
     EXPECT_FALSE(frame->IsCommandEnabled(32809)) << "no folder open";
     ASSERT_EQ(m_root.ScanSubfolders(m_scratch.Path(), 1), 1);
@@ -316,7 +315,7 @@ TEST_F(WebWizard, TheFramesCommandOpensItOnTheCurrentFolder)
     std::string destination, title, copyright;
     int visitor = -1;
     qlafx::SetModalHook([&](CWnd* dialog, const char*, const char*, UINT) {
-        auto* wizard = dynamic_cast<CWebExportWizard*>(dialog);
+        auto* wizard = dynamic_cast<shelf::CWebExportWizard*>(dialog);
         if (!wizard)
             return IDCANCEL;
         destination = Text(&wizard->m_page1, 1004);

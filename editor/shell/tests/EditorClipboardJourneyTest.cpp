@@ -15,8 +15,6 @@
 namespace {
 
 constexpr UINT kCopyCommand = 57634;
-constexpr UINT kPasteCommand = 57637;
-constexpr UINT kSaveCommand = 57603;
 
 // A picture whose alpha runs from transparent to solid (or is solid), with
 // colours under the transparent part that must stay hidden.
@@ -112,14 +110,14 @@ TEST_P(EditorPasteJourney, PastedPictureIsSavedWithItsTransparency)
     CopiedElsewhere elsewhere(copied);
     ASSERT_NE(editorjourney::StartEditor(j, {}), nullptr);
     ASSERT_TRUE(j.WaitUntil([] { return ::IsClipboardFormatAvailable(CF_DIB) != FALSE; }, "the picture on the clipboard"));
-    ASSERT_TRUE(j.Menu(kPasteCommand));
+    ASSERT_TRUE(j.Menu(editorjourney::kPasteCommand));
     ASSERT_TRUE(thePhotoDocument.IsLoaded());
     EXPECT_EQ(editorjourney::StepNames(), "Paste");
 
     const std::string saved = j.Home() + "pasted.png";
     j.OnDialog("select save mode", [](journey::DialogDriver& d) { d.Click(ID_SAVE_CUSTOM); });
     j.OnFileDialog({saved});
-    j.Menu(kSaveCommand);
+    j.Menu(editorjourney::kSaveCommand);
     j.ExpectAllAnswered();
     const QImage read(QString::fromStdString(saved), "PNG");
     ASSERT_FALSE(read.isNull()) << "nothing saved";
@@ -164,7 +162,7 @@ TEST(EditorPasteLargeJourney, CameraSizedPictureIsPasted)
     CopiedElsewhere elsewhere(copied);
     ASSERT_NE(editorjourney::StartEditor(j, {}), nullptr);
     ASSERT_TRUE(j.WaitUntil([] { return ::IsClipboardFormatAvailable(CF_DIB) != FALSE; }, "the picture on the clipboard"));
-    ASSERT_TRUE(j.Menu(kPasteCommand)) << "Paste is offered";
+    ASSERT_TRUE(j.Menu(editorjourney::kPasteCommand)) << "Paste is offered";
     EXPECT_TRUE(j.Messages().empty());
     ASSERT_TRUE(thePhotoDocument.IsLoaded());
     EXPECT_EQ(editorjourney::StepNames(), "Paste");
@@ -232,7 +230,7 @@ TEST(EditorPasteLargeJourney, PictureTooBigIsSaidWithItsSize)
     ASSERT_NE(editorjourney::StartEditor(j, {}), nullptr);
     ASSERT_TRUE(j.WaitUntil([] { return ::IsClipboardFormatAvailable(CF_DIB) != FALSE; }, "the picture on the clipboard"));
     j.OnMessage(IDOK, "clipboard");
-    ASSERT_TRUE(j.Menu(kPasteCommand)) << "Paste is offered";
+    ASSERT_TRUE(j.Menu(editorjourney::kPasteCommand)) << "Paste is offered";
     j.ExpectAllAnswered();
     EXPECT_EQ(j.MessageTexts(),
               std::vector<std::string>{"The picture on the clipboard is too big to paste: 30000 x 30000 pixels."});

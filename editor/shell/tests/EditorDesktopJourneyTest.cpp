@@ -26,11 +26,6 @@ namespace fs = std::filesystem;
 namespace {
 
 using editorjourney::kCameraPhoto;
-constexpr UINT kSaveCommand = 57603;
-constexpr UINT kMultiShootCommand = 32875;
-constexpr UINT kWhiteBalanceCommand = 32808;
-constexpr UINT kFreeRotateCommand = 32837;
-constexpr UINT kEditExifCommand = 32851;
 constexpr int kDialogWaitMs = 5000;
 
 // Keys as the keyboard gives them: to the widget that has the focus.
@@ -132,7 +127,7 @@ TEST_F(EditorJourneyDesktop, CustomSavingTakesTheTypedNameBesideThePhoto)
         if (!Gone(mode.Hwnd()))
             mode.Cancel();
     });
-    m_journey.Menu(kSaveCommand);
+    m_journey.Menu(editorjourney::kSaveCommand);
     m_journey.ExpectAllAnswered();
     EXPECT_EQ(proposed, "holiday");
     EXPECT_TRUE(fs::exists(m_photos + "mine.jpg")) << "saved under the typed name beside the photo";
@@ -168,7 +163,7 @@ TEST_F(EditorJourneyDesktop, HdrAddTakesATypedNameFromThePhotosFolder)
         });
         tools.Click(IDC_MULTI_HDR);
     });
-    m_journey.Command(kMultiShootCommand);
+    m_journey.Command(editorjourney::kMultiShootCommand);
     m_journey.ExpectAllAnswered();
     EXPECT_EQ(count, "Need 2-3 photos, Now have 2:");
     m_journey.OnMessage(IDNO);  // the photo was turned upright
@@ -217,7 +212,7 @@ TEST_F(EditorJourneyDesktop, WhiteBalanceOpensMaximised)
         EXPECT_LT(balance->beforeView.m_zoom, 1.0) << "the photo is fitted";
         d.Cancel();
     });
-    ASSERT_TRUE(m_journey.Menu(kWhiteBalanceCommand));
+    ASSERT_TRUE(m_journey.Menu(editorjourney::kWhiteBalanceCommand));
     m_journey.ExpectAllAnswered();
     m_journey.OnMessage(IDNO);  // the photo was turned upright
     m_journey.Close();
@@ -245,7 +240,7 @@ TEST_F(EditorJourneyDesktop, FreeRotateOpensMaximisedAndModal)
         EXPECT_GE(ok.right, window.right - 150) << "OK sits at the window's right edge";
         d.Cancel();
     });
-    ASSERT_TRUE(m_journey.Menu(kFreeRotateCommand));
+    ASSERT_TRUE(m_journey.Menu(editorjourney::kFreeRotateCommand));
     m_journey.ExpectAllAnswered();
     m_journey.Close();
 }
@@ -274,7 +269,7 @@ TEST_F(EditorJourneyDesktop, MessageBoxIsAsWideAsItsCaption)
         d.Ok();
         d.Cancel();
     });
-    ASSERT_TRUE(m_journey.Menu(kEditExifCommand));
+    ASSERT_TRUE(m_journey.Menu(editorjourney::kEditExifCommand));
     m_journey.ExpectAllAnswered();
     EXPECT_EQ(caption, "QuilloEditor");
     EXPECT_GE(frameWidth, captionWidth + 4 * titleHeight)

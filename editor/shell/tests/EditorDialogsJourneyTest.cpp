@@ -28,31 +28,15 @@ constexpr UINT kTransformCommand = 32810;
 constexpr UINT kByProblemCommand = 32816;
 constexpr UINT kDynamicRangeCommand = 32849;
 
-void Mouse(HWND hwnd, QEvent::Type type, POINT at, Qt::MouseButtons buttons)
-{
-    QWidget* w = qlafx::WidgetOf(hwnd);
-    ASSERT_NE(w, nullptr);
-    const QPointF local(at.x, at.y), global(w->mapToGlobal(QPoint(at.x, at.y)));
-    QMouseEvent event(type, local, global, Qt::LeftButton, buttons, Qt::NoModifier);
-    QApplication::sendEvent(w, &event);
-}
-
 // A press at from, the pointer moved to to in a few steps, and the release.
 void Drag(journey::Journey& j, HWND hwnd, POINT from, POINT to)
 {
-    Mouse(hwnd, QEvent::MouseButtonPress, from, Qt::LeftButton);
+    editorjourney::Mouse(hwnd, QEvent::MouseButtonPress, from, Qt::LeftButton);
     for (int k = 1; k <= 4; ++k)
-        Mouse(hwnd, QEvent::MouseMove, {from.x + (to.x - from.x) * k / 4, from.y + (to.y - from.y) * k / 4},
+        editorjourney::Mouse(hwnd, QEvent::MouseMove, {from.x + (to.x - from.x) * k / 4, from.y + (to.y - from.y) * k / 4},
               Qt::LeftButton);
-    Mouse(hwnd, QEvent::MouseButtonRelease, to, Qt::NoButton);
+    editorjourney::Mouse(hwnd, QEvent::MouseButtonRelease, to, Qt::NoButton);
     j.WaitIdle();
-}
-
-int PhotoWidth()
-{
-    UINT w = 0, h = 0;
-    thePhotoDocument.m_image.GetSize(&w, &h);
-    return static_cast<int>(w);
 }
 
 class EditorJourneyDialogs : public ::testing::Test {
@@ -91,7 +75,7 @@ TEST_F(EditorJourneyDialogs, TransformShowsTheCropBoxJustDrawn)
         EXPECT_EQ(shown, m_journey.Pixels(view)) << "the crop view shows the box it holds";
         RECT box{};
         dialog->cropView.GetSelection(&box);
-        EXPECT_LT(box.right - box.left, PhotoWidth() / 2) << "the small box is the one held";
+        EXPECT_LT(box.right - box.left, static_cast<int>(editorjourney::PhotoWidth()) / 2) << "the small box is the one held";
         d.Cancel();
     });
     ASSERT_TRUE(m_journey.Menu(kTransformCommand));

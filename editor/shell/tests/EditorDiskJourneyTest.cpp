@@ -22,15 +22,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr UINT kSaveCommand = 57603;
 constexpr UINT kFlipCommand = 32787;
 constexpr char kChanged[] = "has changed on disk since it was opened";
 constexpr char kGone[] = "has been moved or deleted since it was opened";
 constexpr char kLosesDepth[] = "Save back may lose some infomations";
-constexpr char kEightBits[] = "The new file will have 8 bits per sample; the original keeps its 16.";
+constexpr char kEightBitsWarning[] = "The new file will have 8 bits per sample; the original keeps its 16.";
 
 // A small picture whose pixels tell which program made it.
-void MakePicture(CQLImage& image, int seed)
+void MakeSeededPicture(CQLImage& image, int seed)
 {
     image.Create(40, 30);
     for (int y = 0; y < 30; ++y)
@@ -43,10 +42,10 @@ void MakePicture(CQLImage& image, int seed)
         }
 }
 
-std::string WritePicture(const std::string& path, int seed)
+std::string WriteSeededPicture(const std::string& path, int seed)
 {
     CQLImage image;
-    MakePicture(image, seed);
+    MakeSeededPicture(image, seed);
     EXPECT_EQ(CQLImageCodec().SaveFile(path.c_str(), &image), 1);
     return path;
 }
@@ -87,13 +86,13 @@ std::vector<BYTE> OtherProgram(Other what, const std::string& path)
     if (what == Other::Replaces) {
         // As a careful program saves: a whole new file renamed over the old.
         const std::string aside = Aside(path);
-        WritePicture(aside, 90);
+        WriteSeededPicture(aside, 90);
         fs::rename(aside, path);
     } else {
         // Same size, same file, other pixels: only the content and its time tell.
         const std::vector<BYTE> was = exiftest::FileBytes(path);
         const std::string aside = Aside(path);
-        WritePicture(aside, 90);
+        WriteSeededPicture(aside, 90);
         std::vector<BYTE> bytes = exiftest::FileBytes(aside);
         fs::remove(aside);
         if (bytes.size() != was.size())
@@ -119,7 +118,7 @@ protected:
     void SaveBack()
     {
         editorjourney::AnswerSaveBack(m_journey);
-        m_journey.Menu(kSaveCommand);
+        m_journey.Menu(editorjourney::kSaveCommand);
     }
 
     // The last message shown asked about path as changed (or gone), No by default.
@@ -150,15 +149,11 @@ protected:
 struct DiskChange {
     const char* name;
     Other what;
+    // Named, not dumped: ctest lists the cases by what gtest prints of them.
+    friend std::ostream& operator<<(std::ostream& os, const DiskChange& change) { return os << change.name; }
 };
 const DiskChange kChanges[] = {
     {"Replaced", Other::Replaces}, {"WrittenInPlace", Other::WritesInPlace}, {"Removed", Other::Removes}};
-
-// Named, not dumped: ctest lists the cases by what gtest prints of them.
-void PrintTo(const DiskChange& change, std::ostream* out)
-{
-    *out << change.name;
-}
 
 class EditorDiskJourneyChange : public EditorDiskJourney, public ::testing::WithParamInterface<DiskChange> {};
 
@@ -168,7 +163,7 @@ class EditorDiskJourneyChange : public EditorDiskJourney, public ::testing::With
 TEST_P(EditorDiskJourneyChange, SaveBackAsksAndNoKeepsTheOtherProgramsFile)
 {
     const bool gone = GetParam().what == Other::Removes;
-    const std::string photo = WritePicture(m_photos + "p.png", 10);
+    const std::string photo = WriteSeededPicture(m_photos + "p.png", 10);
     ASSERT_NE(editorjourney::StartEditor(m_journey, {photo}), nullptr);
     ASSERT_TRUE(m_journey.Menu(kFlipCommand));
     const std::vector<BYTE> others = OtherProgram(GetParam().what, photo);
@@ -203,8 +198,8 @@ TEST_P(EditorDiskJourneyChange, PgDownSaveAsksAndNoStaysOnThePhoto)
 {
     const bool gone = GetParam().what == Other::Removes;
     // PgDown steps through the folder's JPEG, TIFF, BMP and TGA files.
-    const std::string a = WritePicture(m_photos + "a.tif", 10);
-    const std::string b = WritePicture(m_photos + "b.tif", 50);
+    const std::string a = WriteSeededPicture(m_photos + "a.tif", 10);
+    const std::string b = WriteSeededPicture(m_photos + "b.tif", 50);
     ASSERT_NE(editorjourney::StartEditor(m_journey, {a}), nullptr);
     ASSERT_TRUE(m_journey.Menu(kFlipCommand));
     const std::vector<BYTE> others = OtherProgram(GetParam().what, a);
@@ -239,7 +234,7 @@ INSTANTIATE_TEST_SUITE_P(Changes, EditorDiskJourneyChange, ::testing::ValuesIn(k
 // too, and No leaves the other program's file.
 TEST_F(EditorDiskJourney, SaveAsOntoTheChangedPhotoAsks)
 {
-    const std::string photo = WritePicture(m_photos + "p.jpg", 10);
+    const std::string photo = WriteSeededPicture(m_photos + "p.jpg", 10);
     ASSERT_NE(editorjourney::StartEditor(m_journey, {photo}), nullptr);
     ASSERT_TRUE(m_journey.Menu(kFlipCommand));
     const std::vector<BYTE> others = OtherProgram(Other::Replaces, photo);
@@ -257,7 +252,7 @@ TEST_F(EditorDiskJourney, SaveAsOntoTheChangedPhotoAsks)
     m_journey.OnMessage(IDYES, "already exists");
     m_journey.OnDialog("JPEG File Quality", [](journey::DialogDriver& d) { d.Ok(); });
     m_journey.OnMessage(IDNO, kChanged);
-    m_journey.Menu(kSaveCommand);
+    m_journey.Menu(editorjourney::kSaveCommand);
     m_journey.ExpectAllAnswered();
     ExpectAskedAbout(photo, false);
     EXPECT_TRUE(exiftest::FileBytes(photo) == others) << "Custom saving";
@@ -275,7 +270,7 @@ TEST_F(EditorDiskJourney, SaveAsOntoTheChangedPhotoAsks)
     m_journey.OnFileDialog({photo});
     m_journey.OnMessage(IDYES, "already exists");
     m_journey.OnMessage(IDNO, kChanged);
-    m_journey.Menu(kSaveCommand);
+    m_journey.Menu(editorjourney::kSaveCommand);
     m_journey.ExpectAllAnswered();
     EXPECT_EQ(DiskQuestions(), 2);
     EXPECT_TRUE(exiftest::FileBytes(photo) == others) << "Save for web";
@@ -288,15 +283,11 @@ struct DeepPhoto {
     const char* name;
     const char* file;
     bool alpha;
+    friend std::ostream& operator<<(std::ostream& os, const DeepPhoto& photo) { return os << photo.name; }
 };
 const DeepPhoto kDeepPhotos[] = {
     {"Png", "deep.png", false}, {"PngWithAlpha", "deep.png", true}, {"Tiff", "deep.tif", false},
     {"TiffWithAlpha", "deep.tif", true}};
-
-void PrintTo(const DeepPhoto& photo, std::ostream* out)
-{
-    *out << photo.name;
-}
 
 class EditorDiskJourneyDeep : public EditorDiskJourney, public ::testing::WithParamInterface<DeepPhoto> {};
 // PgDown steps through TIFF files, not PNG.
@@ -315,7 +306,7 @@ TEST_P(EditorDiskJourneyDeep, SaveBackIsRefusedAndSaveAsOffered)
     const std::string copy = m_photos + "copy" + fs::path(photo).extension().string();
     m_journey.OnMessage(IDOK, kLosesDepth);
     m_journey.OnFileDialog({copy});
-    m_journey.OnMessage(IDOK, kEightBits);
+    m_journey.OnMessage(IDOK, kEightBitsWarning);
     SaveBack();
     m_journey.ExpectAllAnswered();
     EXPECT_TRUE(exiftest::FileBytes(photo) == before) << "not written at 8 bits";
@@ -330,7 +321,7 @@ TEST_P(EditorDiskJourneyDeepNext, PgDownSaveIsRefusedAndSaveAsOffered)
 {
     const std::string photo = m_photos + GetParam().file;
     ASSERT_TRUE(oddpictures::Write16BitPicture(photo, 40, 30, GetParam().alpha));
-    const std::string next = WritePicture(m_photos + "next.tif", 50);
+    const std::string next = WriteSeededPicture(m_photos + "next.tif", 50);
     const std::vector<BYTE> before = exiftest::FileBytes(photo);
     ASSERT_NE(editorjourney::StartEditor(m_journey, {photo}), nullptr);
     ASSERT_TRUE(m_journey.Menu(kFlipCommand));
@@ -349,7 +340,7 @@ TEST_P(EditorDiskJourneyDeepNext, PgDownSaveIsRefusedAndSaveAsOffered)
     m_journey.OnDialog("Warning", [](journey::DialogDriver& d) { d.Ok(); });
     m_journey.OnMessage(IDOK, kLosesDepth);
     m_journey.OnFileDialog({copy});
-    m_journey.OnMessage(IDOK, kEightBits);
+    m_journey.OnMessage(IDOK, kEightBitsWarning);
     m_journey.Key(Qt::Key_PageDown);
     m_journey.ExpectAllAnswered();
     EXPECT_TRUE(exiftest::FileBytes(photo) == before);

@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr UINT kWhiteBalanceCommand = 32808;
-
 std::string NoisyPhoto(journey::Journey& j)
 {
     const std::string photo = j.Folder() + "noisy.png";
@@ -74,12 +72,12 @@ TEST(EditorJourneyEffectKeys, EnterInWhiteBalanceAppliesIt)
     ASSERT_FALSE(photo.empty());
     ASSERT_NE(editorjourney::StartEditor(j, {photo}), nullptr);
     j.OnDialog("White Balance", PressWhenActive(j, Qt::Key_Escape));
-    ASSERT_TRUE(j.Menu(kWhiteBalanceCommand));
+    ASSERT_TRUE(j.Menu(editorjourney::kWhiteBalanceCommand));
     j.ExpectAllAnswered();
     EXPECT_EQ(editorjourney::StepNames(), "Open File") << "Esc cancels";
 
     j.OnDialog("White Balance", PressWhenActive(j, Qt::Key_Return));
-    ASSERT_TRUE(j.Menu(kWhiteBalanceCommand));
+    ASSERT_TRUE(j.Menu(editorjourney::kWhiteBalanceCommand));
     j.ExpectAllAnswered();
     EXPECT_EQ(editorjourney::StepNames(), "Open File,White Balance") << "Enter applies";
 
@@ -99,12 +97,12 @@ TEST(EditorJourneyEffectKeys, EnterInWhiteBalanceAppliesIt)
     CQLImage before;
     ASSERT_TRUE(before.DuplicateFrom(&thePhotoDocument.m_image));
     j.OnDialog("White Balance", clickThenPress(Qt::Key_Escape));
-    ASSERT_TRUE(j.Menu(kWhiteBalanceCommand));
+    ASSERT_TRUE(j.Menu(editorjourney::kWhiteBalanceCommand));
     j.ExpectAllAnswered();
     EXPECT_EQ(editorjourney::StepNames(), "Open File,White Balance") << "Esc cancels the correction";
 
     j.OnDialog("White Balance", clickThenPress(Qt::Key_Return));
-    ASSERT_TRUE(j.Menu(kWhiteBalanceCommand));
+    ASSERT_TRUE(j.Menu(editorjourney::kWhiteBalanceCommand));
     j.ExpectAllAnswered();
     EXPECT_EQ(editorjourney::StepNames(), "Open File,White Balance,White Balance") << "Enter applies the correction";
     EXPECT_NE(std::memcmp(before.GetBuffer(0, 0), thePhotoDocument.m_image.GetBuffer(0, 0), before.GetAreaByteSize()), 0)

@@ -18,8 +18,6 @@
 
 namespace {
 
-constexpr UINT kSaveCommand = 57603;
-
 TEST(EditorJourneyExif, SaveAsJpegKeepsThePhotosExifAndMakerNote)
 {
     const std::string photo = journey::CorpusFile("exif-samples/jpg/Canon_DIGITAL_IXUS_400.jpg");
@@ -35,7 +33,7 @@ TEST(EditorJourneyExif, SaveAsJpegKeepsThePhotosExifAndMakerNote)
     j.OnDialog("select save mode", [](journey::DialogDriver& d) { d.Click(ID_SAVE_CUSTOM); });
     j.OnFileDialog({saved});
     j.OnDialog("JPEG File Quality", [](journey::DialogDriver& d) { d.Ok(); });
-    ASSERT_TRUE(j.Menu(kSaveCommand));
+    ASSERT_TRUE(j.Menu(editorjourney::kSaveCommand));
     ASSERT_TRUE(j.WaitIdle());
     j.ExpectAllAnswered();
     ASSERT_TRUE(std::filesystem::exists(saved));
@@ -78,7 +76,7 @@ TEST(EditorJourneyExif, SaveForWebCarriesThePhotosMetadata)
         d.Ok();
     });
     j.OnFileDialog({copy});
-    ASSERT_TRUE(j.Menu(kSaveCommand));
+    ASSERT_TRUE(j.Menu(editorjourney::kSaveCommand));
     ASSERT_TRUE(j.WaitIdle());
     j.ExpectAllAnswered();
     ASSERT_TRUE(std::filesystem::exists(copy));
@@ -125,7 +123,7 @@ std::uintmax_t SaveForWebBelow(journey::Journey& j, const std::string& limitKB, 
         d.Ok();
     });
     j.OnFileDialog({copy});
-    EXPECT_TRUE(j.Menu(kSaveCommand));
+    EXPECT_TRUE(j.Menu(editorjourney::kSaveCommand));
     EXPECT_TRUE(j.WaitIdle());
     j.ExpectAllAnswered();
     // The metadata went in.
@@ -194,7 +192,7 @@ TEST(EditorJourneyExif, SaveForPrintStatesTheChosenResolution)
         d.Ok();
     });
     j.OnFileDialog({copy});
-    ASSERT_TRUE(j.Menu(kSaveCommand));
+    ASSERT_TRUE(j.Menu(editorjourney::kSaveCommand));
     ASSERT_TRUE(j.WaitIdle());
     j.ExpectAllAnswered();
     ASSERT_TRUE(std::filesystem::exists(copy));

@@ -40,10 +40,6 @@ namespace {
 namespace fs = std::filesystem;
 using editorjourney::ReadOnlyFolder;
 
-constexpr UINT kSaveCommand = 57603;
-constexpr UINT kAddFrameCommand = 32805;
-constexpr UINT kEditTemplatesCommand = 32806;
-constexpr UINT kInsertTextCommand = 32827;
 constexpr int kPhotoWidth = 600, kPhotoHeight = 400;
 
 QSize PhotoSize()
@@ -146,7 +142,7 @@ TEST_F(EditorJourneyFiles, SaveAsIntoAFolderPastTheLimitSaysSoAndWritesNothing)
     m_journey.OnFileDialog({folder + "framed.jpg"});
     m_journey.OnMessage(IDOK, "The path is too long");
     m_journey.OnDialog("select save mode", SaveCustomThenCancel);
-    m_journey.Menu(kSaveCommand);
+    m_journey.Menu(editorjourney::kSaveCommand);
     m_journey.ExpectAllAnswered();
     EXPECT_EQ(FilesUnder(m_journey.Folder() + "out/"), std::vector<std::string>{});
     EXPECT_EQ(std::string(thePhotoDocument.m_path), m_photo) << "the photo open is still the one opened";
@@ -269,7 +265,7 @@ TEST_F(EditorJourneyFiles, AFrameThatCannotBeMadeSaysSoAndAddsNoStep)
         EXPECT_TRUE(ClickCell(d.journey(), dialog, "Plain"));
         d.Ok();
     });
-    ASSERT_TRUE(m_journey.Menu(kAddFrameCommand));
+    ASSERT_TRUE(m_journey.Menu(editorjourney::kAddFrameCommand));
     m_journey.ExpectAllAnswered();
     if (grownKb >= 0) {
         EXPECT_LT(grownKb, 200 * 1024) << "a picture's declared size is not set aside before its data is checked";
@@ -315,7 +311,7 @@ TEST_F(EditorJourneyFiles, AFreeShapeFrameIsMadeAndFramesThePhoto)
             << "the new template is listed";
         edit.Ok();
     });
-    ASSERT_TRUE(j.Menu(kEditTemplatesCommand));
+    ASSERT_TRUE(j.Menu(editorjourney::kEditTemplatesCommand));
     j.ExpectAllAnswered();
     ASSERT_TRUE(fs::exists(FrameFolder() + "Wave.frm"));
 
@@ -326,7 +322,7 @@ TEST_F(EditorJourneyFiles, AFreeShapeFrameIsMadeAndFramesThePhoto)
         EXPECT_TRUE(ClickCell(j, dialog, "Wave"));
         d.Ok();
     });
-    ASSERT_TRUE(j.Menu(kAddFrameCommand));
+    ASSERT_TRUE(j.Menu(editorjourney::kAddFrameCommand));
     j.ExpectAllAnswered();
     EXPECT_EQ(editorjourney::StepNames(), "Open File,Add Frame");
     // The photo fills the window, about 3/5 of the picture's sides, in white.
@@ -379,7 +375,7 @@ TEST_F(EditorJourneyFiles, EveryFrameKeepsAPhotoOfOnePixel)
                 if (!drawn)
                     d.Cancel();
             });
-            ASSERT_TRUE(j.Menu(kAddFrameCommand));
+            ASSERT_TRUE(j.Menu(editorjourney::kAddFrameCommand));
             j.ExpectAllAnswered();
             const QImage result = journey::PictureOf(thePhotoDocument.m_image);
             if (!drawn) {
@@ -426,7 +422,7 @@ TEST_F(EditorJourneyFiles, ASubFolderNameTooLongIsRefusedNotCut)
                   0);
         edit.Ok();
     });
-    ASSERT_TRUE(j.Menu(kEditTemplatesCommand));
+    ASSERT_TRUE(j.Menu(editorjourney::kEditTemplatesCommand));
     j.ExpectAllAnswered();
     EXPECT_TRUE(fs::is_directory(FrameFolder() + fits));
     EXPECT_FALSE(fs::exists(FrameFolder() + tooLong.substr(0, 31))) << "no folder of a cut name";
@@ -504,7 +500,7 @@ TEST_F(EditorJourneyFiles, AFailedTemplateSaveKeepsTheWindowAndTheDesign)
                   0) << "still listed";
         edit.Ok();
     });
-    ASSERT_TRUE(j.Menu(kEditTemplatesCommand));
+    ASSERT_TRUE(j.Menu(editorjourney::kEditTemplatesCommand));
     j.ExpectAllAnswered();
     const auto& shown = j.Messages();
     ASSERT_EQ(shown.size(), 8u);
@@ -528,7 +524,6 @@ TEST_F(EditorJourneyFiles, AFailedTemplateSaveKeepsTheWindowAndTheDesign)
 // in which folder, and the system's reason; the edits stand.
 TEST_F(EditorJourneyFiles, UndoHistoryOnAFullDiskNamesTheFolderAndTheReason)
 {
-    constexpr UINT kRotateRight = 32785;
     ASSERT_TRUE(StartEditor({m_photo}));
     journey::Journey& j = m_journey;
     const std::string history = thePhotoDocument.m_history.GetFilePath();
@@ -537,8 +532,8 @@ TEST_F(EditorJourneyFiles, UndoHistoryOnAFullDiskNamesTheFolderAndTheReason)
     fs::remove(history);
     fs::create_symlink("/dev/full", history);
     j.OnMessage(IDOK, "could not be written to the temporary folder");
-    ASSERT_TRUE(j.Menu(kRotateRight));
-    ASSERT_TRUE(j.Menu(kRotateRight));
+    ASSERT_TRUE(j.Menu(editorjourney::kRotateRight));
+    ASSERT_TRUE(j.Menu(editorjourney::kRotateRight));
     j.ExpectAllAnswered();
     ASSERT_EQ(j.Messages().size(), 1u);
     const std::string folder = history.substr(0, history.rfind('/') + 1);
@@ -665,7 +660,7 @@ TEST_F(EditorJourneyFiles, TextSettingsLiveInTheUserFolderWhenTheProgramFolderIs
         page.Check(IDC_TEXT_BOLD, true);
         d.Ok();
     });
-    j.Command(kInsertTextCommand);
+    j.Command(editorjourney::kInsertTextCommand);
     j.ExpectAllAnswered();
     EXPECT_EQ(j.Messages().size(), 0u) << "the settings were kept without a word";
     EXPECT_EQ(editorjourney::StepNames(), "Open File,Insert Text");
@@ -684,7 +679,7 @@ TEST_F(EditorJourneyFiles, TextSettingsLiveInTheUserFolderWhenTheProgramFolderIs
         page.Click(IDC_TEXT_SAVE);
         d.Cancel();
     });
-    j.Command(kInsertTextCommand);
+    j.Command(editorjourney::kInsertTextCommand);
     j.ExpectAllAnswered();
     EXPECT_FALSE(fs::exists(lockedSettings));
 
@@ -693,7 +688,7 @@ TEST_F(EditorJourneyFiles, TextSettingsLiveInTheUserFolderWhenTheProgramFolderIs
     j.OnDialog("JPEG File Quality", [](journey::DialogDriver& d) { d.Ok(); });
     j.OnMessage(IDOK, "Can not save file!");
     j.OnDialog("select save mode", SaveCustomThenCancel);
-    j.Menu(kSaveCommand);
+    j.Menu(editorjourney::kSaveCommand);
     j.ExpectAllAnswered();
     EXPECT_FALSE(fs::exists(lockedPhoto));
 
@@ -710,7 +705,7 @@ TEST_F(EditorJourneyFiles, TextSettingsLiveInTheUserFolderWhenTheProgramFolderIs
         d.Click(ID_SAVE_WEB);
         d.Cancel();
     });
-    j.Menu(kSaveCommand);
+    j.Menu(editorjourney::kSaveCommand);
     j.ExpectAllAnswered();
     EXPECT_FALSE(fs::exists(lockedWeb));
 

@@ -10,6 +10,7 @@
 #include "platform/afx/tests/Journey.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QMouseEvent>
 
 #include <linux/capability.h>
@@ -17,12 +18,33 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 namespace editorjourney {
 
 inline constexpr const char* kCameraPhoto = "exif-samples/jpg/Canon_PowerShot_S40.jpg";
+
+// The menu commands the journeys give, by the editor's command ids.
+inline constexpr UINT kOpenCommand = 57601;
+inline constexpr UINT kSaveCommand = 57603;
+inline constexpr UINT kPasteCommand = 57637;
+inline constexpr UINT kRotateRight = 32785;
+inline constexpr UINT kFlipHorizontally = 32787;
+inline constexpr UINT kBlurCommand = 32802;
+inline constexpr UINT kAddFrameCommand = 32805;
+inline constexpr UINT kEditTemplatesCommand = 32806;
+inline constexpr UINT kWhiteBalanceCommand = 32808;
+inline constexpr UINT kInsertTextCommand = 32827;
+inline constexpr UINT kInsertImageCommand = 32828;
+inline constexpr UINT kFreeRotateCommand = 32837;
+inline constexpr UINT kPaintModeCommand = 32850;
+inline constexpr UINT kEditExifCommand = 32851;
+inline constexpr UINT kMultiShootCommand = 32875;
 
 // The editor started on this command line (none: empty) with a user name
 // and no tips; more holds further keys of the profile's "Open" section,
@@ -35,6 +57,56 @@ inline CMainFrame* StartEditor(journey::Journey& j, const std::vector<std::strin
     if (!j.Start(args) || !j.WaitIdle())
         return nullptr;
     return dynamic_cast<CMainFrame*>(j.MainWnd());
+}
+
+// A file's bytes; empty when it cannot be read.
+inline std::string ReadAll(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+inline void WriteAll(const std::filesystem::path& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// The open photo's size.
+inline UINT PhotoWidth()
+{
+    UINT w = 0, h = 0;
+    thePhotoDocument.m_image.GetSize(&w, &h);
+    return w;
+}
+
+inline UINT PhotoHeight()
+{
+    UINT w = 0, h = 0;
+    thePhotoDocument.m_image.GetSize(&w, &h);
+    return h;
+}
+
+// The open photo's pixels.
+inline QImage DocumentPicture()
+{
+    return journey::PictureOf(thePhotoDocument.m_image);
+}
+
+// How much neighbouring pixels differ inside a picture's middle half: a
+// blurred photo shows less of it. Mostly-flat pictures give near 0.
+inline double Detail(const QImage& picture)
+{
+    const QImage img = picture.convertToFormat(QImage::Format_RGB32);
+    const int x0 = img.width() / 4, x1 = img.width() * 3 / 4;
+    const int y0 = img.height() / 4, y1 = img.height() * 3 / 4;
+    double sum = 0;
+    long n = 0;
+    for (int y = y0; y < y1; ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+        for (int x = x0; x + 1 < x1; ++x, ++n)
+            sum += std::abs(qGreen(row[x]) - qGreen(row[x + 1]));
+    }
+    return n ? sum / static_cast<double>(n) : 0;
 }
 
 // A mouse event at a client point of the window, as the mouse gives it:

@@ -4,6 +4,7 @@
 #include "editor/shell/EditorApp.h"
 #include "editor/shell/MainFrame.h"
 #include "editor/shell/PhotoDocument.h"
+#include "editor/shell/tests/EditorJourneySupport.h"
 #include "platform/afx/tests/Journey.h"
 
 #include <QImage>
@@ -12,30 +13,7 @@
 
 namespace {
 
-constexpr UINT kBlurCommand = 32802;
-const char* const kCameraPhoto = "exif-samples/jpg/Canon_PowerShot_S40.jpg";
-
-// How much neighbouring pixels differ inside the window's middle half: a
-// blurred photo shows less of it. Mostly-flat pictures give near 0.
-double Detail(const QImage& picture)
-{
-    const QImage img = picture.convertToFormat(QImage::Format_RGB32);
-    const int x0 = img.width() / 4, x1 = img.width() * 3 / 4;
-    const int y0 = img.height() / 4, y1 = img.height() * 3 / 4;
-    double sum = 0;
-    long n = 0;
-    for (int y = y0; y < y1; ++y) {
-        const auto* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
-        for (int x = x0; x + 1 < x1; ++x, ++n)
-            sum += std::abs(qGreen(row[x]) - qGreen(row[x + 1]));
-    }
-    return n ? sum / static_cast<double>(n) : 0;
-}
-
-QImage DocumentPicture()
-{
-    return journey::PictureOf(thePhotoDocument.m_image);
-}
+using editorjourney::kCameraPhoto;
 
 class EditorJourney : public ::testing::Test {
 protected:
@@ -68,14 +46,14 @@ void ApplyBlur(journey::Journey& j)
         EXPECT_GE(dialog.Slide(IDC_GAUSS_RADIUS, 30), 20);
         dialog.Ok();
     });
-    ASSERT_TRUE(j.Menu(kBlurCommand));
+    ASSERT_TRUE(j.Menu(editorjourney::kBlurCommand));
 }
 
 TEST_F(EditorJourney, BlurFromTheMenuChangesThePhotoAndCloseAsksFirst)
 {
-    const double photoBefore = Detail(DocumentPicture());
+    const double photoBefore = editorjourney::Detail(editorjourney::DocumentPicture());
     ApplyBlur(m_journey);
-    EXPECT_LT(Detail(DocumentPicture()), photoBefore * 0.7) << "the photo was blurred";
+    EXPECT_LT(editorjourney::Detail(editorjourney::DocumentPicture()), photoBefore * 0.7) << "the photo was blurred";
 
     // The changed photo is not lost without a question; "No" lets it go.
     m_journey.OnMessage(IDNO);
@@ -87,12 +65,12 @@ TEST_F(EditorJourney, BlurFromTheMenuChangesThePhotoAndCloseAsksFirst)
 TEST_F(EditorJourney, BlurFromTheMenuShowsInTheViewAndTheNavigator)
 {
     const QImage viewBefore = m_journey.Pixels(View());
-    const double navBefore = Detail(m_journey.Pixels(Navigator()));
+    const double navBefore = editorjourney::Detail(m_journey.Pixels(Navigator()));
     ApplyBlur(m_journey);
     const QImage viewAfter = m_journey.Pixels(View());
     EXPECT_NE(viewAfter, viewBefore) << "the view shows the new photo";
-    EXPECT_LT(Detail(viewAfter), Detail(viewBefore) * 0.8) << "the view shows the blurred photo";
-    EXPECT_LT(Detail(m_journey.Pixels(Navigator())), navBefore * 0.8) << "the navigator shows it too";
+    EXPECT_LT(editorjourney::Detail(viewAfter), editorjourney::Detail(viewBefore) * 0.8) << "the view shows the blurred photo";
+    EXPECT_LT(editorjourney::Detail(m_journey.Pixels(Navigator())), navBefore * 0.8) << "the navigator shows it too";
 }
 
 }  // namespace

@@ -21,13 +21,6 @@ namespace fs = std::filesystem;
 
 constexpr UINT kNoiseReductionCommand = 32799;
 
-UINT PhotoWidth()
-{
-    UINT w = 0, h = 0;
-    thePhotoDocument.m_image.GetSize(&w, &h);
-    return w;
-}
-
 class EditorJourneyKeys : public ::testing::Test {
 protected:
     bool StartEditor(const std::vector<std::string>& args)
@@ -74,7 +67,7 @@ TEST_F(EditorJourneyKeys, OpenDialogTakesTheTypedPath)
     m_journey.ExpectAllAnswered();
     EXPECT_EQ(folder, m_journey.Home());
     EXPECT_EQ(std::string(thePhotoDocument.m_path), typed);
-    EXPECT_EQ(PhotoWidth(), 80u);
+    EXPECT_EQ(editorjourney::PhotoWidth(), 80u);
     m_journey.Close();
 }
 
@@ -100,7 +93,7 @@ TEST_F(EditorJourneyKeys, LettersInAnOpenMenuChooseTheirItems)
     m_journey.Key(Qt::Key_L);
     ASSERT_TRUE(m_journey.WaitIdle());
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "the menus closed";
-    EXPECT_EQ(PhotoWidth(), 40u) << "turned left";
+    EXPECT_EQ(editorjourney::PhotoWidth(), 40u) << "turned left";
     EXPECT_EQ(editorjourney::StepNames(), "Open File,Rotate Left");
     m_journey.OnMessage(IDNO);
     m_journey.Close();

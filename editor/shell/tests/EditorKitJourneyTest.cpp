@@ -13,12 +13,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Content(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), {});
-}
-
 // A damaged layered file: the editor says which file it could not open and
 // ends at once with -1 (the kit's "nothing came back") instead of editing
 // nothing; the file stays as it was and no result is written. The program
@@ -53,7 +47,7 @@ TEST(EditorKitJourney, DamagedLayeredFileIsRefusedNamingIt)
             std::exit(0);
         },
         testing::ExitedWithCode(255), "box \"QuilloEditor\": [^\n]*\n" + layered + "\n");
-    EXPECT_EQ(Content(layered), damaged);
+    EXPECT_EQ(editorjourney::ReadAll(layered), damaged);
     EXPECT_FALSE(fs::exists(layered + ".bmp"));
 }
 

@@ -19,10 +19,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr UINT kOpenCommand = 57601;
-
 // A photo of this width (the height is 30) at path, its folders made.
-std::string MakePhoto(const std::string& path, int width)
+std::string MakePhotoOfWidth(const std::string& path, int width)
 {
     fs::create_directories(fs::path(path).parent_path());
     CQLImage image;
@@ -45,13 +43,6 @@ std::string PathOfLength(const std::string& below, char letter, std::size_t leng
     return path + name;
 }
 
-UINT PhotoWidth()
-{
-    UINT w = 0, h = 0;
-    thePhotoDocument.m_image.GetSize(&w, &h);
-    return w;
-}
-
 // From the command line, PgUp and PgDown in its folder, the open dialog and
 // a drop: each opens its photo, with no message.
 TEST(EditorJourneyLongPath, PhotosUnderLongPathsOpenOnEveryRoad)
@@ -59,39 +50,39 @@ TEST(EditorJourneyLongPath, PhotosUnderLongPathsOpenOnEveryRoad)
     journey::Journey j;
     const std::string b = PathOfLength(j.Home(), 'b', 272, "photo-b.bmp");
     const std::string folder = b.substr(0, b.rfind('/') + 1);
-    MakePhoto(folder + "photo-a.bmp", 41);
-    MakePhoto(b, 42);
+    MakePhotoOfWidth(folder + "photo-a.bmp", 41);
+    MakePhotoOfWidth(b, 42);
     ASSERT_EQ(b.size(), 272u);
     const std::string c = PathOfLength(folder, 'c', 700, "photo-c.bmp");
     const std::string d = c.substr(0, c.rfind('/') + 1) + "photo-d.bmp";
-    MakePhoto(c, 43);
-    MakePhoto(d, 44);
+    MakePhotoOfWidth(c, 43);
+    MakePhotoOfWidth(d, 44);
 
     CMainFrame* frame = editorjourney::StartEditor(j, {b}, "[Interface]\nOverwriteWarDisable=1\n");
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(std::string(thePhotoDocument.m_path), b) << "from the command line";
-    EXPECT_EQ(PhotoWidth(), 42u);
+    EXPECT_EQ(editorjourney::PhotoWidth(), 42u);
 
     j.Key(Qt::Key_PageUp);
     EXPECT_EQ(std::string(thePhotoDocument.m_path), folder + "photo-a.bmp") << "by PgUp";
-    EXPECT_EQ(PhotoWidth(), 41u);
+    EXPECT_EQ(editorjourney::PhotoWidth(), 41u);
     j.Key(Qt::Key_PageDown);
     EXPECT_EQ(std::string(thePhotoDocument.m_path), b) << "by PgDown";
-    EXPECT_EQ(PhotoWidth(), 42u);
+    EXPECT_EQ(editorjourney::PhotoWidth(), 42u);
 
     j.OnDialog("Open File", [&](journey::DialogDriver& dialog) {
         dialog.Type(IDC_OPEN_NAME, c);
         dialog.Ok();
     });
-    ASSERT_TRUE(j.Menu(kOpenCommand));
+    ASSERT_TRUE(j.Menu(editorjourney::kOpenCommand));
     j.ExpectAllAnswered();
     EXPECT_EQ(std::string(thePhotoDocument.m_path), c) << "from the open dialog";
-    EXPECT_EQ(PhotoWidth(), 43u);
+    EXPECT_EQ(editorjourney::PhotoWidth(), 43u);
 
     SendFileDrop(frame->GetWidget(), {QUrl::fromLocalFile(QString::fromStdString(d))}, QPoint(100, 100));
     j.WaitIdle();
     EXPECT_EQ(std::string(thePhotoDocument.m_path), d) << "by a drop";
-    EXPECT_EQ(PhotoWidth(), 44u);
+    EXPECT_EQ(editorjourney::PhotoWidth(), 44u);
     j.Key(Qt::Key_PageUp);
     EXPECT_EQ(std::string(thePhotoDocument.m_path), c) << "by PgUp in the deeper folder";
 
@@ -103,13 +94,13 @@ TEST(EditorJourneyLongPath, PhotosUnderLongPathsOpenOnEveryRoad)
 TEST(EditorJourneyLongPath, TheStandardOpenDialogTakesALongPath)
 {
     journey::Journey j;
-    const std::string photo = MakePhoto(PathOfLength(j.Home(), 'e', 700, "photo-e.bmp"), 45);
+    const std::string photo = MakePhotoOfWidth(PathOfLength(j.Home(), 'e', 700, "photo-e.bmp"), 45);
     ASSERT_NE(editorjourney::StartEditor(j, {}, "UserOldStyle=1\n"), nullptr);
     j.OnFileDialog({photo});
-    ASSERT_TRUE(j.Menu(kOpenCommand));
+    ASSERT_TRUE(j.Menu(editorjourney::kOpenCommand));
     j.ExpectAllAnswered();
     EXPECT_EQ(std::string(thePhotoDocument.m_path), photo);
-    EXPECT_EQ(PhotoWidth(), 45u);
+    EXPECT_EQ(editorjourney::PhotoWidth(), 45u);
     EXPECT_TRUE(j.Messages().empty()) << j.Messages().front().text;
     j.Close();
 }

@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr UINT kPaintModeCommand = 32850;
-
 // Entering paint mode shows the notice; Enter closes it as OK does, which
 // is kept in the profile, and the painting canvas is what shows.
 TEST(EditorJourneyNotice, EnterClosesThePaintModeNotice)
@@ -26,7 +24,7 @@ TEST(EditorJourneyNotice, EnterClosesThePaintModeNotice)
         j.WaitUntil([&] { return QApplication::activeWindow() == qlafx::WidgetOf(d.Hwnd()); }, "the notice active");
         j.Key(Qt::Key_Return);
     });
-    ASSERT_TRUE(j.Menu(kPaintModeCommand));
+    ASSERT_TRUE(j.Menu(editorjourney::kPaintModeCommand));
     j.ExpectAllAnswered();
     EXPECT_EQ(j.FindTopLevel("Important"), nullptr);
     CMainView& view = frame->m_view;

@@ -19,11 +19,7 @@
 
 namespace {
 
-constexpr UINT kSaveCommand = 57603;
-constexpr UINT kInsertTextCommand = 32827;
-constexpr UINT kInsertImageCommand = 32828;
-constexpr UINT kPasteCommand = 57637;
-constexpr int kWidth = 128, kHeight = 64;
+constexpr int kOverlayPhotoWidth = 128, kOverlayPhotoHeight = 64;
 constexpr int kFaint = 60;
 constexpr int kPictureSide = 16;  // fits the photo: placed at its top-left corner
 const QRgb kGrey = qRgb(100, 110, 120);
@@ -32,10 +28,10 @@ const QRgb kWhite = qRgb(255, 255, 255);
 // Grey, faint but for its right quarter.
 QImage Photo()
 {
-    QImage photo(kWidth, kHeight, QImage::Format_ARGB32);
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x)
-            photo.setPixel(x, y, (kGrey & 0xFFFFFF) | static_cast<QRgb>(x < kWidth * 3 / 4 ? kFaint : 255) << 24);
+    QImage photo(kOverlayPhotoWidth, kOverlayPhotoHeight, QImage::Format_ARGB32);
+    for (int y = 0; y < kOverlayPhotoHeight; ++y)
+        for (int x = 0; x < kOverlayPhotoWidth; ++x)
+            photo.setPixel(x, y, (kGrey & 0xFFFFFF) | static_cast<QRgb>(x < kOverlayPhotoWidth * 3 / 4 ? kFaint : 255) << 24);
     return photo;
 }
 
@@ -54,30 +50,26 @@ struct Placing {
     void (*start)(journey::Journey& j, const std::string& picture);
     bool isText;
     const char* step;
+    friend std::ostream& operator<<(std::ostream& os, const Placing& placing) { return os << placing.name; }
 };
 
 const Placing kPlacings[] = {
     {"InsertText", "Insert Text",
-     [](journey::Journey& j, const std::string&) { j.Command(kInsertTextCommand); }, true, "Insert Text"},
+     [](journey::Journey& j, const std::string&) { j.Command(editorjourney::kInsertTextCommand); }, true, "Insert Text"},
     {"InsertImage", "Insert Image",
      [](journey::Journey& j, const std::string& picture) {
          j.OnFileDialog({picture});
-         j.Command(kInsertImageCommand);
+         j.Command(editorjourney::kInsertImageCommand);
      },
      false, "Insert Image"},
     {"Paste", "Paste Image",
      [](journey::Journey& j, const std::string&) {
          QApplication::clipboard()->setImage(WhitePicture());  // as another program copies it
-         ASSERT_TRUE(j.Menu(kPasteCommand));
+         ASSERT_TRUE(j.Menu(editorjourney::kPasteCommand));
      },
      false, "Paste"},
 };
 const Placing& kInsertImage = kPlacings[1];
-
-void PrintTo(const Placing& placing, std::ostream* out)
-{
-    *out << placing.name;
-}
 
 class EditorOverlayJourney : public ::testing::Test {
 protected:
@@ -116,7 +108,7 @@ protected:
         const std::string path = m_journey.Home() + "saved" + std::to_string(m_saves++) + ".png";
         m_journey.OnDialog("select save mode", [](journey::DialogDriver& d) { d.Click(ID_SAVE_CUSTOM); });
         m_journey.OnFileDialog({path});
-        m_journey.Menu(kSaveCommand);
+        m_journey.Menu(editorjourney::kSaveCommand);
         m_journey.ExpectAllAnswered();
         return QImage(QString::fromStdString(path), "PNG").convertToFormat(QImage::Format_ARGB32);
     }
@@ -138,8 +130,8 @@ TEST_P(EditorOverlayPlacings, CoveredPixelsBecomeOpaqueAndUndoGivesTheAlphaBack)
     const QImage placed = Saved();
     ASSERT_EQ(placed.size(), photo.size());
     int white = 0, faint = 0, lighter = 0;
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) {
+    for (int y = 0; y < kOverlayPhotoHeight; ++y)
+        for (int x = 0; x < kOverlayPhotoWidth; ++x) {
             const QRgb was = photo.pixel(x, y), now = placed.pixel(x, y);
             lighter += qAlpha(now) < qAlpha(was);
             if ((now & 0xFFFFFF) == (kWhite & 0xFFFFFF) && qAlpha(was) == kFaint) {
@@ -172,8 +164,8 @@ TEST_F(EditorOverlayJourney, EveryLayerModeMakesWhatItDrawsOpaque)
         const QImage placed = Saved();
         ASSERT_EQ(placed.size(), photo.size());
         int wrong = 0;
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x) {
+        for (int y = 0; y < kOverlayPhotoHeight; ++y)
+            for (int x = 0; x < kOverlayPhotoWidth; ++x) {
                 const bool drawn = mode != kDarkOnly && x < kPictureSide && y < kPictureSide;
                 const int want = drawn ? 255 : qAlpha(photo.pixel(x, y));
                 if (qAlpha(placed.pixel(x, y)) != want && wrong++ < 3)

@@ -23,17 +23,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadAll(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void WriteAll(const fs::path& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
 // A count of the text's occurrences of part.
 size_t Occurrences(const std::string& text, const std::string& part)
 {
@@ -51,9 +40,9 @@ TEST(EditorJourneyPlugins, DamagedPluginFilesAreNamedOnceAndTheEditorStarts)
     if (!fs::exists(tint))
         GTEST_SKIP() << "the paint tools are not built";
     // As `head -c 6000 QuilloTint.qli > Trunc.qli` leaves it.
-    WriteAll(plugins / "Trunc.qli", ReadAll(fs::canonical(tint)).substr(0, 6000));
-    WriteAll(plugins / "Empty.qli", "");
-    WriteAll(plugins / "Random.qli", std::string("\x3c\x91\x07\xee\x52\x10\xa4\x7d", 8) + std::string(300, '\x5a'));
+    editorjourney::WriteAll(plugins / "Trunc.qli", editorjourney::ReadAll(fs::canonical(tint)).substr(0, 6000));
+    editorjourney::WriteAll(plugins / "Empty.qli", "");
+    editorjourney::WriteAll(plugins / "Random.qli", std::string("\x3c\x91\x07\xee\x52\x10\xa4\x7d", 8) + std::string(300, '\x5a'));
     // A library of the system's, renamed: it loads, and has no PluginEntry.
     void* zlib = ::dlopen("libz.so.1", RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(zlib, nullptr);

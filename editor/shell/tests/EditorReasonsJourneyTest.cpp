@@ -21,14 +21,12 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr UINT kRedEyeCommand = 32836;
-constexpr UINT kMultiShootCommand = 32875;
-constexpr UINT kInsertImageCommand = 32828;
 constexpr UINT kWizardCommand = 32816;
 constexpr UINT kPrintCommand = 57608;
 constexpr UINT kEffectGalleryCommand = 32895;
 
 // Every pixel the colour of the pattern at (x, y).
-bool WritePicture(const std::string& path, int w, int h, QRgb (*colour)(int x, int y), const char* format)
+bool WritePatternPicture(const std::string& path, int w, int h, QRgb (*colour)(int x, int y), const char* format)
 {
     QImage picture(w, h, QImage::Format_RGB32);
     for (int y = 0; y < h; ++y)
@@ -123,7 +121,7 @@ TEST_F(EditorJourneyReasons, MultiShotSetNamesTheUnreadFileAndTakesANamesake)
     fs::create_directories(other);
     const std::string first = folder + "l1.jpg", namesake = other + "l1.jpg", cut = folder + "cut.jpg";
     for (const std::string& path : {first, namesake, cut})
-        ASSERT_TRUE(WritePicture(path, 640, 600, Texture, "JPEG"));
+        ASSERT_TRUE(WritePatternPicture(path, 640, 600, Texture, "JPEG"));
     CutShort(cut);
     ASSERT_NE(editorjourney::StartEditor(m_journey, {first}), nullptr);
 
@@ -140,7 +138,7 @@ TEST_F(EditorJourneyReasons, MultiShotSetNamesTheUnreadFileAndTakesANamesake)
         tools.Click(IDC_MULTI_NR);
     });
     m_journey.OnMessage(IDOK, "cut.jpg");
-    m_journey.Command(kMultiShootCommand);
+    m_journey.Command(editorjourney::kMultiShootCommand);
     m_journey.ExpectAllAnswered();
     ASSERT_EQ(counts.size(), 2u);
     EXPECT_TRUE(counts[0].ends_with("Now have 1:")) << counts[0];
@@ -156,8 +154,8 @@ TEST_F(EditorJourneyReasons, MultiShotSetNamesTheUnreadFileAndTakesANamesake)
 TEST_F(EditorJourneyReasons, InsertImageOfACutShortFileNamesItWithTheReason)
 {
     const std::string photo = m_journey.Home() + "photo.png", cut = m_journey.Home() + "sticker.png";
-    ASSERT_TRUE(WritePicture(photo, 64, 48, Texture, "PNG"));
-    ASSERT_TRUE(WritePicture(cut, 200, 150, Texture, "PNG"));
+    ASSERT_TRUE(WritePatternPicture(photo, 64, 48, Texture, "PNG"));
+    ASSERT_TRUE(WritePatternPicture(cut, 200, 150, Texture, "PNG"));
     CutShort(cut);
     ASSERT_NE(editorjourney::StartEditor(m_journey, {photo}), nullptr);
     m_journey.OnDialog("Insert Image", [&](journey::DialogDriver& d) {
@@ -167,7 +165,7 @@ TEST_F(EditorJourneyReasons, InsertImageOfACutShortFileNamesItWithTheReason)
     });
     m_journey.OnFileDialog({cut});
     m_journey.OnMessage(IDOK, "sticker.png");
-    m_journey.Command(kInsertImageCommand);
+    m_journey.Command(editorjourney::kInsertImageCommand);
     m_journey.ExpectAllAnswered();
     EXPECT_EQ(m_journey.MessageTexts(),
               std::vector<std::string>{"Can not open file \"" + cut + "\":\nthe file is damaged or incomplete."});
@@ -186,7 +184,7 @@ TEST_F(EditorJourneyReasons, LinksWithNoProgramToShowThemSaySoWithTheirAddress)
     std::ofstream(skin + "outlogo.txt") << kLogoAddress << "\nOur partner\n";
     fs::copy_file(skin + "left.bmp", skin + "outlogo.bmp", fs::copy_options::overwrite_existing);
     const std::string photo = m_journey.Home() + "photo.png";
-    ASSERT_TRUE(WritePicture(photo, 64, 48, Texture, "PNG"));
+    ASSERT_TRUE(WritePatternPicture(photo, 64, 48, Texture, "PNG"));
     CMainFrame* frame = editorjourney::StartEditor(m_journey, {photo});
     ASSERT_NE(frame, nullptr);
 
@@ -219,7 +217,7 @@ TEST_F(EditorJourneyReasons, LinksWithNoProgramToShowThemSaySoWithTheirAddress)
 TEST_F(EditorJourneyReasons, CopiesPrintedIntoAFileAreEachAPage)
 {
     const std::string photo = m_journey.Home() + "photo.png", pdf = m_journey.Home() + "photo.pdf";
-    ASSERT_TRUE(WritePicture(photo, 120, 80, [](int, int y) { return y < 40 ? qRgb(255, 0, 0) : qRgb(0, 0, 255); },
+    ASSERT_TRUE(WritePatternPicture(photo, 120, 80, [](int, int y) { return y < 40 ? qRgb(255, 0, 0) : qRgb(0, 0, 255); },
                              "PNG"));
     ASSERT_NE(editorjourney::StartEditor(m_journey, {photo}), nullptr);
     qlafx::PrinterChoice choice = printtest::PdfPrinter(pdf);

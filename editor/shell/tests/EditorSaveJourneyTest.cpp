@@ -45,8 +45,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr UINT kSaveCommand = 57603;
-constexpr int kWidth = 48, kHeight = 32;
+constexpr int kPictureWidth = 48, kPictureHeight = 32;
 
 struct EditCommand {
     const char* name;
@@ -95,7 +94,7 @@ struct PixelDialog {
 // A click on a zoom view at the middle of the photo it shows.
 void ClickPhotoMiddle(journey::Journey& j, ZoomView& view)
 {
-    POINT at{kWidth / 2, kHeight / 2};
+    POINT at{kPictureWidth / 2, kPictureHeight / 2};
     view.ImageToClient(&at);
     j.Click(view.m_hWnd, at);
 }
@@ -208,9 +207,9 @@ const PixelDialog kPixelDialogs[] = {
 // A small photo with texture; alpha a pattern of its own, or 255.
 void MakePicture(CQLImage& image, bool ownAlpha)
 {
-    image.Create(kWidth, kHeight);
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) {
+    image.Create(kPictureWidth, kPictureHeight);
+    for (int y = 0; y < kPictureHeight; ++y)
+        for (int x = 0; x < kPictureWidth; ++x) {
             BYTE* p = image.GetBuffer(x, y);
             p[0] = static_cast<BYTE>(30 + x * 4);
             p[1] = static_cast<BYTE>(60 + y * 5);
@@ -225,8 +224,8 @@ void MakePicture(CQLImage& image, bool ownAlpha)
 // the two equal.
 void MakeAlphaBlue(CQLImage& image)
 {
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) {
+    for (int y = 0; y < kPictureHeight; ++y)
+        for (int x = 0; x < kPictureWidth; ++x) {
             BYTE* p = image.GetBuffer(x, y);
             if (x < 6)
                 p[0] = 0;
@@ -443,7 +442,7 @@ protected:
         m_journey.OnFileDialog({path});
         if (path.ends_with(".jpg"))
             m_journey.OnDialog("JPEG File Quality", [](journey::DialogDriver& d) { d.Ok(); });
-        m_journey.Menu(kSaveCommand);
+        m_journey.Menu(editorjourney::kSaveCommand);
     }
 
     // The editor on a PNG with its own transparency (its blue, or a pattern
@@ -462,7 +461,7 @@ protected:
     void SaveBack()
     {
         editorjourney::AnswerSaveBack(m_journey);
-        m_journey.Menu(kSaveCommand);
+        m_journey.Menu(editorjourney::kSaveCommand);
     }
 
     // Each command, then undone and done again, as the user steps through
@@ -538,7 +537,7 @@ TEST_F(EditorSaveJourney, OpaquePhotoStaysOpaqueThroughEveryCommand)
     ASSERT_NE(Start(WritePicture(m_photos + "opaque.jpg", false)), nullptr);
     EditAndSaveEach("opaque-step", [](const EditCommand&, const std::string& saved, const std::vector<BYTE>& alpha) {
         SCOPED_TRACE(saved);
-        ASSERT_EQ(alpha.size(), static_cast<std::size_t>(kWidth) * kHeight);
+        ASSERT_EQ(alpha.size(), static_cast<std::size_t>(kPictureWidth) * kPictureHeight);
         std::size_t transparent = 0;
         for (BYTE a : alpha)
             transparent += a != 255;
@@ -615,8 +614,8 @@ TEST_F(EditorSaveJourney, OpaquePhotoStaysOpaqueThroughPixelDialogs)
 {
     ASSERT_NE(Start(WritePicture(m_photos + "opaque.jpg", false)), nullptr);
     WorkAndSaveEachPixelDialog("opaque", {".png"}, [](const PixelDialog&, const std::vector<BYTE>& alpha) {
-        ASSERT_EQ(alpha.size(), static_cast<std::size_t>(kWidth) * kHeight);
-        EXPECT_EQ(std::count(alpha.begin(), alpha.end(), BYTE{255}), kWidth * kHeight);
+        ASSERT_EQ(alpha.size(), static_cast<std::size_t>(kPictureWidth) * kPictureHeight);
+        EXPECT_EQ(std::count(alpha.begin(), alpha.end(), BYTE{255}), kPictureWidth * kPictureHeight);
     });
     m_journey.Close();
 }
@@ -648,11 +647,9 @@ TEST_F(EditorSaveJourney, OwnTransparencyIsKeptThroughPixelDialogs)
     m_journey.Close();
 }
 
-constexpr UINT kFreeRotateCommand = 32837;
 constexpr UINT kBarrelCommand = 32858;
 constexpr UINT kModifyShapeCommand = 32877;
 constexpr UINT kPerspectiveCommand = 32863;
-constexpr UINT kPaintModeCommand = 32850;
 
 // What moves the photo's pixels, done as its user does it: a warp opened
 // from the menu and worked, or a black stroke painted in paint mode.
@@ -660,6 +657,7 @@ struct PixelMove {
     const char* name;
     void (*run)(journey::Journey& j, CMainFrame& frame);
     bool paints; // the stroke's pixels are black, and opaque at its opacity of 100
+    friend std::ostream& operator<<(std::ostream& os, const PixelMove& move) { return os << move.name; }
 };
 
 void FreeRotateTenDegrees(journey::Journey& j, bool autoCrop)
@@ -670,7 +668,7 @@ void FreeRotateTenDegrees(journey::Journey& j, bool autoCrop)
             d.Click(IDC_ROTATE_CW);
         d.Ok();
     });
-    EXPECT_TRUE(j.Menu(kFreeRotateCommand));
+    EXPECT_TRUE(j.Menu(editorjourney::kFreeRotateCommand));
 }
 
 // Paint mode, the pen with a hard brush of size 8 at the opacity of 100 it
@@ -678,7 +676,7 @@ void FreeRotateTenDegrees(journey::Journey& j, bool autoCrop)
 void PaintBlackStroke(journey::Journey& j, CMainFrame& frame)
 {
     j.OnDialog("Important", [](journey::DialogDriver& d) { d.Ok(); });
-    ASSERT_TRUE(j.Menu(kPaintModeCommand));
+    ASSERT_TRUE(j.Menu(editorjourney::kPaintModeCommand));
     CPaintToolPanel& panel = frame.m_view.m_paintContainer.m_panel;
     CPaintCanvas& canvas = frame.m_view.m_paintContainer.m_canvas;
     const PaintToolEntry* pen = nullptr;
@@ -742,15 +740,10 @@ const PixelMove kPixelMoves[] = {
     {"PaintStroke",
      [](journey::Journey& j, CMainFrame& frame) {
          PaintBlackStroke(j, frame);
-         ASSERT_TRUE(j.Menu(kPaintModeCommand)); // back to the view, the stroke one step
+         ASSERT_TRUE(j.Menu(editorjourney::kPaintModeCommand)); // back to the view, the stroke one step
      },
      true},
 };
-
-void PrintTo(const PixelMove& move, std::ostream* out)
-{
-    *out << move.name;
-}
 
 class EditorSaveJourneyMoves : public EditorSaveJourney, public ::testing::WithParamInterface<PixelMove> {};
 
@@ -791,7 +784,7 @@ TEST_P(EditorSaveJourneyMoves, OwnTransparencyMovesWithItsPixels)
             view.ImageToClient(&at);
             const QRgb pixel = shown.pixel(at.x, at.y);
             unlike += qRed(pixel) != p[0] || qGreen(pixel) != p[1] || qBlue(pixel) != p[2];
-            const BYTE* before = x < kWidth && y < kHeight ? original.GetBuffer(x, y) : nullptr;
+            const BYTE* before = x < kPictureWidth && y < kPictureHeight ? original.GetBuffer(x, y) : nullptr;
             moved += !before || before[2] != p[0] || before[1] != p[1] || before[0] != p[2];
         }
     EXPECT_EQ(apart, 0u) << "pixels whose alpha came from elsewhere than their colour";
@@ -815,7 +808,7 @@ TEST_F(EditorSaveJourney, OwnTransparencyComesBackWithAStrokeUndone)
     PaintBlackStroke(m_journey, *m_frame);
     ASSERT_TRUE(m_frame->m_view.m_paintContainer.m_canvas.CanUndo());
     m_journey.Key(Qt::Key_Z, Qt::ControlModifier);
-    ASSERT_TRUE(m_journey.Menu(kPaintModeCommand));
+    ASSERT_TRUE(m_journey.Menu(editorjourney::kPaintModeCommand));
     m_journey.ExpectAllAnswered();
     const std::string saved = m_photos + "undone.png";
     SaveAs(saved);

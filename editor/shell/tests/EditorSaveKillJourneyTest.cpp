@@ -42,10 +42,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr UINT kSaveCommand = 57603;
-constexpr UINT kFlipHorizontally = 32787;
 // A camera's size, yet small enough for a sanitizer build.
-constexpr int kWidth = 2400, kHeight = 1600;
+constexpr int kCameraWidth = 2400, kCameraHeight = 1600;
 // The editor's exit code when this system lets no process trace it.
 constexpr int kNoTracing = 77;
 
@@ -348,7 +346,7 @@ std::vector<BYTE> XmpBlock()
     return block;
 }
 
-// A camera photo of kWidth x kHeight with texture, a camera's EXIF and an
+// A camera photo of kCameraWidth x kCameraHeight with texture, a camera's EXIF and an
 // XMP title, as the codec writes JPEGs.
 std::string LargePhoto(const std::string& path)
 {
@@ -365,10 +363,10 @@ std::string LargePhoto(const std::string& path)
     const std::size_t exifEnd = exifAt + 2 + (std::size_t{smallBytes[exifAt + 2]} << 8 | smallBytes[exifAt + 3]);
 
     CQLImage image;
-    image.Create(kWidth, kHeight);
-    for (int y = 0; y < kHeight; ++y) {
+    image.Create(kCameraWidth, kCameraHeight);
+    for (int y = 0; y < kCameraHeight; ++y) {
         BYTE* p = image.GetBuffer(0, y);
-        for (int x = 0; x < kWidth; ++x, p += 4) {
+        for (int x = 0; x < kCameraWidth; ++x, p += 4) {
             p[0] = static_cast<BYTE>(x / 12 + (y & 15));
             p[1] = static_cast<BYTE>(y / 8 + (x & 7) * 3);
             p[2] = static_cast<BYTE>((x ^ y) & 0xFF);
@@ -400,14 +398,14 @@ protected:
 
     bool EditPhoto(const std::string& photo)
     {
-        return editorjourney::StartEditor(m_journey, {photo}) && m_journey.Menu(kFlipHorizontally);
+        return editorjourney::StartEditor(m_journey, {photo}) && m_journey.Menu(editorjourney::kFlipHorizontally);
     }
 
     // Save back, as the user chooses it and confirms it.
     void SaveBack()
     {
         editorjourney::AnswerSaveBack(m_journey);
-        ASSERT_TRUE(m_journey.Menu(kSaveCommand));
+        ASSERT_TRUE(m_journey.Menu(editorjourney::kSaveCommand));
         m_journey.ExpectAllAnswered();
     }
 
@@ -419,21 +417,21 @@ protected:
         ASSERT_TRUE(CQLImageCodec().LoadFile(path.c_str(), &loaded));
         UINT w = 0, h = 0;
         loaded.GetSize(&w, &h);
-        EXPECT_EQ(w, static_cast<UINT>(kWidth));
-        EXPECT_EQ(h, static_cast<UINT>(kHeight));
+        EXPECT_EQ(w, static_cast<UINT>(kCameraWidth));
+        EXPECT_EQ(h, static_cast<UINT>(kCameraHeight));
         // Coded anew, each row near the old photo's, flipped; a file cut
         // short shows grey rows.
         CQLImage opened;
         ASSERT_TRUE(CQLImageCodec().LoadFile((m_photos + "beach.jpg").c_str(), &opened));
         int worstRow = 0;
-        for (int y = 0; y < kHeight && w == static_cast<UINT>(kWidth) && h == static_cast<UINT>(kHeight); ++y) {
+        for (int y = 0; y < kCameraHeight && w == static_cast<UINT>(kCameraWidth) && h == static_cast<UINT>(kCameraHeight); ++y) {
             int difference = 0;
             const BYTE* saved = loaded.GetBuffer(0, y);
             const BYTE* was = opened.GetBuffer(0, y);
-            for (int x = 0; x < kWidth; ++x)
+            for (int x = 0; x < kCameraWidth; ++x)
                 for (int c = 0; c < 3; ++c)
-                    difference += std::abs(saved[x * 4 + c] - was[(kWidth - 1 - x) * 4 + c]);
-            worstRow = std::max(worstRow, difference / (kWidth * 3));
+                    difference += std::abs(saved[x * 4 + c] - was[(kCameraWidth - 1 - x) * 4 + c]);
+            worstRow = std::max(worstRow, difference / (kCameraWidth * 3));
         }
         EXPECT_LT(worstRow, 8) << "a row of the photo differs from the one opened, flipped";
         ExifInfo exif;

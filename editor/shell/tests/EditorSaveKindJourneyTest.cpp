@@ -29,8 +29,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr UINT kSaveCommand = 57603;
-constexpr UINT kEditExifCommand = 32851;
 constexpr char kEightBits[] = "8 bits per sample";
 
 // The kind a file's first bytes make it, as any program tells it.
@@ -74,7 +72,7 @@ protected:
             if (::IsWindow(d.Hwnd()) && ::IsWindowVisible(d.Hwnd()))
                 d.Cancel();
         });
-        m_journey.Menu(kSaveCommand);
+        m_journey.Menu(editorjourney::kSaveCommand);
     }
 
     journey::Journey m_journey;
@@ -90,6 +88,7 @@ struct KindCase {
     int chosen;            // the type picked, from 0
     const char* saved;     // the file the typed name "copy" becomes
     const char* kind;
+    friend std::ostream& operator<<(std::ostream& os, const KindCase& c) { return os << c.name; }
 };
 const KindCase kKinds[] = {
     {"JpegPhotoAsTiff", "photo.jpg", "Jpeg Files (*.jpg)", 1, "copy.tif", "TIFF"},
@@ -98,11 +97,6 @@ const KindCase kKinds[] = {
     {"TiffPhotoAsProposed", "photo.tif", "Tagged Image File Format (*.tif)", 1, "copy.tif", "TIFF"},
     {"PngPhotoAsJpeg", "photo.png", "Portable Network Graphics (*.png)", 0, "copy.jpg", "JPEG"},
 };
-
-void PrintTo(const KindCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class EditorSaveKindJourneyTypes : public EditorSaveKindJourney, public ::testing::WithParamInterface<KindCase> {};
 
@@ -160,6 +154,7 @@ struct DeepCase {
     bool alpha;
     bool overItself;  // saved as the photo's own file
     int answer;       // to the notice
+    friend std::ostream& operator<<(std::ostream& os, const DeepCase& c) { return os << c.name; }
 };
 const DeepCase kDeep[] = {
     {"Png", "deep.png", false, false, IDOK},
@@ -169,11 +164,6 @@ const DeepCase kDeep[] = {
     {"PngCancelled", "deep.png", false, false, IDCANCEL},
     {"TiffOverItself", "deep.tif", false, true, IDOK},
 };
-
-void PrintTo(const DeepCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class EditorSaveKindJourneyDeep : public EditorSaveKindJourney, public ::testing::WithParamInterface<DeepCase> {};
 
@@ -245,6 +235,7 @@ struct RoadCase {
     UINT mode;
     const char* file;
     const char* kind;
+    friend std::ostream& operator<<(std::ostream& os, const RoadCase& c) { return os << c.name; }
 };
 const RoadCase kRoads[] = {
     {"Custom", ID_SAVE_CUSTOM, "copy.png", "PNG"},
@@ -252,11 +243,6 @@ const RoadCase kRoads[] = {
     {"Print", ID_SAVE_PRINT, "copy.jpg", "JPEG"},
     {"Web", ID_SAVE_WEB, "copy.jpg", "JPEG"},
 };
-
-void PrintTo(const RoadCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class EditorSaveKindJourneyLongPath : public EditorSaveKindJourney,
                                        public ::testing::WithParamInterface<RoadCase> {};
@@ -301,13 +287,9 @@ INSTANTIATE_TEST_SUITE_P(Modes, EditorSaveKindJourneyLongPath, ::testing::Values
 struct ShutterCase {
     const char* name;
     const char* typed;  // NULL: the box as the dialog filled it
+    friend std::ostream& operator<<(std::ostream& os, const ShutterCase& c) { return os << c.name; }
 };
 const ShutterCase kShutters[] = {{"AsFilled", nullptr}, {"Emptied", ""}, {"Zero", "0"}};
-
-void PrintTo(const ShutterCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class EditorSaveKindJourneyExif : public EditorSaveKindJourney, public ::testing::WithParamInterface<ShutterCase> {};
 
@@ -332,7 +314,7 @@ TEST_P(EditorSaveKindJourneyExif, AnUnknownShutterSpeedIsAcceptedAndNotWritten)
         if (::IsWindow(d.Hwnd()) && ::IsWindowVisible(d.Hwnd()))
             d.Cancel();
     });
-    ASSERT_TRUE(m_journey.Menu(kEditExifCommand));
+    ASSERT_TRUE(m_journey.Menu(editorjourney::kEditExifCommand));
     m_journey.ExpectAllAnswered();
     EXPECT_EQ(shown, "0.000000");
     for (const journey::ShownMessage& said : m_journey.Messages())
@@ -340,7 +322,7 @@ TEST_P(EditorSaveKindJourneyExif, AnUnknownShutterSpeedIsAcceptedAndNotWritten)
     EXPECT_STREQ(thePhotoDocument.m_exif.GetFields().artist, "Ann Lee") << "the change was taken";
 
     editorjourney::AnswerSaveBack(m_journey);
-    m_journey.Menu(kSaveCommand);
+    m_journey.Menu(editorjourney::kSaveCommand);
     m_journey.ExpectAllAnswered();
     const exiftest::ExifToolReport report = exiftest::ExifToolReports({photo})[0];
     ASSERT_TRUE(report.count("IFD0:Artist")) << "the author was written";

@@ -8,7 +8,6 @@
 namespace {
 
 using editorjourney::kCameraPhoto;
-constexpr UINT kInsertTextCommand = 32827;
 
 // "Add text into photo" on the whole-screen sheet: its OK and Cancel lie
 // wholly inside the screen's work area.
@@ -34,7 +33,7 @@ TEST(EditorJourneyScreen, InsertTextButtonsAreOnTheScreen)
         }
         d.Cancel();
     });
-    j.Command(kInsertTextCommand);
+    j.Command(editorjourney::kInsertTextCommand);
     j.ExpectAllAnswered();
     j.Close();
 }

@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr UINT kPaintModeCommand = 32850;
-
 // Column x of the photo is (x, 255 - x, 77) on every row, a colour that
 // nothing else on the screen has.
 constexpr int kBlue = 77;
@@ -82,7 +80,7 @@ TEST_F(EditorJourneyScreenScale, PaintModeAtScaleTwoShowsOnePhotoPixelPerDeviceP
     CMainFrame* frame = StartScaled("2", 101, 61);
     ASSERT_NE(frame, nullptr);
     m_journey.OnDialog("Important", [](journey::DialogDriver& d) { d.Ok(); });
-    ASSERT_TRUE(m_journey.Menu(kPaintModeCommand));
+    ASSERT_TRUE(m_journey.Menu(editorjourney::kPaintModeCommand));
     CPaintCanvas& canvas = frame->m_view.m_paintContainer.m_canvas;
     ASSERT_TRUE(::IsWindowVisible(canvas.m_hWnd));
     const QImage surface = m_journey.Pixels(canvas.m_hWnd);
@@ -91,7 +89,7 @@ TEST_F(EditorJourneyScreenScale, PaintModeAtScaleTwoShowsOnePhotoPixelPerDeviceP
     EXPECT_EQ(paintview::ZoomPercent(thePaintState.view), 100) << "the panel's read-out";
     const std::vector<int> columns = ShownColumns(surface, thePaintState.view.imageRect);
     EXPECT_EQ(columns, EveryColumn(101)) << Told(columns);
-    ASSERT_TRUE(m_journey.Menu(kPaintModeCommand));
+    ASSERT_TRUE(m_journey.Menu(editorjourney::kPaintModeCommand));
     m_journey.Close();
 }
 

@@ -25,37 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr UINT kRotateRight = 32785;
-constexpr UINT kBlurCommand = 32802;
 using editorjourney::kCameraPhoto;
-
-// How much neighbouring pixels differ in the middle half of a picture.
-double Detail(const QImage& picture)
-{
-    const QImage img = picture.convertToFormat(QImage::Format_RGB32);
-    double sum = 0;
-    long n = 0;
-    for (int y = img.height() / 4; y < img.height() * 3 / 4; ++y) {
-        const auto* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
-        for (int x = img.width() / 4; x + 1 < img.width() * 3 / 4; ++x, ++n)
-            sum += std::abs(qGreen(row[x]) - qGreen(row[x + 1]));
-    }
-    return n ? sum / static_cast<double>(n) : 0;
-}
-
-UINT PhotoWidth()
-{
-    UINT w = 0, h = 0;
-    thePhotoDocument.m_image.GetSize(&w, &h);
-    return w;
-}
-
-UINT PhotoHeight()
-{
-    UINT w = 0, h = 0;
-    thePhotoDocument.m_image.GetSize(&w, &h);
-    return h;
-}
 
 class EditorJourneySteps : public ::testing::Test {
 protected:
@@ -97,20 +67,20 @@ TEST_F(EditorJourneySteps, HistoryClickWaitsForARunningEdit)
     if (m_photo.empty())
         GTEST_SKIP() << "the corpus is absent";
     ASSERT_TRUE(StartEditor({m_photo}));
-    const UINT width = PhotoWidth(), height = PhotoHeight();
-    ASSERT_TRUE(m_frame->StartEdit(kRotateRight));  // as the menu starts it, without waiting
+    const UINT width = editorjourney::PhotoWidth(), height = editorjourney::PhotoHeight();
+    ASSERT_TRUE(m_frame->StartEdit(editorjourney::kRotateRight));  // as the menu starts it, without waiting
     m_journey.Click(m_frame->m_view.m_historyBar.m_hWnd, HistoryRow(0));
     ASSERT_TRUE(m_journey.WaitIdle());
     EXPECT_EQ(thePhotoDocument.m_history.GetCount(), 2);
     EXPECT_EQ(editorjourney::StepNames(), "Open File,Rotate Right");
-    EXPECT_EQ(PhotoWidth(), height) << "the photo is the turned one";
-    EXPECT_EQ(PhotoWidth(), static_cast<UINT>(m_frame->m_view.m_imageView.GetImageWidth()));
+    EXPECT_EQ(editorjourney::PhotoWidth(), height) << "the photo is the turned one";
+    EXPECT_EQ(editorjourney::PhotoWidth(), static_cast<UINT>(m_frame->m_view.m_imageView.GetImageWidth()));
 
     // Now the same click goes back, and the view shows the photo as opened.
     const QImage turned = m_journey.Pixels(View());
     m_journey.Click(m_frame->m_view.m_historyBar.m_hWnd, HistoryRow(0));
     EXPECT_EQ(thePhotoDocument.m_history.GetCurrent(), 1);
-    EXPECT_EQ(PhotoWidth(), width);
+    EXPECT_EQ(editorjourney::PhotoWidth(), width);
     EXPECT_NE(m_journey.Pixels(View()), turned) << "the view shows the step clicked";
     m_journey.Close();
 }
@@ -146,7 +116,7 @@ TEST_F(EditorJourneySteps, BlurSliderFollowsTheKeys)
     if (m_photo.empty())
         GTEST_SKIP() << "the corpus is absent";
     ASSERT_TRUE(StartEditor({m_photo}));
-    const double before = Detail(m_journey.Pixels(View()));
+    const double before = editorjourney::Detail(m_journey.Pixels(View()));
     int radius = 0;
     m_journey.OnDialog("Blur", [&](journey::DialogDriver& d) {
         ::SetFocus(d.Item(IDC_GAUSS_RADIUS));
@@ -155,9 +125,9 @@ TEST_F(EditorJourneySteps, BlurSliderFollowsTheKeys)
         radius = static_cast<int>(::SendMessage(d.Item(IDC_GAUSS_RADIUS), TBM_GETPOS, 0, 0));
         d.Ok();
     });
-    ASSERT_TRUE(m_journey.Menu(kBlurCommand));
+    ASSERT_TRUE(m_journey.Menu(editorjourney::kBlurCommand));
     EXPECT_GE(radius, 20);
-    EXPECT_LT(Detail(m_journey.Pixels(View())), before * 0.8) << "the photo on screen is blurred";
+    EXPECT_LT(editorjourney::Detail(m_journey.Pixels(View())), before * 0.8) << "the photo on screen is blurred";
     m_journey.OnMessage(IDNO);
     m_journey.Close();
 }
@@ -205,7 +175,7 @@ TEST_F(EditorJourneySteps, CommandLinePhotoTurnsUpright)
     if (portrait.empty())
         GTEST_SKIP() << "the corpus is absent";
     ASSERT_TRUE(StartEditor({portrait}));
-    EXPECT_LT(PhotoWidth(), PhotoHeight());
+    EXPECT_LT(editorjourney::PhotoWidth(), editorjourney::PhotoHeight());
     EXPECT_EQ(thePhotoDocument.m_exif.GetOrientation(), 1);
     const QImage view = m_journey.Pixels(View());
     m_journey.OnMessage(IDNO);

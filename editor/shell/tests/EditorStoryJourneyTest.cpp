@@ -21,14 +21,7 @@
 namespace {
 
 using editorjourney::kCameraPhoto;
-constexpr UINT kRotateRight = 32785;
 constexpr UINT kBrightnessContrast = 32812;
-constexpr UINT kSaveCommand = 57603;
-
-QImage DocumentPicture()
-{
-    return journey::PictureOf(thePhotoDocument.m_image);
-}
 
 double MeanGreen(const QImage& picture)
 {
@@ -118,7 +111,7 @@ protected:
 // on screen as soon as it is reached.
 TEST_F(EditorJourneyStory, StepsShowAtOnceAndGoBackAndForth)
 {
-    std::vector<QImage> states{DocumentPicture()};
+    std::vector<QImage> states{editorjourney::DocumentPicture()};
     Screen screen = Shown();
 
     m_journey.OnDialog("Brightness and Contrast", [](journey::DialogDriver& d) {
@@ -127,47 +120,47 @@ TEST_F(EditorJourneyStory, StepsShowAtOnceAndGoBackAndForth)
     });
     ASSERT_TRUE(m_journey.Menu(kBrightnessContrast));
     m_journey.ExpectAllAnswered();
-    EXPECT_GT(MeanGreen(DocumentPicture()), MeanGreen(states[0]) + 10) << "the photo is brighter";
+    EXPECT_GT(MeanGreen(editorjourney::DocumentPicture()), MeanGreen(states[0]) + 10) << "the photo is brighter";
     screen = ExpectShownAfter(screen);
-    states.push_back(DocumentPicture());
+    states.push_back(editorjourney::DocumentPicture());
 
     const UINT sciFi = PluginCommand("Sci-fi");
     if (sciFi) {
         m_journey.OnDialog("Sci-fi", [](journey::DialogDriver& d) { d.Ok(); });
         ASSERT_TRUE(m_journey.Menu(sciFi));
         m_journey.ExpectAllAnswered();
-        EXPECT_GT(MeanDifference(DocumentPicture(), states.back()), 1.0) << "the effect changed the photo";
+        EXPECT_GT(MeanDifference(editorjourney::DocumentPicture(), states.back()), 1.0) << "the effect changed the photo";
         screen = ExpectShownAfter(screen);
-        states.push_back(DocumentPicture());
+        states.push_back(editorjourney::DocumentPicture());
     } else {
         ADD_FAILURE() << "the Sci-fi plug-in is not on the menu";
     }
 
-    ASSERT_TRUE(m_journey.Menu(kRotateRight));
-    EXPECT_EQ(DocumentPicture().width(), states[0].height());
+    ASSERT_TRUE(m_journey.Menu(editorjourney::kRotateRight));
+    EXPECT_EQ(editorjourney::DocumentPicture().width(), states[0].height());
     screen = ExpectShownAfter(screen);
-    states.push_back(DocumentPicture());
+    states.push_back(editorjourney::DocumentPicture());
     const int last = static_cast<int>(states.size()) - 1;
     ASSERT_EQ(thePhotoDocument.m_history.GetCount(), last + 1) << editorjourney::StepNames();
 
     // Ctrl+Z twice, Ctrl+Y once: each time the photo of that step.
     m_journey.Key(Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(DocumentPicture(), states[last - 1]);
+    EXPECT_EQ(editorjourney::DocumentPicture(), states[last - 1]);
     screen = ExpectShownAfter(screen);
     m_journey.Key(Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(DocumentPicture(), states[last - 2]);
+    EXPECT_EQ(editorjourney::DocumentPicture(), states[last - 2]);
     screen = ExpectShownAfter(screen);
     m_journey.Key(Qt::Key_Y, Qt::ControlModifier);
-    EXPECT_EQ(DocumentPicture(), states[last - 1]);
+    EXPECT_EQ(editorjourney::DocumentPicture(), states[last - 1]);
     screen = ExpectShownAfter(screen);
 
     // The history bar: "Open File", then the last step.
     const HWND bar = m_frame->m_view.m_historyBar.m_hWnd;
     m_journey.Click(bar, HistoryRow(0));
-    EXPECT_EQ(DocumentPicture(), states[0]);
+    EXPECT_EQ(editorjourney::DocumentPicture(), states[0]);
     screen = ExpectShownAfter(screen);
     m_journey.Click(bar, HistoryRow(last));
-    EXPECT_EQ(DocumentPicture(), states[last]);
+    EXPECT_EQ(editorjourney::DocumentPicture(), states[last]);
     ExpectShownAfter(screen);
 
     m_journey.OnMessage(IDNO);
@@ -179,16 +172,16 @@ TEST_F(EditorJourneyStory, StepsShowAtOnceAndGoBackAndForth)
 // Cancel keeps the photo open as it was.
 TEST_F(EditorJourneyStory, SaveAsThenCloseAsksAndCancelKeepsThePhoto)
 {
-    ASSERT_TRUE(m_journey.Menu(kRotateRight));
+    ASSERT_TRUE(m_journey.Menu(editorjourney::kRotateRight));
     const std::string saved = m_journey.Home() + "turned.jpg";
     m_journey.OnDialog("select save mode", [](journey::DialogDriver& d) { d.Click(ID_SAVE_CUSTOM); });
     m_journey.OnFileDialog({saved});
     m_journey.OnDialog("JPEG File Quality", [](journey::DialogDriver& d) { d.Ok(); });
-    ASSERT_TRUE(m_journey.Menu(kSaveCommand));
+    ASSERT_TRUE(m_journey.Menu(editorjourney::kSaveCommand));
     m_journey.ExpectAllAnswered();
     const QImage decoded(QString::fromStdString(saved));
     ASSERT_FALSE(decoded.isNull()) << "the file is a JPEG";
-    EXPECT_LT(MeanDifference(decoded, DocumentPicture()), 3.0) << "the file holds the turned photo";
+    EXPECT_LT(MeanDifference(decoded, editorjourney::DocumentPicture()), 3.0) << "the file holds the turned photo";
     if (exiftest::HasExiv2Program()) {
         const exiftest::MetadataDump before = exiftest::DumpMetadata(m_photo);
         const exiftest::MetadataDump after = exiftest::DumpMetadata(saved);
@@ -198,8 +191,8 @@ TEST_F(EditorJourneyStory, SaveAsThenCloseAsksAndCancelKeepsThePhoto)
         EXPECT_EQ(after.count("Exif.Photo.DateTimeOriginal"), 1u);
     }
 
-    ASSERT_TRUE(m_journey.Menu(kRotateRight));
-    const QImage changed = DocumentPicture();
+    ASSERT_TRUE(m_journey.Menu(editorjourney::kRotateRight));
+    const QImage changed = editorjourney::DocumentPicture();
     const Screen screen = Shown();
     m_journey.OnMessage(IDCANCEL);
     ::PostMessage(m_frame->m_hWnd, WM_CLOSE, 0, 0);
@@ -208,7 +201,7 @@ TEST_F(EditorJourneyStory, SaveAsThenCloseAsksAndCancelKeepsThePhoto)
     ASSERT_EQ(m_journey.Messages().size(), 1u);
     EXPECT_EQ(m_journey.Messages()[0].type & MB_TYPEMASK, static_cast<UINT>(MB_YESNOCANCEL));
     ASSERT_TRUE(m_journey.Running()) << "Cancel keeps the editor open";
-    EXPECT_EQ(DocumentPicture(), changed) << "and the photo as it was";
+    EXPECT_EQ(editorjourney::DocumentPicture(), changed) << "and the photo as it was";
     EXPECT_EQ(Shown().view, screen.view);
 
     m_journey.OnMessage(IDNO);

@@ -16,20 +16,12 @@
 
 namespace {
 
-constexpr UINT kSaveCommand = 57603;
-
-void PutBe(std::vector<BYTE>& b, std::uint32_t v, int bytes)
-{
-    for (int i = bytes - 1; i >= 0; --i)
-        b.push_back(BYTE(v >> (8 * i)));
-}
-
 // An IPTC urgency in a block that states its length before its signature.
 std::vector<BYTE> PhotoMechanic()
 {
     std::vector<BYTE> t = {0x1C, 0x02, 0x0A, 0x00, 0x01, '5'};
     t.resize(40, 0);
-    PutBe(t, std::uint32_t(t.size()), 4);
+    previewphotos::PutBe(t, std::uint32_t(t.size()), 4);
     const std::string id = "cbipcbbl";
     t.insert(t.end(), id.begin(), id.end());
     return t;
@@ -41,9 +33,9 @@ std::vector<BYTE> FotoStationChain(std::size_t records)
     std::vector<BYTE> t;
     t.reserve(records * 10);
     for (std::size_t i = 0; i < records; ++i) {
-        PutBe(t, 1, 2);
-        PutBe(t, 10, 4);
-        PutBe(t, 0xA1B2C3D4u, 4);
+        previewphotos::PutBe(t, 1, 2);
+        previewphotos::PutBe(t, 10, 4);
+        previewphotos::PutBe(t, 0xA1B2C3D4u, 4);
     }
     return t;
 }
@@ -53,6 +45,7 @@ struct Tail {
     std::size_t zeros;
     std::vector<BYTE> (*trailer)();
     bool saveBack;
+    friend std::ostream& operator<<(std::ostream& os, const Tail& tail) { return os << tail.name; }
 };
 
 // Sizes at which a search that reads the tail anew for each step takes
@@ -61,11 +54,6 @@ const Tail kTails[] = {
     {"SixtyMegabytesOfZerosThenATrailer", std::size_t{60} << 20, PhotoMechanic, false},
     {"AMillionTrailerRecords", 0, [] { return FotoStationChain(1000000); }, true},
 };
-
-void PrintTo(const Tail& tail, std::ostream* out)
-{
-    *out << tail.name;
-}
 
 class EditorTrailerJourney : public ::testing::TestWithParam<Tail> {};
 
@@ -91,7 +79,7 @@ TEST_P(EditorTrailerJourney, ThePhotoOpensAndSavingBackKeepsWhatFollowsItsPictur
     }
     // Written anew, its pixels' bytes change; what followed them stands after them.
     editorjourney::AnswerSaveBack(j);
-    ASSERT_TRUE(j.Menu(kSaveCommand));
+    ASSERT_TRUE(j.Menu(editorjourney::kSaveCommand));
     ASSERT_TRUE(j.WaitIdle());
     j.ExpectAllAnswered();
     const std::vector<BYTE> saved = exiftest::FileBytes(photo);
@@ -116,10 +104,10 @@ void SaveAsThenBack(journey::Journey& j, const std::string& path)
     });
     j.OnFileDialog({path});
     j.OnDialog("JPEG File Quality", [](journey::DialogDriver& d) { d.Ok(); });
-    ASSERT_TRUE(j.Menu(kSaveCommand));
+    ASSERT_TRUE(j.Menu(editorjourney::kSaveCommand));
     ASSERT_TRUE(j.WaitIdle());
     editorjourney::AnswerSaveBack(j);
-    ASSERT_TRUE(j.Menu(kSaveCommand));
+    ASSERT_TRUE(j.Menu(editorjourney::kSaveCommand));
     ASSERT_TRUE(j.WaitIdle());
     j.ExpectAllAnswered();
 }

@@ -39,12 +39,8 @@ namespace fs = std::filesystem;
 namespace {
 
 using editorjourney::kCameraPhoto;
-constexpr UINT kOpenCommand = 57601;
 constexpr UINT kCloseCommand = 57602;
-constexpr UINT kSaveCommand = 57603;
 constexpr UINT kUndoCommand = 57643;
-constexpr UINT kPaintModeCommand = 32850;
-constexpr UINT kMultiShootCommand = 32875;
 // The colour of a pixel word; a paint stroke uses alpha for itself.
 constexpr DWORD kColour = 0x00FFFFFF;
 using editorjourney::Mouse;
@@ -165,7 +161,7 @@ TEST_F(EditorJourneyWalk, HdrMergeOfSidewaysPortraitShotsStaysUpright)
         });
         tools.Click(IDC_MULTI_HDR);
     });
-    m_journey.Command(kMultiShootCommand);
+    m_journey.Command(editorjourney::kMultiShootCommand);
     m_journey.ExpectAllAnswered();
     EXPECT_LT(listed.width(), listed.height()) << "the listed thumbnail";
     EXPECT_LT(reference.width(), reference.height()) << "the preview of the reference shot";
@@ -185,7 +181,7 @@ TEST_F(EditorJourneyWalk, RulingPenStrokeIsUndoneWhole)
     CMainFrame* frame = Start({m_large});
     ASSERT_NE(frame, nullptr);
     m_journey.OnDialog("Important", [](journey::DialogDriver& d) { d.Ok(); });
-    ASSERT_TRUE(m_journey.Menu(kPaintModeCommand));
+    ASSERT_TRUE(m_journey.Menu(editorjourney::kPaintModeCommand));
     m_journey.ExpectAllAnswered();
     CPaintToolPanel& panel = frame->m_view.m_paintContainer.m_panel;
     CPaintCanvas& canvas = frame->m_view.m_paintContainer.m_canvas;
@@ -223,7 +219,7 @@ TEST_F(EditorJourneyWalk, RulingPenStrokeIsUndoneWhole)
     EXPECT_EQ(left, 0) << "pixels of the stroke left after Ctrl+Z, the first at " << firstLeft.x() << ","
                        << firstLeft.y();
     EXPECT_FALSE(canvas.CanUndo());
-    ASSERT_TRUE(m_journey.Menu(kPaintModeCommand));
+    ASSERT_TRUE(m_journey.Menu(editorjourney::kPaintModeCommand));
     EXPECT_EQ(editorjourney::StepNames(), "Open File,Rotate Right") << "no painting step";
     m_journey.OnMessage(IDNO);
     m_journey.Close();
@@ -277,7 +273,7 @@ TEST_F(EditorJourneyWalk, FailedOpenLeavesNoZoomInTheZoomBox)
     ASSERT_TRUE(m_journey.Menu(kCloseCommand));
     m_journey.OnFileDialog({m_photos + "broken.jpg"});
     m_journey.OnMessage(IDOK, "broken.jpg");
-    ASSERT_TRUE(m_journey.Menu(kOpenCommand));
+    ASSERT_TRUE(m_journey.Menu(editorjourney::kOpenCommand));
     m_journey.ExpectAllAnswered();
     ASSERT_FALSE(thePhotoDocument.IsLoaded());
     // The zoom box: right of the strip's last divider, above its line.
@@ -323,7 +319,7 @@ TEST_F(EditorJourneyWalk, SaveOverAnImmutablePhotoSaysWhy)
     ASSERT_NE(Start({photo}), nullptr);
     editorjourney::AnswerSaveBack(m_journey);
     m_journey.OnMessage(IDOK, "Can not save file!");
-    m_journey.Menu(kSaveCommand);
+    m_journey.Menu(editorjourney::kSaveCommand);
     m_journey.ExpectAllAnswered();
     ASSERT_FALSE(m_journey.Messages().empty());
     EXPECT_EQ(m_journey.Messages().back().text,
@@ -387,7 +383,7 @@ TEST_F(EditorJourneyWalk, SlimmingInformationHasEveryGlyph)
         if (::IsWindow(d.Hwnd()) && ::IsWindowVisible(d.Hwnd()))
             d.Cancel();
     });
-    m_journey.Menu(kSaveCommand);
+    m_journey.Menu(editorjourney::kSaveCommand);
     m_journey.ExpectAllAnswered();
     ASSERT_FALSE(rows.empty());
     EXPECT_NE(rows.front().find("\xEF\xBC\x8C"), std::string::npos) << rows.front();

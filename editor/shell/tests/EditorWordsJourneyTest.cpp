@@ -34,23 +34,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr UINT kSaveCommand = 57603;
-constexpr UINT kAddFrameCommand = 32805;
-constexpr UINT kEditTemplatesCommand = 32806;
-constexpr UINT kInsertTextCommand = 32827;
 constexpr UINT kEraseRedEyeCommand = 32836;
 constexpr UINT kRawWizardCommand = 32898;
-
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void WriteAll(const std::string& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
 
 // Bytes no program wrote, the same in every run.
 std::string Noise(size_t count)
@@ -110,7 +95,7 @@ TEST_F(EditorJourneyWords, InsertTextTakes200Emoji)
         EXPECT_EQ(page.Text(IDC_TEXT_EDIT), emoji);
         d.Ok();
     });
-    m_journey.Command(kInsertTextCommand);
+    m_journey.Command(editorjourney::kInsertTextCommand);
     m_journey.ExpectAllAnswered();
     EXPECT_EQ(m_journey.MessageTexts(), std::vector<std::string>{});
     EXPECT_EQ(editorjourney::StepNames(), "Open File,Insert Text");
@@ -126,7 +111,7 @@ TEST_F(EditorJourneyWords, ACutShortTextSettingsFileIsNamedWithItsReason)
     const std::string whole = m_journey.Folder() + "whole.tset", cut = m_journey.Folder() + "cut.tset";
     TextSettings settings;
     ASSERT_TRUE(SaveTextSettings(whole.c_str(), settings));
-    WriteAll(cut, ReadAll(whole).substr(0, 60));
+    editorjourney::WriteAll(cut, editorjourney::ReadAll(whole).substr(0, 60));
     m_journey.OnDialog("Insert Text", [&](journey::DialogDriver& d) {
         journey::DialogDriver page = TextPage(d);
         page.Type(IDC_TEXT_EDIT, "Kept");
@@ -137,7 +122,7 @@ TEST_F(EditorJourneyWords, ACutShortTextSettingsFileIsNamedWithItsReason)
         EXPECT_EQ(page.Text(IDC_TEXT_EDIT), "Kept");
         d.Cancel();
     });
-    m_journey.Command(kInsertTextCommand);
+    m_journey.Command(editorjourney::kInsertTextCommand);
     m_journey.ExpectAllAnswered();
     EXPECT_EQ(m_journey.MessageTexts(),
               std::vector<std::string>{"Can not open file \"" + cut + "\":\nthe file is not whole: it is cut short."});
@@ -240,7 +225,7 @@ int CellsNamed(journey::Journey& j, const std::string& folder, const std::string
             found += dialog->grid.GetItem(i)->text == name;
         d.Cancel();
     });
-    EXPECT_TRUE(j.Menu(kAddFrameCommand));
+    EXPECT_TRUE(j.Menu(editorjourney::kAddFrameCommand));
     j.ExpectAllAnswered();
     return found;
 }
@@ -252,11 +237,11 @@ TEST_F(EditorJourneyWords, DamagedFrameTemplatesAreNotOffered)
 {
     const std::string shipped = FrameFolder() + "Shapes/Rounded Mat.frm";
     ASSERT_TRUE(fs::exists(shipped));
-    const std::string bytes = ReadAll(shipped);
-    WriteAll(FrameFolder() + "Shapes/Rounded Mat copy.frm", bytes.substr(0, bytes.size() / 2));
+    const std::string bytes = editorjourney::ReadAll(shipped);
+    editorjourney::WriteAll(FrameFolder() + "Shapes/Rounded Mat copy.frm", bytes.substr(0, bytes.size() / 2));
     std::string noise = Noise(2298);
     noise.replace(0, 5, std::string("\x03\x40\x9C\x00\x00", 5));
-    WriteAll(FrameFolder() + "Classic/Noise.frm", noise);
+    editorjourney::WriteAll(FrameFolder() + "Classic/Noise.frm", noise);
     ASSERT_TRUE(StartEditor({m_photo}));
     EXPECT_EQ(CellsNamed(m_journey, "Shapes", "Rounded Mat"), 1);
     EXPECT_EQ(CellsNamed(m_journey, "Classic", "Untittle"), 0);
@@ -273,9 +258,9 @@ TEST_F(EditorJourneyWords, DamagedSaveSchemesAreNamedWithTheirReason)
 {
     const std::string folder = m_journey.ProgramFolder() + "SaveSet/";
     const std::string cut = folder + "Cut.tsp", empty = folder + "Empty.tsp", noise = folder + "Noise.tsp";
-    WriteAll(cut, ReadAll(folder + "Web 800 pixels.tsp").substr(0, 100));
-    WriteAll(empty, "");
-    WriteAll(noise, Noise(2298));
+    editorjourney::WriteAll(cut, editorjourney::ReadAll(folder + "Web 800 pixels.tsp").substr(0, 100));
+    editorjourney::WriteAll(empty, "");
+    editorjourney::WriteAll(noise, Noise(2298));
     ASSERT_TRUE(StartEditor({m_photo}));
     m_journey.OnDialog("select save mode", [&](journey::DialogDriver& d) {
         m_journey.OnDialog("Jpeg Slimming", [&](journey::DialogDriver& slim) {
@@ -293,7 +278,7 @@ TEST_F(EditorJourneyWords, DamagedSaveSchemesAreNamedWithTheirReason)
         d.Click(ID_SAVE_WEB);
         d.Cancel();
     });
-    m_journey.Menu(kSaveCommand);
+    m_journey.Menu(editorjourney::kSaveCommand);
     m_journey.ExpectAllAnswered();
     ASSERT_EQ(m_journey.Messages().size(), 1u);
     const std::string& text = m_journey.Messages()[0].text;
@@ -311,7 +296,7 @@ TEST_F(EditorJourneyWords, DamagedSaveSchemesAreNamedWithTheirReason)
 TEST_F(EditorJourneyWords, ASchemeSavedOverOneAsksAndNoKeepsIt)
 {
     const std::string scheme = m_journey.ProgramFolder() + "SaveSet/Web 800 pixels.tsp";
-    const std::string before = ReadAll(scheme);
+    const std::string before = editorjourney::ReadAll(scheme);
     ASSERT_FALSE(before.empty());
     ASSERT_TRUE(StartEditor({m_photo}));
     m_journey.OnDialog("select save mode", [&](journey::DialogDriver& d) {
@@ -330,11 +315,11 @@ TEST_F(EditorJourneyWords, ASchemeSavedOverOneAsksAndNoKeepsIt)
         d.Click(ID_SAVE_WEB);
         d.Cancel();
     });
-    m_journey.Menu(kSaveCommand);
+    m_journey.Menu(editorjourney::kSaveCommand);
     m_journey.ExpectAllAnswered();
     ASSERT_EQ(m_journey.Messages().size(), 1u) << "no \"Save done.\"";
     EXPECT_EQ(m_journey.Messages()[0].type & MB_DEFBUTTON2, MB_DEFBUTTON2) << "No by default";
-    EXPECT_EQ(ReadAll(scheme), before);
+    EXPECT_EQ(editorjourney::ReadAll(scheme), before);
     m_journey.Close();
 }
 
@@ -346,7 +331,7 @@ TEST_F(EditorJourneyWords, ATemplateSavedOverOneAsksAndNoKeepsIt)
     std::snprintf(plain.m_info.name, sizeof plain.m_info.name, "Plain");
     plain.m_canvas.top = plain.m_canvas.left = plain.m_canvas.right = plain.m_canvas.bottom = {1, 20};
     ASSERT_EQ(plain.Write((FrameFolder() + "Plain.frm").c_str()), 1);
-    const std::string before = ReadAll(FrameFolder() + "Plain.frm");
+    const std::string before = editorjourney::ReadAll(FrameFolder() + "Plain.frm");
     ASSERT_TRUE(StartEditor({m_photo}));
     m_journey.OnDialog("Templates Edit", [&](journey::DialogDriver& edit) {
         m_journey.OnDialog("Template Editing", [&](journey::DialogDriver& d) {
@@ -362,11 +347,11 @@ TEST_F(EditorJourneyWords, ATemplateSavedOverOneAsksAndNoKeepsIt)
         m_journey.ExpectAllAnswered();
         edit.Ok();
     });
-    ASSERT_TRUE(m_journey.Menu(kEditTemplatesCommand));
+    ASSERT_TRUE(m_journey.Menu(editorjourney::kEditTemplatesCommand));
     m_journey.ExpectAllAnswered();
     ASSERT_EQ(m_journey.Messages().size(), 1u);
     EXPECT_EQ(m_journey.Messages()[0].type & MB_DEFBUTTON2, MB_DEFBUTTON2) << "No by default";
-    EXPECT_EQ(ReadAll(FrameFolder() + "Plain.frm"), before);
+    EXPECT_EQ(editorjourney::ReadAll(FrameFolder() + "Plain.frm"), before);
     m_journey.Close();
 }
 

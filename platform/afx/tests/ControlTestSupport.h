@@ -5,6 +5,7 @@
 
 #include "platform/afx/Controls.h"
 #include "platform/afx/DC.h"
+#include "platform/afx/MessageBox.h"
 #include "platform/afx/QtBridge.h"
 
 #include <QApplication>
@@ -18,6 +19,13 @@
 #include <vector>
 
 namespace ctltest {
+
+// Answers the modal dialogs and message boxes with hook until it goes.
+class HookGuard {
+public:
+    explicit HookGuard(qlafx::ModalHook hook) { qlafx::SetModalHook(std::move(hook)); }
+    ~HookGuard() { qlafx::SetModalHook({}); }
+};
 
 struct Command {
     UINT id;

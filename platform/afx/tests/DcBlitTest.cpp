@@ -48,9 +48,8 @@ struct RopCase {
     const char* name;
     DWORD rop;
     COLORREF (*expect)(COLORREF p, COLORREF s, COLORREF d);
+    friend std::ostream& operator<<(std::ostream& os, const RopCase& c) { return os << c.name; }
 };
-
-void PrintTo(const RopCase& c, std::ostream* os) { *os << c.name; }
 
 COLORREF C(DWORD v) { return v & 0xFFFFFF; }
 
@@ -280,9 +279,8 @@ struct StretchCase {
     int sw, sh;             // source size, pixels grey g(i) = 10 * (i + 1) in reading order
     int dx, dy, dw, dh;     // destination rectangle
     std::vector<int> expect; // grey of the destination rectangle's pixels, -1 = untouched (white)
+    friend std::ostream& operator<<(std::ostream& os, const StretchCase& c) { return os << c.name; }
 };
-
-void PrintTo(const StretchCase& c, std::ostream* os) { *os << c.name; }
 
 // Builds the source in memory as Windows lays it out and draws it.
 class DcStretchDIBits : public SurfaceTest, public ::testing::WithParamInterface<StretchCase> {};
@@ -422,9 +420,8 @@ TEST_F(SurfaceTest, SetDIBitsToDeviceReadsPalettedSources)
 struct WildCall {
     const char* name;
     BOOL (*call)(HDC dst, HDC src, const void* bits, const BITMAPINFO* info);
+    friend std::ostream& operator<<(std::ostream& os, const WildCall& c) { return os << c.name; }
 };
-
-void PrintTo(const WildCall& c, std::ostream* os) { *os << c.name; }
 
 class DcWildExtents : public SurfaceTest, public ::testing::WithParamInterface<WildCall> {};
 

@@ -35,9 +35,8 @@ struct UndoCase {
     int style;
     int width;
     int bkMode;
+    friend std::ostream& operator<<(std::ostream& os, const UndoCase& c) { return os << c.name; }
 };
-
-void PrintTo(const UndoCase& c, std::ostream* os) { *os << c.name; }
 
 class DcDrawTwice : public DcDraw, public ::testing::WithParamInterface<UndoCase> {};
 
@@ -121,9 +120,8 @@ struct LineCase {
     const char* name;
     POINT from, to;
     std::vector<POINT> pixels; // exactly these
+    friend std::ostream& operator<<(std::ostream& os, const LineCase& c) { return os << c.name; }
 };
-
-void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
 
 class DcLine : public DcDraw, public ::testing::WithParamInterface<LineCase> {};
 

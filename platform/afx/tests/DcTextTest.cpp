@@ -53,9 +53,8 @@ protected:
 struct Placement {
     const char* name;
     UINT flags;
+    friend std::ostream& operator<<(std::ostream& os, const Placement& c) { return os << c.name; }
 };
-
-void PrintTo(const Placement& c, std::ostream* os) { *os << c.name; }
 
 class DcTextPlacement : public DcText, public ::testing::WithParamInterface<Placement> {};
 
@@ -224,9 +223,8 @@ TEST_F(DcText, MetricsFollowTheLogicalHeight)
 struct FaceCase {
     const char* face;
     const char* family;
+    friend std::ostream& operator<<(std::ostream& os, const FaceCase& c) { return os << c.face; }
 };
-
-void PrintTo(const FaceCase& c, std::ostream* os) { *os << c.face; }
 
 class DcFontFace : public ::testing::TestWithParam<FaceCase> {};
 

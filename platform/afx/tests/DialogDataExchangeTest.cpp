@@ -11,11 +11,11 @@
 
 namespace {
 
-constexpr UINT kDlg = 9200;
+constexpr UINT kExchangeDlg = 9200;
 enum : UINT { kName = 200, kCount = 201, kRatio = 202, kFlag = 203, kSmall = 204, kLarge = 205, kBuf = 206, kBig = 207 };
 
-const qlafx::DialogTemplate kDialogs[] = {
-    {kDlg, WS_POPUP | WS_CAPTION | DS_SETFONT, 0, 0, 0, 200, 120, "Exchange", "MS Shell Dlg", 8,
+const qlafx::DialogTemplate kExchangeDialogs[] = {
+    {kExchangeDlg, WS_POPUP | WS_CAPTION | DS_SETFONT, 0, 0, 0, 200, 120, "Exchange", "MS Shell Dlg", 8,
      {
          {"Edit", "", kName, 10, 10, 80, 14, WS_VISIBLE | WS_BORDER | WS_TABSTOP},
          {"Edit", "", kCount, 10, 28, 80, 14, WS_VISIBLE | WS_BORDER | WS_TABSTOP},
@@ -29,12 +29,12 @@ const qlafx::DialogTemplate kDialogs[] = {
          {"Button", "Cancel", IDCANCEL, 145, 100, 50, 14, WS_VISIBLE | WS_TABSTOP},
      }},
 };
-const qlafx::ResourceTable kTable{.dialogs = kDialogs};
-qlafx::ResourceRegistrar kRegister(kTable);
+const qlafx::ResourceTable kExchangeTable{.dialogs = kExchangeDialogs};
+qlafx::ResourceRegistrar kExchangeRegister(kExchangeTable);
 
 class CExchangeDlg : public CDialog {
 public:
-    CExchangeDlg() : CDialog(kDlg) {}
+    CExchangeDlg() : CDialog(kExchangeDlg) {}
     CString m_name = "Ann";
     int m_count = 5;
     double m_ratio = 0.25;
@@ -71,16 +71,10 @@ struct Answered {
     UINT type;
 };
 
-class HookGuard {
-public:
-    explicit HookGuard(qlafx::ModalHook hook) { qlafx::SetModalHook(std::move(hook)); }
-    ~HookGuard() { qlafx::SetModalHook({}); }
-};
-
 TEST(DataExchange, RoundTripFillsAndReadsTheControls)
 {
     CExchangeDlg dlg;
-    HookGuard hook([&](CWnd* d, const char*, const char*, UINT) {
+    ctltest::HookGuard hook([&](CWnd* d, const char*, const char*, UINT) {
         EXPECT_EQ(Text(d, kName), "Ann");
         EXPECT_EQ(Text(d, kCount), "5");
         EXPECT_EQ(Text(d, kRatio), "0.25");
@@ -127,7 +121,7 @@ TEST_P(DataExchangeFailure, ShowsTheMessageAndKeepsTheDialogOpen)
     CExchangeDlg dlg;
     std::vector<Answered> boxes;
     bool stayedOpen = false;
-    HookGuard hook([&](CWnd* d, const char* caption, const char* text, UINT type) {
+    ctltest::HookGuard hook([&](CWnd* d, const char* caption, const char* text, UINT type) {
         if (!d) {
             boxes.push_back({caption ? caption : "", text ? text : "", type});
             return IDOK;
@@ -161,7 +155,7 @@ TEST(DataExchange, FailureSelectsTheEditText)
 {
     CExchangeDlg dlg;
     DWORD selStart = 1, selEnd = 0;
-    HookGuard hook([&](CWnd* d, const char*, const char*, UINT) {
+    ctltest::HookGuard hook([&](CWnd* d, const char*, const char*, UINT) {
         if (!d)
             return IDOK;
         d->SetDlgItemText(kCount, "99");

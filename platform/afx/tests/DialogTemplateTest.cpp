@@ -10,12 +10,12 @@
 
 namespace {
 
-constexpr UINT kDlg = 9100;
+constexpr UINT kTemplateDlg = 9100;
 constexpr UINT kDlgNoFont = 9101;
 constexpr UINT kDlgBigFont = 9102;
 
-const qlafx::DialogTemplate kDialogs[] = {
-    {kDlg, WS_POPUP | WS_CAPTION | DS_MODALFRAME | DS_SETFONT, 0, 0, 0, 200, 100, "Test dialog", "MS Shell Dlg", 8,
+const qlafx::DialogTemplate kTemplateDialogs[] = {
+    {kTemplateDlg, WS_POPUP | WS_CAPTION | DS_MODALFRAME | DS_SETFONT, 0, 0, 0, 200, 100, "Test dialog", "MS Shell Dlg", 8,
      {
          {"Edit", "", 100, 10, 10, 80, 14, WS_VISIBLE | WS_BORDER | WS_TABSTOP},
          {"Button", "Check", 101, 10, 30, 80, 10, WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX},
@@ -32,23 +32,17 @@ const qlafx::DialogTemplate kDialogs[] = {
      {{"Edit", "", 100, 10, 10, 80, 14, WS_VISIBLE | WS_BORDER | WS_TABSTOP},
       {"ComboBox", "", 101, 10, 30, 80, 60, WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST}}},
 };
-const qlafx::ResourceTable kTable{.dialogs = kDialogs};
-qlafx::ResourceRegistrar kRegister(kTable);
+const qlafx::ResourceTable kTemplateTable{.dialogs = kTemplateDialogs};
+qlafx::ResourceRegistrar kTemplateRegister(kTemplateTable);
 
 int Rounded(int a, int b, int c) { return (a * b + c / 2) / c; }
 
 // Every modal case clears the hook it set.
-class HookGuard {
-public:
-    explicit HookGuard(qlafx::ModalHook hook) { qlafx::SetModalHook(std::move(hook)); }
-    ~HookGuard() { qlafx::SetModalHook({}); }
-};
-
 TEST(DialogTemplate, ControlsSitAtTheConvertedRectangles)
 {
     CDialog dlg;
-    ASSERT_TRUE(dlg.Create(kDlg, nullptr));
-    HFONT font = qlafx::CreateDialogFont(kDialogs[0]);
+    ASSERT_TRUE(dlg.Create(kTemplateDlg, nullptr));
+    HFONT font = qlafx::CreateDialogFont(kTemplateDialogs[0]);
     const SIZE base = qlafx::DialogBaseUnits(font);
     DeleteObject(font);
     // Sanity of the font's units: a 8-point face at 96 dpi.
@@ -61,7 +55,7 @@ TEST(DialogTemplate, ControlsSitAtTheConvertedRectangles)
     dlg.GetClientRect(&client);
     EXPECT_EQ(client.Width(), Rounded(200, base.cx, 4));
     EXPECT_EQ(client.Height(), Rounded(100, base.cy, 8));
-    for (const qlafx::DialogItem& item : kDialogs[0].items) {
+    for (const qlafx::DialogItem& item : kTemplateDialogs[0].items) {
         CWnd* ctl = dlg.GetDlgItem(static_cast<int>(item.id));
         ASSERT_NE(ctl, nullptr) << item.id;
         CRect rc;
@@ -105,7 +99,7 @@ DialogFontOf FontOfDialog(UINT id)
 // system dialog font, "MS Shell Dlg" 8, mapped as the other Windows faces.
 TEST(DialogTemplate, TemplateWithoutFontUsesTheSystemDialogFont)
 {
-    const DialogFontOf none = FontOfDialog(kDlgNoFont), shell = FontOfDialog(kDlg), big = FontOfDialog(kDlgBigFont);
+    const DialogFontOf none = FontOfDialog(kDlgNoFont), shell = FontOfDialog(kTemplateDlg), big = FontOfDialog(kDlgBigFont);
     EXPECT_EQ(none.client, shell.client);
     EXPECT_STREQ(none.control.lfFaceName, "MS Shell Dlg");
     EXPECT_EQ(none.control.lfHeight, shell.control.lfHeight);
@@ -141,7 +135,7 @@ TEST(DialogTemplate, ComboBoxIsAsHighAsItsFieldInTheDialogFont)
 TEST(DialogTemplate, TabAndGroupOrderSkipHiddenAndFollowGroups)
 {
     CDialog dlg;
-    ASSERT_TRUE(dlg.Create(kDlg, nullptr));
+    ASSERT_TRUE(dlg.Create(kTemplateDlg, nullptr));
     HWND edit = ::GetDlgItem(dlg, 100), check = ::GetDlgItem(dlg, 101), a = ::GetDlgItem(dlg, 102),
          b = ::GetDlgItem(dlg, 103), ok = ::GetDlgItem(dlg, IDOK), cancel = ::GetDlgItem(dlg, IDCANCEL);
     EXPECT_EQ(GetNextDlgTabItem(dlg, nullptr, FALSE), edit);
@@ -161,13 +155,13 @@ TEST(DialogModal, DoModalReturnsTheCodeGivenToEndDialogAndDisablesTheOwner)
     ASSERT_TRUE(owner.CreateEx(0, AfxRegisterWndClass(0), "owner", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr,
                                nullptr));
     bool ownerDisabled = false;
-    HookGuard hook([&](CWnd* dialog, const char* caption, const char*, UINT) {
+    ctltest::HookGuard hook([&](CWnd* dialog, const char* caption, const char*, UINT) {
         EXPECT_STREQ(caption, "Test dialog");
         ownerDisabled = !owner.IsWindowEnabled();
         static_cast<CDialog*>(dialog)->EndDialog(42);
         return qlafx::kModalRun;
     });
-    CDialog dlg(kDlg, &owner);
+    CDialog dlg(kTemplateDlg, &owner);
     EXPECT_EQ(dlg.DoModal(), 42);
     EXPECT_TRUE(ownerDisabled);
     EXPECT_TRUE(owner.IsWindowEnabled());
@@ -177,8 +171,8 @@ TEST(DialogModal, DoModalReturnsTheCodeGivenToEndDialogAndDisablesTheOwner)
 
 TEST(DialogModal, NestedLoopRunsUntilEndDialog)
 {
-    CDialog dlg(kDlg);
-    HookGuard hook([&](CWnd* dialog, const char*, const char*, UINT) {
+    CDialog dlg(kTemplateDlg);
+    ctltest::HookGuard hook([&](CWnd* dialog, const char*, const char*, UINT) {
         // Ends from inside the running loop, as a user's click would.
         QTimer::singleShot(0, [dialog] { static_cast<CDialog*>(dialog)->EndDialog(7); });
         return qlafx::kModalRun;
@@ -188,8 +182,8 @@ TEST(DialogModal, NestedLoopRunsUntilEndDialog)
 
 TEST(DialogModal, HookAnswerEndsTheDialog)
 {
-    CDialog dlg(kDlg);
-    HookGuard hook([](CWnd*, const char*, const char*, UINT) { return IDCANCEL; });
+    CDialog dlg(kTemplateDlg);
+    ctltest::HookGuard hook([](CWnd*, const char*, const char*, UINT) { return IDCANCEL; });
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
 }
 
@@ -211,8 +205,8 @@ class DialogKeys : public ::testing::TestWithParam<KeyCase> {};
 TEST_P(DialogKeys, EnterAndEscapeEndWithTheRightCode)
 {
     const KeyCase& c = GetParam();
-    CDialog dlg(kDlg);
-    HookGuard hook([&](CWnd* dialog, const char*, const char*, UINT) {
+    CDialog dlg(kTemplateDlg);
+    ctltest::HookGuard hook([&](CWnd* dialog, const char*, const char*, UINT) {
         HWND target = c.focusId ? ::GetDlgItem(*dialog, static_cast<int>(c.focusId)) : dialog->m_hWnd;
         MSG msg{target, WM_KEYDOWN, static_cast<WPARAM>(c.vk), 0, 0, {0, 0}};
         EXPECT_TRUE(static_cast<CDialog*>(dialog)->PreTranslateMessage(&msg));
@@ -230,9 +224,9 @@ INSTANTIATE_TEST_SUITE_P(Keys, DialogKeys,
 
 TEST(DialogKeys, EnterPressesTheDefaultSetByDmSetDefId)
 {
-    CDialog dlg(kDlg);
+    CDialog dlg(kTemplateDlg);
     int seen = 0;
-    HookGuard hook([&](CWnd* dialog, const char*, const char*, UINT) {
+    ctltest::HookGuard hook([&](CWnd* dialog, const char*, const char*, UINT) {
         auto* d = static_cast<CDialog*>(dialog);
         d->SetDefID(IDCANCEL);
         EXPECT_EQ(LOWORD(d->GetDefID()), IDCANCEL);
@@ -251,7 +245,7 @@ TEST(DialogKeys, EnterPressesTheDefaultSetByDmSetDefId)
 TEST(DialogKeys, TabMovesFocusInTabOrder)
 {
     CDialog dlg;
-    ASSERT_TRUE(dlg.Create(kDlg, nullptr));
+    ASSERT_TRUE(dlg.Create(kTemplateDlg, nullptr));
     dlg.ShowWindow(SW_SHOW);
     QWidget* w = dlg.GetWidget();
     w->activateWindow();
@@ -274,7 +268,7 @@ TEST(DialogKeys, TabMovesFocusInTabOrder)
 TEST(DialogKeys, ArrowMovesInsideTheRadioGroupAndChecks)
 {
     CDialog dlg;
-    ASSERT_TRUE(dlg.Create(kDlg, nullptr));
+    ASSERT_TRUE(dlg.Create(kTemplateDlg, nullptr));
     HWND a = ::GetDlgItem(dlg, 102), b = ::GetDlgItem(dlg, 103);
     SendMessage(a, BM_SETCHECK, BST_CHECKED, 0);
     MSG msg{a, WM_KEYDOWN, VK_DOWN, 0, 0, {0, 0}};
@@ -287,7 +281,7 @@ TEST(DialogKeys, ArrowMovesInsideTheRadioGroupAndChecks)
 TEST(DialogKeys, EditTakesOrdinaryKeys)
 {
     CDialog dlg;
-    ASSERT_TRUE(dlg.Create(kDlg, nullptr));
+    ASSERT_TRUE(dlg.Create(kTemplateDlg, nullptr));
     MSG msg{::GetDlgItem(dlg, 100), WM_KEYDOWN, 'A', 0, 0, {0, 0}};
     EXPECT_FALSE(dlg.IsDialogMessage(&msg));
     MSG left{::GetDlgItem(dlg, 100), WM_KEYDOWN, VK_LEFT, 0, 0, {0, 0}};
@@ -298,7 +292,7 @@ TEST(DialogKeys, EditTakesOrdinaryKeys)
 TEST(DialogModeless, WmCloseActsAsCancelAndEndDialogHides)
 {
     CDialog dlg;
-    ASSERT_TRUE(dlg.Create(kDlg, nullptr));
+    ASSERT_TRUE(dlg.Create(kTemplateDlg, nullptr));
     dlg.ShowWindow(SW_SHOW);
     EXPECT_TRUE(dlg.IsWindowVisible());
     dlg.SendMessage(WM_CLOSE);

@@ -47,9 +47,8 @@ struct BitsCase {
     const char* name;
     UINT bpp;
     std::vector<BYTE> bits; // 3 x 2, rows padded to 16 bits
+    friend std::ostream& operator<<(std::ostream& os, const BitsCase& c) { return os << c.name; }
 };
-
-void PrintTo(const BitsCase& c, std::ostream* os) { *os << c.name; }
 
 class GdiBitmapBits : public ::testing::TestWithParam<BitsCase> {};
 
@@ -84,9 +83,8 @@ struct CombineCase {
     int result;
     RECT box;
     bool in[4]; // (5,5) only in a, (15,15) in both, (25,25) only in b, (5,25) in neither
+    friend std::ostream& operator<<(std::ostream& os, const CombineCase& c) { return os << c.name; }
 };
-
-void PrintTo(const CombineCase& c, std::ostream* os) { *os << c.name; }
 
 class GdiCombineRgn : public ::testing::TestWithParam<CombineCase> {};
 

@@ -11,18 +11,12 @@
 
 namespace {
 
-class HookGuard {
-public:
-    explicit HookGuard(qlafx::ModalHook hook) { qlafx::SetModalHook(std::move(hook)); }
-    ~HookGuard() { qlafx::SetModalHook({}); }
-};
-
 TEST(MessageBox, HookSeesCaptionTextTypeAndAnswers)
 {
     std::string caption, text;
     UINT type = 0;
     CWnd* dialog = reinterpret_cast<CWnd*>(1);
-    HookGuard hook([&](CWnd* d, const char* c, const char* t, UINT ty) {
+    ctltest::HookGuard hook([&](CWnd* d, const char* c, const char* t, UINT ty) {
         dialog = d;
         caption = c;
         text = t;
@@ -91,7 +85,7 @@ TEST(MessageBox, AfxMessageBoxInsideAModalDialogIsOwnedByIt)
     CDialog outer;
     outer.InitModalIndirect(&tmpl);
     bool outerDisabledDuringBox = false;
-    HookGuard hook([&](CWnd* d, const char*, const char*, UINT) {
+    ctltest::HookGuard hook([&](CWnd* d, const char*, const char*, UINT) {
         if (d) {
             QTimer::singleShot(0, [&] {
                 CWnd* box = qlafx::ActiveModalDialog();

@@ -12,7 +12,7 @@
 
 namespace {
 
-enum : UINT { kCount = 300, kFlag = 301, kSmall = 302, kMedium = 303, kLarge = 304 };
+enum : UINT { kFormCount = 300, kFormFlag = 301, kFormSmall = 302, kFormMedium = 303, kFormLarge = 304 };
 
 // A plain window with controls, as a form view is.
 class CFormWnd : public CWnd {
@@ -24,10 +24,10 @@ public:
 protected:
     void DoDataExchange(CDataExchange* pDX) override
     {
-        DDX_Text(pDX, kCount, m_count);
+        DDX_Text(pDX, kFormCount, m_count);
         DDV_MinMaxInt(pDX, m_count, 1, 10);
-        DDX_Check(pDX, kFlag, m_flag);
-        DDX_Radio(pDX, kSmall, m_size);
+        DDX_Check(pDX, kFormFlag, m_flag);
+        DDX_Radio(pDX, kFormSmall, m_size);
     }
 };
 
@@ -37,11 +37,11 @@ protected:
     {
         ASSERT_TRUE(m_form.CreateEx(0, AfxRegisterWndClass(0), "form", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200,
                                     nullptr, nullptr));
-        m_edit = ctltest::MakeControl(m_form, "Edit", "", WS_BORDER | WS_TABSTOP, kCount, {10, 10, 100, 30});
-        ctltest::MakeControl(m_form, "Button", "Flag", BS_AUTOCHECKBOX, kFlag, {10, 40, 100, 60});
-        ctltest::MakeControl(m_form, "Button", "S", BS_AUTORADIOBUTTON | WS_GROUP, kSmall, {10, 70, 50, 90});
-        ctltest::MakeControl(m_form, "Button", "M", BS_AUTORADIOBUTTON, kMedium, {60, 70, 100, 90});
-        ctltest::MakeControl(m_form, "Button", "L", BS_AUTORADIOBUTTON, kLarge, {110, 70, 150, 90});
+        m_edit = ctltest::MakeControl(m_form, "Edit", "", WS_BORDER | WS_TABSTOP, kFormCount, {10, 10, 100, 30});
+        ctltest::MakeControl(m_form, "Button", "Flag", BS_AUTOCHECKBOX, kFormFlag, {10, 40, 100, 60});
+        ctltest::MakeControl(m_form, "Button", "S", BS_AUTORADIOBUTTON | WS_GROUP, kFormSmall, {10, 70, 50, 90});
+        ctltest::MakeControl(m_form, "Button", "M", BS_AUTORADIOBUTTON, kFormMedium, {60, 70, 100, 90});
+        ctltest::MakeControl(m_form, "Button", "L", BS_AUTORADIOBUTTON, kFormLarge, {110, 70, 150, 90});
         ctltest::MakeControl(m_form, "Button", "End", BS_PUSHBUTTON | WS_GROUP, IDOK, {160, 70, 200, 90});
     }
     void TearDown() override
@@ -57,13 +57,13 @@ protected:
 TEST_F(WndDataExchange, UpdateDataFillsAndReadsTheControls)
 {
     ASSERT_TRUE(m_form.UpdateData(FALSE));
-    EXPECT_EQ(m_form.GetDlgItemInt(kCount), 4u);
-    EXPECT_EQ(m_form.IsDlgButtonChecked(kFlag), BST_CHECKED);
-    EXPECT_EQ(m_form.GetCheckedRadioButton(kSmall, kLarge), static_cast<int>(kLarge));
+    EXPECT_EQ(m_form.GetDlgItemInt(kFormCount), 4u);
+    EXPECT_EQ(m_form.IsDlgButtonChecked(kFormFlag), BST_CHECKED);
+    EXPECT_EQ(m_form.GetCheckedRadioButton(kFormSmall, kFormLarge), static_cast<int>(kFormLarge));
 
-    m_form.SetDlgItemInt(kCount, 9);
-    m_form.CheckDlgButton(kFlag, BST_UNCHECKED);
-    m_form.CheckRadioButton(kSmall, kLarge, kMedium);
+    m_form.SetDlgItemInt(kFormCount, 9);
+    m_form.CheckDlgButton(kFormFlag, BST_UNCHECKED);
+    m_form.CheckRadioButton(kFormSmall, kFormLarge, kFormMedium);
     ASSERT_TRUE(m_form.UpdateData());
     EXPECT_EQ(m_form.m_count, 9);
     EXPECT_EQ(m_form.m_flag, 0);
@@ -77,7 +77,7 @@ TEST_F(WndDataExchange, FailedCheckTellsTheUserAndReturnsFalse)
         told = text ? text : "";
         return IDOK;
     });
-    m_form.SetDlgItemInt(kCount, 11);
+    m_form.SetDlgItemInt(kFormCount, 11);
     EXPECT_FALSE(m_form.UpdateData(TRUE));
     EXPECT_EQ(told, "Please enter an integer between 1 and 10.");
     EXPECT_EQ(GetFocus(), m_edit);
@@ -85,11 +85,11 @@ TEST_F(WndDataExchange, FailedCheckTellsTheUserAndReturnsFalse)
 
 TEST_F(WndDataExchange, RadioRangeWithNothingCheckedGivesZero)
 {
-    m_form.CheckRadioButton(kSmall, kLarge, 0);
-    EXPECT_EQ(m_form.GetCheckedRadioButton(kSmall, kLarge), 0);
-    m_form.CheckRadioButton(kSmall, kLarge, kSmall);
-    EXPECT_EQ(m_form.GetCheckedRadioButton(kSmall, kLarge), static_cast<int>(kSmall));
-    EXPECT_EQ(m_form.IsDlgButtonChecked(kMedium), BST_UNCHECKED);
+    m_form.CheckRadioButton(kFormSmall, kFormLarge, 0);
+    EXPECT_EQ(m_form.GetCheckedRadioButton(kFormSmall, kFormLarge), 0);
+    m_form.CheckRadioButton(kFormSmall, kFormLarge, kFormSmall);
+    EXPECT_EQ(m_form.GetCheckedRadioButton(kFormSmall, kFormLarge), static_cast<int>(kFormSmall));
+    EXPECT_EQ(m_form.IsDlgButtonChecked(kFormMedium), BST_UNCHECKED);
 }
 
 TEST_F(WndDataExchange, MessageBoxCaptionIsTheAppNameUnlessGiven)
