@@ -723,8 +723,9 @@ TEST_F(ShelfJourney, ShelfJourneyATagRefusedByAReadOnlyFileSystemSaysSoAndKeepsT
     EXPECT_NE(text.find(folder + "b.jpg: Read-only file system"), std::string::npos) << text;
     EXPECT_EQ(Bytes(folder + "a.jpg"), before);
     EXPECT_EQ(fs::exists(tagSet), hadTagSet);
-    if (hadTagSet)
+    if (hadTagSet) {
         EXPECT_EQ(Bytes(tagSet), tagsBefore);
+    }
     m_journey.Close();
 }
 

@@ -289,7 +289,7 @@ std::vector<BYTE> AlphaElsewhere(const std::string& path)
         const std::vector<BYTE> bytes = exiftest::FileBytes(path);
         if (bytes.size() < 18)
             return {};
-        const std::size_t pixels = std::size_t{bytes[12] | bytes[13] << 8u} * (bytes[14] | bytes[15] << 8u);
+        const std::size_t pixels = static_cast<std::size_t>(bytes[12] | bytes[13] << 8u) * (bytes[14] | bytes[15] << 8u);
         // 24 bits without attribute bits: opaque. Ours stores 32 only with alpha.
         if (bytes[16] == 24 && (bytes[17] & 0x0F) == 0)
             alpha.assign(pixels, 255);
