@@ -18,12 +18,6 @@ struct ShownExif {
 inline ShownExif ShownExifOf(const ExifInfo& exif)
 {
     constexpr PROPID kExposureTime = 33434, kShutterSpeed = 37377, kFlash = 37385;
-    auto word = [](const PropertyItem& item, int at, int bytes) {
-        DWORD v = 0;
-        for (int i = bytes - 1; i >= 0; --i)
-            v = v << 8 | static_cast<const BYTE*>(item.value)[at + i];
-        return v;
-    };
     ShownExif shown;
     double exposure = 0, shutter = 0;
     const PropertyItem* items = exif.GetItems();
@@ -31,16 +25,13 @@ inline ShownExif ShownExifOf(const ExifInfo& exif)
         const PropertyItem& item = items[i];
         if (!item.value)
             continue;
-        if (item.id == kFlash && item.type == PropertyTagTypeShort && item.length >= 2)
-            shown.flash = (word(item, 0, 2) & 1) ? 1 : 0;
-        if ((item.id == kExposureTime && item.type == PropertyTagTypeRational && item.length >= 8) ||
-            (item.id == kShutterSpeed && item.type == PropertyTagTypeSRational && item.length >= 8)) {
-            const bool isSigned = item.type == PropertyTagTypeSRational;
-            const double num = isSigned ? static_cast<LONG>(word(item, 0, 4)) : static_cast<double>(word(item, 0, 4));
-            const double den = isSigned ? static_cast<LONG>(word(item, 4, 4)) : static_cast<double>(word(item, 4, 4));
-            if (den != 0)
-                (item.id == kExposureTime ? exposure : shutter) = num / den;
-        }
+        DWORD flash = 0;
+        if (item.id == kFlash && item.type == PropertyTagTypeShort && ReadUnsigned(item, &flash))
+            shown.flash = (flash & 1) ? 1 : 0;
+        if (item.id == kExposureTime && item.type == PropertyTagTypeRational)
+            ReadRational(item, &exposure);
+        if (item.id == kShutterSpeed && item.type == PropertyTagTypeSRational)
+            ReadRational(item, &shutter);
     }
     const double seconds = exposure > 0 ? exposure : shutter != 0 ? std::pow(2.0, -shutter) : 0;
     if (std::isfinite(seconds) && seconds > 0 && seconds < 1e6)

@@ -95,38 +95,6 @@ const BYTE* Bytes(const PropertyItem& item)
     return static_cast<const BYTE*>(item.value);
 }
 
-// The first value of a SHORT or LONG item.
-bool ReadUnsigned(const PropertyItem& item, DWORD* value)
-{
-    if (item.type == PropertyTagTypeShort && item.length >= 2) {
-        *value = static_cast<DWORD>(GetLE(Bytes(item), 2));
-        return true;
-    }
-    if (item.type == PropertyTagTypeLong && item.length >= 4) {
-        *value = static_cast<DWORD>(GetLE(Bytes(item), 4));
-        return true;
-    }
-    return false;
-}
-
-bool ReadRational(const PropertyItem& item, double* value)
-{
-    if (item.length < 8 || (item.type != PropertyTagTypeRational && item.type != PropertyTagTypeSRational))
-        return false;
-    const DWORD num = static_cast<DWORD>(GetLE(Bytes(item), 4));
-    const DWORD den = static_cast<DWORD>(GetLE(Bytes(item) + 4, 4));
-    if (item.type == PropertyTagTypeRational) {
-        if (den == 0)
-            return false;
-        *value = static_cast<double>(num) / den;
-    } else {
-        if (static_cast<LONG>(den) == 0)
-            return false;
-        *value = static_cast<double>(static_cast<LONG>(num)) / static_cast<LONG>(den);
-    }
-    return std::isfinite(*value);
-}
-
 // At most 255 characters, cut at the item's end or its NUL, trailing blanks removed.
 bool ReadText(const PropertyItem& item, char* out)
 {
@@ -209,6 +177,37 @@ bool ToWide(const char* path, WCHAR* out)
 }
 
 } // namespace
+
+bool ReadUnsigned(const PropertyItem& item, DWORD* value)
+{
+    if (item.type == PropertyTagTypeShort && item.length >= 2) {
+        *value = static_cast<DWORD>(GetLE(Bytes(item), 2));
+        return true;
+    }
+    if (item.type == PropertyTagTypeLong && item.length >= 4) {
+        *value = static_cast<DWORD>(GetLE(Bytes(item), 4));
+        return true;
+    }
+    return false;
+}
+
+bool ReadRational(const PropertyItem& item, double* value)
+{
+    if (item.length < 8 || (item.type != PropertyTagTypeRational && item.type != PropertyTagTypeSRational))
+        return false;
+    const DWORD num = static_cast<DWORD>(GetLE(Bytes(item), 4));
+    const DWORD den = static_cast<DWORD>(GetLE(Bytes(item) + 4, 4));
+    if (item.type == PropertyTagTypeRational) {
+        if (den == 0)
+            return false;
+        *value = static_cast<double>(num) / den;
+    } else {
+        if (static_cast<LONG>(den) == 0)
+            return false;
+        *value = static_cast<double>(static_cast<LONG>(num)) / static_cast<LONG>(den);
+    }
+    return std::isfinite(*value);
+}
 
 void ExifFields::Store(BYTE out[kFileSize]) const
 {

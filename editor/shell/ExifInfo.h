@@ -124,6 +124,12 @@ private:
     WORD m_readOrientation = 0;
 };
 
+// The first value of a SHORT or LONG item; false for another type.
+bool ReadUnsigned(const PropertyItem& item, DWORD* value);
+// The first value of a RATIONAL or SRATIONAL item; false for another type,
+// a zero denominator or a value that is not finite.
+bool ReadRational(const PropertyItem& item, double* value);
+
 // Six numbers of "year:month:day hour:minute:second"; all zero when a part
 // is out of range.
 SYSTEMTIME ParseExifDateTime(const char* text);
