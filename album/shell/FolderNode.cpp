@@ -301,10 +301,14 @@ int Project::Save(const std::string& fileName) const
     return writeAlbumFile(fileName, AlbumFileOf(*this)) ? 1 : 0;
 }
 
+bool SameAlbumName(const std::string& a, const std::string& b)
+{
+    return a.substr(0, Project::kMaxNameLength) == b.substr(0, Project::kMaxNameLength);
+}
+
 bool AlbumFile::Same(const AlbumFile& other) const
 {
-    return root == other.root &&
-           name.substr(0, Project::kMaxNameLength) == other.name.substr(0, Project::kMaxNameLength);
+    return root == other.root && SameAlbumName(name, other.name);
 }
 
 AlbumFile AlbumFileOf(const Project& project)

@@ -92,6 +92,10 @@ int LoadProjectList(const std::string& folderSet, int number, ProjectList& proje
 // (the value to store as "Number").
 int SaveProjectList(const std::string& folderSet, const ProjectList& projects);
 
+// Whether two album names are one as the project files keep them (cut to
+// the file's name field).
+bool SameAlbumName(const std::string& a, const std::string& b);
+
 // An album as its project file holds it.
 struct AlbumFile {
     std::string root, name;

@@ -39,16 +39,13 @@ bool albumNameTaken(const std::string& name)
 {
     if (!theAlbum)
         return false;
-    const auto same = [&](const std::string& label) {
-        return label.substr(0, Project::kMaxNameLength) == name.substr(0, Project::kMaxNameLength);
-    };
     for (const auto& project : theAlbum->m_projects)
-        if (project->m_bLoaded && same(project->m_root.m_label))
+        if (project->m_bLoaded && SameAlbumName(project->m_root.m_label, name))
             return true;
     AlbumFilesLock lock(theAlbum->m_folderSet);
     const int number = static_cast<int>(AfxGetApp()->GetProfileInt("Project", "Number", 0));
     for (const AlbumFile& album : ReadAlbumFiles(theAlbum->m_folderSet, number))
-        if (same(album.name))
+        if (SameAlbumName(album.name, name))
             return true;
     return false;
 }
