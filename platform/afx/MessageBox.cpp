@@ -64,9 +64,11 @@ DialogTemplate MakeTemplate(const char* caption, const char* text, UINT type)
     const SIZE base = DialogBaseUnits(font);
     HDC dc = CreateCompatibleDC(nullptr);
     HGDIOBJ old = SelectObject(dc, font);
+    auto du_x = [&](int px) { return static_cast<short>((px * 4 + base.cx - 1) / base.cx); };
+    auto du_y = [&](int px) { return static_cast<short>((px * 8 + base.cy - 1) / base.cy); };
     const bool icon = IconOf(type) != nullptr;
     const short margin = 7;
-    const short iconW = icon ? static_cast<short>((32 * 4 + base.cx - 1) / base.cx) : 0;
+    const short iconW = icon ? du_x(32) : 0;
     const short textX = static_cast<short>(margin + (icon ? iconW + margin : 0));
     // What the screen leaves for the text beside the box's frame and margins.
     RECT work{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
@@ -105,8 +107,6 @@ DialogTemplate MakeTemplate(const char* caption, const char* text, UINT type)
     SelectObject(dc, old);
     DeleteDC(dc);
     DeleteObject(font);
-    auto du_x = [&](int px) { return static_cast<short>((px * 4 + base.cx - 1) / base.cx); };
-    auto du_y = [&](int px) { return static_cast<short>((px * 8 + base.cy - 1) / base.cy); };
 
     const short textW = std::max<short>(du_x(rc.right), 20);
     const short textH = std::max<short>(du_y(rc.bottom), icon ? du_y(32) : 8);
