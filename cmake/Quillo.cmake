@@ -360,6 +360,39 @@ function(quillo_precompile_gui_headers)
     endwhile()
 endfunction()
 
+# The benchmarks: the same precompiled sets with Google Benchmark in place of
+# GoogleTest, built with the programs' own flags (benchmarks measure optimised
+# code). Called at the end of bench/, where Google Benchmark was found.
+function(quillo_precompile_bench_headers)
+    get_property(targets DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} PROPERTY BUILDSYSTEM_TARGETS)
+    set(donor ${CMAKE_BINARY_DIR}/pch/bench_donor.cpp)
+    file(CONFIGURE OUTPUT ${donor} CONTENT "int main() { return 0; }\n")
+    add_executable(quillo_pch_bench ${donor})
+    target_link_libraries(quillo_pch_bench PRIVATE benchmark::benchmark)
+    target_precompile_headers(quillo_pch_bench PRIVATE <benchmark/benchmark.h> ${QUILLO_PCH_STD})
+    set_target_properties(quillo_pch_bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/pch)
+    if(QUILLO_GUI)
+        add_executable(quillo_pch_gui_bench ${donor})
+        target_link_libraries(quillo_pch_gui_bench PRIVATE benchmark::benchmark qlafx)
+        target_precompile_headers(quillo_pch_gui_bench PRIVATE <benchmark/benchmark.h> ${QUILLO_PCH_STD} ${QUILLO_PCH_GUI})
+        set_target_properties(quillo_pch_gui_bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/pch)
+    endif()
+    foreach(t ${targets})
+        get_target_property(type ${t} TYPE)
+        quillo_links(${t} "^benchmark::" bench)
+        if(NOT type STREQUAL "EXECUTABLE" OR NOT bench)
+            continue()
+        endif()
+        quillo_links(${t} "^Qt6::" qt)
+        quillo_links(${t} "^qlafx$" gui)
+        if(gui AND QUILLO_GUI)
+            target_precompile_headers(${t} REUSE_FROM quillo_pch_gui_bench)
+        elseif(NOT qt)
+            target_precompile_headers(${t} REUSE_FROM quillo_pch_bench)
+        endif()
+    endforeach()
+endfunction()
+
 # Unity groups: sources of one target compiled as one translation unit, so
 # the headers they share are parsed once. A group holds only sources whose
 # file-local names, using-directives and macros cannot meet: no clash, and no

@@ -19,6 +19,8 @@ if(NOT X11_xcb_FOUND)
 endif()
 target_link_libraries(qlafx PUBLIC qlafx_gdi qlwin imagecore Qt6::Widgets PRIVATE qlcapture_screen ${X11_xcb_LIB})
 target_precompile_headers(qlafx PRIVATE <QApplication> <QWidget> <QImage> <QEvent> <QTimer>)
+# QtBridge.h is the layer's one QObject.
+set_target_properties(qlafx PROPERTIES AUTOMOC ON)
 
 if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tests/TestMain.cpp)
 quillo_add_test(qlafx_tests

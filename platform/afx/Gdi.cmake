@@ -7,7 +7,6 @@ add_library(qlafx_gdi STATIC
     Gdi.cpp
     Resources.cpp)
 target_link_libraries(qlafx_gdi PUBLIC qlwin imagecore Qt6::Gui Qt6::Widgets PRIVATE qlcapture_screen)
-target_precompile_headers(qlafx_gdi PRIVATE <QImage> <QPainter> <QRegion> <QFont>)
 
 quillo_add_test(qlafx_gdi_tests
     SOURCES
@@ -22,4 +21,3 @@ quillo_add_test(qlafx_gdi_tests
         tests/data/gdi_test_res.qrc
     LIBS qlafx_gdi
     QT NO_MAIN)
-target_precompile_headers(qlafx_gdi_tests PRIVATE <QImage> <QPainter> <QRegion> <gtest/gtest.h>)
