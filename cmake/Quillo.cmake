@@ -30,7 +30,10 @@ set(QUILLO_TEST_SUPPORT
     "platform/twain/tests/SaneTestDevice.cpp"
     "platform/codec/tests/CodecTestSupport.cpp"
     "imagecore/tests/BmpTestWriter.cpp"
-    "snap/tests/SnapTestSupport.cpp|qlafx")
+    "snap/tests/SnapTestSupport.cpp|qlafx"
+    "platform/gdiplus/tests/PreviewPhotos.cpp|qlcodec"
+    "album/tools/tests/OtherSourcePhotos.cpp|qlcodec"
+    "editor/ui/tests/EffectDialogTestEnv.cpp|editorui_controls")
 
 # Compile options of test code (programs, their shared helpers and the
 # precompiled headers they reuse). The pixel work runs in the product

@@ -25,23 +25,15 @@ if(TARGET quillo_skin)
     qt_add_resources(editorui_res editor_effect_dialog_pictures PREFIX "/res" BASE ${effect_res_dir} FILES ${effect_res_files})
 endif()
 
-# The effect dialogs' test environment, which the retouch dialogs' cases
-# use too: compiled once, as the test helpers are.
-if(NOT QUILLO_FUZZ)
-    add_library(editorui_effectdlg_env OBJECT tests/EffectDialogTestEnv.cpp)
-    target_link_libraries(editorui_effectdlg_env PRIVATE editorui_controls)
-    target_compile_options(editorui_effectdlg_env PRIVATE ${QUILLO_TEST_COMPILE_OPTIONS})
-    target_compile_definitions(editorui_effectdlg_env PRIVATE QUILLO_PROGRAM_DIR="${CMAKE_BINARY_DIR}/bin")
-endif()
-
 quillo_add_test(editorui_effectdlg_tests
     SOURCES
         ${CMAKE_SOURCE_DIR}/platform/afx/tests/TestMain.cpp
         tests/SkinTestSupport.cpp
+        tests/EffectDialogTestEnv.cpp
         tests/FilterDlgTest.cpp
         tests/EffectDlgTest.cpp
         tests/EffecPageTest.cpp
-    LIBS editorui editorui_effectdlg_env
+    LIBS editorui
     QT NO_MAIN)
 if(TARGET editorui_effectdlg_tests)
     target_compile_definitions(editorui_effectdlg_tests PRIVATE
