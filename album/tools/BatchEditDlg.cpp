@@ -427,8 +427,9 @@ void CBatchEditDlg::StartBatch()
     runner->SetOutput(ReadOutput());
     runner->SetChain(Chain());
     runner->SetUserName(m_userName);
-    const BatchCheck check = runner->Start([this] {
-        return MessageBox(theAlbumTexts.GetText(16), "WARNING", MB_YESNO | MB_ICONEXCLAMATION) == IDYES;
+    const BatchCheck check = runner->Start([this, &runner] {
+        const std::string text = std::string(theAlbumTexts.GetText(16)) + "\n\n" + runner->ReplacedText();
+        return MessageBox(text.c_str(), "WARNING", MB_YESNO | MB_ICONEXCLAMATION) == IDYES;
     });
     CheckDlgButton(1025, runner->Output().originalName ? BST_CHECKED : BST_UNCHECKED);
     switch (check) {
@@ -498,6 +499,9 @@ void CBatchEditDlg::Finish()
     if (!overwrite)
         AfxGetApp()->WriteProfileString("Batch", "LastDir", folder.c_str());
     if (m_report.Clean()) {
+        // Photos saved under free names are told where they went.
+        if (!m_report.renamed.empty())
+            AfxMessageBox(BatchReportText(m_report).c_str(), MB_OK | MB_ICONINFORMATION);
         EndDialog(m_cancelWhenDone ? IDCANCEL : IDOK);
         return;
     }

@@ -18,12 +18,16 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace shelf {
+
+void (*g_renameStep)() = nullptr;
+
 namespace {
 
 // The run and the photo whose chain executes on this thread: effects report
@@ -73,15 +77,26 @@ bool IsNameText(const std::string& text)
            (text.empty() || text.find_first_not_of('.') != std::string::npos);
 }
 
-// "_k" before the extension of path.
-std::string Numbered(const std::string& path, int k)
+// suffix before the extension of path.
+std::string BeforeExtension(const std::string& path, const std::string& suffix)
 {
     const auto slash = path.rfind('/');
     const auto dot = path.rfind('.');
-    const std::string suffix = "_" + std::to_string(k);
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
         return path + suffix;
     return path.substr(0, dot) + suffix + path.substr(dot);
+}
+
+// "_k" before the extension of path.
+std::string Numbered(const std::string& path, int k)
+{
+    return BeforeExtension(path, "_" + std::to_string(k));
+}
+
+// One spelling for each path, so that names compare.
+std::string NormalPath(const std::string& path)
+{
+    return std::filesystem::path(path).lexically_normal().string();
 }
 
 } // namespace
@@ -315,6 +330,7 @@ std::string BatchReportText(const BatchReport& report)
         {"EXIF could not be written:", &report.exifFailures},
         {"Could not be moved:", &report.moveFailures},
         {"Skipped:", &report.skipped},
+        {"Saved under a free name, as theirs was taken:", &report.renamed},
     };
     constexpr size_t kShown = 20;
     for (const auto& [title, files] : lists) {
@@ -417,20 +433,23 @@ BatchCheck BatchRunner::Prepare()
             m_sourceIds.insert({info.st_dev, info.st_ino});
     m_outputs.clear();
     std::set<std::string> taken;
+    // A save never replaces a photo of the batch unless asked to overwrite;
+    // a rename moves the photo holding the name on first.
+    const bool keepSources = !m_output.overwrite && !RenameOnly();
     for (int i = 0; i < static_cast<int>(m_files.size()); ++i) {
-        std::string path = MakeOutputName(i, i);
+        const std::string wanted = MakeOutputName(i, i);
+        std::string path = wanted;
         if (!m_output.overwrite)
-            for (int k = 2; taken.count(path); ++k)
-                path = Numbered(MakeOutputName(i, i), k);
-        taken.insert(path);
+            for (int k = 2; taken.count(NormalPath(path)) || (keepSources && IsSource(TargetOf(path))); ++k)
+                path = Numbered(wanted, k);
+        taken.insert(NormalPath(path));
         m_outputs.push_back(path);
     }
     return BatchCheck::Ok;
 }
 
-std::string BatchRunner::Target(int index) const
+std::string BatchRunner::TargetOf(const std::string& out) const
 {
-    const std::string& out = m_outputs[static_cast<std::size_t>(index)];
     if (RenameOnly())
         return out;
     for (int i : m_chain) {
@@ -464,12 +483,20 @@ BatchFailure BatchRunner::Skip(int index, const std::string& target) const
 
 bool BatchRunner::OutputsExist() const
 {
-    if (m_output.overwrite)
-        return true;
-    for (int i = 0; i < static_cast<int>(m_outputs.size()); ++i)
-        if (IsSource(Target(i)))
-            return true;
-    return false;
+    return m_output.overwrite && !RenameOnly();
+}
+
+std::string BatchRunner::ReplacedText() const
+{
+    if (!OutputsExist())
+        return {};
+    std::string text = "Each of these photos is replaced by its own result:\n";
+    constexpr std::size_t kShown = 20;
+    for (std::size_t i = 0; i < m_outputs.size() && i < kShown; ++i)
+        text += "  " + m_outputs[i] + "\n";
+    if (m_outputs.size() > kShown)
+        text += "  ... and " + std::to_string(m_outputs.size() - kShown) + " more\n";
+    return text;
 }
 
 BatchCheck BatchRunner::TestDestination()
@@ -871,6 +898,8 @@ void BatchRunner::Finish(Schedule& s, int index)
         s.report.saveFailures.push_back({m_outputs[index], p.written.reason});
     else if (p.saved && !p.written.exifWritten)
         s.report.exifFailures.push_back({m_outputs[index], p.written.reason});
+    if (p.saved && p.written.saved && FreeNamed(index))
+        s.report.renamed.push_back({m_files[index], FileName(m_outputs[index])});
     Progress(0, ++m_filesDone);
 }
 
@@ -937,6 +966,89 @@ void BatchRunner::WriteInTurn(Schedule& s, int index)
     s.order.Finish(index, [this, &s](int k) { Finish(s, k); });
 }
 
+void BatchRunner::Reshuffle(BatchReport& report)
+{
+    const int n = static_cast<int>(m_files.size());
+    // The photo of the batch under each name before the run.
+    std::map<std::string, int> holder;
+    for (int i = 0; i < n; ++i)
+        holder.emplace(NormalPath(m_files[i]), i);
+    std::vector<char> done(n, 0);
+    std::vector<int> onWalk(n, -1);
+    for (int i = 0; i < n && !m_cancel.load(); ++i) {
+        if (done[i])
+            continue;
+        // From photo i along the photos holding each next new name, to one
+        // whose new name is free, or round a ring back to a photo passed.
+        std::vector<int> walk{i};
+        onWalk[i] = 0;
+        int ring = -1;
+        for (;;) {
+            const int j = walk.back();
+            const auto held = holder.find(NormalPath(m_outputs[j]));
+            if (held == holder.end() || held->second == j || done[held->second])
+                break;
+            const int k = held->second;
+            if (onWalk[k] >= 0) {
+                ring = onWalk[k];
+                break;
+            }
+            onWalk[k] = static_cast<int>(walk.size());
+            walk.push_back(k);
+        }
+        // The ring's first photo steps aside, freeing its name for the last.
+        const std::string parked = ring >= 0 ? Park(walk[ring], report) : std::string();
+        // From the end, each photo onto the name the one after it freed.
+        for (int t = static_cast<int>(walk.size()) - 1; t >= 0; --t) {
+            const int j = walk[t];
+            RenameOne(j, t == ring && !parked.empty() ? parked : m_files[j], report);
+            done[j] = 1;
+            onWalk[j] = -1;
+            Progress(0, ++m_filesDone);
+        }
+    }
+}
+
+void BatchRunner::RenameOne(int index, const std::string& from, BatchReport& report) const
+{
+    const std::string& out = m_outputs[index];
+    if (NormalPath(from) == NormalPath(out))
+        return;
+    if (g_renameStep)
+        g_renameStep();
+    // Never over another file: one that holds the name stays, and so does
+    // the photo.
+    if (!MoveFileEx(from.c_str(), out.c_str(), 0)) {
+        const int error = errno;
+        if (error == EEXIST)
+            report.skipped.push_back(Skip(index, out));
+        else
+            report.moveFailures.push_back({m_files[index], SystemErrorText(error)});
+        // A photo stepped aside goes back to its own name.
+        if (from != m_files[index])
+            MoveFileEx(from.c_str(), m_files[index].c_str(), 0);
+        return;
+    }
+    if (FreeNamed(index))
+        report.renamed.push_back({m_files[index], FileName(out)});
+}
+
+std::string BatchRunner::Park(int index, BatchReport& report) const
+{
+    const std::string& from = m_files[index];
+    int error = EEXIST;
+    for (int k = 1; k < 100 && error == EEXIST; ++k) {
+        const std::string aside = BeforeExtension(from, k == 1 ? " (renaming)" : " (renaming " + std::to_string(k) + ")");
+        if (g_renameStep)
+            g_renameStep();
+        if (MoveFileEx(from.c_str(), aside.c_str(), 0))
+            return aside;
+        error = errno;
+    }
+    report.moveFailures.push_back({from, SystemErrorText(error)});
+    return {};
+}
+
 BatchReport BatchRunner::Run()
 {
     m_filesDone = 0;
@@ -949,24 +1061,7 @@ BatchReport BatchRunner::Run()
 
     if (RenameOnly()) {
         BatchReport report;
-        for (int i = 0; i < n && !m_cancel.load(); ++i) {
-            const std::string& out = m_outputs[i];
-            // Only a photo of the batch, which the person was asked about, is replaced.
-            const DWORD replace = IsSource(out) ? MOVEFILE_REPLACE_EXISTING : 0;
-            if (out == m_files[i]) {
-                // nothing to move
-            } else if (Taken(out)) {
-                report.skipped.push_back(Skip(i, out));
-            } else if (!MoveFileEx(m_files[i].c_str(), out.c_str(), replace)) {
-                // A file that came meanwhile is kept all the same.
-                const int error = errno;
-                if (error == EEXIST)
-                    report.skipped.push_back(Skip(i, out));
-                else
-                    report.moveFailures.push_back({m_files[i], SystemErrorText(error)});
-            }
-            Progress(0, ++m_filesDone);
-        }
+        Reshuffle(report);
         report.filesDone = m_filesDone;
         report.cancelled = m_cancel.load() && m_filesDone < n;
         m_lastReport = report;

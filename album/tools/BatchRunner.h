@@ -73,6 +73,9 @@ struct BatchReport {
     std::vector<BatchFailure> moveFailures;
     // Photos not written, as their name was taken by a file outside the batch.
     std::vector<BatchFailure> skipped;
+    // Photos written under a free name, as theirs was taken: the photo, then
+    // the name its result went to.
+    std::vector<BatchFailure> renamed;
 
     bool Clean() const
     {
@@ -81,9 +84,12 @@ struct BatchReport {
     }
 };
 
-// The failures of a run, a heading per kind and a line per file with its
-// reason; empty for a clean run.
+// The failures of a run and the photos saved under a free name, a heading
+// per kind and a line per file; empty for a clean run under the names asked.
 std::string BatchReportText(const BatchReport& report);
+
+// Tests: called before each rename of a "Rename only" run.
+extern void (*g_renameStep)();
 
 // Pure helpers of the chain, public for their tests.
 std::pair<int, int> ResizeTarget(const BatchAction& action, int width, int height);
@@ -116,16 +122,18 @@ public:
     // The output path of a file when filesDone photos came before it.
     std::string MakeOutputName(int fileIndex, int filesDone) const;
 
-    // Checks the settings and computes every output path (a later photo
-    // whose path is taken gets "_2", "_3"... before the extension).
+    // Checks the settings and computes every output path: a path another
+    // photo of the run takes first, or a photo of the batch holds (unless it
+    // is overwritten or renamed), gets "_2", "_3"... before the extension.
     BatchCheck Prepare();
     const std::vector<std::string>& Outputs() const { return m_outputs; }
     // Where "Save for Web" writes the copy of the photo whose output is output.
     std::string WebPath(const std::string& output) const;
-    // Whether a run would write over one of the batch's own photos: always
-    // in overwrite mode. Other files are never replaced: their photos are
-    // skipped.
+    // Whether a run would write over one of the batch's own photos: only in
+    // overwrite mode, each over itself. Other files are never replaced.
     bool OutputsExist() const;
+    // The photos a run replaces, a line each (at most 20 named).
+    std::string ReplacedText() const;
     // Creates the destination and checks it can be written with a private
     // probe file, removed at once.
     BatchCheck TestDestination();
@@ -168,11 +176,21 @@ private:
     bool HasAction(int id) const;
     // The file photo index ends in: its output, or its web copy when the
     // chain ends with "Save for Web".
-    std::string Target(int index) const;
+    std::string Target(int index) const { return TargetOf(m_outputs[static_cast<std::size_t>(index)]); }
+    std::string TargetOf(const std::string& output) const;
     bool IsSource(const std::string& path) const;
     // Something other than a folder or one of the batch's photos is at path.
     bool Taken(const std::string& path) const;
     BatchFailure Skip(int index, const std::string& target) const;
+    // "Rename only": every photo to its output, no file replaced.
+    void Reshuffle(BatchReport& report);
+    // Photo index renamed from path from to its output.
+    void RenameOne(int index, const std::string& from, BatchReport& report) const;
+    // Photo index moved aside to a free temporary name beside it; "" when
+    // it could not be.
+    std::string Park(int index, BatchReport& report) const;
+    // The output took a free name instead of the one asked for.
+    bool FreeNamed(int index) const { return m_outputs[index] != MakeOutputName(index, index); }
     // Why a photo was not read, or the type and EXIF of one that was.
     static void Describe(const char* path, Loaded& photo);
     Loaded Load(int index, CQLImage& image) const;

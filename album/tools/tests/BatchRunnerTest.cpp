@@ -253,7 +253,10 @@ TEST_F(BatchRunnerTest, RunWritesNumberedResizedPhotosAndCountsFailedLoads)
     EXPECT_EQ(totals.back(), 100);
 }
 
-TEST_F(BatchRunnerTest, OutputEqualToItsSourceAsksAndNoLeavesEveryFileAsItWas)
+// Without "Overwrite original photo" an output never replaces its own
+// photo: it takes a free name, with no question; overwriting always asks,
+// and No leaves every file as it was.
+TEST_F(BatchRunnerTest, OutputOntoItsSourceTakesAFreeNameAndOverwritingAsks)
 {
     const auto a = WritePhoto(src + "a.jpg", 40, 30);
     const auto before = exiftest::FileBytes(a);
@@ -261,17 +264,21 @@ TEST_F(BatchRunnerTest, OutputEqualToItsSourceAsksAndNoLeavesEveryFileAsItWas)
     o.folder = src;
     auto runner = Runner({shelf::kGrayscale, shelf::kSave}, {a}, o);
     int asked = 0;
-    EXPECT_EQ(runner->Start([&] { ++asked; return false; }), shelf::BatchCheck::Declined);
-    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(runner->Start([&] { ++asked; return false; }), shelf::BatchCheck::Ok);
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(runner->Outputs(), std::vector<std::string>{src + "a_2.jpg"});
+    const shelf::BatchReport report = runner->Run();
+    EXPECT_EQ(report.renamed, (std::vector<shelf::BatchFailure>{{a, "a_2.jpg"}}));
     EXPECT_EQ(exiftest::FileBytes(a), before);
-    EXPECT_EQ(shelftest::FileNamesIn(src), std::vector<std::string>{"a.jpg"});
+    EXPECT_EQ(shelftest::FileNamesIn(src), (std::vector<std::string>{"a.jpg", "a_2.jpg"}));
 
     shelf::BatchOutput overwrite;
     overwrite.overwrite = true;
     overwrite.folder = out;
     auto second = Runner({shelf::kGrayscale, shelf::kSave}, {a}, overwrite);
     EXPECT_EQ(second->Start([&] { ++asked; return false; }), shelf::BatchCheck::Declined);
-    EXPECT_EQ(asked, 2) << "always asked when overwriting originals";
+    EXPECT_EQ(asked, 1) << "always asked when overwriting originals";
+    EXPECT_EQ(second->ReplacedText(), "Each of these photos is replaced by its own result:\n  " + a + "\n");
     EXPECT_EQ(exiftest::FileBytes(a), before);
 }
 
@@ -897,4 +904,53 @@ TEST_F(BatchRunnerTest, CancelFinishesThePhotosInHandOnly)
     for (int k = 0; k < report.filesDone; ++k)
         expected.push_back("p" + std::to_string(100 + k) + ".jpg");
     EXPECT_EQ(shelftest::FileNamesIn(out), expected);
+}
+
+// "Rename only" onto names that photos of the batch hold: every photo ends
+// under the name it was given, none replaced, whether the names run on in a
+// chain, swap or go round a ring of three; nothing is left aside.
+TEST_F(BatchRunnerTest, RenamesReshuffleNamesWithoutLosingAPhoto)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> files; // in list order; numbered t_0001... in that order
+    };
+    const Case cases[] = {
+        {"a chain", {"x.png", "t_0001.png", "t_0002.png", "t_0003.png"}},
+        {"a swap", {"t_0002.png", "t_0001.png"}},
+        {"a ring", {"t_0003.png", "t_0001.png", "t_0002.png"}},
+        {"a ring and a chain", {"t_0002.png", "t_0001.png", "y.png", "t_0004.png"}},
+    };
+    Param<shelf::EnumParam>(shelf::kSave, "Rename only").index = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(src);
+        fs::create_directories(src);
+        std::vector<std::string> files;
+        std::vector<std::vector<BYTE>> bytes;
+        for (std::size_t i = 0; i < c.files.size(); ++i) {
+            files.push_back(WritePhoto(src + c.files[i], 8, 8, static_cast<unsigned>(i + 1)));
+            bytes.push_back(exiftest::FileBytes(files.back()));
+        }
+        shelf::BatchOutput o;
+        o.folder = src;
+        o.originalName = false;
+        o.number = true;
+        o.text = "t";
+        o.asPrefix = true;
+        auto runner = Runner({shelf::kSave}, files, o);
+        int asked = 0;
+        ASSERT_EQ(runner->Start([&] { ++asked; return true; }), shelf::BatchCheck::Ok);
+        EXPECT_EQ(asked, 0) << "nothing is replaced";
+        const shelf::BatchReport report = runner->Run();
+        EXPECT_TRUE(report.Clean()) << shelf::BatchReportText(report);
+        std::vector<std::string> names;
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "t_%04d.png", static_cast<int>(i + 1));
+            names.push_back(name);
+            EXPECT_EQ(exiftest::FileBytes(src + name), bytes[i]) << name;
+        }
+        EXPECT_EQ(shelftest::FileNamesIn(src), names);
+    }
 }
