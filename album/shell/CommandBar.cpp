@@ -6,6 +6,7 @@
 #include "album/shell/AlbumTextTable.h"
 #include "album/shell/FileFailure.h"
 #include "album/shell/FolderPane.h"
+#include "album/shell/ImportClashDlg.h"
 #include "album/shell/ImportPhotosDlg.h"
 #include "album/shell/MainFrame.h"
 #include "album/shell/LayoutWnd.h"
@@ -24,6 +25,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <thread>
 #include <strings.h>
@@ -52,6 +54,67 @@ constexpr const char* kImportFilter =
 bool IsProgram(const std::string& path) { return !path.empty() && ::access(path.c_str(), X_OK) == 0; }
 
 // A double-NUL list of paths for the shell's file operation.
+std::string FileNameOf(const std::string& path)
+{
+    return path.substr(path.rfind('/') + 1);
+}
+
+// Both are regular files of the same bytes.
+bool SameBytes(const std::string& a, const std::string& b)
+{
+    struct stat sa{}, sb{};
+    if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0 || !S_ISREG(sa.st_mode) || !S_ISREG(sb.st_mode) ||
+        sa.st_size != sb.st_size)
+        return false;
+    std::ifstream fa(a, std::ios::binary), fb(b, std::ios::binary);
+    std::vector<char> ba(1 << 16), bb(1 << 16);
+    while (fa && fb) {
+        fa.read(ba.data(), static_cast<std::streamsize>(ba.size()));
+        fb.read(bb.data(), static_cast<std::streamsize>(bb.size()));
+        if (fa.gcount() != fb.gcount() || std::memcmp(ba.data(), bb.data(), static_cast<std::size_t>(fa.gcount())) != 0)
+            return false;
+    }
+    return fa.eof() && fb.eof();
+}
+
+// A copy of from beside target under the first free "name (2).ext",
+// "name (3).ext"..., as the shell names a clash; "" (errno set) when none
+// could be made.
+std::string CopyToFreeName(const std::string& from, const std::string& target)
+{
+    const std::size_t slash = target.rfind('/') + 1;
+    const std::size_t dot = target.rfind('.');
+    const bool hasExt = dot != std::string::npos && dot > slash;
+    const std::string stem = hasExt ? target.substr(0, dot) : target;
+    const std::string ext = hasExt ? target.substr(dot) : std::string();
+    for (int k = 2; k < 10000; ++k) {
+        const std::string to = stem + " (" + std::to_string(k) + ")" + ext;
+        if (::access(to.c_str(), F_OK) == 0)
+            continue;
+        // Never over a file that came meanwhile: then the next name.
+        if (CopyFile(from.c_str(), to.c_str(), TRUE))
+            return to;
+        if (errno != EEXIST)
+            return {};
+    }
+    errno = EEXIST;
+    return {};
+}
+
+// A heading and the names under it, at most 20 of them; "" for none.
+std::string NamedList(const char* heading, const std::vector<std::string>& names)
+{
+    if (names.empty())
+        return {};
+    constexpr std::size_t kShown = 20;
+    std::string text = std::string(heading) + "\n";
+    for (std::size_t i = 0; i < names.size() && i < kShown; ++i)
+        text += "  " + names[i] + "\n";
+    if (names.size() > kShown)
+        text += "  ... and " + std::to_string(names.size() - kShown) + " more\n";
+    return text;
+}
+
 std::string PathList(const std::vector<std::string>& paths)
 {
     std::string list;
@@ -147,7 +210,8 @@ CCommandBar::Enables CCommandBar::ButtonRules(const State& s)
     e.importRaw = s.developPresent;
     e.viewMode = true;
     e.batch = s.folderOpen;
-    e.print = onePhoto;
+    // Folders among the selection are left out of printing.
+    e.print = s.folderOpen && s.selectedPhoto;
     e.search = true;
     e.slideShow = s.folderHasPhotos;
     return e;
@@ -351,6 +415,10 @@ CCommandBar::State CCommandBar::CurrentState() const
     s.selectedCount = m_list.m_hWnd ? m_list.GetSelectedCount() : 0;
     if (const PhotoEntry* entry = s.selected ? EntryOf(m_list.GetItem(first)) : nullptr)
         s.firstIsFolder = entry->m_bFolder != 0;
+    for (int i = first; i >= 0 && !s.selectedPhoto; i = m_list.GetNextSelected(i)) {
+        const PhotoEntry* entry = EntryOf(m_list.GetItem(i));
+        s.selectedPhoto = entry && !entry->m_bFolder;
+    }
     for (int i = 0; m_list.m_hWnd && i < m_list.GetItemCount() && !s.folderHasPhotos; ++i) {
         const PhotoEntry* entry = EntryOf(m_list.GetItem(i));
         s.folderHasPhotos = entry && !entry->m_bFolder;
@@ -557,19 +625,23 @@ void CCommandBar::Import()
     if (paths.empty() || !current)
         return;
     const std::string folder = current->GetPath();
-    const std::string failures = ImportInto(folder, paths);
-    if (!failures.empty())
-        MessageBox(("These files were not imported into " + folder + ":\n" + failures).c_str(),
-                   theAlbumTexts.GetText(25), MB_OK | MB_ICONSTOP);
+    bool failed = false;
+    const std::string told = ImportInto(folder, paths, &failed);
+    if (!told.empty())
+        MessageBox(told.c_str(), theAlbumTexts.GetText(25), MB_OK | (failed ? MB_ICONSTOP : MB_ICONINFORMATION));
     Refresh();
 }
 
-std::string CCommandBar::ImportInto(const std::string& folder, const std::vector<std::string>& paths)
+std::string CCommandBar::ImportInto(const std::string& folder, const std::vector<std::string>& paths, bool* failed)
 {
     std::string failures;
     const auto fail = [&](const std::string& path, const std::string& why) {
         failures += (failures.empty() ? "" : "\n") + path + ": " + why;
     };
+    std::vector<std::string> renamed, replaced, same, skipped;
+    int imported = 0;
+    bool forAll = false;
+    CImportClashDlg::Answer answer = CImportClashDlg::kAnswerKeepBoth;
     // A folder that is gone is not made again by the copy (a single file
     // would even take its name).
     struct stat info{};
@@ -579,6 +651,36 @@ std::string CCommandBar::ImportInto(const std::string& folder, const std::vector
     for (const std::string& path : paths) {
         if (gone) {
             fail(path, "the folder " + folder + ": " + SystemErrorText(gone));
+            continue;
+        }
+        const std::string name = FileNameOf(path);
+        const std::string target = (folder.back() == '/' ? folder : folder + '/') + name;
+        if (::access(target.c_str(), F_OK) == 0) {
+            if (SameBytes(path, target)) {
+                same.push_back(name);
+                continue;
+            }
+            if (!forAll) {
+                CImportClashDlg question(name, folder, this);
+                question.DoModal();
+                answer = question.m_answer;
+                forAll = question.m_forAll;
+            }
+            if (answer == CImportClashDlg::kAnswerSkip) {
+                skipped.push_back(name);
+                continue;
+            }
+            const std::string to = answer == CImportClashDlg::kAnswerReplace ? target : CopyToFreeName(path, target);
+            errno = 0;
+            if (to.empty() || (answer == CImportClashDlg::kAnswerReplace && !CopyFile(path.c_str(), to.c_str(), FALSE))) {
+                fail(path, SystemErrorText(errno ? errno : EIO));
+                continue;
+            }
+            ++imported;
+            if (answer == CImportClashDlg::kAnswerReplace)
+                replaced.push_back(name);
+            else
+                renamed.push_back(name + " as " + FileNameOf(to));
             continue;
         }
         const std::string from = PathList({path});
@@ -592,8 +694,21 @@ std::string CCommandBar::ImportInto(const std::string& folder, const std::vector
         const int result = SHFileOperation(&op);
         if (result != 0 && !op.fAnyOperationsAborted)
             fail(path, errno ? SystemErrorText(errno) : "the copy failed (error " + std::to_string(result) + ")");
+        else if (result == 0 && !op.fAnyOperationsAborted)
+            ++imported;
     }
-    return failures;
+    *failed = !failures.empty();
+    std::string told;
+    if (!renamed.empty() || !replaced.empty() || !same.empty() || !skipped.empty()) {
+        told = std::to_string(imported) + " of " + std::to_string(paths.size()) + " photos imported into " + folder + ".\n";
+        told += NamedList("Kept both, the new photos under free names:", renamed);
+        told += NamedList("Replaced:", replaced);
+        told += NamedList("Skipped, the same photo is already there:", same);
+        told += NamedList("Skipped:", skipped);
+    }
+    if (!failures.empty())
+        told += "These files were not imported into " + folder + ":\n" + failures;
+    return told;
 }
 
 std::vector<std::string> CCommandBar::SlidePaths(int* start) const

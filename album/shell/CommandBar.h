@@ -46,6 +46,7 @@ public:
         bool folderOpen = false;
         bool selected = false;
         bool firstIsFolder = false;
+        bool selectedPhoto = false; // a photo among the selection
         int selectedCount = 0;
         bool folderHasParent = false;
         bool timeline = false;
@@ -71,9 +72,13 @@ public:
     void Rename();
     void DeleteSelected();
     void Import();
-    // Copies the files into folder one by one; each not copied, with the
-    // system's reason, one a line.
-    std::string ImportInto(const std::string& folder, const std::vector<std::string>& paths);
+    // Copies the files into folder one by one. A name taken there is asked
+    // about (keep both, replace or skip, once or for all), and a file the
+    // same as the one there is skipped without asking. What the person is
+    // told at the end: the photos kept under free names, replaced and
+    // skipped, and each not copied with the system's reason; "" when every
+    // photo came under its own name.
+    std::string ImportInto(const std::string& folder, const std::vector<std::string>& paths, bool* failed);
     void SetWallpaper();
     // Tools > Slideshow: the folder's photos from the first selected one.
     void SlideShow();

@@ -14,9 +14,9 @@ const ShelfCommand kCommands[] = {
     {32777, "&File/&Delete Folder", FolderWithParent},
     {32779, "&File/&Import photos ...", FolderNotTimeline},
     {32802, "&File/&Search Photo ...", Always},
-    {32813, "&File/T&ypeset before print ...", SelectedShownNotTimeline},
-    {32822, "&File/Compact Typeset ...", SelectedShown},
-    {57607, "&File/&Print ...", SelectedShown},
+    {32813, "&File/T&ypeset before print ...", SelectedPhotoNotTimeline},
+    {32822, "&File/Compact Typeset ...", SelectedPhoto},
+    {57607, "&File/&Print ...", SelectedPhoto},
     {57665, "&File/E&xit", Always},
     {32780, "&Edit/&Edit ...", SelectedShown},
     {32785, "&Edit/Batch Processing ...", Always},
@@ -71,7 +71,7 @@ bool IsEnabled(UpdateRule rule, const CommandState& s)
     case Always: return true;
     case FolderWithParent: return s.folderOpen && s.folderHasParent;
     case FolderNotTimeline: return s.folderOpen && !s.timeline;
-    case SelectedShownNotTimeline: return s.selected && s.photoShown && !s.timeline;
+    case SelectedPhotoNotTimeline: return s.selected && s.selectedPhoto && !s.timeline;
     case SelectedShown: return s.selected && s.photoShown;
     case SelectedJpeg: return s.selected && s.photoShown && s.shownIsJpeg;
     case SelectedPhoto: return s.selected && s.selectedPhoto;

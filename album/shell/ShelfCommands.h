@@ -29,10 +29,10 @@ enum class UpdateRule {
     Always,
     FolderWithParent,            // Rename and Delete Folder
     FolderNotTimeline,           // Import, Export HTML, EXIF Statistics
-    SelectedShownNotTimeline,    // Typeset before print
-    SelectedShown,               // Compact Typeset, Print, Edit, Rename, View, wallpaper
+    SelectedPhotoNotTimeline,    // Typeset before print
+    SelectedShown,               // Edit, Rename, View, wallpaper
     SelectedJpeg,                // EXIF and tag editing
-    SelectedPhoto,               // lossless turns
+    SelectedPhoto,               // lossless turns, Print, Compact Typeset: folders among them left out
     FolderHasPhotos,             // Automatically rotate all, Slideshow
     Selected,                    // Delete, Copy, Cut, Refresh Thumbnail
     ClipboardNotTimeline,        // Paste

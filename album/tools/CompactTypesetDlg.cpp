@@ -1,6 +1,7 @@
 #include "album/tools/CompactTypesetDlg.h"
 
 #include "album/shell/AlbumTextTable.h"
+#include "album/tools/FailureText.h"
 #include "editor/shell/FolderBrowser.h"
 #include "platform/afx/CommCtrl.h"
 #include "platform/afx/DataExchange.h"
@@ -49,9 +50,12 @@ BOOL CCompactTypesetDlg::OnInitDialog()
     CSkinDialog::OnInitDialog();
     // The header tells a missing or foreign file at once; the whole photo
     // takes long and is read on a worker.
-    int width = 0, height = 0;
-    if (m_photoPath.empty() || !CQLImageCodec::GetFileShape(m_photoPath.c_str(), &width, &height)) {
+    if (m_photoPath.empty()) {
         EndDialog(IDCANCEL);
+        return TRUE;
+    }
+    if (const std::string why = PhotoProbeFailure(m_photoPath); !why.empty()) {
+        TellUnreadable(why);
         return TRUE;
     }
     for (int mode = 0; mode < kTypesetModes; ++mode)
@@ -75,16 +79,23 @@ LRESULT CCompactTypesetDlg::OnLoaded(WPARAM wParam, LPARAM)
 {
     if (m_loader.joinable())
         m_loader.join();
-    // A photo that cannot be read closes the dialog without a word, as a
-    // missing one does.
     if (!wParam) {
-        EndDialog(IDCANCEL);
+        TellUnreadable(ReadFailureText(m_photoPath));
         return 0;
     }
     GetDlgItem(IDOK)->EnableWindow(TRUE);
     MakePreviewCells();
     Invalidate();
     return 0;
+}
+
+void CCompactTypesetDlg::TellUnreadable(const std::string& why)
+{
+    CString caption;
+    GetWindowText(caption);
+    MessageBox(("The photo can not be read, nothing is typeset:\n" + m_photoPath + ": " + why).c_str(),
+               caption.GetString(), MB_OK | MB_ICONSTOP);
+    EndDialog(IDCANCEL);
 }
 
 void CCompactTypesetDlg::MakePreviewCells()

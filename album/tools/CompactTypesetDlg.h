@@ -55,6 +55,8 @@ protected:
 private:
     // The cells the preview shows, made from m_small for the mode and ratio.
     void MakePreviewCells();
+    // Names the photo and why it can not be read, and closes.
+    void TellUnreadable(const std::string& why);
 
     CQLImage m_small; // the photo made small on the reader's thread
     CQLImage m_previewCell, m_previewTurned;

@@ -99,6 +99,7 @@ TEST(CommandBarRules, ButtonsFollowTheFolderAndTheSelection)
     S photo;
     photo.folderOpen = photo.selected = photo.folderHasParent = photo.folderHasPhotos = photo.projects = true;
     photo.selectedCount = 1;
+    photo.selectedPhoto = true;
     photo.editorPresent = photo.developPresent = true;
     auto e = shelf::CCommandBar::ButtonRules(photo);
     EXPECT_TRUE(e.view && e.edit && e.del && e.parent && e.sort && e.import && e.importRaw && e.viewMode);
@@ -107,8 +108,11 @@ TEST(CommandBarRules, ButtonsFollowTheFolderAndTheSelection)
     S folder = photo;
     folder.firstIsFolder = true;
     e = shelf::CCommandBar::ButtonRules(folder);
-    EXPECT_FALSE(e.view || e.edit || e.del || e.print);
+    EXPECT_FALSE(e.view || e.edit || e.del);
+    EXPECT_TRUE(e.print) << "the photos selected with it are printed";
     EXPECT_TRUE(e.slideShow) << "the folder still holds photos";
+    folder.selectedPhoto = false;
+    EXPECT_FALSE(shelf::CCommandBar::ButtonRules(folder).print) << "a folder alone is not printed";
 
     S noPhotos = photo;
     noPhotos.folderHasPhotos = false;

@@ -5,6 +5,7 @@
 #include "album/tools/PrintPage3.h"
 #include "album/tools/tests/PrintTestPhotos.h"
 #include "album/tools/tests/ShelfToolsJourney.h"
+#include "album/shell/tests/ShelfJourneySupport.h"
 #include "editor/shell/tests/PrintTestSupport.h"
 #include "platform/afx/CommCtrl.h"
 #include "platform/afx/PropertySheet.h"
@@ -202,6 +203,26 @@ TEST_F(ShelfPrintJourney, ShelfJourneyPrintStopsWhenTheUserSaysNo)
     EXPECT_NE(Print(pdf, "1", 1030), 100);
     ASSERT_EQ(m_journey.Messages().size(), 1u);
     EXPECT_EQ(printtest::ReadPdf(pdf).images.size(), 0u);
+}
+
+// Ctrl+A over an album's subfolders and photos, then File > Print: the
+// photos are printed, each on its page, and the folders are left out.
+TEST_F(ShelfPrintJourney, ShelfJourneyPrintOfPhotosAndFoldersSelectedPrintsThePhotos)
+{
+    for (const char* folder : {"Family", "Travel"})
+        fs::create_directories(Album() + folder);
+    for (const Photo& p : kPhotos)
+        ASSERT_TRUE(printtest::WritePhoto(Album() + p.name, 140, 104, p.colour));
+    Open(kPhotos[0].name, std::size(kPhotos) + 2);
+    ASSERT_TRUE(shelfjourney::SelectAllByKeys(m_journey, List()));
+    ASSERT_EQ(List().GetSelectedCount(), static_cast<int>(std::size(kPhotos)) + 2);
+    const std::string pdf = m_journey.Folder() + "pages.pdf";
+    EXPECT_EQ(Print(pdf, "1"), 100);
+    EXPECT_TRUE(m_journey.Messages().empty()) << MessageText(0);
+    const printtest::PdfContents contents = printtest::ReadPdf(pdf);
+    ASSERT_EQ(contents.images.size(), std::size(kPhotos));
+    for (std::size_t page = 0; page < contents.images.size(); ++page)
+        EXPECT_GT(PixelsOfPhotos(contents.images[page])[page], 0) << "page " << page + 1 << " shows " << kPhotos[page].name;
 }
 
 TEST_F(ShelfPrintJourney, ShelfJourneyPrintOfNothingReadableSaysSo)
