@@ -456,13 +456,13 @@ TEST_F(ToolDialogs, CompactTypesetEndsCleanlyWhileOrAfterReading)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ReadGate gate;
-        int boxes = 0;
+        std::vector<std::string> boxes;
         {
             shelf::CCompactTypesetDlg dialog(photo.c_str(), m_scratch.Path().c_str());
             dialog.m_decode = gate.Decoder(c.failRead);
-            qlafx::SetModalHook([&](CWnd* window, const char*, const char*, UINT) {
+            qlafx::SetModalHook([&](CWnd* window, const char*, const char* text, UINT) {
                 if (!window) {
-                    ++boxes;
+                    boxes.emplace_back(text);
                     return IDOK;
                 }
                 if (c.closeWhileReading)
@@ -476,7 +476,10 @@ TEST_F(ToolDialogs, CompactTypesetEndsCleanlyWhileOrAfterReading)
         // The late message of a read outlived by its dialog goes nowhere.
         qlafx::ProcessPendingEvents();
         EXPECT_EQ(gate.Reads(), 1);
-        EXPECT_EQ(boxes, 0) << "closes without a word, as for a missing photo";
+        // A photo that can not be read is named with the reason; a close says nothing.
+        EXPECT_EQ(boxes, c.failRead ? std::vector<std::string>{"The photo can not be read, nothing is typeset:\n" + photo +
+                                                               ": not a photo this program can read, or damaged"}
+                                    : std::vector<std::string>{});
         EXPECT_EQ(std::distance(fs::directory_iterator(m_scratch.Path()), fs::directory_iterator()), 1)
             << "nothing is written";
     }
