@@ -53,7 +53,6 @@ constexpr const char* kImportFilter =
 
 bool IsProgram(const std::string& path) { return !path.empty() && ::access(path.c_str(), X_OK) == 0; }
 
-// A double-NUL list of paths for the shell's file operation.
 std::string FileNameOf(const std::string& path)
 {
     return path.substr(path.rfind('/') + 1);
@@ -115,6 +114,7 @@ std::string NamedList(const char* heading, const std::vector<std::string>& names
     return text;
 }
 
+// A double-NUL list of paths for the shell's file operation.
 std::string PathList(const std::vector<std::string>& paths)
 {
     std::string list;
