@@ -375,9 +375,28 @@ function(quillo_precompile_gui_headers)
     endwhile()
 endfunction()
 
+# Whether <target> links a peer's library (pkg-config) that adds compile
+# options of its own, as libvips adds -pthread.
+function(quillo_links_peer_options target out)
+    set(found FALSE)
+    get_target_property(libs ${target} LINK_LIBRARIES)
+    foreach(lib ${libs})
+        if(lib MATCHES "^PkgConfig::" AND TARGET ${lib})
+            get_target_property(options ${lib} INTERFACE_COMPILE_OPTIONS)
+            if(options)
+                set(found TRUE)
+            endif()
+        endif()
+    endforeach()
+    set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
 # The benchmarks: the same precompiled sets with Google Benchmark in place of
 # GoogleTest, built with the programs' own flags (benchmarks measure optimised
-# code). Called at the end of bench/, where Google Benchmark was found.
+# code). Called at the end of bench/, where Google Benchmark was found. A
+# benchmark built with a peer's options differs in flags from the donors, and
+# would take the sets' headers in text, Qt's keywords before glib's headers:
+# it parses its headers itself, in its own order.
 function(quillo_precompile_bench_headers)
     get_property(targets DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} PROPERTY BUILDSYSTEM_TARGETS)
     quillo_pch_donor(quillo_pch_bench <benchmark/benchmark.h> benchmark::benchmark)
@@ -387,7 +406,8 @@ function(quillo_precompile_bench_headers)
     foreach(t ${targets})
         get_target_property(type ${t} TYPE)
         quillo_links(${t} "^benchmark::" bench)
-        if(type STREQUAL "EXECUTABLE" AND bench)
+        quillo_links_peer_options(${t} peer)
+        if(type STREQUAL "EXECUTABLE" AND bench AND NOT peer)
             quillo_reuse_pch(${t} quillo_pch_gui_bench quillo_pch_bench)
         endif()
     endforeach()
