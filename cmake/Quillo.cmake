@@ -98,8 +98,9 @@ endfunction()
 # NO_MAIN leaves out gtest_main, for programs that bring their own main().
 set(QUILLO_TEST_SHARDS 4)
 # Every test needs this fixture: its setup lists the build's program folder
-# before the tests, its cleanup fails when a test wrote into it.
-set(QUILLO_TEST_FIXTURE quillo_program_folder)
+# and the user's ~/.config and ~/.local before the tests, its cleanup fails
+# when a test wrote into them.
+set(QUILLO_TEST_FIXTURE quillo_untouched_folders)
 function(quillo_add_test name)
     if(QUILLO_FUZZ)
         return()
@@ -272,16 +273,46 @@ function(quillo_links target pattern out)
     set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
-# The fixture every test needs (QUILLO_TEST_FIXTURE): the program folder
-# the build made, listed before the tests and compared after them. The
-# README has users start the programs from there; no test may write into it.
-function(quillo_add_program_folder_check)
-    set(check ${CMAKE_SOURCE_DIR}/cmake/program-folder-check.sh)
-    set(listing ${CMAKE_BINARY_DIR}/tests/program-folder.txt)
-    add_test(NAME Build.ProgramFolderListed COMMAND sh ${check} before ${CMAKE_BINARY_DIR}/bin ${listing})
-    add_test(NAME Build.ProgramFolderUntouchedByTests COMMAND sh ${check} after ${CMAKE_BINARY_DIR}/bin ${listing})
-    set_tests_properties(Build.ProgramFolderListed PROPERTIES FIXTURES_SETUP ${QUILLO_TEST_FIXTURE})
-    set_tests_properties(Build.ProgramFolderUntouchedByTests PROPERTIES FIXTURES_CLEANUP ${QUILLO_TEST_FIXTURE})
+# The fixture every test needs (QUILLO_TEST_FIXTURE): folders listed before
+# the tests and compared after them. The program folder the build made: the
+# README has users start the programs from there. The user's ~/.config and
+# ~/.local: the tests run in a home of their own (quillo_test_home).
+function(quillo_add_folder_checks)
+    quillo_folder_check(ProgramFolder ${CMAKE_BINARY_DIR}/bin)
+    if(DEFINED ENV{HOME})
+        quillo_folder_check(UserHome $ENV{HOME}/.config $ENV{HOME}/.local)
+    endif()
+endfunction()
+
+# quillo_folder_check(<name> <folders...>): Build.<name>Listed and
+# Build.<name>UntouchedByTests, the setup and cleanup of the fixture.
+function(quillo_folder_check name)
+    set(check ${CMAKE_SOURCE_DIR}/cmake/folder-check.sh)
+    set(listing ${CMAKE_BINARY_DIR}/tests/${name}.txt)
+    add_test(NAME Build.${name}Listed COMMAND sh ${check} before ${listing} ${ARGN})
+    add_test(NAME Build.${name}UntouchedByTests COMMAND sh ${check} after ${listing} ${ARGN})
+    set_tests_properties(Build.${name}Listed PROPERTIES FIXTURES_SETUP ${QUILLO_TEST_FIXTURE})
+    set_tests_properties(Build.${name}UntouchedByTests PROPERTIES FIXTURES_CLEANUP ${QUILLO_TEST_FIXTURE})
+endfunction()
+
+# Every process ctest starts, whatever added its test, runs with a home of
+# its own: HOME and the XDG folders in the build tree, made anew at each
+# run, so that what the tests and the programs they start keep (the file
+# dialogs' history, the desktop's associations) never reaches the home of
+# the person running them. ctest reads this before any test is declared.
+function(quillo_test_home)
+    set(home ${CMAKE_BINARY_DIR}/tests/home)
+    set(script ${CMAKE_BINARY_DIR}/tests/home.cmake)
+    file(CONFIGURE OUTPUT ${script} @ONLY CONTENT [=[
+file(REMOVE_RECURSE "@home@")
+file(MAKE_DIRECTORY "@home@")
+set(ENV{HOME} "@home@")
+set(ENV{XDG_CONFIG_HOME} "@home@/.config")
+set(ENV{XDG_DATA_HOME} "@home@/.local/share")
+set(ENV{XDG_STATE_HOME} "@home@/.local/state")
+set(ENV{XDG_CACHE_HOME} "@home@/.cache")
+]=])
+    set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY TEST_INCLUDE_FILES ${script})
 endfunction()
 
 # quillo_pch_donor(<name> <framework header> <libraries> [<compile options>...]):
@@ -375,9 +406,28 @@ function(quillo_precompile_gui_headers)
     endwhile()
 endfunction()
 
+# Whether <target> links a peer's library (pkg-config) that adds compile
+# options of its own, as libvips adds -pthread.
+function(quillo_links_peer_options target out)
+    set(found FALSE)
+    get_target_property(libs ${target} LINK_LIBRARIES)
+    foreach(lib ${libs})
+        if(lib MATCHES "^PkgConfig::" AND TARGET ${lib})
+            get_target_property(options ${lib} INTERFACE_COMPILE_OPTIONS)
+            if(options)
+                set(found TRUE)
+            endif()
+        endif()
+    endforeach()
+    set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
 # The benchmarks: the same precompiled sets with Google Benchmark in place of
 # GoogleTest, built with the programs' own flags (benchmarks measure optimised
-# code). Called at the end of bench/, where Google Benchmark was found.
+# code). Called at the end of bench/, where Google Benchmark was found. A
+# benchmark built with a peer's options differs in flags from the donors, and
+# would take the sets' headers in text, Qt's keywords before glib's headers:
+# it parses its headers itself, in its own order.
 function(quillo_precompile_bench_headers)
     get_property(targets DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} PROPERTY BUILDSYSTEM_TARGETS)
     quillo_pch_donor(quillo_pch_bench <benchmark/benchmark.h> benchmark::benchmark)
@@ -387,7 +437,8 @@ function(quillo_precompile_bench_headers)
     foreach(t ${targets})
         get_target_property(type ${t} TYPE)
         quillo_links(${t} "^benchmark::" bench)
-        if(type STREQUAL "EXECUTABLE" AND bench)
+        quillo_links_peer_options(${t} peer)
+        if(type STREQUAL "EXECUTABLE" AND bench AND NOT peer)
             quillo_reuse_pch(${t} quillo_pch_gui_bench quillo_pch_bench)
         endif()
     endforeach()

@@ -2,7 +2,8 @@
 # The build steps the README gives for "./quillo run" and "./quillo test" are
 # the ones a newcomer's fresh build runs: counted from the build's own graph
 # (every command of the target, as a fresh "ninja -n" counts them). Only a
-# build as ./quillo configures it, without the benchmarks' peers, compares.
+# build as ./quillo configures it, without the benchmarks' peers, compares:
+# where they are installed, a fresh build folder is configured without them.
 #   run-readme-steps-test.sh <source folder> <build folder>
 set -u
 source=$1
@@ -18,8 +19,25 @@ if ! grep -q '^CMAKE_BUILD_TYPE:STRING=Release$' "$cache" || ! grep -q '^QUILLO_
     exit 77
 fi
 if grep -Eq '^[A-Z_]*(VIPS|LZ4)_FOUND:INTERNAL=1$' "$cache"; then
-    echo "libvips or LZ4 is installed: the benchmarks build against it, which a newcomer's build does not"
-    exit 77
+    # pkg-config is given every package's file but theirs.
+    root=$(mktemp -d "${TMPDIR:-/tmp}/quillo-steps-XXXXXX") || exit 1
+    trap 'rm -rf "$root"' EXIT
+    mkdir "$root/pc"
+    for dir in $(pkg-config --variable pc_path pkg-config | tr : ' '); do
+        for pc in "$dir"/*.pc; do
+            name=${pc##*/}
+            case "$name" in
+            vips*.pc | liblz4.pc) continue ;;
+            esac
+            [ -e "$pc" ] && [ ! -e "$root/pc/$name" ] && ln -s "$pc" "$root/pc/$name"
+        done
+    done
+    build=$root/build
+    if ! PKG_CONFIG_LIBDIR=$root/pc cmake -S "$source" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >"$root/configure.txt" 2>&1; then
+        echo "FAILED: configuring a build without libvips and LZ4:"
+        tail -n 20 "$root/configure.txt"
+        exit 1
+    fi
 fi
 
 failed=0

@@ -1,0 +1,38 @@
+#!/bin/sh
+# Folders before the tests and after them. A file a test left in the build's
+# program folder (a profile, the album's date links) is what a newcomer who
+# starts a program from it would find; one left in ~/.config or ~/.local
+# changed the home of the person who ran the tests.
+#   folder-check.sh before|after <listing file> <folder>...
+set -eu
+mode=$1
+out=$2
+shift 2
+mkdir -p "$(dirname "$out")"
+listing() {
+    for folder in "$@"; do
+        if [ -d "$folder" ]; then
+            # Folders by name only: their times change with what passes through them.
+            find "$folder" \( -type d -printf '%p/\n' \) -o -printf '%p %y %s %T@\n'
+        else
+            echo "$folder (none)"
+        fi
+    done | LC_ALL=C sort
+}
+case "$mode" in
+before)
+    listing "$@" > "$out"
+    ;;
+after)
+    listing "$@" > "$out.after"
+    if ! diff "$out" "$out.after" > "$out.diff"; then
+        echo "The tests wrote into $* (> new or changed, < gone):"
+        head -n 50 "$out.diff"
+        exit 1
+    fi
+    ;;
+*)
+    echo "usage: $0 before|after <listing file> <folder>..." >&2
+    exit 2
+    ;;
+esac
