@@ -524,6 +524,24 @@ bool TiffKindSupported(const BYTE* data, std::size_t size)
     return supported;
 }
 
+bool TiffLeadsLikeCameraRaw(ByteReader& in)
+{
+    constexpr uint16_t kLinearRaw = 34892;
+    SourceTiff source{&in, 0};
+    TIFF* tif = OpenSource(source);
+    if (!tif)
+        return false;
+    uint32_t subfile = 0;
+    uint16_t photometric = 0;
+    uint8_t* dngVersion = nullptr;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SUBFILETYPE, &subfile);
+    TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
+    const bool raw = (subfile & FILETYPE_REDUCEDIMAGE) != 0 || photometric == PHOTOMETRIC_CFA
+        || photometric == kLinearRaw || TIFFGetField(tif, TIFFTAG_DNGVERSION, &dngVersion) == 1;
+    TIFFClose(tif);
+    return raw;
+}
+
 int TiffBitsPerSample(const BYTE* data, std::size_t size)
 {
     MemoryReader in(data, size);
