@@ -1,9 +1,10 @@
 // TIFF on libtiff: the first page through the RGBA interface (every
 // photometric, depth and compression that libtiff reads), 8- and 16-bit RGB,
 // RGBA and grey and 16-bit CMYK read a row at a time (16 bits rounded to the
-// nearest 8-bit value), rows in the order the file stores them (the Orientation tag is not
-// applied, as EXIF orientation is not applied to JPEG). Written as 8-bit RGB
-// or RGBA, LZW with the horizontal predictor, 72 dpi.
+// nearest 8-bit value), rows in the order the file stores them (the
+// Orientation tag is not applied, as EXIF orientation is not applied to
+// JPEG). Written as 8-bit RGB or RGBA, LZW with the horizontal predictor,
+// 72 dpi.
 
 #include "platform/codec/CodecInternal.h"
 
@@ -228,7 +229,7 @@ inline BYTE Light8(unsigned ink, unsigned black)
 // What the scanline reader makes of a page.
 struct ScanlineKind {
     uint16_t bps = 0, spp = 0;
-    bool rgb = false, grey = false, white = false, cmyk = false, alpha = false, associated = false;
+    bool grey = false, white = false, cmyk = false, alpha = false, associated = false;
     int colours = 1;
 };
 
@@ -244,17 +245,17 @@ bool ReadScanlineKind(TIFF* tif, ScanlineKind& k)
     if (TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric) != 1)
         return false;
     const bool bytes = k.bps == 8 || k.bps == 16;
-    k.rgb = photometric == PHOTOMETRIC_RGB && bytes;
+    const bool rgb = photometric == PHOTOMETRIC_RGB && bytes;
     k.grey = (photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE)
         && (k.bps == 1 || bytes);
     k.white = photometric == PHOTOMETRIC_MINISWHITE;
     // 8-bit CMYK is the RGBA interface's; it has nothing for 16 bits.
     k.cmyk = photometric == PHOTOMETRIC_SEPARATED && inks == INKSET_CMYK && k.bps == 16;
-    k.colours = k.rgb ? 3 : k.cmyk ? 4 : 1;
+    k.colours = rgb ? 3 : k.cmyk ? 4 : 1;
     k.alpha = extraCount == 1 && extra
         && (extra[0] == EXTRASAMPLE_UNASSALPHA || extra[0] == EXTRASAMPLE_ASSOCALPHA);
     k.associated = k.alpha && extra[0] == EXTRASAMPLE_ASSOCALPHA;
-    return (k.rgb || k.grey || k.cmyk) && k.spp == k.colours + (k.alpha ? 1 : 0) && (extraCount == 0 || k.alpha)
+    return (rgb || k.grey || k.cmyk) && k.spp == k.colours + (k.alpha ? 1 : 0) && (extraCount == 0 || k.alpha)
         && !(k.alpha && k.bps == 1) && !(k.bps == 1 && TIFFIsTiled(tif)) && !(k.cmyk && k.associated);
 }
 

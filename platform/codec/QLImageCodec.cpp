@@ -147,9 +147,9 @@ DWORD ContentType(const char* path)
         }
     }
     ::close(fd);
-    // Most RAW formats are TIFF inside, under names of every kind: the RAW
-    // library decides what leads like one, so that its thumbnail is never
-    // taken for the photo.
+    // A TIFF-bodied RAW under another name: the RAW library decides about
+    // what leads like one, so that the small picture it carries first is
+    // never taken for the photo.
     if (type == QL_FILE_TIFF) {
         FileReader in;
         if (in.Open(path) && TiffLeadsLikeCameraRaw(in) && IsRawFile(path))

@@ -419,10 +419,10 @@ TEST(CodecFormats, SixteenBitSamplesAreRounded)
     }
 }
 
-// CMYK of either depth, its inks contiguous or in planes, opens as the light
-// its inks leave, (1 - ink) x (1 - black), less than a step off; 16-bit CMYK with
-// an alpha the reader does not take is named as a kind it does not read,
-// not as a damaged file.
+// CMYK of either depth, its inks contiguous or in planes, opens as the
+// light its inks leave, (1 - ink) x (1 - black), less than a step off;
+// 16-bit CMYK with an alpha the reader does not take is named as a kind it
+// does not read, not as a damaged file.
 TEST(CodecFormats, CmykTiffOfEitherDepthOpens)
 {
     TempDir dir;
