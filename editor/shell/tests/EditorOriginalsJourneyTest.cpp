@@ -16,6 +16,7 @@
 #include <QImage>
 #include <QUrl>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
