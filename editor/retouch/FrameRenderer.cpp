@@ -507,16 +507,19 @@ HRESULT FrameRenderer::ApplyImageBased()
     // Shrunk round a photo of a few pixels, the window is lost in the frame
     // and so would the photo be.
     bool shows = false;
+    // A photo's own transparency shows through the window as its colours do.
+    const bool ownAlpha = source->HasOwnAlpha();
     for (int j = 0; j < m_photoHeight; ++j)
         for (int i = 0; i < m_photoWidth; ++i) {
             const CPixel p = source->GetPixel2(i, j);
             const CPixel t = target->GetPixel2(offX + i, offY + j);
             const int a = t.a;
             shows = shows || a < 128;
+            const BYTE alpha = ownAlpha ? static_cast<BYTE>(a + (p.a * (255 - a) + 127) / 255) : t.a;
             target->PutPixel(offX + i, offY + j,
                              {static_cast<BYTE>((p.b * (255 - a) + t.b * a) >> 8),
                               static_cast<BYTE>((p.g * (255 - a) + t.g * a) >> 8),
-                              static_cast<BYTE>((p.r * (255 - a) + t.r * a) >> 8), t.a});
+                              static_cast<BYTE>((p.r * (255 - a) + t.r * a) >> 8), alpha});
         }
     if (!shows)
         return kPhotoTooSmall;

@@ -326,19 +326,8 @@ FrameDialogRunner CMainFrame::SetAfterOpenRunner(FrameDialogRunner run)
     return std::exchange(g_afterOpenRunner, run);
 }
 
-BOOL CMainFrame::OpenImageFile(const char* path, int setTitle)
+BOOL CMainFrame::LoadPhotoFile(const std::string& file)
 {
-    std::string file = path ? path : "";
-    if (CQLImageCodec::GetFileType(file.c_str()) == QL_FILE_LINK) {
-        CQLLinkFile link;
-        if (!link.Read(file.c_str()))
-            return FALSE;
-        file = link.GetOrgFile();
-    }
-    if (file.size() >= sizeof thePhotoDocument.m_path) {
-        AfxMessageBox(PathTooLongText(file.c_str()).c_str());
-        return FALSE;
-    }
     // What is read is the file as it is before the read: a change made
     // meanwhile is one the editor has not seen.
     const FileIdentity read = FileIdentity::Of(file.c_str());
@@ -360,6 +349,33 @@ BOOL CMainFrame::OpenImageFile(const char* path, int setTitle)
     thePhotoDocument.TakeOwnAlpha();
     thePhotoDocument.m_history.Push(&thePhotoDocument.m_image, theUITextTable.GetText(21));
     SwitchMenu();
+    return TRUE;
+}
+
+BOOL CMainFrame::OpenImageFile(const char* path, int setTitle)
+{
+    std::string file = path ? path : "";
+    if (CQLImageCodec::GetFileType(file.c_str()) == QL_FILE_LINK) {
+        CQLLinkFile link;
+        if (!link.Read(file.c_str()))
+            return FALSE;
+        file = link.GetOrgFile();
+    }
+    if (file.size() >= sizeof thePhotoDocument.m_path) {
+        AfxMessageBox(PathTooLongText(file.c_str()).c_str());
+        return FALSE;
+    }
+    if (CQLImageCodec::GetFileType(file.c_str()) == QL_FILE_RAW) {
+        // Developed as the direct RAW opening develops it, never taken for
+        // the small picture it carries; the photo has no file of its own.
+        if (!OpenRawDirect(file.c_str())) {
+            AfxMessageBox(OpenFailureText(file.c_str()).c_str());
+            return FALSE;
+        }
+        ShowRawPhoto();
+    } else if (!LoadPhotoFile(file)) {
+        return FALSE;
+    }
     if (setTitle)
         SetPhotoTitle(file.c_str());
     if (g_afterOpenRunner)

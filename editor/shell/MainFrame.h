@@ -56,8 +56,9 @@ public:
 
     void SwitchMenu();
     // Loads path (a link file is followed) as the current photo, decoding on
-    // a worker; on failure tells the user why and keeps the open photo as it
-    // was. TRUE when loaded.
+    // a worker (a camera RAW is developed, and the photo gets no path); on
+    // failure tells the user why and keeps the open photo as it was. TRUE
+    // when loaded.
     BOOL OpenImageFile(const char* path, int setTitle);
     // Develops a camera RAW file into a photo without a path; says so when it cannot.
     BOOL OpenRawFileDirect(const char* path);
@@ -177,6 +178,10 @@ private:
     // record hold the photo; on failure the photo is as it was.
     int OpenRawDirect(const char* path);
     void ShowRawStep(int textId);
+    // The developed RAW as the photo, without a file of its own.
+    void ShowRawPhoto();
+    // A photo file other than a RAW through the codec; says why when it cannot.
+    BOOL LoadPhotoFile(const std::string& file);
     BOOL LoadSiblingResult(const char* path, int textId);
     BOOL SavePhotoBack(int quality);
     // After a write of the photo onto its own file: says what failed, or

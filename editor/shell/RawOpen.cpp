@@ -107,9 +107,14 @@ BOOL CMainFrame::OpenRawFileDirect(const char* path)
         AfxMessageBox(theUITextTable.GetText(kCannotOpenText), MB_OK | MB_ICONERROR);
         return FALSE;
     }
+    ShowRawPhoto();
+    return TRUE;
+}
+
+void CMainFrame::ShowRawPhoto()
+{
     // The photo has no file of its own: nothing may be saved over the RAW file.
     thePhotoDocument.m_path[0] = '\0';
     thePhotoDocument.m_fileSize = 0;
     ShowPhoto(theUITextTable.GetText(kOpenFileText));
-    return TRUE;
 }

@@ -260,6 +260,9 @@ bool EncodeTiff(const CQLImage& image, int fd);
 bool TiffKindSupported(const BYTE* data, std::size_t size);
 // The first page's bits a sample; 0 when the file is not read.
 int TiffBitsPerSample(const BYTE* data, std::size_t size);
+// Whether the first page is what a camera RAW file puts first and a photo
+// never does: a reduced copy of a larger picture, sensor data, or a DNG's.
+bool TiffLeadsLikeCameraRaw(ByteReader& in);
 
 // The canvas is the union of the frames' rectangles inside the logical
 // screen (all of them when the screen has no size); the first frame is

@@ -1,9 +1,10 @@
 // TIFF on libtiff: the first page through the RGBA interface (every
 // photometric, depth and compression that libtiff reads), 8- and 16-bit RGB,
-// RGBA and grey read a row at a time (16 bits rounded to the nearest 8-bit
-// value), rows in the order the file stores them (the Orientation tag is not
-// applied, as EXIF orientation is not applied to JPEG). Written as 8-bit RGB
-// or RGBA, LZW with the horizontal predictor, 72 dpi.
+// RGBA and grey and 16-bit CMYK read a row at a time (16 bits rounded to the
+// nearest 8-bit value), rows in the order the file stores them (the
+// Orientation tag is not applied, as EXIF orientation is not applied to
+// JPEG). Written as 8-bit RGB or RGBA, LZW with the horizontal predictor,
+// 72 dpi.
 
 #include "platform/codec/CodecInternal.h"
 
@@ -217,37 +218,66 @@ inline BYTE Straight8(unsigned v, unsigned a)
     return a == 0 ? 0 : static_cast<BYTE>(std::min(255u, static_cast<unsigned>((ULONGLONG{v} * 255 + a / 2) / a)));
 }
 
-// 8- or 16-bit RGB, or grey, with or without one alpha sample, or 1-bit
-// grey: in strips or tiles, contiguous or in planes, read a row at a time
-// (never more than a row of tiles besides the picture, even when the whole
-// picture is one strip). Alpha comes out straight: unassociated alpha exact
-// (the RGBA interface would premultiply it), associated alpha's colours
-// divided by it; 16-bit samples rounded. Grey comes out as the RGBA
-// interface gives it. -1 when the file is not of that kind, else 1 or 0.
+// A 16-bit ink and black as the nearest 8-bit level of the light left,
+// (1 - ink) x (1 - black).
+inline BYTE Light8(unsigned ink, unsigned black)
+{
+    constexpr ULONGLONG kFull = 65535ull * 65535;
+    return static_cast<BYTE>((ULONGLONG{65535 - ink} * (65535 - black) * 255 + kFull / 2) / kFull);
+}
+
+// What the scanline reader makes of a page.
+struct ScanlineKind {
+    uint16_t bps = 0, spp = 0;
+    bool grey = false, white = false, cmyk = false, alpha = false, associated = false;
+    int colours = 1;
+};
+
+// The page's kind when the scanline reader takes it, else false.
+bool ReadScanlineKind(TIFF* tif, ScanlineKind& k)
+{
+    uint16_t photometric = 0, extraCount = 0, inks = INKSET_CMYK;
+    uint16_t* extra = nullptr;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &k.bps);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &k.spp);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extra);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_INKSET, &inks);
+    if (TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric) != 1)
+        return false;
+    const bool bytes = k.bps == 8 || k.bps == 16;
+    const bool rgb = photometric == PHOTOMETRIC_RGB && bytes;
+    k.grey = (photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE)
+        && (k.bps == 1 || bytes);
+    k.white = photometric == PHOTOMETRIC_MINISWHITE;
+    // 8-bit CMYK is the RGBA interface's; it has nothing for 16 bits.
+    k.cmyk = photometric == PHOTOMETRIC_SEPARATED && inks == INKSET_CMYK && k.bps == 16;
+    k.colours = rgb ? 3 : k.cmyk ? 4 : 1;
+    k.alpha = extraCount == 1 && extra
+        && (extra[0] == EXTRASAMPLE_UNASSALPHA || extra[0] == EXTRASAMPLE_ASSOCALPHA);
+    k.associated = k.alpha && extra[0] == EXTRASAMPLE_ASSOCALPHA;
+    return (rgb || k.grey || k.cmyk) && k.spp == k.colours + (k.alpha ? 1 : 0) && (extraCount == 0 || k.alpha)
+        && !(k.alpha && k.bps == 1) && !(k.bps == 1 && TIFFIsTiled(tif)) && !(k.cmyk && k.associated);
+}
+
+// 8- or 16-bit RGB, or grey, with or without one alpha sample, 1-bit grey,
+// or 16-bit CMYK with or without unassociated alpha: in strips or tiles,
+// contiguous or in planes, read a row at a time (never more than a row of
+// tiles besides the picture, even when the whole picture is one strip).
+// Alpha comes out straight: unassociated alpha exact (the RGBA interface
+// would premultiply it), associated alpha's colours divided by it; 16-bit
+// samples rounded. Grey comes out as the RGBA interface gives it. -1 when
+// the file is not of that kind, else 1 or 0.
 int ReadScanlines(TIFF* tif, RowSink& sink, uint32_t w, uint32_t h)
 {
-    uint16_t bps = 0, spp = 0, photometric = 0, extraCount = 0;
-    uint16_t* extra = nullptr;
-    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bps);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &spp);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extra);
-    if (TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric) != 1)
+    ScanlineKind kind;
+    if (!ReadScanlineKind(tif, kind))
         return -1;
-    const bool bytes = bps == 8 || bps == 16;
-    const bool rgb = photometric == PHOTOMETRIC_RGB && bytes;
-    const bool grey = (photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE)
-        && (bps == 1 || bytes);
-    const int colours = rgb ? 3 : 1;
-    const bool alpha = extraCount == 1 && extra
-        && (extra[0] == EXTRASAMPLE_UNASSALPHA || extra[0] == EXTRASAMPLE_ASSOCALPHA);
-    const bool associated = alpha && extra[0] == EXTRASAMPLE_ASSOCALPHA;
-    if ((!rgb && !grey) || spp != colours + (alpha ? 1 : 0) || (extraCount != 0 && !alpha) || (alpha && bps == 1)
-        || (bps == 1 && TIFFIsTiled(tif)))
-        return -1;
+    const uint16_t bps = kind.bps, spp = kind.spp;
+    const bool grey = kind.grey, white = kind.white, alpha = kind.alpha, associated = kind.associated;
+    const int colours = kind.colours;
     SampleRows rows(tif, w, h, spp, bps);
     if (!rows.Init())
         return 0;
-    const bool white = photometric == PHOTOMETRIC_MINISWHITE;
     if (!sink.Begin(w, h, false))
         return 0;
     for (uint32_t y = 0; y < h; ++y) {
@@ -283,6 +313,11 @@ int ReadScanlines(TIFF* tif, RowSink& sink, uint32_t w, uint32_t h)
             if (grey) {
                 const BYTE g = level(0);
                 d[0] = d[1] = d[2] = white ? 255 - g : g;
+            } else if (kind.cmyk) {
+                const unsigned black = sample(x, 3);
+                d[0] = Light8(sample(x, 2), black);
+                d[1] = Light8(sample(x, 1), black);
+                d[2] = Light8(sample(x, 0), black);
             } else {
                 d[0] = level(2);
                 d[1] = level(1);
@@ -474,11 +509,38 @@ bool TiffKindSupported(const BYTE* data, std::size_t size)
         return true;
     uint16_t format = SAMPLEFORMAT_UINT;
     TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &format);
-    char message[1024] = {};
-    // Rows that only the scanline path reads are taken by the RGBA interface too.
-    const bool supported = format != SAMPLEFORMAT_IEEEFP && TIFFRGBAImageOK(tif, message) == 1;
+    // The RGBA interface may take a page in general and still have no
+    // conversion for its depth (16-bit CMYK): only beginning tells.
+    bool supported = format != SAMPLEFORMAT_IEEEFP;
+    ScanlineKind kind;
+    if (supported && !ReadScanlineKind(tif, kind)) {
+        char message[1024] = {};
+        TIFFRGBAImage rgba;
+        std::memset(&rgba, 0, sizeof rgba);
+        supported = TIFFRGBAImageBegin(&rgba, tif, 1, message) == 1;
+        if (supported)
+            TIFFRGBAImageEnd(&rgba);
+    }
     TIFFClose(tif);
     return supported;
+}
+
+bool TiffLeadsLikeCameraRaw(ByteReader& in)
+{
+    constexpr uint16_t kLinearRaw = 34892;
+    SourceTiff source{&in, 0};
+    TIFF* tif = OpenSource(source);
+    if (!tif)
+        return false;
+    uint32_t subfile = 0;
+    uint16_t photometric = 0;
+    uint8_t* dngVersion = nullptr;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SUBFILETYPE, &subfile);
+    TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
+    const bool raw = (subfile & FILETYPE_REDUCEDIMAGE) != 0 || photometric == PHOTOMETRIC_CFA
+        || photometric == kLinearRaw || TIFFGetField(tif, TIFFTAG_DNGVERSION, &dngVersion) == 1;
+    TIFFClose(tif);
+    return raw;
 }
 
 int TiffBitsPerSample(const BYTE* data, std::size_t size)

@@ -95,7 +95,8 @@ DWORD SniffType(const BYTE* head, std::size_t n, const BYTE* tail, std::size_t t
         return QL_FILE_RAW;
     if (Starts(head, n, "II*\0", 4) || Starts(head, n, "MM\0*", 4) || Starts(head, n, "II+\0", 4)
         || Starts(head, n, "MM\0+", 4)) {
-        // Most RAW formats are TIFF inside: the name tells them apart.
+        // Most RAW formats are TIFF inside: a RAW name tells them at once
+        // (ContentType asks the RAW library about the others).
         if (IsRawExtension(ext) || (n >= 10 && head[8] == 'C' && head[9] == 'R'))
             return QL_FILE_RAW;
         return QL_FILE_TIFF;
@@ -146,6 +147,14 @@ DWORD ContentType(const char* path)
         }
     }
     ::close(fd);
+    // A TIFF-bodied RAW under another name: the RAW library decides about
+    // what leads like one, so that the small picture it carries first is
+    // never taken for the photo.
+    if (type == QL_FILE_TIFF) {
+        FileReader in;
+        if (in.Open(path) && TiffLeadsLikeCameraRaw(in) && IsRawFile(path))
+            type = QL_FILE_RAW;
+    }
     return type;
 }
 

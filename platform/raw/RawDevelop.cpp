@@ -72,9 +72,8 @@ bool HasCameraBalance(const LibRaw& raw)
 // LibRaw's four-word image, our 16-bit bitmap and an 8-bit result at once.
 constexpr unsigned long long kBytesPerPixel = 8 + 6 + 4;
 
-} // namespace
-
-bool OpenChecked(LibRaw& raw, const char* path, int* flash)
+// open_file, whatever the picture's size.
+bool OpenRegular(LibRaw& raw, const char* path)
 {
     if (!path || !*path)
         return false;
@@ -83,12 +82,19 @@ bool OpenChecked(LibRaw& raw, const char* path, int* flash)
     struct stat st {};
     if (::stat(path, &st) != 0 || !S_ISREG(st.st_mode))
         return false;
-    FlashReader reader;
     raw.imgdata.params.max_raw_memory_mb = MaxRawMemoryMb();
+    return raw.open_file(path) == LIBRAW_SUCCESS;
+}
+
+} // namespace
+
+bool OpenChecked(LibRaw& raw, const char* path, int* flash)
+{
+    FlashReader reader;
     raw.set_exifparser_handler(ReadFlash, &reader);
-    const int err = raw.open_file(path);
+    const bool opened = OpenRegular(raw, path);
     raw.set_exifparser_handler(nullptr, nullptr);
-    if (err != LIBRAW_SUCCESS)
+    if (!opened)
         return false;
     const libraw_image_sizes_t& s = raw.imgdata.sizes;
     const unsigned long long w = s.width, h = s.height;
@@ -203,6 +209,15 @@ bool RawFileShape(const char* path, int& width, int& height)
         });
     } catch (...) {
         width = height = 0;
+        return false;
+    }
+}
+
+bool IsRawFile(const char* path)
+{
+    try {
+        return Recycled([&](LibRaw& raw) { return rawlib::OpenRegular(raw, path); });
+    } catch (...) {
         return false;
     }
 }

@@ -16,6 +16,9 @@ class LibRaw;
 // The size of the developed picture (after the camera's orientation), read
 // without decoding. false when the file is not a RAW LibRaw knows.
 bool RawFileShape(const char* path, int& width, int& height);
+// Whether LibRaw takes the file for a camera RAW it knows, whatever its
+// size; read no further than its headers.
+bool IsRawFile(const char* path);
 
 // Develops at the best quality (AHD) with the camera's white balance into a
 // linear 16-bit bitmap, the camera's orientation applied; half develops at

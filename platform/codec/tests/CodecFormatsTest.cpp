@@ -419,6 +419,50 @@ TEST(CodecFormats, SixteenBitSamplesAreRounded)
     }
 }
 
+// CMYK of either depth, its inks contiguous or in planes, opens as the
+// light its inks leave, (1 - ink) x (1 - black), less than a step off;
+// 16-bit CMYK with an alpha the reader does not take is named as a kind it
+// does not read, not as a damaged file.
+TEST(CodecFormats, CmykTiffOfEitherDepthOpens)
+{
+    TempDir dir;
+    const struct {
+        const char* name;
+        int bits;
+        bool planar;
+    } files[] = {{"cmyk8.tif", 8, false}, {"cmyk8planes.tif", 8, true}, {"cmyk16.tif", 16, false},
+                 {"cmyk16planes.tif", 16, true}};
+    constexpr int kWidth = 40, kHeight = 30;
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.name);
+        const std::string path = dir.File(file.name);
+        ASSERT_TRUE(oddpictures::WriteCmykTiff(path, kWidth, kHeight, file.bits, file.planar));
+        CQLImage loaded;
+        ASSERT_EQ(CQLImageCodec().LoadFile(path.c_str(), &loaded), 1);
+        ASSERT_EQ(W(loaded), static_cast<UINT>(kWidth));
+        int wrong = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                const BYTE* p = loaded.GetBuffer(x, y);
+                auto ink = [&](int c) {
+                    const unsigned v = oddpictures::CmykSample16(x, y, c);
+                    return file.bits == 16 ? v / 65535.0 : (v >> 8) / 255.0;
+                };
+                for (int c = 0; c < 3; ++c) {
+                    const double light = 255 * (1 - ink(c)) * (1 - ink(3));
+                    wrong += std::abs(p[2 - c] - light) >= 1;
+                }
+                wrong += p[3] != 255;
+            }
+        EXPECT_EQ(wrong, 0);
+    }
+    const std::string withAlpha = dir.File("cmyk16alpha.tif");
+    ASSERT_TRUE(oddpictures::WriteCmykTiff(withAlpha, kWidth, kHeight, 16, false, true));
+    CQLImage image;
+    EXPECT_EQ(CQLImageCodec().LoadFile(withAlpha.c_str(), &image), 0);
+    EXPECT_EQ(CQLImageCodec::GetLoadFailure(withAlpha.c_str(), nullptr), QL_LOAD_UNSUPPORTED_KIND);
+}
+
 
 namespace alphalayouts {
 

@@ -220,4 +220,58 @@ bool Write16BitPicture(const std::string& path, int width, int height, bool alph
     return std::fclose(file) == 0 && written;
 }
 
+unsigned CmykSample16(int x, int y, int c)
+{
+    // Each ink its own ramp; black stays below full so colour is left.
+    switch (c) {
+    case 0: return static_cast<unsigned>(x * 4099 + y * 13) % 65536;
+    case 1: return static_cast<unsigned>(y * 4111 + x * 7) % 65536;
+    case 2: return static_cast<unsigned>((x + y) * 2053) % 65536;
+    default: return static_cast<unsigned>(x * y * 211) % 40000;
+    }
+}
+
+bool WriteCmykTiff(const std::string& path, int width, int height, int bits, bool planar, bool alpha)
+{
+    TIFF* tif = TIFFOpen(path.c_str(), "w");
+    if (!tif)
+        return false;
+    const int samples = alpha ? 5 : 4;
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(width));
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(height));
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, samples);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, bits);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_SEPARATED);
+    TIFFSetField(tif, TIFFTAG_INKSET, INKSET_CMYK);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, planar ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, static_cast<uint32_t>(height));
+    if (alpha) {
+        const uint16_t extra = EXTRASAMPLE_ASSOCALPHA;
+        TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, &extra);
+    }
+    auto value = [&](int x, int y, int c) {
+        const unsigned v = c < 4 ? CmykSample16(x, y, c) : 65535u;
+        return bits == 16 ? v : v >> 8;
+    };
+    const int perRow = planar ? 1 : samples;
+    std::vector<unsigned char> row(static_cast<std::size_t>(width) * perRow * bits / 8);
+    bool ok = true;
+    for (int plane = 0; plane < (planar ? samples : 1) && ok; ++plane)
+        for (int y = 0; y < height && ok; ++y) {
+            for (int x = 0; x < width; ++x)
+                for (int i = 0; i < perRow; ++i) {
+                    const unsigned v = value(x, y, planar ? plane : i);
+                    const std::size_t at = static_cast<std::size_t>(x) * perRow + i;
+                    if (bits == 16)
+                        reinterpret_cast<uint16_t*>(row.data())[at] = static_cast<uint16_t>(v);
+                    else
+                        row[at] = static_cast<unsigned char>(v);
+                }
+            ok = TIFFWriteScanline(tif, row.data(), static_cast<uint32_t>(y), static_cast<uint16_t>(plane)) == 1;
+        }
+    TIFFClose(tif);
+    return ok;
+}
+
 } // namespace oddpictures

@@ -26,5 +26,12 @@ bool WriteFloatTiff(const std::string& path, int samples);
 bool Write16BitPicture(const std::string& path, int width, int height, bool alpha);
 // Sample c (0 red ... 3 alpha) of pixel (x, y) of that picture.
 unsigned Sample16(int x, int y, int c);
+// A width x height CMYK TIFF of 8 or 16 bits a sample, uncompressed, its
+// inks contiguous or in planes, with an associated alpha sample when asked;
+// false when it could not be written.
+bool WriteCmykTiff(const std::string& path, int width, int height, int bits, bool planar, bool alpha = false);
+// Ink c (0 cyan ... 3 black) of pixel (x, y) of that picture, 16 bits; the
+// 8-bit file holds its high byte.
+unsigned CmykSample16(int x, int y, int c);
 
 } // namespace oddpictures

@@ -1,0 +1,204 @@
+// What the editor keeps of a user's file that is more than a plain photo:
+// a camera RAW opened by its path is developed and never written over, a
+// photo's own transparency goes into the frame laid round it, and a CMYK
+// TIFF of 16 bits a sample opens.
+#include "editor/retouch/AddFrameDlg.h"
+#include "editor/shell/PhotoDocument.h"
+#include "editor/shell/SaveModeDlg.h"
+#include "editor/shell/UITextTable.h"
+#include "platform/afx/tests/Journey.h"
+#include "platform/afx/tests/WndTestSupport.h"
+#include "platform/codec/tests/OddPictures.h"
+#include "platform/raw/RawDevelop.h"
+
+#include "EditorJourneySupport.h"
+
+#include <QImage>
+#include <QUrl>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Title(const CMainFrame& frame)
+{
+    char text[1024] = {};
+    ::GetWindowText(frame.m_hWnd, text, sizeof text);
+    return text;
+}
+
+// ---- a camera RAW ----
+
+enum class Road { CommandLine, Drop };
+
+class EditorOriginalsRawJourney : public ::testing::TestWithParam<Road> {
+protected:
+    journey::Journey m_journey;
+};
+
+// The corpus RAW, a TIFF inside whose name the editor's RAW filter does not
+// list, opened from the command line or dropped: the photo is the developed
+// picture, not the thumbnail the file leads with; it has no file of its
+// own, so Save back is refused with its words and the RAW stays byte for byte.
+TEST_P(EditorOriginalsRawJourney, ACameraRawIsDevelopedAndNeverSavedOver)
+{
+    const std::string corpus = journey::CorpusFile("raw/kodak_dc50.kdc");
+    if (corpus.empty())
+        GTEST_SKIP() << "no corpus";
+    // A copy its user may write, as a camera's card is.
+    const std::string raw = m_journey.Folder() + "kodak_dc50.kdc";
+    fs::copy_file(corpus, raw);
+    fs::permissions(raw, fs::perms::owner_read | fs::perms::owner_write);
+    const std::string bytes = editorjourney::ReadAll(raw);
+    int width = 0, height = 0;
+    ASSERT_TRUE(RawFileShape(raw.c_str(), width, height));
+    const bool dropped = GetParam() == Road::Drop;
+    CMainFrame* frame = editorjourney::StartEditor(m_journey, dropped ? std::vector<std::string>{} : std::vector{raw});
+    ASSERT_NE(frame, nullptr);
+    if (dropped) {
+        SendFileDrop(frame->GetWidget(), {QUrl::fromLocalFile(QString::fromStdString(raw))}, QPoint(100, 100));
+        m_journey.WaitIdle();
+    }
+    EXPECT_EQ(m_journey.MessageTexts(), std::vector<std::string>{});
+    EXPECT_EQ(editorjourney::PhotoWidth(), static_cast<UINT>(width));
+    EXPECT_EQ(editorjourney::PhotoHeight(), static_cast<UINT>(height));
+    EXPECT_STREQ(thePhotoDocument.m_path, "");
+    EXPECT_NE(Title(*frame).find("kodak_dc50.kdc"), std::string::npos) << Title(*frame);
+
+    m_journey.OnDialog("select save mode", [&](journey::DialogDriver& d) {
+        auto* dialog = dynamic_cast<CSaveModeDlg*>(d.Dialog());
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_FALSE(::IsWindowEnabled(d.Item(ID_SAVE_BACK)));
+        std::vector<std::string> lines;
+        for (const auto& entry : dialog->m_texts[0].m_entries)
+            lines.push_back(entry.text);
+        EXPECT_NE(std::find(lines.begin(), lines.end(), theUITextTable.GetText(174)), lines.end());
+        // Its title as a link would be clicked: nothing is asked, nothing written.
+        d.Dialog()->SendMessage(WM_USER + 518, 0x20000 + 18945, reinterpret_cast<LPARAM>("OnSaveBack"));
+        d.journey().WaitIdle();
+        EXPECT_TRUE(::IsWindowVisible(d.Hwnd()));
+        d.Cancel();
+    });
+    ASSERT_TRUE(m_journey.Menu(editorjourney::kSaveCommand));
+    m_journey.ExpectAllAnswered();
+    EXPECT_EQ(m_journey.MessageTexts(), std::vector<std::string>{});
+    EXPECT_TRUE(editorjourney::ReadAll(raw) == bytes) << "the RAW file is as the camera wrote it";
+    // A photo kept in no file is asked about before it goes.
+    m_journey.OnMessage(IDNO, "save it before close");
+    m_journey.Close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, EditorOriginalsRawJourney, ::testing::Values(Road::CommandLine, Road::Drop),
+                         [](const ::testing::TestParamInfo<Road>& info) {
+                             return info.param == Road::Drop ? "Drop" : "CommandLine";
+                         });
+
+// ---- a frame round a photo with its own transparency ----
+
+class EditorOriginalsFrameJourney : public ::testing::TestWithParam<QSize> {
+protected:
+    journey::Journey m_journey;
+};
+
+// Clicks the Add Frame grid's cell of that name, twice for a folder.
+void ClickCell(journey::Journey& j, CAddFrameDlg& dialog, const std::string& name, bool twice)
+{
+    for (int i = 0; i < dialog.grid.GetItemCount(); ++i)
+        if (dialog.grid.GetItem(i)->text == name) {
+            dialog.grid.EnsureVisible(i);
+            const RECT r = dialog.grid.GetItemRect(i);
+            j.Click(dialog.grid.m_hWnd, {(r.left + r.right) / 2, (r.top + r.bottom) / 2}, twice);
+            j.WaitIdle();
+            return;
+        }
+    ADD_FAILURE() << "no cell " << name;
+}
+
+// A PNG whose alpha runs from 0 to 239, left to right, framed by Rounded
+// Mat and saved back: other programs read the photo's own alpha inside the
+// mat, not a transparent hole.
+TEST_P(EditorOriginalsFrameJourney, AddFrameKeepsThePhotosOwnTransparency)
+{
+    const QSize size = GetParam();
+    QImage photo(size, QImage::Format_ARGB32);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            photo.setPixel(x, y, qRgba(200, 90 + y % 100, 60, x * 239 / (size.width() - 1)));
+    const std::string path = m_journey.Folder() + "gradient.png";
+    ASSERT_TRUE(photo.save(QString::fromStdString(path)));
+    ASSERT_NE(editorjourney::StartEditor(m_journey, {path}), nullptr);
+    POINT offset{-1, -1};
+    m_journey.OnDialog("Frame and Signature", [&](journey::DialogDriver& d) {
+        auto* dialog = dynamic_cast<CAddFrameDlg*>(d.Dialog());
+        ASSERT_NE(dialog, nullptr);
+        d.journey().WaitIdle();
+        ClickCell(d.journey(), *dialog, "Shapes", true);
+        ClickCell(d.journey(), *dialog, "Rounded Mat", false);
+        d.Ok();
+        offset = dialog->GetResultOffset();
+    });
+    ASSERT_TRUE(m_journey.Menu(editorjourney::kAddFrameCommand));
+    m_journey.ExpectAllAnswered();
+    ASSERT_EQ(editorjourney::StepNames(), "Open File,Add Frame");
+    editorjourney::AnswerSaveBack(m_journey);
+    ASSERT_TRUE(m_journey.Menu(editorjourney::kSaveCommand));
+    m_journey.ExpectAllAnswered();
+
+    const QImage saved = QImage(QString::fromStdString(path)).convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(saved.width(), static_cast<int>(editorjourney::PhotoWidth()));
+    ASSERT_GT(saved.width(), size.width()) << "framed";
+    ASSERT_GE(offset.x, 0);
+    // The window's middle, where the mat covers nothing of the photo.
+    int unlike = 0;
+    for (int y = size.height() / 4; y < size.height() * 3 / 4; ++y)
+        for (int x = size.width() / 4; x < size.width() * 3 / 4; ++x)
+            unlike += qAlpha(saved.pixel(offset.x + x, offset.y + y)) != qAlpha(photo.pixel(x, y));
+    EXPECT_EQ(unlike, 0) << "pixels inside the mat whose alpha is not the photo's";
+    EXPECT_EQ(qAlpha(saved.pixel(offset.x / 2, offset.y / 2)), 255) << "the mat";
+    m_journey.Close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, EditorOriginalsFrameJourney, ::testing::Values(QSize(640, 480), QSize(16, 16)),
+                         [](const ::testing::TestParamInfo<QSize>& info) {
+                             return std::to_string(info.param.width()) + "x" + std::to_string(info.param.height());
+                         });
+
+// ---- a CMYK TIFF of 16 bits a sample ----
+
+// Opened from the command line, it shows the light its inks leave, as its
+// 8-bit twin does.
+TEST(EditorOriginalsJourney, ASixteenBitCmykTiffOpens)
+{
+    journey::Journey j;
+    constexpr int kWidth = 64, kHeight = 48;
+    const std::string path = j.Folder() + "cmyk16.tif";
+    ASSERT_TRUE(oddpictures::WriteCmykTiff(path, kWidth, kHeight, 16, false));
+    CMainFrame* frame = editorjourney::StartEditor(j, {path});
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(j.MessageTexts(), std::vector<std::string>{});
+    ASSERT_EQ(editorjourney::PhotoWidth(), static_cast<UINT>(kWidth));
+    EXPECT_STREQ(thePhotoDocument.m_path, path.c_str());
+    ZoomView& view = frame->m_view.m_imageView;
+    const QImage shown = j.Pixels(view.m_hWnd);
+    int wrong = 0;
+    for (int y = 0; y < kHeight; y += 7)
+        for (int x = 0; x < kWidth; x += 5) {
+            POINT at{x, y};
+            view.ImageToClient(&at);
+            const QRgb pixel = shown.pixel(at.x, at.y);
+            const int channel[3] = {qRed(pixel), qGreen(pixel), qBlue(pixel)};
+            const double black = 1 - oddpictures::CmykSample16(x, y, 3) / 65535.0;
+            for (int c = 0; c < 3; ++c)
+                wrong += std::abs(channel[c] - 255 * (1 - oddpictures::CmykSample16(x, y, c) / 65535.0) * black) >= 1;
+        }
+    EXPECT_EQ(wrong, 0) << "samples on screen off the light the inks leave";
+    j.Close();
+}
+
+} // namespace
