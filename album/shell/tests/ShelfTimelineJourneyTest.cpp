@@ -6,6 +6,7 @@
 #include "album/shell/AlbumApp.h"
 #include "album/shell/FolderPane.h"
 #include "album/shell/MainFrame.h"
+#include "album/shell/PhotoListModel.h"
 #include "album/shell/TimelineMonths.h"
 #include "album/shell/tests/ShelfTestSupport.h"
 #include "album/tools/DateAlbum.h"
@@ -13,12 +14,14 @@
 #include "editor/shell/tests/ExifTestSupport.h"
 #include "platform/afx/tests/Journey.h"
 #include "platform/codec/QLImageCodec.h"
+#include "platform/win/FileFind.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -80,6 +83,49 @@ public:
         for (int i = 0; i < pane.m_timeline.GetItemCount(); ++i)
             months.emplace_back(pane.m_timeline.GetItemText(i, 0).GetString());
         return months;
+    }
+
+    // The album goes to the photo's folder, as the Timeline and a search send
+    // it there, and makes its thumbnails.
+    bool Go(const std::string& photo)
+    {
+        m_frame->m_layout.m_folderPane.m_locate(photo);
+        return m_journey.WaitIdle() && List().GetFolder() == fs::path(photo).parent_path().string() + "/";
+    }
+    // A click on the month in the Timeline; true once its photos are shown.
+    bool ShowMonth(const std::string& label)
+    {
+        shelf::CFolderPane& pane = m_frame->m_layout.m_folderPane;
+        pane.SwitchMode(shelf::CMainFrame::kModeTimeline);
+        if (!m_journey.WaitIdle())
+            return false;
+        for (int i = 0; i < pane.m_timeline.GetItemCount(); ++i)
+            if (label == pane.m_timeline.GetItemText(i, 0).GetString()) {
+                RECT r{};
+                pane.m_timeline.GetItemRect(i, &r, LVIR_LABEL);
+                m_journey.Click(pane.m_timeline.m_hWnd, {(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+                return m_journey.WaitIdle() && List().GetFolder().ends_with(shelf::TimelineFolderName(label) + "/");
+            }
+        ADD_FAILURE() << label << " is not on the Timeline";
+        return false;
+    }
+    // What the list's items read, sorted.
+    std::vector<std::string> Captions()
+    {
+        std::vector<std::string> captions;
+        for (int i = 0; i < List().GetItemCount(); ++i)
+            captions.emplace_back(List().GetItem(i).text);
+        std::sort(captions.begin(), captions.end());
+        return captions;
+    }
+    // The date the Detail list shows for the photo of that name.
+    std::string DateShown(const std::string& name)
+    {
+        for (int i = 0; i < List().GetItemCount(); ++i)
+            if (const shelf::PhotoEntry* entry = shelf::EntryOf(List().GetItem(i)); entry && name == entry->m_info.szFileName)
+                return shelf::DateText(entry->m_info.stDateTaken);
+        ADD_FAILURE() << name << " is not listed";
+        return {};
     }
 
     journey::Journey m_journey;
@@ -435,6 +481,205 @@ TEST(ShelfTimelineJourney, ShelfJourneyPhotosWithoutADateAreUndated)
     const std::map<std::string, std::vector<std::string>> expected = {
         {shelf::kUndatedMonth, {other + "new.jpg", shown + "camera.jpg", shown + "gps.jpg", shown + "plain.jpg"}},
         {"Y2021-M05", {other + "dated.jpg", shown + "dated.jpg"}}};
+    EXPECT_EQ(Linked(program), expected);
+    album.m_journey.Close();
+}
+
+namespace {
+
+// Photos of one date a folder, each folder a month of its own, named
+// prefix + p<i>.jpg.
+struct DatedFolders {
+    static constexpr int kPerFolder = 24;
+    std::vector<std::string> folders;
+    std::vector<std::string> dates;
+
+    DatedFolders(const std::string& root, std::vector<std::string> folderDates) : dates(std::move(folderDates))
+    {
+        for (std::size_t f = 0; f < dates.size(); ++f) {
+            folders.push_back(root + "f" + std::to_string(f) + "/");
+            fs::create_directories(folders.back());
+            const std::string first = folders.back() + "p0.jpg";
+            exiftest::JpegWithExif(first, {exiftest::Text(306, dates[f])});
+            for (int i = 1; i < kPerFolder; ++i)
+                fs::copy_file(first, folders.back() + "p" + std::to_string(i) + ".jpg");
+        }
+    }
+    void Rename(const std::string& from, const std::string& to) const
+    {
+        for (const std::string& folder : folders)
+            for (int i = 0; i < kPerFolder; ++i)
+                fs::rename(folder + from + "p" + std::to_string(i) + ".jpg", folder + to + "p" + std::to_string(i) + ".jpg");
+    }
+    // Each folder's photos under the month of its date, as named now.
+    std::map<std::string, std::vector<std::string>> Filed(const std::string& prefix) const
+    {
+        std::map<std::string, std::vector<std::string>> filed;
+        for (std::size_t f = 0; f < folders.size(); ++f) {
+            char month[16];
+            std::snprintf(month, sizeof month, "Y%s-M%s", dates[f].substr(0, 4).c_str(), dates[f].substr(5, 2).c_str());
+            for (int i = 0; i < kPerFolder; ++i)
+                filed[month].push_back(folders[f] + prefix + "p" + std::to_string(i) + ".jpg");
+        }
+        for (auto& [month, photos] : filed)
+            std::sort(photos.begin(), photos.end());
+        return filed;
+    }
+};
+
+std::vector<std::string> MonthsOf(const std::map<std::string, std::vector<std::string>>& filed)
+{
+    std::vector<std::string> months;
+    for (const auto& [month, photos] : filed)
+        months.push_back(shelf::TimelineLabel(month));
+    return months;
+}
+
+// One start of the album in the disks' view that only looks at its Timeline.
+void StartAndLook(const std::vector<std::string>& months, const std::string& after)
+{
+    EXPECT_TRUE(EndedWell(InChild([&] {
+        Album album;
+        if (!album.Start(""))
+            return false;
+        EXPECT_EQ(album.Months(), months) << after;
+        album.m_journey.Close();
+        return true;
+    }))) << "the start after " << after;
+}
+
+bool HaveExifTool() { return std::system("exiftool -ver >/dev/null 2>&1") == 0; }
+
+} // namespace
+
+// Photos the album filed, renamed in the shell, a start, renamed back, a
+// start: each start leaves every photo once under its month, though the
+// folders' property files still know the names they are back to.
+TEST(ShelfTimelineJourney, ShelfJourneyPhotosRenamedBackKeepTheirMonth)
+{
+    journey::Journey paths;
+    const std::string program = paths.ProgramFolder();
+    fs::remove_all(program + "FolderSet");
+    fs::create_directories(program + "FolderSet");
+    const DatedFolders photos(paths.Folder() + "renamed/",
+                              {"2021:01:06 07:08:09", "2021:02:06 07:08:09", "2021:03:06 07:08:09"});
+    // The album shows each folder and files its photos.
+    ASSERT_TRUE(EndedWell(InChild([&] {
+        Album album;
+        if (!album.Start(photos.folders[0] + "p0.jpg"))
+            return false;
+        for (const std::string& folder : photos.folders)
+            EXPECT_TRUE(album.Go(folder + "p0.jpg")) << folder;
+        album.m_journey.Close();
+        return true;
+    })));
+    ASSERT_EQ(Linked(program), photos.Filed(""));
+    const auto months = MonthsOf(photos.Filed(""));
+    photos.Rename("", "k_");
+    StartAndLook(months, "the photos were renamed");
+    EXPECT_EQ(Linked(program), photos.Filed("k_")) << "renamed";
+    photos.Rename("k_", "");
+    for (const char* start : {"they were renamed back", "another start"}) {
+        StartAndLook(months, start);
+        EXPECT_EQ(Linked(program), photos.Filed("")) << "after " << start;
+    }
+}
+
+// Photos whose date another program changed, to another month and to one
+// that cannot be read: F5, then a restart, find each once, under its new
+// month or Undated, with that date in the Detail list. Two folders of the
+// same names share a month: its photos read as the photos' names.
+TEST(ShelfTimelineJourney, ShelfJourneyADateChangedElsewhereMovesThePhotoOnTheTimeline)
+{
+    if (!HaveExifTool())
+        GTEST_SKIP() << "no exiftool";
+    journey::Journey paths;
+    const std::string program = paths.ProgramFolder();
+    fs::remove_all(program + "FolderSet");
+    fs::create_directories(program + "FolderSet");
+    const DatedFolders photos(paths.Folder() + "redated/", {"2008:05:30 15:56:01", "2008:05:30 15:56:01"});
+    const std::string shown = photos.folders[0], later = shown + "p3.jpg", unreadable = shown + "p5.jpg";
+    auto expected = photos.Filed("");
+    std::erase_if(expected["Y2008-M05"], [&](const std::string& p) { return p == later || p == unreadable; });
+    expected["Y2019-M07"] = {later};
+    expected[shelf::kUndatedMonth] = {unreadable};
+    // The date the Detail list shows for a photo without a readable one.
+    const auto ownDate = [](const std::string& path) {
+        WIN32_FIND_DATA found;
+        SYSTEMTIME created{};
+        EXPECT_TRUE(qlwin::DescribeFile(path.c_str(), &found) && FileTimeToSystemTime(&found.ftCreationTime, &created));
+        return shelf::DateText(created);
+    };
+    const auto expectDates = [&](Album& album, const std::string& when) {
+        EXPECT_EQ(album.DateShown("p3.jpg"), "7/4/19 10:20") << when;
+        EXPECT_EQ(album.DateShown("p5.jpg"), ownDate(unreadable)) << when;
+        EXPECT_EQ(album.DateShown("p4.jpg"), "5/30/08 15:56") << when;
+    };
+    ASSERT_TRUE(EndedWell(InChild([&] {
+        Album album;
+        if (!album.Start(photos.folders[1] + "p0.jpg") || !album.Go(shown + "p0.jpg"))
+            return false;
+        EXPECT_EQ(album.DateShown("p3.jpg"), "5/30/08 15:56");
+        const std::string exiftool = "exiftool -q -n -overwrite_original -AllDates=";
+        EXPECT_EQ(std::system((exiftool + "'2019:07:04 10:20:30' '" + later + "'").c_str()), 0);
+        EXPECT_EQ(std::system((exiftool + "'0000:00:00 00:00:00' '" + unreadable + "'").c_str()), 0);
+        ::SetFocus(album.List().m_hWnd);
+        album.m_journey.Key(Qt::Key_F5);
+        EXPECT_TRUE(album.m_journey.WaitIdle());
+        EXPECT_EQ(Linked(program), expected) << "after F5";
+        expectDates(album, "after F5");
+        album.m_journey.Close();
+        return true;
+    })));
+    EXPECT_TRUE(EndedWell(InChild([&] {
+        Album album;
+        if (!album.Start(shown + "p0.jpg"))
+            return false;
+        expectDates(album, "after a restart");
+        EXPECT_EQ(album.Months(), MonthsOf(expected));
+        EXPECT_EQ(Linked(program), expected) << "after a restart";
+        // The month as the user reads it.
+        std::vector<std::string> names;
+        for (const std::string& photo : expected["Y2008-M05"])
+            names.push_back(fs::path(photo).filename().string());
+        std::sort(names.begin(), names.end());
+        if (album.ShowMonth("Y2008-M05")) {
+            EXPECT_EQ(album.Captions(), names);
+        }
+        if (album.ShowMonth("Undated")) {
+            EXPECT_EQ(album.Captions(), std::vector<std::string>{"p5.jpg"});
+        }
+        album.m_journey.Close();
+        return true;
+    })));
+}
+
+// Photos moved away or deleted in the shell while the album shows their
+// folder: after F5 no link to one is left in the date albums.
+TEST(ShelfTimelineJourney, ShelfJourneyRefreshDropsLinksToPhotosMovedAway)
+{
+    Album album;
+    const std::string program = album.m_journey.ProgramFolder(), away = album.m_journey.Folder() + "away/";
+    fs::create_directories(program + "FolderSet");
+    fs::create_directories(away);
+    const DatedFolders photos(album.m_journey.Folder() + "moved/", {"2021:05:06 07:08:09"});
+    const std::string shown = photos.folders[0];
+    ASSERT_TRUE(album.Start(shown + "p0.jpg"));
+    ASSERT_EQ(Linked(program), photos.Filed(""));
+    auto expected = photos.Filed("");
+    std::vector<std::string>& left = expected["Y2021-M05"];
+    for (int i = 0; i < 12; ++i) {
+        const std::string name = "p" + std::to_string(i) + ".jpg";
+        if (i % 2)
+            fs::remove(shown + name);
+        else
+            fs::rename(shown + name, away + name);
+        std::erase(left, shown + name);
+    }
+    ::SetFocus(album.List().m_hWnd);
+    album.m_journey.Key(Qt::Key_F5);
+    ASSERT_TRUE(album.m_journey.WaitIdle());
+    EXPECT_EQ(album.List().GetItemCount(), DatedFolders::kPerFolder - 12);
     EXPECT_EQ(Linked(program), expected);
     album.m_journey.Close();
 }
