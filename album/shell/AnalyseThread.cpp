@@ -110,7 +110,11 @@ void CAnalyseThread::PoolLoop()
 void CAnalyseThread::Make(CQLImageCodec& codec, Work& work)
 {
     const char* path = work.job.path.c_str();
-    if (work.job.mode == 0) {
+    if (work.job.reread) {
+        ReadPhotoInfo(path, work.info);
+        work.changed = true;
+        MakeThumbnail(codec, path, 1, work.thumb);
+    } else if (work.job.mode == 0) {
         ReadPhotoInfo(path, work.info);
         work.changed = std::memcmp(&work.storedWrite, &work.info.lastWrite, sizeof work.storedWrite) != 0;
         // A link's target may change while the link does not: its second
@@ -166,6 +170,8 @@ void CAnalyseThread::Apply(Work& work)
     bool secondPass = false;
     if (work.job.mode == 0)
         secondPass = ApplyPhotoInfo(work.info, info);
+    else if (work.job.reread)
+        ApplyPhotoInfo(work.info, info); // its thumbnail is exact already
     if (!work.unchanged) {
         info.nWidth = work.thumb.width;
         info.nHeight = work.thumb.height;
@@ -206,7 +212,7 @@ void CAnalyseThread::OnAnalyse(WPARAM wParam, LPARAM)
     std::shared_ptr<Work> result = TakeResult(front->id);
     // Filed before its record is applied: a kill between the two leaves the
     // photo in the date albums.
-    if (result && result->job.mode == 0 && result->info.haveExif && !result->info.isLink) {
+    if (result && (result->job.mode == 0 || result->job.reread) && result->info.haveExif && !result->info.isLink) {
         // Its links under the month it had go: once under the date it carries.
         if (result->changed)
             RefileInDateAlbums(m_pOwner->m_programFolder, result->job.path.c_str(), &result->info.fields);

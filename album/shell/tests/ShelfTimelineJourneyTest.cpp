@@ -12,9 +12,13 @@
 #include "album/tools/DateAlbum.h"
 #include "editor/shell/ExifInfo.h"
 #include "editor/shell/tests/ExifTestSupport.h"
+#include "platform/afx/Wnd.h"
 #include "platform/afx/tests/Journey.h"
 #include "platform/codec/QLImageCodec.h"
 #include "platform/win/FileFind.h"
+
+#include <QApplication>
+#include <QEvent>
 
 #include <algorithm>
 #include <chrono>
@@ -587,22 +591,15 @@ TEST(ShelfTimelineJourney, ShelfJourneyPhotosRenamedBackKeepTheirMonth)
 
 // Photos whose date another program changed, to another month and to one
 // that cannot be read: F5, then a restart, find each once, under its new
-// month or Undated, with that date in the Detail list. Two folders of the
-// same names share a month: its photos read as the photos' names.
+// month or Undated, with that date in the Detail list; also when the user
+// came back to the album's window before F5. Two folders of the same names
+// share a month: its photos read as the photos' names.
 TEST(ShelfTimelineJourney, ShelfJourneyADateChangedElsewhereMovesThePhotoOnTheTimeline)
 {
     if (!HaveExifTool())
         GTEST_SKIP() << "no exiftool";
     journey::Journey paths;
     const std::string program = paths.ProgramFolder();
-    fs::remove_all(program + "FolderSet");
-    fs::create_directories(program + "FolderSet");
-    const DatedFolders photos(paths.Folder() + "redated/", {"2008:05:30 15:56:01", "2008:05:30 15:56:01"});
-    const std::string shown = photos.folders[0], later = shown + "p3.jpg", unreadable = shown + "p5.jpg";
-    auto expected = photos.Filed("");
-    std::erase_if(expected["Y2008-M05"], [&](const std::string& p) { return p == later || p == unreadable; });
-    expected["Y2019-M07"] = {later};
-    expected[shelf::kUndatedMonth] = {unreadable};
     // The date the Detail list shows for a photo without a readable one.
     const auto ownDate = [](const std::string& path) {
         WIN32_FIND_DATA found;
@@ -610,48 +607,65 @@ TEST(ShelfTimelineJourney, ShelfJourneyADateChangedElsewhereMovesThePhotoOnTheTi
         EXPECT_TRUE(qlwin::DescribeFile(path.c_str(), &found) && FileTimeToSystemTime(&found.ftCreationTime, &created));
         return shelf::DateText(created);
     };
-    const auto expectDates = [&](Album& album, const std::string& when) {
-        EXPECT_EQ(album.DateShown("p3.jpg"), "7/4/19 10:20") << when;
-        EXPECT_EQ(album.DateShown("p5.jpg"), ownDate(unreadable)) << when;
-        EXPECT_EQ(album.DateShown("p4.jpg"), "5/30/08 15:56") << when;
-    };
-    ASSERT_TRUE(EndedWell(InChild([&] {
-        Album album;
-        if (!album.Start(photos.folders[1] + "p0.jpg") || !album.Go(shown + "p0.jpg"))
-            return false;
-        EXPECT_EQ(album.DateShown("p3.jpg"), "5/30/08 15:56");
-        const std::string exiftool = "exiftool -q -n -overwrite_original -AllDates=";
-        EXPECT_EQ(std::system((exiftool + "'2019:07:04 10:20:30' '" + later + "'").c_str()), 0);
-        EXPECT_EQ(std::system((exiftool + "'0000:00:00 00:00:00' '" + unreadable + "'").c_str()), 0);
-        ::SetFocus(album.List().m_hWnd);
-        album.m_journey.Key(Qt::Key_F5);
-        EXPECT_TRUE(album.m_journey.WaitIdle());
-        EXPECT_EQ(Linked(program), expected) << "after F5";
-        expectDates(album, "after F5");
-        album.m_journey.Close();
-        return true;
-    })));
-    EXPECT_TRUE(EndedWell(InChild([&] {
-        Album album;
-        if (!album.Start(shown + "p0.jpg"))
-            return false;
-        expectDates(album, "after a restart");
-        EXPECT_EQ(album.Months(), MonthsOf(expected));
-        EXPECT_EQ(Linked(program), expected) << "after a restart";
-        // The month as the user reads it.
-        std::vector<std::string> names;
-        for (const std::string& photo : expected["Y2008-M05"])
-            names.push_back(fs::path(photo).filename().string());
-        std::sort(names.begin(), names.end());
-        if (album.ShowMonth("Y2008-M05")) {
-            EXPECT_EQ(album.Captions(), names);
-        }
-        if (album.ShowMonth("Undated")) {
-            EXPECT_EQ(album.Captions(), std::vector<std::string>{"p5.jpg"});
-        }
-        album.m_journey.Close();
-        return true;
-    })));
+    for (const bool backToTheWindow : {false, true}) {
+        const std::string road = backToTheWindow ? "back to the window, then F5" : "F5";
+        fs::remove_all(program + "FolderSet");
+        fs::create_directories(program + "FolderSet");
+        const DatedFolders photos(paths.Folder() + "redated" + std::to_string(backToTheWindow) + "/",
+                                  {"2008:05:30 15:56:01", "2008:05:30 15:56:01"});
+        const std::string shown = photos.folders[0], later = shown + "p3.jpg", unreadable = shown + "p5.jpg";
+        auto expected = photos.Filed("");
+        std::erase_if(expected["Y2008-M05"], [&](const std::string& p) { return p == later || p == unreadable; });
+        expected["Y2019-M07"] = {later};
+        expected[shelf::kUndatedMonth] = {unreadable};
+        const auto expectDates = [&](Album& album, const std::string& when) {
+            EXPECT_EQ(album.DateShown("p3.jpg"), "7/4/19 10:20") << when;
+            EXPECT_EQ(album.DateShown("p5.jpg"), ownDate(unreadable)) << when;
+            EXPECT_EQ(album.DateShown("p4.jpg"), "5/30/08 15:56") << when;
+        };
+        ASSERT_TRUE(EndedWell(InChild([&] {
+            Album album;
+            if (!album.Start(photos.folders[1] + "p0.jpg") || !album.Go(shown + "p0.jpg"))
+                return false;
+            EXPECT_EQ(album.DateShown("p3.jpg"), "5/30/08 15:56");
+            const std::string exiftool = "exiftool -q -n -overwrite_original -AllDates=";
+            EXPECT_EQ(std::system((exiftool + "'2019:07:04 10:20:30' '" + later + "'").c_str()), 0);
+            EXPECT_EQ(std::system((exiftool + "'0000:00:00 00:00:00' '" + unreadable + "'").c_str()), 0);
+            if (backToTheWindow) {
+                QEvent activate(QEvent::WindowActivate);
+                QApplication::sendEvent(qlafx::WidgetOf(album.m_frame->m_hWnd), &activate);
+                EXPECT_TRUE(album.m_journey.WaitIdle());
+            }
+            ::SetFocus(album.List().m_hWnd);
+            album.m_journey.Key(Qt::Key_F5);
+            EXPECT_TRUE(album.m_journey.WaitIdle());
+            EXPECT_EQ(Linked(program), expected) << "after " << road;
+            expectDates(album, "after " + road);
+            album.m_journey.Close();
+            return true;
+        }))) << road;
+        EXPECT_TRUE(EndedWell(InChild([&] {
+            Album album;
+            if (!album.Start(shown + "p0.jpg"))
+                return false;
+            expectDates(album, road + " and a restart");
+            EXPECT_EQ(album.Months(), MonthsOf(expected)) << road;
+            EXPECT_EQ(Linked(program), expected) << road << " and a restart";
+            // The month as the user reads it.
+            std::vector<std::string> names;
+            for (const std::string& photo : expected["Y2008-M05"])
+                names.push_back(fs::path(photo).filename().string());
+            std::sort(names.begin(), names.end());
+            if (album.ShowMonth("Y2008-M05")) {
+                EXPECT_EQ(album.Captions(), names);
+            }
+            if (album.ShowMonth("Undated")) {
+                EXPECT_EQ(album.Captions(), std::vector<std::string>{"p5.jpg"});
+            }
+            album.m_journey.Close();
+            return true;
+        }))) << road;
+    }
 }
 
 // Photos moved away or deleted in the shell while the album shows their
