@@ -669,7 +669,7 @@ TEST(ShelfTimelineJourney, ShelfJourneyADateChangedElsewhereMovesThePhotoOnTheTi
 }
 
 // Photos moved away or deleted in the shell while the album shows their
-// folder: after F5 no link to one is left in the date albums.
+// folder, or their month: after F5 no link to one is left in the date albums.
 TEST(ShelfTimelineJourney, ShelfJourneyRefreshDropsLinksToPhotosMovedAway)
 {
     Album album;
@@ -695,5 +695,17 @@ TEST(ShelfTimelineJourney, ShelfJourneyRefreshDropsLinksToPhotosMovedAway)
     ASSERT_TRUE(album.m_journey.WaitIdle());
     EXPECT_EQ(album.List().GetItemCount(), DatedFolders::kPerFolder - 12);
     EXPECT_EQ(Linked(program), expected);
+    // And in the month itself, which stays the one chosen on the Timeline.
+    ASSERT_TRUE(album.ShowMonth("Y2021-M05"));
+    fs::remove(shown + "p12.jpg");
+    std::erase(left, shown + "p12.jpg");
+    ::SetFocus(album.List().m_hWnd);
+    album.m_journey.Key(Qt::Key_F5);
+    ASSERT_TRUE(album.m_journey.WaitIdle());
+    EXPECT_EQ(album.List().GetItemCount(), DatedFolders::kPerFolder - 13);
+    EXPECT_EQ(Linked(program), expected);
+    const CListCtrl& months = album.m_frame->m_layout.m_folderPane.m_timeline;
+    const int chosen = months.GetNextItem(-1, LVNI_SELECTED);
+    EXPECT_TRUE(chosen >= 0 && months.GetItemText(chosen, 0) == "Y2021-M05") << "the month chosen after F5";
     album.m_journey.Close();
 }
