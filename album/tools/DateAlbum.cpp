@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -250,7 +251,8 @@ std::string fileInMonth(const std::string& programFolder, const char* photoPath,
 }
 
 // Every link to kept's photo but kept goes, and a month left without a link
-// with it. Only links named after the photo are read.
+// with it. Only links named after the photo are read; the names are looked
+// at as the system lists them, for months of thousands of links.
 void dropOtherLinks(const std::string& timeFolder, const std::string& kept)
 {
     CQLLinkFile keptLink;
@@ -259,23 +261,28 @@ void dropOtherLinks(const std::string& timeFolder, const std::string& kept)
     const std::string photo = keptLink.GetOrgFile(), name = fs::path(photo).filename().string();
     std::error_code ec;
     for (fs::directory_iterator month(timeFolder, ec), end; !ec && month != end; month.increment(ec)) {
-        std::error_code itemError;
-        if (!month->is_directory(itemError))
+        std::error_code typeError;
+        DIR* dir = month->is_directory(typeError) ? ::opendir(month->path().c_str()) : nullptr;
+        if (!dir)
             continue;
+        const std::string folder = month->path().string() + "/";
         bool dropped = false, stays = false;
-        for (fs::directory_iterator item(month->path(), itemError), last; !itemError && item != last;
-             item.increment(itemError)) {
-            const std::string file = item->path().filename().string();
+        while (const dirent* item = ::readdir(dir)) {
+            const char* file = item->d_name;
+            if (std::strcmp(file, ".") == 0 || std::strcmp(file, "..") == 0)
+                continue;
             CQLLinkFile link;
-            if (CQLLinkFile::PhotoNameOf(file) == name && item->path() != kept && link.Read(item->path().c_str()) &&
-                photo == link.GetOrgFile() && ::unlink(item->path().c_str()) == 0)
+            if (std::strncmp(file, name.c_str(), name.size()) == 0 && CQLLinkFile::PhotoNameOf(file) == name &&
+                folder + file != kept && link.Read((folder + file).c_str()) && photo == link.GetOrgFile() &&
+                ::unlink((folder + file).c_str()) == 0)
                 dropped = true;
             else
-                stays = stays || file != kPropertyFileName;
+                stays = stays || std::strcmp(file, kPropertyFileName) != 0;
         }
-        if (dropped && !stays && !itemError) {
-            ::unlink((month->path() / kPropertyFileName).c_str());
-            ::rmdir(month->path().c_str());
+        ::closedir(dir);
+        if (dropped && !stays) {
+            ::unlink((folder + kPropertyFileName).c_str());
+            ::rmdir(folder.c_str());
         }
     }
 }
