@@ -158,7 +158,14 @@ struct Survey {
     std::vector<std::string> gone;
     std::set<std::string> linked;
     std::set<std::string> folders;
+    std::set<std::string> changed; // written since a link to them was made
 };
+
+bool writtenAfter(const struct stat& file, const struct stat& than)
+{
+    return file.st_mtim.tv_sec != than.st_mtim.tv_sec ? file.st_mtim.tv_sec > than.st_mtim.tv_sec
+                                                      : file.st_mtim.tv_nsec > than.st_mtim.tv_nsec;
+}
 
 void surveyMonth(const fs::path& path, long long start, Survey& survey)
 {
@@ -183,11 +190,16 @@ void surveyMonth(const fs::path& path, long long start, Survey& survey)
         }
         const fs::path photo = link.GetOrgFile();
         survey.folders.insert(withSlash(photo.parent_path().string()));
-        if (::lstat(photo.c_str(), &info) != 0 && errno == ENOENT && ::stat(photo.parent_path().c_str(), &info) == 0) {
+        const bool found = ::lstat(photo.c_str(), &info) == 0;
+        if (!found && errno == ENOENT && ::stat(photo.parent_path().c_str(), &info) == 0) {
             survey.gone.push_back(it->path().string());
         } else {
             survey.linked.insert(photo.string());
             month.kept = true;
+            // Another program may have changed its date meanwhile.
+            struct stat own {};
+            if (found && ::lstat(it->path().c_str(), &own) == 0 && writtenAfter(info, own))
+                survey.changed.insert(photo.string());
         }
     }
     // A month that cannot be listed is left as it is.
@@ -340,6 +352,15 @@ void FollowDiskInDateAlbums(const std::string& programFolder, const std::vector<
             return;
         fileUnlinkedPhotos(programFolder, folder, survey.linked, stop);
     }
+    for (const std::string& photo : survey.changed) {
+        ExifInfo exif;
+        if (stop.stop_requested())
+            return;
+        if (!exif.ReadFromFile(photo.c_str()))
+            continue;
+        step(FollowStep::File);
+        RefileInDateAlbums(programFolder, photo.c_str(), &exif.GetFields());
+    }
     if (stop.stop_requested())
         return;
     step(FollowStep::Record);
@@ -382,8 +403,11 @@ void RefileInDateAlbums(const std::string& programFolder, const char* photoPath,
     const std::string program = programFolder.empty() ? ::shelf::programFolder() : programFolder;
     const std::string link = fileInMonth(program, photoPath, fields);
     // Not filed anew: the old link stays rather than none.
-    if (!link.empty())
-        dropOtherLinks(program + "FolderSet/Virtual/Time/", link);
+    if (link.empty())
+        return;
+    dropOtherLinks(program + "FolderSet/Virtual/Time/", link);
+    // Newer than the photo: a start takes it as filed since it was written.
+    ::utimensat(AT_FDCWD, link.c_str(), nullptr, 0);
 }
 
 } // namespace shelf

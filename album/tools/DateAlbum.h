@@ -23,16 +23,17 @@ void RefileInDateAlbums(const std::string& programFolder, const char* photoPath,
 
 // Makes the date albums below programFolder follow what is on disk after
 // changes made elsewhere (while the album was closed, or before F5): links
-// to photos that are gone go, months left without a link go, and the
-// photos that no link knows are filed by their EXIF date, in the folders
-// followed: those given, those the links name, those the album has shown,
-// and their subfolders made or moved in since the last follow (with all
-// below them, on the same file system). The followed folders are
+// to photos that are gone go, months left without a link go, the photos
+// that no link knows are filed by their EXIF date, and those written since
+// they were filed are filed again by it (RefileInDateAlbums). It looks in
+// the folders followed: those given, those the links name, those the album
+// has shown, and their subfolders made or moved in since the last follow
+// (with all below them, on the same file system). The followed folders are
 // recorded on disk before a link goes, so that a follow cut short by a kill
-// is finished by the next one. Only names are listed and the unlinked
-// photos' EXIF read; no picture is decoded. Any thread may run it; it ends
-// early when stop is asked. A link whose whole folder is gone (a card taken
-// out) stays.
+// is finished by the next one. Only names are listed and the EXIF of those
+// photos read; no picture is decoded. Any thread may run it; it ends early
+// when stop is asked. A link whose whole folder is gone (a card taken out)
+// stays.
 void FollowDiskInDateAlbums(const std::string& programFolder, const std::vector<std::string>& folders,
                             std::stop_token stop = {});
 

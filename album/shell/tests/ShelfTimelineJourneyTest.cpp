@@ -590,10 +590,11 @@ TEST(ShelfTimelineJourney, ShelfJourneyPhotosRenamedBackKeepTheirMonth)
 }
 
 // Photos whose date another program changed, to another month and to one
-// that cannot be read: F5, then a restart, find each once, under its new
-// month or Undated, with that date in the Detail list; also when the user
-// came back to the album's window before F5. Two folders of the same names
-// share a month: its photos read as the photos' names.
+// that cannot be read, while the album shows them (then F5, also after the
+// user came back to the album's window) or while it was closed: each is
+// once under its new month or Undated, at once and after a restart, with
+// that date in the Detail list. Two folders of the same names share a
+// month: its photos read as the photos' names.
 TEST(ShelfTimelineJourney, ShelfJourneyADateChangedElsewhereMovesThePhotoOnTheTimeline)
 {
     if (!HaveExifTool())
@@ -607,17 +608,25 @@ TEST(ShelfTimelineJourney, ShelfJourneyADateChangedElsewhereMovesThePhotoOnTheTi
         EXPECT_TRUE(qlwin::DescribeFile(path.c_str(), &found) && FileTimeToSystemTime(&found.ftCreationTime, &created));
         return shelf::DateText(created);
     };
-    for (const bool backToTheWindow : {false, true}) {
-        const std::string road = backToTheWindow ? "back to the window, then F5" : "F5";
+    enum Road { kRefresh, kBackToTheWindow, kWhileClosed };
+    const std::map<Road, std::string> roads = {{kRefresh, "F5"},
+                                               {kBackToTheWindow, "back to the window, then F5"},
+                                               {kWhileClosed, "changed while the album was closed, a start"}};
+    for (const auto& [road, what] : roads) {
         fs::remove_all(program + "FolderSet");
         fs::create_directories(program + "FolderSet");
-        const DatedFolders photos(paths.Folder() + "redated" + std::to_string(backToTheWindow) + "/",
+        const DatedFolders photos(paths.Folder() + "redated" + std::to_string(road) + "/",
                                   {"2008:05:30 15:56:01", "2008:05:30 15:56:01"});
         const std::string shown = photos.folders[0], later = shown + "p3.jpg", unreadable = shown + "p5.jpg";
         auto expected = photos.Filed("");
         std::erase_if(expected["Y2008-M05"], [&](const std::string& p) { return p == later || p == unreadable; });
         expected["Y2019-M07"] = {later};
         expected[shelf::kUndatedMonth] = {unreadable};
+        const auto changeDates = [&] {
+            const std::string exiftool = "exiftool -q -n -overwrite_original -AllDates=";
+            EXPECT_EQ(std::system((exiftool + "'2019:07:04 10:20:30' '" + later + "'").c_str()), 0);
+            EXPECT_EQ(std::system((exiftool + "'0000:00:00 00:00:00' '" + unreadable + "'").c_str()), 0);
+        };
         const auto expectDates = [&](Album& album, const std::string& when) {
             EXPECT_EQ(album.DateShown("p3.jpg"), "7/4/19 10:20") << when;
             EXPECT_EQ(album.DateShown("p5.jpg"), ownDate(unreadable)) << when;
@@ -628,29 +637,34 @@ TEST(ShelfTimelineJourney, ShelfJourneyADateChangedElsewhereMovesThePhotoOnTheTi
             if (!album.Start(photos.folders[1] + "p0.jpg") || !album.Go(shown + "p0.jpg"))
                 return false;
             EXPECT_EQ(album.DateShown("p3.jpg"), "5/30/08 15:56");
-            const std::string exiftool = "exiftool -q -n -overwrite_original -AllDates=";
-            EXPECT_EQ(std::system((exiftool + "'2019:07:04 10:20:30' '" + later + "'").c_str()), 0);
-            EXPECT_EQ(std::system((exiftool + "'0000:00:00 00:00:00' '" + unreadable + "'").c_str()), 0);
-            if (backToTheWindow) {
-                QEvent activate(QEvent::WindowActivate);
-                QApplication::sendEvent(qlafx::WidgetOf(album.m_frame->m_hWnd), &activate);
+            if (road != kWhileClosed) {
+                changeDates();
+                if (road == kBackToTheWindow) {
+                    QEvent activate(QEvent::WindowActivate);
+                    QApplication::sendEvent(qlafx::WidgetOf(album.m_frame->m_hWnd), &activate);
+                    EXPECT_TRUE(album.m_journey.WaitIdle());
+                }
+                ::SetFocus(album.List().m_hWnd);
+                album.m_journey.Key(Qt::Key_F5);
                 EXPECT_TRUE(album.m_journey.WaitIdle());
+                EXPECT_EQ(Linked(program), expected) << what;
+                expectDates(album, what);
             }
-            ::SetFocus(album.List().m_hWnd);
-            album.m_journey.Key(Qt::Key_F5);
-            EXPECT_TRUE(album.m_journey.WaitIdle());
-            EXPECT_EQ(Linked(program), expected) << "after " << road;
-            expectDates(album, "after " + road);
             album.m_journey.Close();
             return true;
-        }))) << road;
+        }))) << what;
+        if (road == kWhileClosed) {
+            changeDates();
+            StartAndLook(MonthsOf(expected), what);
+            EXPECT_EQ(Linked(program), expected) << what;
+        }
         EXPECT_TRUE(EndedWell(InChild([&] {
             Album album;
             if (!album.Start(shown + "p0.jpg"))
                 return false;
-            expectDates(album, road + " and a restart");
-            EXPECT_EQ(album.Months(), MonthsOf(expected)) << road;
-            EXPECT_EQ(Linked(program), expected) << road << " and a restart";
+            expectDates(album, what + " and a restart");
+            EXPECT_EQ(album.Months(), MonthsOf(expected)) << what;
+            EXPECT_EQ(Linked(program), expected) << what << " and a restart";
             // The month as the user reads it.
             std::vector<std::string> names;
             for (const std::string& photo : expected["Y2008-M05"])
@@ -664,7 +678,7 @@ TEST(ShelfTimelineJourney, ShelfJourneyADateChangedElsewhereMovesThePhotoOnTheTi
             }
             album.m_journey.Close();
             return true;
-        }))) << road;
+        }))) << what;
     }
 }
 

@@ -2,10 +2,12 @@
 
 #include "album/shell/PhotoEntry.h"
 #include "album/shell/tests/ShelfTestSupport.h"
+#include "editor/shell/tests/ExifTestSupport.h"
 #include "platform/codec/QLImageCodec.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 
@@ -131,4 +133,37 @@ TEST(DateAlbum, RefilingKeepsOneLinkUnderTheNewMonth)
     EXPECT_FALSE(fs::exists(time + "Y0-M00"));
     ASSERT_EQ(linksIn(time + "Y2008-M05"), 2);
     EXPECT_EQ(target(time + "Y2008-M05/p.jpg (2).qlk"), a + "p.jpg");
+}
+
+namespace {
+int s_filings = 0;
+void countFiling(shelf::FollowStep step) { s_filings += step == shelf::FollowStep::File; }
+} // namespace
+
+// A photo another program wrote since it was filed, its date changed (and
+// filed under it too by a run a kill cut short): the next follow files it
+// under the date it carries, once; the follow after finds it filed since and
+// reads nothing.
+TEST(DateAlbum, FollowingTheDiskRefilesAPhotoWrittenSinceItWasFiled)
+{
+    ScratchFolder program;
+    const std::string time = program.Path() + "FolderSet/Virtual/Time/", photo = program.Path() + "p.jpg";
+    fs::create_directory(program.Path() + "FolderSet");
+    const ExifFields may = withDate("2008:05:30 15:56:01"), july = withDate("2019:07:04 10:20:30");
+    exiftest::JpegWithExif(photo, {exiftest::Text(306, july.dateTime)});
+    for (const ExifFields* fields : {&may, &july})
+        shelf::AddToVirtualDateAlbum(program.Path(), photo.c_str(), fields);
+    // Filed a second before it was written, as the file system's clock may
+    // tick coarsely.
+    for (const char* link : {"Y2008-M05/p.jpg.qlk", "Y2019-M07/p.jpg.qlk"})
+        fs::last_write_time(time + link, fs::last_write_time(photo) - std::chrono::seconds(1));
+    shelf::g_followStep = countFiling;
+    for (const int filings : {1, 0}) {
+        s_filings = 0;
+        shelf::FollowDiskInDateAlbums(program.Path(), {});
+        EXPECT_EQ(s_filings, filings);
+        EXPECT_FALSE(fs::exists(time + "Y2008-M05"));
+        EXPECT_EQ(linksIn(time + "Y2019-M07"), 1);
+    }
+    shelf::g_followStep = nullptr;
 }
