@@ -301,14 +301,15 @@ bool KilledAt(const std::string& program, const Moment& m)
     return WIFSIGNALED(killed) && WTERMSIG(killed) == SIGKILL;
 }
 
-// One clean start of the whole album, showing the Timeline.
-void StartCleanly(const RenamedPhotos& photos, const std::string& after)
+// One clean start of the whole album, in the disks' view, that only looks
+// at its Timeline.
+void StartCleanly(const std::vector<std::string>& months, const std::string& after)
 {
     EXPECT_TRUE(EndedWell(InChild([&] {
         Album album;
         if (!album.Start(""))
             return false;
-        EXPECT_EQ(album.Months(), photos.Months()) << after;
+        EXPECT_EQ(album.Months(), months) << after;
         album.m_journey.Close();
         return true;
     })))
@@ -336,7 +337,7 @@ TEST(ShelfTimelineJourney, ShelfJourneyAKilledStartUpIsFinishedByTheNextStart)
         ASSERT_TRUE(photos.Make(false));
         ASSERT_TRUE(KilledAt(photos.program, m)) << "not killed " << m.name;
         const std::string after = std::string("a kill ") + m.name;
-        StartCleanly(photos, after);
+        StartCleanly(photos.Months(), after);
         photos.ExpectFiled(false, after);
     }
 }
@@ -367,7 +368,7 @@ TEST(ShelfTimelineJourney, ShelfJourneyTwoKilledStartUpsInARowAreFinishedByTheNe
         ASSERT_TRUE(photos.Make(true));
         ASSERT_TRUE(KilledAt(photos.program, first)) << "not killed " << first.name;
         ASSERT_TRUE(KilledAt(photos.program, second)) << "not killed " << second.name << " after " << first.name;
-        StartCleanly(photos, after);
+        StartCleanly(photos.Months(), after);
         photos.ExpectFiled(true, after);
     }
 }
@@ -402,7 +403,7 @@ TEST(ShelfTimelineJourney, ShelfJourneyLinksAKillLeftEmptyGoAtTheNextStart)
         // Written by the killed run, before this start.
         fs::last_write_time(link, fs::last_write_time(link) - std::chrono::hours(1));
     }
-    StartCleanly(photos, "links left empty by a kill");
+    StartCleanly(photos.Months(), "links left empty by a kill");
     photos.ExpectFiled(false, "links left empty by a kill");
     EXPECT_EQ(UnreadableLinks(photos.program), 0);
 }
@@ -539,19 +540,6 @@ std::vector<std::string> MonthsOf(const std::map<std::string, std::vector<std::s
     return months;
 }
 
-// One start of the album in the disks' view that only looks at its Timeline.
-void StartAndLook(const std::vector<std::string>& months, const std::string& after)
-{
-    EXPECT_TRUE(EndedWell(InChild([&] {
-        Album album;
-        if (!album.Start(""))
-            return false;
-        EXPECT_EQ(album.Months(), months) << after;
-        album.m_journey.Close();
-        return true;
-    }))) << "the start after " << after;
-}
-
 bool HaveExifTool() { return std::system("exiftool -ver >/dev/null 2>&1") == 0; }
 
 } // namespace
@@ -580,11 +568,11 @@ TEST(ShelfTimelineJourney, ShelfJourneyPhotosRenamedBackKeepTheirMonth)
     ASSERT_EQ(Linked(program), photos.Filed(""));
     const auto months = MonthsOf(photos.Filed(""));
     photos.Rename("", "k_");
-    StartAndLook(months, "the photos were renamed");
+    StartCleanly(months, "the photos were renamed");
     EXPECT_EQ(Linked(program), photos.Filed("k_")) << "renamed";
     photos.Rename("k_", "");
     for (const char* start : {"they were renamed back", "another start"}) {
-        StartAndLook(months, start);
+        StartCleanly(months, start);
         EXPECT_EQ(Linked(program), photos.Filed("")) << "after " << start;
     }
 }
@@ -655,7 +643,7 @@ TEST(ShelfTimelineJourney, ShelfJourneyADateChangedElsewhereMovesThePhotoOnTheTi
         }))) << what;
         if (road == kWhileClosed) {
             changeDates();
-            StartAndLook(MonthsOf(expected), what);
+            StartCleanly(MonthsOf(expected), what);
             EXPECT_EQ(Linked(program), expected) << what;
         }
         EXPECT_TRUE(EndedWell(InChild([&] {
