@@ -152,13 +152,14 @@ struct Month {
 };
 
 // What the date albums hold: the links whose photo is gone from its
-// folder, the photos still linked, and the folders of all.
+// folder, the photos still linked (and those of them written since), and
+// the folders of all.
 struct Survey {
     std::vector<Month> months;
     std::vector<std::string> gone;
     std::set<std::string> linked;
     std::set<std::string> folders;
-    std::set<std::string> changed; // written since a link to them was made
+    std::set<std::string> changed;
 };
 
 bool writtenAfter(const struct stat& file, const struct stat& than)

@@ -125,9 +125,11 @@ public:
     // The date the Detail list shows for the photo of that name.
     std::string DateShown(const std::string& name)
     {
-        for (int i = 0; i < List().GetItemCount(); ++i)
-            if (const shelf::PhotoEntry* entry = shelf::EntryOf(List().GetItem(i)); entry && name == entry->m_info.szFileName)
+        for (int i = 0; i < List().GetItemCount(); ++i) {
+            const shelf::PhotoEntry* entry = shelf::EntryOf(List().GetItem(i));
+            if (entry && name == entry->m_info.szFileName)
                 return shelf::DateText(entry->m_info.stDateTaken);
+        }
         ADD_FAILURE() << name << " is not listed";
         return {};
     }
@@ -514,7 +516,8 @@ struct DatedFolders {
     {
         for (const std::string& folder : folders)
             for (int i = 0; i < kPerFolder; ++i)
-                fs::rename(folder + from + "p" + std::to_string(i) + ".jpg", folder + to + "p" + std::to_string(i) + ".jpg");
+                fs::rename(folder + from + "p" + std::to_string(i) + ".jpg",
+                           folder + to + "p" + std::to_string(i) + ".jpg");
     }
     // Each folder's photos under the month of its date, as named now.
     std::map<std::string, std::vector<std::string>> Filed(const std::string& prefix) const
