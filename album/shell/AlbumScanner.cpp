@@ -126,7 +126,7 @@ int AlbumScanner::Rescan()
     return 1;
 }
 
-void AlbumScanner::RebuildThumbnail(PhotoEntry* entry)
+void AlbumScanner::RebuildThumbnail(PhotoEntry* entry, bool reread)
 {
     if (!m_pThread)
         return;
@@ -139,8 +139,8 @@ void AlbumScanner::RebuildThumbnail(PhotoEntry* entry)
     // entries wait for it. Its cell is repainted when it is applied, and the
     // pass's end saves the file.
     m_model.m_bDirty = 1;
-    m_pThread->AddJob({m_model.m_pCurrent->GetPath() + entry->m_info.szFileName, entry, m_model.m_generation, 1},
-                      m_serial);
+    m_pThread->AddJob(
+        {m_model.m_pCurrent->GetPath() + entry->m_info.szFileName, entry, m_model.m_generation, 1, reread}, m_serial);
 }
 
 int AlbumScanner::RebuildChangedThumbnails()
@@ -170,8 +170,9 @@ int AlbumScanner::RebuildChangedThumbnails()
             changed.push_back(entry.get());
         }
     }
+    // Its date too may have changed.
     for (PhotoEntry* entry : changed)
-        RebuildThumbnail(entry);
+        RebuildThumbnail(entry, true);
     return static_cast<int>(changed.size());
 }
 

@@ -31,8 +31,8 @@ public:
     // again. 0 when no folder is open.
     int Rescan();
     // Queues the entry's thumbnail to be made again (exact mode) on the
-    // thumbnail thread.
-    void RebuildThumbnail(PhotoEntry* entry);
+    // thumbnail thread; with reread its information is read again too.
+    void RebuildThumbnail(PhotoEntry* entry, bool reread = false);
     // Queues again the thumbnails of the open folder's photos whose files
     // were written since they were made (another program saved them); how many.
     int RebuildChangedThumbnails();

@@ -6,6 +6,7 @@
 #include "platform/codec/QLImageCodec.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace shelf {
 
@@ -109,8 +110,13 @@ void CAnalyseThread::PoolLoop()
 void CAnalyseThread::Make(CQLImageCodec& codec, Work& work)
 {
     const char* path = work.job.path.c_str();
-    if (work.job.mode == 0) {
+    if (work.job.reread) {
         ReadPhotoInfo(path, work.info);
+        work.changed = true;
+        MakeThumbnail(codec, path, 1, work.thumb);
+    } else if (work.job.mode == 0) {
+        ReadPhotoInfo(path, work.info);
+        work.changed = std::memcmp(&work.storedWrite, &work.info.lastWrite, sizeof work.storedWrite) != 0;
         // A link's target may change while the link does not: its second
         // pass decodes again.
         work.exact = !work.info.isLink && SecondPassDue(work.info, work.storedWrite);
@@ -164,6 +170,8 @@ void CAnalyseThread::Apply(Work& work)
     bool secondPass = false;
     if (work.job.mode == 0)
         secondPass = ApplyPhotoInfo(work.info, info);
+    else if (work.job.reread)
+        ApplyPhotoInfo(work.info, info); // its thumbnail is exact already
     if (!work.unchanged) {
         info.nWidth = work.thumb.width;
         info.nHeight = work.thumb.height;
@@ -202,11 +210,13 @@ void CAnalyseThread::OnAnalyse(WPARAM wParam, LPARAM)
         front = m_jobs.front();
     }
     std::shared_ptr<Work> result = TakeResult(front->id);
-    // Filed before its record is applied: the folder's records are saved
-    // from then on, and a start-up never files a photo they know, so a
-    // kill between the two would leave it out of the date albums for good.
-    if (result && result->job.mode == 0 && result->info.haveExif && !result->info.isLink) {
-        if (m_pOwner->m_programFolder.empty())
+    // Filed before its record is applied: a kill between the two leaves the
+    // photo in the date albums.
+    if (result && (result->job.mode == 0 || result->job.reread) && result->info.haveExif && !result->info.isLink) {
+        // Its links under the month it had go: once under the date it carries.
+        if (result->changed)
+            RefileInDateAlbums(m_pOwner->m_programFolder, result->job.path.c_str(), &result->info.fields);
+        else if (m_pOwner->m_programFolder.empty())
             AddToVirtualDateAlbum(result->job.path.c_str(), &result->info.fields);
         else
             AddToVirtualDateAlbum(m_pOwner->m_programFolder, result->job.path.c_str(), &result->info.fields);

@@ -80,6 +80,8 @@ private:
         // was made exactly because one is due.
         SYSTEMTIME storedWrite = {};
         bool exact = false;
+        // The file was written since its record: it may be filed elsewhere.
+        bool changed = false;
         // A second pass after an exact first one: the file as that pass read
         // it, and whether it is still so (the entry's thumbnail stands).
         std::optional<FileStamp> madeFrom;

@@ -22,12 +22,12 @@ void makePlaceholder(CQLImage& thumb)
         p[0] = p[1] = p[2] = kPlaceholderGrey, p[3] = 255;
 }
 
-SYSTEMTIME lastWriteOf(const WIN32_FIND_DATA* data)
+SYSTEMTIME systemTimeOf(const FILETIME* time)
 {
-    SYSTEMTIME time{};
-    if (!data || !FileTimeToSystemTime(&data->ftLastWriteTime, &time))
-        GetSystemTime(&time);
-    return time;
+    SYSTEMTIME system{};
+    if (!time || !FileTimeToSystemTime(time, &system))
+        GetSystemTime(&system);
+    return system;
 }
 
 FileStamp stampOf(const WIN32_FIND_DATA* data)
@@ -102,7 +102,8 @@ void ReadPhotoInfo(const char* path, PhotoInfoResult& out)
     out = PhotoInfoResult{};
     WIN32_FIND_DATA data;
     const bool found = qlwin::DescribeFile(path, &data);
-    out.lastWrite = lastWriteOf(found ? &data : nullptr);
+    out.lastWrite = systemTimeOf(found ? &data.ftLastWriteTime : nullptr);
+    out.created = systemTimeOf(found ? &data.ftCreationTime : nullptr);
     out.stamp = stampOf(found ? &data : nullptr);
     DWORD type = CQLImageCodec::GetFileType(path);
     std::string source = path;
@@ -112,6 +113,10 @@ void ReadPhotoInfo(const char* path, PhotoInfoResult& out)
             return;
         out.isLink = true;
         source = link.GetOrgFile();
+        // The times the album lists for a link are its photo's.
+        FILETIME created;
+        if (link.GetFileTime(&created, nullptr, nullptr))
+            out.created = systemTimeOf(&created);
         type = CQLImageCodec::GetFileType(source.c_str());
     }
     out.storeTime = !out.isLink;
@@ -150,11 +155,10 @@ bool ApplyPhotoInfo(const PhotoInfoResult& info, PhotoFileInfo& entry)
     entry.fExposureBias = static_cast<float>(f.exposureBias);
     const bool due = SecondPassDue(info, entry.stLastWrite);
     entry.stLastWrite = info.lastWrite;
-    if (f.dateTime[0]) {
-        const SYSTEMTIME taken = ParseExifDateTime(f.dateTime);
-        if (taken.wYear != 0)
-            entry.stDateTaken = taken;
-    }
+    // A date another program made unreadable leaves the file's own, as for
+    // a photo that never had one, not the date it had.
+    const SYSTEMTIME taken = f.dateTime[0] ? ParseExifDateTime(f.dateTime) : SYSTEMTIME{};
+    entry.stDateTaken = taken.wYear != 0 ? taken : info.created;
     entry.wISO = static_cast<WORD>(f.isoSpeed);
     return due;
 }

@@ -44,6 +44,7 @@ struct PhotoInfoResult {
     FileStamp stamp;        // the file's (or link's) state when it was read
     bool storeTime = false; // the last-write time is to be stored
     SYSTEMTIME lastWrite = {};
+    SYSTEMTIME created = {}; // the date taken of a photo without an EXIF date
     bool haveExif = false;  // fields were read from a JPEG or TIFF
     ExifFields fields = {};
 };

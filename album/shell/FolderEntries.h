@@ -25,6 +25,9 @@ struct AnalyseJob {
     PhotoEntry* entry = nullptr;
     std::uint64_t generation = 0;
     int mode = 0; // 1: the entry had a first-pass thumbnail when queued
+    // With mode 1: another program wrote the file, whose information is read
+    // again too.
+    bool reread = false;
 };
 
 class FolderEntries {

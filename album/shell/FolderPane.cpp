@@ -399,11 +399,22 @@ std::string CFolderPane::TimelineFolder() const
 
 void CFolderPane::FillTimeline()
 {
+    // Filled again after F5: the month chosen stays chosen, and is not gone
+    // to again.
+    const int chosen = m_timeline.GetNextItem(-1, LVNI_SELECTED);
+    const std::string shown = chosen >= 0 ? m_timeline.GetItemText(chosen, 0).GetString() : "";
     m_timeline.DeleteAllItems();
     m_lastTimelineItem = -1;
     int index = 0;
-    for (const TimelineMonth& month : ListTimelineMonths(TimelineFolder()))
-        m_timeline.InsertItem(index++, TimelineLabel(month.name).c_str(), month.image);
+    for (const TimelineMonth& month : ListTimelineMonths(TimelineFolder())) {
+        const std::string label = TimelineLabel(month.name);
+        m_timeline.InsertItem(index, label.c_str(), month.image);
+        if (label == shown) {
+            m_lastTimelineItem = index;
+            m_timeline.SetItemState(index, LVIS_SELECTED, LVIS_SELECTED);
+        }
+        ++index;
+    }
 }
 
 void CFolderPane::OnTimelineChanged(NMHDR* pNMHDR, LRESULT* pResult)

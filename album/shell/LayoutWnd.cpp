@@ -1,6 +1,7 @@
 #include "album/shell/LayoutWnd.h"
 
 #include "album/shell/AlbumGlobals.h"
+#include "album/shell/MainFrame.h"
 #include "platform/afx/PaintDC.h"
 #include "platform/afx/WinApp.h"
 
@@ -220,6 +221,9 @@ void CLayoutWnd::Refresh()
         m_folderPane.RefreshNode(current->m_hItem);
     if (theAlbum->m_scanner.Rescan())
         m_commandBar.ReloadListing(1);
+    // Photos moved or deleted in the shell meanwhile leave the date albums too.
+    if (auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd()))
+        frame->FollowDiskInDateAlbums();
 }
 
 // View > Folder Tree, Image Property and Refresh are this window's.

@@ -44,6 +44,10 @@ public:
     // The Search Photo dialog once File > Search Photo made it; else null.
     CSearchDlg* SearchDialog() const { return m_searchDlg.get(); }
 
+    // At start and at F5, the date albums are made to follow what changed
+    // on disk meanwhile (a worker: it lists folders).
+    void FollowDiskInDateAlbums();
+
     // Scans into the current folder when a source is chosen (command bar).
     void AcquireFromScanner();
     // A scanned page's DIB (40-byte header, 24 or 32 bits, uncompressed, rows
@@ -149,9 +153,6 @@ private:
     void OnSendMail();
     void OnCheckUpdates();
     std::string UpdaterPath() const;
-    // At start, the date albums are made to follow what changed on disk
-    // while the album was closed (a worker: it lists folders).
-    void FollowDiskInDateAlbums();
     std::jthread m_dateAlbumsFollower;
 };
 

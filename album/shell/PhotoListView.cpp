@@ -166,7 +166,10 @@ void CPhotoListView::Fill(const FolderEntries& model, int sortMode)
     // Outside the lock: the parent hears of the emptied selection and may paint.
     DeleteAllItems();
     for (const Item& item : present) {
-        const int index = AddItem(item.name, IsUnreadablePhoto(*item.entry) ? nullptr : &item.entry->m_thumb);
+        // A date album's link shows as its photo, by the photo's own name.
+        const std::string photo = IsLinkName(item.name) ? CQLLinkFile::PhotoNameOf(item.name) : std::string();
+        const int index = AddItem(photo.empty() ? item.name : photo.c_str(),
+                                  IsUnreadablePhoto(*item.entry) ? nullptr : &item.entry->m_thumb);
         SetItemData(index, reinterpret_cast<DWORD_PTR>(item.entry));
     }
     if (complete) {

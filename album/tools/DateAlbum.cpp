@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -151,13 +152,21 @@ struct Month {
 };
 
 // What the date albums hold: the links whose photo is gone from its
-// folder, the photos still linked, and the folders of all.
+// folder, the photos still linked (and those of them written since), and
+// the folders of all.
 struct Survey {
     std::vector<Month> months;
     std::vector<std::string> gone;
     std::set<std::string> linked;
     std::set<std::string> folders;
+    std::set<std::string> changed;
 };
+
+bool writtenAfter(const struct stat& file, const struct stat& than)
+{
+    return file.st_mtim.tv_sec != than.st_mtim.tv_sec ? file.st_mtim.tv_sec > than.st_mtim.tv_sec
+                                                      : file.st_mtim.tv_nsec > than.st_mtim.tv_nsec;
+}
 
 void surveyMonth(const fs::path& path, long long start, Survey& survey)
 {
@@ -182,11 +191,16 @@ void surveyMonth(const fs::path& path, long long start, Survey& survey)
         }
         const fs::path photo = link.GetOrgFile();
         survey.folders.insert(withSlash(photo.parent_path().string()));
-        if (::lstat(photo.c_str(), &info) != 0 && errno == ENOENT && ::stat(photo.parent_path().c_str(), &info) == 0) {
+        const bool found = ::lstat(photo.c_str(), &info) == 0;
+        if (!found && errno == ENOENT && ::stat(photo.parent_path().c_str(), &info) == 0) {
             survey.gone.push_back(it->path().string());
         } else {
             survey.linked.insert(photo.string());
             month.kept = true;
+            // Another program may have changed its date meanwhile.
+            struct stat own {};
+            if (found && ::lstat(it->path().c_str(), &own) == 0 && writtenAfter(info, own))
+                survey.changed.insert(photo.string());
         }
     }
     // A month that cannot be listed is left as it is.
@@ -194,23 +208,13 @@ void surveyMonth(const fs::path& path, long long start, Survey& survey)
     survey.months.push_back(std::move(month));
 }
 
-std::set<std::string> knownNames(const std::string& folder)
+// The photos of folder that no link knows: new there, or renamed or moved
+// there, or back, while the album was closed. What the folder's property
+// file knows is no sign of a link: a rename back finds records of the
+// photos' earlier names.
+void fileUnlinkedPhotos(const std::string& programFolder, const std::string& folder,
+                        const std::set<std::string>& linked, std::stop_token stop)
 {
-    PhotoEntries records;
-    LoadPropertyRecords(folder + kPropertyFileName, records);
-    std::set<std::string> known;
-    for (const auto& record : records)
-        known.insert(record->m_info.szFileName);
-    return known;
-}
-
-// The photos of folder that neither a link nor the folder's property file
-// knows: renamed or moved there while the album was closed.
-void fileNewPhotos(const std::string& programFolder, const std::string& folder, const std::set<std::string>& linked,
-                   std::stop_token stop)
-{
-    std::set<std::string> known;
-    bool read = false;
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end && !stop.stop_requested(); it.increment(ec)) {
         std::error_code typeError;
@@ -219,17 +223,80 @@ void fileNewPhotos(const std::string& programFolder, const std::string& folder, 
         if (!it->is_regular_file(typeError) || linked.count(path))
             continue;
         const DWORD type = CQLImageCodec::GetFileType(name.c_str());
-        if (type != QL_FILE_JPEG && type != QL_FILE_TIFF)
-            continue;
-        if (!read) {
-            known = knownNames(folder);
-            read = true;
-        }
         ExifInfo exif;
-        if (known.count(name) || !exif.ReadFromFile(path.c_str()))
+        if ((type != QL_FILE_JPEG && type != QL_FILE_TIFF) || !exif.ReadFromFile(path.c_str()))
             continue;
         step(FollowStep::File);
         AddToVirtualDateAlbum(programFolder, path.c_str(), &exif.GetFields());
+    }
+}
+
+// Files the photo under the month of its date; the link's path, or empty
+// when it could not be filed.
+std::string fileInMonth(const std::string& programFolder, const char* photoPath, const ExifFields* fields)
+{
+    if (!photoPath || !fields)
+        return {};
+    const std::string virtualRoot = programFolder + "FolderSet/Virtual/";
+    if (!ensureFolder(virtualRoot))
+        return {};
+    // No date text (none, or only the GPS receiver's) files the photo as
+    // one whose date cannot be read: under Y0-M00.
+    const SYSTEMTIME date = ParseExifDateTime(fields->dateTime);
+    char month[32];
+    std::snprintf(month, sizeof month, "Y%d-M%02d/", date.wYear, date.wMonth);
+    const std::string timeFolder = virtualRoot + "Time/";
+    // One spelling of a path, so that a photo reached as "a//b.jpg" or
+    // "a/./b.jpg" keeps its one link in the month.
+    const std::string photo = fs::path(photoPath).lexically_normal().string();
+    // A second try: the start-up's follow removes a month it found empty,
+    // and may do so just after it was made here.
+    for (int tries = 0; tries < 2; ++tries) {
+        if (!ensureFolder(timeFolder) || !ensureFolder(timeFolder + month))
+            return {};
+        CQLLinkFile link;
+        if (link.Create(photo.c_str(), (timeFolder + month).c_str()))
+            return link.GetLinkPath();
+        if (isFolder(timeFolder + month))
+            return {};
+    }
+    return {};
+}
+
+// Every link to kept's photo but kept goes, and a month left without a link
+// with it. Only links named after the photo are read; the names are looked
+// at as the system lists them, for months of thousands of links.
+void dropOtherLinks(const std::string& timeFolder, const std::string& kept)
+{
+    CQLLinkFile keptLink;
+    if (!keptLink.Read(kept.c_str()))
+        return;
+    const std::string photo = keptLink.GetOrgFile(), name = fs::path(photo).filename().string();
+    std::error_code ec;
+    for (fs::directory_iterator month(timeFolder, ec), end; !ec && month != end; month.increment(ec)) {
+        std::error_code typeError;
+        DIR* dir = month->is_directory(typeError) ? ::opendir(month->path().c_str()) : nullptr;
+        if (!dir)
+            continue;
+        const std::string folder = month->path().string() + "/";
+        bool dropped = false, stays = false;
+        while (const dirent* item = ::readdir(dir)) {
+            const char* file = item->d_name;
+            if (std::strcmp(file, ".") == 0 || std::strcmp(file, "..") == 0)
+                continue;
+            CQLLinkFile link;
+            if (std::strncmp(file, name.c_str(), name.size()) == 0 && CQLLinkFile::PhotoNameOf(file) == name &&
+                folder + file != kept && link.Read((folder + file).c_str()) && photo == link.GetOrgFile() &&
+                ::unlink((folder + file).c_str()) == 0)
+                dropped = true;
+            else
+                stays = stays || std::strcmp(file, kPropertyFileName) != 0;
+        }
+        ::closedir(dir);
+        if (dropped && !stays) {
+            ::unlink((folder + kPropertyFileName).c_str());
+            ::rmdir(folder.c_str());
+        }
     }
 }
 
@@ -284,7 +351,16 @@ void FollowDiskInDateAlbums(const std::string& programFolder, const std::vector<
     for (const std::string& folder : visit) {
         if (stop.stop_requested())
             return;
-        fileNewPhotos(programFolder, folder, survey.linked, stop);
+        fileUnlinkedPhotos(programFolder, folder, survey.linked, stop);
+    }
+    for (const std::string& photo : survey.changed) {
+        ExifInfo exif;
+        if (stop.stop_requested())
+            return;
+        if (!exif.ReadFromFile(photo.c_str()))
+            continue;
+        step(FollowStep::File);
+        RefileInDateAlbums(programFolder, photo.c_str(), &exif.GetFields());
     }
     if (stop.stop_requested())
         return;
@@ -320,29 +396,19 @@ void AddToVirtualDateAlbum(const char* photoPath, const ExifFields* fields)
 
 void AddToVirtualDateAlbum(const std::string& programFolder, const char* photoPath, const ExifFields* fields)
 {
-    if (!photoPath || !fields)
+    fileInMonth(programFolder, photoPath, fields);
+}
+
+void RefileInDateAlbums(const std::string& programFolder, const char* photoPath, const ExifFields* fields)
+{
+    const std::string program = programFolder.empty() ? ::shelf::programFolder() : programFolder;
+    const std::string link = fileInMonth(program, photoPath, fields);
+    // Not filed anew: the old link stays rather than none.
+    if (link.empty())
         return;
-    const std::string virtualRoot = programFolder + "FolderSet/Virtual/";
-    if (!ensureFolder(virtualRoot))
-        return;
-    // No date text (none, or only the GPS receiver's) files the photo as
-    // one whose date cannot be read: under Y0-M00.
-    const SYSTEMTIME date = ParseExifDateTime(fields->dateTime);
-    char month[32];
-    std::snprintf(month, sizeof month, "Y%d-M%02d/", date.wYear, date.wMonth);
-    const std::string timeFolder = virtualRoot + "Time/";
-    // One spelling of a path, so that a photo reached as "a//b.jpg" or
-    // "a/./b.jpg" keeps its one link in the month.
-    const std::string photo = std::filesystem::path(photoPath).lexically_normal().string();
-    // A second try: the start-up's follow removes a month it found empty,
-    // and may do so just after it was made here.
-    for (int tries = 0; tries < 2; ++tries) {
-        if (!ensureFolder(timeFolder) || !ensureFolder(timeFolder + month))
-            return;
-        CQLLinkFile link;
-        if (link.Create(photo.c_str(), (timeFolder + month).c_str()) || isFolder(timeFolder + month))
-            return;
-    }
+    dropOtherLinks(program + "FolderSet/Virtual/Time/", link);
+    // Newer than the photo: a start takes it as filed since it was written.
+    ::utimensat(AT_FDCWD, link.c_str(), nullptr, 0);
 }
 
 } // namespace shelf

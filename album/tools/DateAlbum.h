@@ -16,16 +16,22 @@ void AddToVirtualDateAlbum(const char* photoPath, const ExifFields* fields);
 // The same below another program folder (with its trailing '/').
 void AddToVirtualDateAlbum(const std::string& programFolder, const char* photoPath, const ExifFields* fields);
 
+// Files the photo as above (empty programFolder: the running program's)
+// and drops every other link to it, and a month that it leaves empty: for a
+// photo whose file changed since it was filed, its date perhaps too.
+void RefileInDateAlbums(const std::string& programFolder, const char* photoPath, const ExifFields* fields);
+
 // Makes the date albums below programFolder follow what is on disk after
-// changes made while the album was closed: links to photos that are gone
-// go, months left without a link go, and the photos that no link or
-// property record knows yet are filed by their EXIF date, in the folders
-// followed: those given, those the links name, those the album has shown,
-// and their subfolders made or moved in since the last follow (with all
-// below them, on the same file system). The followed folders are
+// changes made elsewhere (while the album was closed, or before F5): links
+// to photos that are gone go, months left without a link go, the photos
+// that no link knows are filed by their EXIF date, and those written since
+// they were filed are filed again by it (RefileInDateAlbums). It looks in
+// the folders followed: those given, those the links name, those the album
+// has shown, and their subfolders made or moved in since the last follow
+// (with all below them, on the same file system). The followed folders are
 // recorded on disk before a link goes, so that a follow cut short by a kill
-// is finished by the next one. Only names are listed and the new photos'
-// EXIF read; no picture is decoded. Any thread may run it; it ends early
+// is finished by the next one. Only names are listed and the EXIF of those
+// photos read; no picture is decoded. Any thread may run it; it ends early
 // when stop is asked. A link whose whole folder is gone (a card taken out)
 // stays.
 void FollowDiskInDateAlbums(const std::string& programFolder, const std::vector<std::string>& folders,

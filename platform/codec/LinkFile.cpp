@@ -90,6 +90,20 @@ int CQLLinkFile::Create(const char* photoPath, const char* folder)
     return 0;
 }
 
+std::string CQLLinkFile::PhotoNameOf(const std::string& linkName)
+{
+    const std::string ext = kExtension;
+    if (linkName.size() <= ext.size() || linkName.compare(linkName.size() - ext.size(), ext.size(), ext) != 0)
+        return {};
+    std::string name = linkName.substr(0, linkName.size() - ext.size());
+    // " (n)" with n from 2, as Create numbers them.
+    const std::size_t open = name.rfind(" (");
+    if (open != std::string::npos && name.back() == ')' && open + 3 < name.size() && name[open + 2] != '0' &&
+        name.find_first_not_of("0123456789", open + 2) == name.size() - 1)
+        name.resize(open);
+    return name;
+}
+
 int CQLLinkFile::Read(const char* path)
 {
     std::string target;

@@ -237,6 +237,9 @@ public:
     // is; one to another photo gets a numbered name ("name.jpg (2).qlk").
     // Non-zero on success; the link's path is then GetLinkPath().
     int Create(const char* photoPath, const char* folder);
+    // The name of the photo that Create named a link after ("a.jpg" for
+    // "a.jpg.qlk" and "a.jpg (2).qlk"); empty for any other name.
+    static std::string PhotoNameOf(const std::string& linkName);
     // Non-zero when path is a link file; GetOrgFile then gives its target.
     int Read(const char* path);
     const char* GetOrgFile() const { return m_target.c_str(); }

@@ -109,6 +109,11 @@ TEST(AnalyseWork, PhotoInfoFromExifAndASecondPassWhenChanged)
     EXPECT_EQ(entry.stDateTaken.wMonth, 7);
     EXPECT_EQ(entry.stDateTaken.wDay, 14);
     EXPECT_FALSE(shelf::ApplyPhotoInfo(info, entry)); // unchanged since
+    // Another program made the date unreadable: the file's own, not 2005.
+    std::strcpy(info.fields.dateTime, "0000:00:00 00:00:00");
+    shelf::ApplyPhotoInfo(info, entry);
+    EXPECT_NE(entry.stDateTaken.wYear, 2005);
+    EXPECT_EQ(std::memcmp(&entry.stDateTaken, &info.created, sizeof info.created), 0);
 
     // Without EXIF: the time alone, no second pass.
     CQLImage photo;

@@ -6,19 +6,26 @@
 #include "album/shell/AlbumApp.h"
 #include "album/shell/FolderPane.h"
 #include "album/shell/MainFrame.h"
+#include "album/shell/PhotoListModel.h"
 #include "album/shell/TimelineMonths.h"
 #include "album/shell/tests/ShelfTestSupport.h"
 #include "album/tools/DateAlbum.h"
 #include "editor/shell/ExifInfo.h"
 #include "editor/shell/tests/ExifTestSupport.h"
+#include "platform/afx/Wnd.h"
 #include "platform/afx/tests/Journey.h"
 #include "platform/codec/QLImageCodec.h"
+#include "platform/win/FileFind.h"
+
+#include <QApplication>
+#include <QEvent>
 
 #include <algorithm>
 #include <chrono>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -80,6 +87,51 @@ public:
         for (int i = 0; i < pane.m_timeline.GetItemCount(); ++i)
             months.emplace_back(pane.m_timeline.GetItemText(i, 0).GetString());
         return months;
+    }
+
+    // The album goes to the photo's folder, as the Timeline and a search send
+    // it there, and makes its thumbnails.
+    bool Go(const std::string& photo)
+    {
+        m_frame->m_layout.m_folderPane.m_locate(photo);
+        return m_journey.WaitIdle() && List().GetFolder() == fs::path(photo).parent_path().string() + "/";
+    }
+    // A click on the month in the Timeline; true once its photos are shown.
+    bool ShowMonth(const std::string& label)
+    {
+        shelf::CFolderPane& pane = m_frame->m_layout.m_folderPane;
+        pane.SwitchMode(shelf::CMainFrame::kModeTimeline);
+        if (!m_journey.WaitIdle())
+            return false;
+        for (int i = 0; i < pane.m_timeline.GetItemCount(); ++i)
+            if (label == pane.m_timeline.GetItemText(i, 0).GetString()) {
+                RECT r{};
+                pane.m_timeline.GetItemRect(i, &r, LVIR_LABEL);
+                m_journey.Click(pane.m_timeline.m_hWnd, {(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+                return m_journey.WaitIdle() && List().GetFolder().ends_with(shelf::TimelineFolderName(label) + "/");
+            }
+        ADD_FAILURE() << label << " is not on the Timeline";
+        return false;
+    }
+    // What the list's items read, sorted.
+    std::vector<std::string> Captions()
+    {
+        std::vector<std::string> captions;
+        for (int i = 0; i < List().GetItemCount(); ++i)
+            captions.emplace_back(List().GetItem(i).text);
+        std::sort(captions.begin(), captions.end());
+        return captions;
+    }
+    // The date the Detail list shows for the photo of that name.
+    std::string DateShown(const std::string& name)
+    {
+        for (int i = 0; i < List().GetItemCount(); ++i) {
+            const shelf::PhotoEntry* entry = shelf::EntryOf(List().GetItem(i));
+            if (entry && name == entry->m_info.szFileName)
+                return shelf::DateText(entry->m_info.stDateTaken);
+        }
+        ADD_FAILURE() << name << " is not listed";
+        return {};
     }
 
     journey::Journey m_journey;
@@ -251,14 +303,15 @@ bool KilledAt(const std::string& program, const Moment& m)
     return WIFSIGNALED(killed) && WTERMSIG(killed) == SIGKILL;
 }
 
-// One clean start of the whole album, showing the Timeline.
-void StartCleanly(const RenamedPhotos& photos, const std::string& after)
+// One clean start of the whole album, in the disks' view, that only looks
+// at its Timeline.
+void StartCleanly(const std::vector<std::string>& months, const std::string& after)
 {
     EXPECT_TRUE(EndedWell(InChild([&] {
         Album album;
         if (!album.Start(""))
             return false;
-        EXPECT_EQ(album.Months(), photos.Months()) << after;
+        EXPECT_EQ(album.Months(), months) << after;
         album.m_journey.Close();
         return true;
     })))
@@ -286,7 +339,7 @@ TEST(ShelfTimelineJourney, ShelfJourneyAKilledStartUpIsFinishedByTheNextStart)
         ASSERT_TRUE(photos.Make(false));
         ASSERT_TRUE(KilledAt(photos.program, m)) << "not killed " << m.name;
         const std::string after = std::string("a kill ") + m.name;
-        StartCleanly(photos, after);
+        StartCleanly(photos.Months(), after);
         photos.ExpectFiled(false, after);
     }
 }
@@ -317,7 +370,7 @@ TEST(ShelfTimelineJourney, ShelfJourneyTwoKilledStartUpsInARowAreFinishedByTheNe
         ASSERT_TRUE(photos.Make(true));
         ASSERT_TRUE(KilledAt(photos.program, first)) << "not killed " << first.name;
         ASSERT_TRUE(KilledAt(photos.program, second)) << "not killed " << second.name << " after " << first.name;
-        StartCleanly(photos, after);
+        StartCleanly(photos.Months(), after);
         photos.ExpectFiled(true, after);
     }
 }
@@ -352,7 +405,7 @@ TEST(ShelfTimelineJourney, ShelfJourneyLinksAKillLeftEmptyGoAtTheNextStart)
         // Written by the killed run, before this start.
         fs::last_write_time(link, fs::last_write_time(link) - std::chrono::hours(1));
     }
-    StartCleanly(photos, "links left empty by a kill");
+    StartCleanly(photos.Months(), "links left empty by a kill");
     photos.ExpectFiled(false, "links left empty by a kill");
     EXPECT_EQ(UnreadableLinks(photos.program), 0);
 }
@@ -436,5 +489,228 @@ TEST(ShelfTimelineJourney, ShelfJourneyPhotosWithoutADateAreUndated)
         {shelf::kUndatedMonth, {other + "new.jpg", shown + "camera.jpg", shown + "gps.jpg", shown + "plain.jpg"}},
         {"Y2021-M05", {other + "dated.jpg", shown + "dated.jpg"}}};
     EXPECT_EQ(Linked(program), expected);
+    album.m_journey.Close();
+}
+
+namespace {
+
+// Photos of one date a folder, each folder a month of its own, named
+// prefix + p<i>.jpg.
+struct DatedFolders {
+    static constexpr int kPerFolder = 24;
+    std::vector<std::string> folders;
+    std::vector<std::string> dates;
+
+    DatedFolders(const std::string& root, std::vector<std::string> folderDates) : dates(std::move(folderDates))
+    {
+        for (std::size_t f = 0; f < dates.size(); ++f) {
+            folders.push_back(root + "f" + std::to_string(f) + "/");
+            fs::create_directories(folders.back());
+            const std::string first = folders.back() + "p0.jpg";
+            exiftest::JpegWithExif(first, {exiftest::Text(306, dates[f])});
+            for (int i = 1; i < kPerFolder; ++i)
+                fs::copy_file(first, folders.back() + "p" + std::to_string(i) + ".jpg");
+        }
+    }
+    void Rename(const std::string& from, const std::string& to) const
+    {
+        for (const std::string& folder : folders)
+            for (int i = 0; i < kPerFolder; ++i)
+                fs::rename(folder + from + "p" + std::to_string(i) + ".jpg",
+                           folder + to + "p" + std::to_string(i) + ".jpg");
+    }
+    // Each folder's photos under the month of its date, as named now.
+    std::map<std::string, std::vector<std::string>> Filed(const std::string& prefix) const
+    {
+        std::map<std::string, std::vector<std::string>> filed;
+        for (std::size_t f = 0; f < folders.size(); ++f) {
+            char month[16];
+            std::snprintf(month, sizeof month, "Y%s-M%s", dates[f].substr(0, 4).c_str(), dates[f].substr(5, 2).c_str());
+            for (int i = 0; i < kPerFolder; ++i)
+                filed[month].push_back(folders[f] + prefix + "p" + std::to_string(i) + ".jpg");
+        }
+        for (auto& [month, photos] : filed)
+            std::sort(photos.begin(), photos.end());
+        return filed;
+    }
+};
+
+std::vector<std::string> MonthsOf(const std::map<std::string, std::vector<std::string>>& filed)
+{
+    std::vector<std::string> months;
+    for (const auto& [month, photos] : filed)
+        months.push_back(shelf::TimelineLabel(month));
+    return months;
+}
+
+bool HaveExifTool() { return std::system("exiftool -ver >/dev/null 2>&1") == 0; }
+
+} // namespace
+
+// Photos the album filed, renamed in the shell, a start, renamed back, a
+// start: each start leaves every photo once under its month, though the
+// folders' property files still know the names they are back to.
+TEST(ShelfTimelineJourney, ShelfJourneyPhotosRenamedBackKeepTheirMonth)
+{
+    journey::Journey paths;
+    const std::string program = paths.ProgramFolder();
+    fs::remove_all(program + "FolderSet");
+    fs::create_directories(program + "FolderSet");
+    const DatedFolders photos(paths.Folder() + "renamed/",
+                              {"2021:01:06 07:08:09", "2021:02:06 07:08:09", "2021:03:06 07:08:09"});
+    // The album shows each folder and files its photos.
+    ASSERT_TRUE(EndedWell(InChild([&] {
+        Album album;
+        if (!album.Start(photos.folders[0] + "p0.jpg"))
+            return false;
+        for (const std::string& folder : photos.folders)
+            EXPECT_TRUE(album.Go(folder + "p0.jpg")) << folder;
+        album.m_journey.Close();
+        return true;
+    })));
+    ASSERT_EQ(Linked(program), photos.Filed(""));
+    const auto months = MonthsOf(photos.Filed(""));
+    photos.Rename("", "k_");
+    StartCleanly(months, "the photos were renamed");
+    EXPECT_EQ(Linked(program), photos.Filed("k_")) << "renamed";
+    photos.Rename("k_", "");
+    for (const char* start : {"they were renamed back", "another start"}) {
+        StartCleanly(months, start);
+        EXPECT_EQ(Linked(program), photos.Filed("")) << "after " << start;
+    }
+}
+
+// Photos whose date another program changed, to another month and to one
+// that cannot be read, while the album shows them (then F5, also after the
+// user came back to the album's window) or while it was closed: each is
+// once under its new month or Undated, at once and after a restart, with
+// that date in the Detail list. Two folders of the same names share a
+// month: its photos read as the photos' names.
+TEST(ShelfTimelineJourney, ShelfJourneyADateChangedElsewhereMovesThePhotoOnTheTimeline)
+{
+    if (!HaveExifTool())
+        GTEST_SKIP() << "no exiftool";
+    journey::Journey paths;
+    const std::string program = paths.ProgramFolder();
+    // The date the Detail list shows for a photo without a readable one.
+    const auto ownDate = [](const std::string& path) {
+        WIN32_FIND_DATA found;
+        SYSTEMTIME created{};
+        EXPECT_TRUE(qlwin::DescribeFile(path.c_str(), &found) && FileTimeToSystemTime(&found.ftCreationTime, &created));
+        return shelf::DateText(created);
+    };
+    enum Road { kRefresh, kBackToTheWindow, kWhileClosed };
+    const std::map<Road, std::string> roads = {{kRefresh, "F5"},
+                                               {kBackToTheWindow, "back to the window, then F5"},
+                                               {kWhileClosed, "changed while the album was closed, a start"}};
+    for (const auto& [road, what] : roads) {
+        fs::remove_all(program + "FolderSet");
+        fs::create_directories(program + "FolderSet");
+        const DatedFolders photos(paths.Folder() + "redated" + std::to_string(road) + "/",
+                                  {"2008:05:30 15:56:01", "2008:05:30 15:56:01"});
+        const std::string shown = photos.folders[0], later = shown + "p3.jpg", unreadable = shown + "p5.jpg";
+        auto expected = photos.Filed("");
+        std::erase_if(expected["Y2008-M05"], [&](const std::string& p) { return p == later || p == unreadable; });
+        expected["Y2019-M07"] = {later};
+        expected[shelf::kUndatedMonth] = {unreadable};
+        const auto changeDates = [&] {
+            const std::string exiftool = "exiftool -q -n -overwrite_original -AllDates=";
+            EXPECT_EQ(std::system((exiftool + "'2019:07:04 10:20:30' '" + later + "'").c_str()), 0);
+            EXPECT_EQ(std::system((exiftool + "'0000:00:00 00:00:00' '" + unreadable + "'").c_str()), 0);
+        };
+        const auto expectDates = [&](Album& album, const std::string& when) {
+            EXPECT_EQ(album.DateShown("p3.jpg"), "7/4/19 10:20") << when;
+            EXPECT_EQ(album.DateShown("p5.jpg"), ownDate(unreadable)) << when;
+            EXPECT_EQ(album.DateShown("p4.jpg"), "5/30/08 15:56") << when;
+        };
+        ASSERT_TRUE(EndedWell(InChild([&] {
+            Album album;
+            if (!album.Start(photos.folders[1] + "p0.jpg") || !album.Go(shown + "p0.jpg"))
+                return false;
+            EXPECT_EQ(album.DateShown("p3.jpg"), "5/30/08 15:56");
+            if (road != kWhileClosed) {
+                changeDates();
+                if (road == kBackToTheWindow) {
+                    QEvent activate(QEvent::WindowActivate);
+                    QApplication::sendEvent(qlafx::WidgetOf(album.m_frame->m_hWnd), &activate);
+                    EXPECT_TRUE(album.m_journey.WaitIdle());
+                }
+                ::SetFocus(album.List().m_hWnd);
+                album.m_journey.Key(Qt::Key_F5);
+                EXPECT_TRUE(album.m_journey.WaitIdle());
+                EXPECT_EQ(Linked(program), expected) << what;
+                expectDates(album, what);
+            }
+            album.m_journey.Close();
+            return true;
+        }))) << what;
+        if (road == kWhileClosed) {
+            changeDates();
+            StartCleanly(MonthsOf(expected), what);
+            EXPECT_EQ(Linked(program), expected) << what;
+        }
+        EXPECT_TRUE(EndedWell(InChild([&] {
+            Album album;
+            if (!album.Start(shown + "p0.jpg"))
+                return false;
+            expectDates(album, what + " and a restart");
+            EXPECT_EQ(album.Months(), MonthsOf(expected)) << what;
+            EXPECT_EQ(Linked(program), expected) << what << " and a restart";
+            // The month as the user reads it.
+            std::vector<std::string> names;
+            for (const std::string& photo : expected["Y2008-M05"])
+                names.push_back(fs::path(photo).filename().string());
+            std::sort(names.begin(), names.end());
+            if (album.ShowMonth("Y2008-M05")) {
+                EXPECT_EQ(album.Captions(), names);
+            }
+            if (album.ShowMonth("Undated")) {
+                EXPECT_EQ(album.Captions(), std::vector<std::string>{"p5.jpg"});
+            }
+            album.m_journey.Close();
+            return true;
+        }))) << what;
+    }
+}
+
+// Photos moved away or deleted in the shell while the album shows their
+// folder, or their month: after F5 no link to one is left in the date albums.
+TEST(ShelfTimelineJourney, ShelfJourneyRefreshDropsLinksToPhotosMovedAway)
+{
+    Album album;
+    const std::string program = album.m_journey.ProgramFolder(), away = album.m_journey.Folder() + "away/";
+    fs::create_directories(program + "FolderSet");
+    fs::create_directories(away);
+    const DatedFolders photos(album.m_journey.Folder() + "moved/", {"2021:05:06 07:08:09"});
+    const std::string shown = photos.folders[0];
+    ASSERT_TRUE(album.Start(shown + "p0.jpg"));
+    ASSERT_EQ(Linked(program), photos.Filed(""));
+    auto expected = photos.Filed("");
+    std::vector<std::string>& left = expected["Y2021-M05"];
+    for (int i = 0; i < 12; ++i) {
+        const std::string name = "p" + std::to_string(i) + ".jpg";
+        if (i % 2)
+            fs::remove(shown + name);
+        else
+            fs::rename(shown + name, away + name);
+        std::erase(left, shown + name);
+    }
+    ::SetFocus(album.List().m_hWnd);
+    album.m_journey.Key(Qt::Key_F5);
+    ASSERT_TRUE(album.m_journey.WaitIdle());
+    EXPECT_EQ(album.List().GetItemCount(), DatedFolders::kPerFolder - 12);
+    EXPECT_EQ(Linked(program), expected);
+    // And in the month itself, which stays the one chosen on the Timeline.
+    ASSERT_TRUE(album.ShowMonth("Y2021-M05"));
+    fs::remove(shown + "p12.jpg");
+    std::erase(left, shown + "p12.jpg");
+    ::SetFocus(album.List().m_hWnd);
+    album.m_journey.Key(Qt::Key_F5);
+    ASSERT_TRUE(album.m_journey.WaitIdle());
+    EXPECT_EQ(album.List().GetItemCount(), DatedFolders::kPerFolder - 13);
+    EXPECT_EQ(Linked(program), expected);
+    const CListCtrl& months = album.m_frame->m_layout.m_folderPane.m_timeline;
+    const int chosen = months.GetNextItem(-1, LVNI_SELECTED);
+    EXPECT_TRUE(chosen >= 0 && months.GetItemText(chosen, 0) == "Y2021-M05") << "the month chosen after F5";
     album.m_journey.Close();
 }

@@ -1,10 +1,13 @@
 #include "album/tools/DateAlbum.h"
 
+#include "album/shell/PhotoEntry.h"
 #include "album/shell/tests/ShelfTestSupport.h"
+#include "editor/shell/tests/ExifTestSupport.h"
 #include "platform/codec/QLImageCodec.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 
@@ -93,4 +96,74 @@ TEST(DateAlbum, FollowingTheDiskKeepsTheLinksOfAFolderThatIsAway)
     shelf::FollowDiskInDateAlbums(program.Path(), {});
     EXPECT_FALSE(fs::exists(time + "Y2005-M05")) << "the month of the gone photo";
     EXPECT_EQ(linksIn(time + "Y2005-M06"), 1) << "the link into the card";
+}
+
+// A photo filed again after its file changed keeps one link, under the month
+// of its date now: its links elsewhere go, an old month left empty with them
+// (its property file too), and the links of another photo of its name stay.
+TEST(DateAlbum, RefilingKeepsOneLinkUnderTheNewMonth)
+{
+    ScratchFolder program;
+    const std::string time = program.Path() + "FolderSet/Virtual/Time/";
+    const std::string a = program.Path() + "a/", b = program.Path() + "b/";
+    fs::create_directories(a);
+    fs::create_directories(b);
+    fs::create_directory(program.Path() + "FolderSet");
+    WriteBytes(a + "p.jpg", "x");
+    WriteBytes(b + "p.jpg", "x");
+    const ExifFields may = withDate("2008:05:30 15:56:01"), july = withDate("2019:07:04 10:20:30"),
+                     none = withDate("0000:00:00 00:00:00");
+    shelf::AddToVirtualDateAlbum(program.Path(), (b + "p.jpg").c_str(), &may);
+    shelf::AddToVirtualDateAlbum(program.Path(), (a + "p.jpg").c_str(), &may);
+    shelf::AddToVirtualDateAlbum(program.Path(), (a + "p.jpg").c_str(), &july); // left by an earlier run
+    WriteBytes(time + "Y2019-M07/" + shelf::kPropertyFileName, "");
+    const auto target = [&](const std::string& link) {
+        CQLLinkFile read;
+        return read.Read(link.c_str()) ? std::string(read.GetOrgFile()) : std::string();
+    };
+
+    shelf::RefileInDateAlbums(program.Path(), (a + "p.jpg").c_str(), &none);
+    EXPECT_FALSE(fs::exists(time + "Y2019-M07")) << "the month it alone kept";
+    ASSERT_EQ(linksIn(time + "Y2008-M05"), 1);
+    EXPECT_EQ(target(time + "Y2008-M05/p.jpg.qlk"), b + "p.jpg");
+    ASSERT_EQ(linksIn(time + "Y0-M00"), 1);
+    EXPECT_EQ(target(time + "Y0-M00/p.jpg.qlk"), a + "p.jpg");
+
+    shelf::RefileInDateAlbums(program.Path(), (a + "p.jpg").c_str(), &may);
+    EXPECT_FALSE(fs::exists(time + "Y0-M00"));
+    ASSERT_EQ(linksIn(time + "Y2008-M05"), 2);
+    EXPECT_EQ(target(time + "Y2008-M05/p.jpg (2).qlk"), a + "p.jpg");
+}
+
+namespace {
+int s_filings = 0;
+void countFiling(shelf::FollowStep step) { s_filings += step == shelf::FollowStep::File; }
+} // namespace
+
+// A photo another program wrote since it was filed, its date changed (and
+// filed under it too by a run a kill cut short): the next follow files it
+// under the date it carries, once; the follow after finds it filed since and
+// reads nothing.
+TEST(DateAlbum, FollowingTheDiskRefilesAPhotoWrittenSinceItWasFiled)
+{
+    ScratchFolder program;
+    const std::string time = program.Path() + "FolderSet/Virtual/Time/", photo = program.Path() + "p.jpg";
+    fs::create_directory(program.Path() + "FolderSet");
+    const ExifFields may = withDate("2008:05:30 15:56:01"), july = withDate("2019:07:04 10:20:30");
+    exiftest::JpegWithExif(photo, {exiftest::Text(306, july.dateTime)});
+    for (const ExifFields* fields : {&may, &july})
+        shelf::AddToVirtualDateAlbum(program.Path(), photo.c_str(), fields);
+    // Filed a second before it was written, as the file system's clock may
+    // tick coarsely.
+    for (const char* link : {"Y2008-M05/p.jpg.qlk", "Y2019-M07/p.jpg.qlk"})
+        fs::last_write_time(time + link, fs::last_write_time(photo) - std::chrono::seconds(1));
+    shelf::g_followStep = countFiling;
+    for (const int filings : {1, 0}) {
+        s_filings = 0;
+        shelf::FollowDiskInDateAlbums(program.Path(), {});
+        EXPECT_EQ(s_filings, filings);
+        EXPECT_FALSE(fs::exists(time + "Y2008-M05"));
+        EXPECT_EQ(linksIn(time + "Y2019-M07"), 1);
+    }
+    shelf::g_followStep = nullptr;
 }

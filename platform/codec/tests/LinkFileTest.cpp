@@ -57,6 +57,26 @@ TEST(LinkFile, CreateReadAndFollow)
     EXPECT_EQ(reader.GetFileTime(&c, &a, &w), 0);
 }
 
+// The photo a link was named after, as the album captions it.
+TEST(LinkFile, PhotoNameOfALinkName)
+{
+    const struct {
+        const char* link;
+        const char* photo;
+    } cases[] = {
+        {"IMG_0013.JPG.qlk", "IMG_0013.JPG"},
+        {"IMG_0030.JPG (2).qlk", "IMG_0030.JPG"},
+        {"IMG_0030.JPG (12).qlk", "IMG_0030.JPG"},
+        {"a (2).jpg.qlk", "a (2).jpg"},
+        {"a.jpg (x).qlk", "a.jpg (x)"},
+        {"a.jpg (0).qlk", "a.jpg (0)"},
+        {"a.jpg", ""},
+        {".qlk", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CQLLinkFile::PhotoNameOf(c.link), c.photo) << c.link;
+}
+
 TEST(LinkFile, RefusesWhatIsNotALink)
 {
     TempDir dir;
