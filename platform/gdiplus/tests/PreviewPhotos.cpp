@@ -321,9 +321,9 @@ std::vector<Reading> ReadWithExifTool(const std::vector<std::string>& paths)
         if (file >= paths.size())
             continue;
         Reading& r = readings[file];
-        // An item whose value is the preview, emptied, states none.
-        r.previewNamed = r.previewNamed || (line.find(" PreviewImage ") != std::string::npos &&
-                                            line.find("(Binary data 0 bytes") == std::string::npos);
+        // An item whose value is the preview names one even when empty,
+        // which exiftool then reads as a damaged preview.
+        r.previewNamed = r.previewNamed || line.find(" PreviewImage ") != std::string::npos;
         for (const char* start : {"[Minolta]       PreviewImageStart", "[MPImage2]      MPImageStart"})
             if (line.rfind(start, 0) == 0)
                 r.statedAt = std::atoll(line.c_str() + line.find(": ") + 2);
