@@ -1420,6 +1420,18 @@ std::size_t CarriedSegmentBytes(const GpImage* image)
     return total;
 }
 
+const std::vector<std::vector<BYTE>>& OtherPictures(const GpImage* image)
+{
+    return image->mpPictures;
+}
+
+void SetOtherPictures(GpImage* image, std::vector<std::vector<BYTE>> pictures)
+{
+    if (pictures.empty())
+        image->mpIndex = {};
+    image->mpPictures = std::move(pictures);
+}
+
 bool IsUnchangedFile(const GpImage* image, const char* path)
 {
     struct stat st{};
