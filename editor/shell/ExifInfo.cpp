@@ -526,11 +526,13 @@ bool ExifInfo::TurnOtherPictures(GpImage* image)
 {
     if (m_turns == 0 || qlgdiplus::OtherPictures(image).empty())
         return true;
+    // Three quarter turns clockwise are one anticlockwise.
+    const int operation = m_turns == 3 ? 3 : 1, times = m_turns == 2 ? 2 : 1;
     std::vector<std::vector<BYTE>> turned = qlgdiplus::OtherPictures(image);
     for (std::vector<BYTE>& picture : turned)
-        for (int k = 0; k < m_turns; ++k) {
+        for (int k = 0; k < times; ++k) {
             std::vector<BYTE> next;
-            if (!CQLImageCodec::TurnPicture(picture.data(), picture.size(), 1, next)) {
+            if (!CQLImageCodec::TurnPicture(picture.data(), picture.size(), operation, next)) {
                 m_writeFailure = "one of the file's other pictures cannot be turned with the photo (it is damaged "
                                  "or too large)";
                 return false;

@@ -108,7 +108,8 @@ private:
     // False when there is nothing to write; else sets the Software text.
     bool StartWrite(BOOL always);
     // The photo's metadata and the record's changes on image; false when the
-    // photo's could not be given to it.
+    // photo's could not be given to it (its other pictures among it: none
+    // with onePicture).
     bool PutItems(GpImage* image, BOOL keepMakerNote, bool onePicture = false);
     // The pictures after the first that image carries turned by m_turns;
     // false, with the reason in m_writeFailure, when one cannot be turned.

@@ -174,14 +174,14 @@ previewphotos::Bytes CameraPicture(const std::string& scratch)
 }
 
 // The editor's steps on a file of several pictures before Save back: its
-// turn commands (0: Ctrl+Z), the steps they leave, and the lossless turn
-// that undoes what they come to (1 clockwise, 3 anticlockwise).
+// turn commands (0: Ctrl+Z), the steps they leave, and the lossless turns
+// that undo what they come to (1 clockwise, 3 anticlockwise).
 struct TurnCase {
     const char* name;
     std::vector<std::uint32_t> types;
     std::vector<UINT> commands;
     int steps;
-    int turnBack;
+    std::vector<int> turnBack;
     friend std::ostream& operator<<(std::ostream& os, const TurnCase& c) { return os << c.name; }
 };
 
@@ -190,12 +190,17 @@ const TurnCase kTurnCases[] = {
      {previewphotos::kMpDisparity, previewphotos::kMpDisparity},
      {editorjourney::kRotateRight},
      2,
-     3},
+     {3}},
     {"ThreeAnglesTurnedLeftTwiceOnceUndone",
      {previewphotos::kMpMultiAngle, previewphotos::kMpMultiAngle, previewphotos::kMpMultiAngle},
      {editorjourney::kRotateLeft, editorjourney::kRotateLeft, 0},
      2,
-     1},
+     {1}},
+    {"PanoramaTurnedHalfWay",
+     {previewphotos::kMpPanorama, previewphotos::kMpPanorama, previewphotos::kMpPanorama},
+     {editorjourney::kRotateRight, editorjourney::kRotateRight},
+     3,
+     {1, 1}},
 };
 
 class EditorMultiPictureTurnJourney : public ::testing::TestWithParam<TurnCase> {};
@@ -231,10 +236,12 @@ TEST_P(EditorMultiPictureTurnJourney, SaveBackTurnsEveryPicture)
     ASSERT_TRUE(j.WaitIdle());
     j.ExpectAllAnswered();
 
+    const bool quarter = c.turnBack.size() % 2 == 1;
+    const int wide = quarter ? 48 : 64, high = quarter ? 64 : 48;
     int width = 0, height = 0;
     ASSERT_TRUE(CQLImageCodec::GetFileShape(photo.c_str(), &width, &height));
-    EXPECT_EQ(width, 48);
-    EXPECT_EQ(height, 64);
+    EXPECT_EQ(width, wide);
+    EXPECT_EQ(height, high);
     const MpReading saved = ReadIndexesWithExifTool({photo})[0];
     EXPECT_EQ(saved.warnings, std::vector<std::string>{});
     EXPECT_EQ(saved.count, int(c.types.size()));
@@ -243,9 +250,10 @@ TEST_P(EditorMultiPictureTurnJourney, SaveBackTurnsEveryPicture)
         SCOPED_TRACE("picture " + std::to_string(k + 2));
         WriteBytes(picture, saved.pictures[k]);
         ASSERT_TRUE(CQLImageCodec::GetFileShape(picture.c_str(), &width, &height));
-        EXPECT_EQ(width, 48);
-        EXPECT_EQ(height, 64);
-        ASSERT_EQ(CQLImageCodec::LosslessJPGTransform(picture.c_str(), c.turnBack), 1);
+        EXPECT_EQ(width, wide);
+        EXPECT_EQ(height, high);
+        for (int operation : c.turnBack)
+            ASSERT_EQ(CQLImageCodec::LosslessJPGTransform(picture.c_str(), operation), 1);
         EXPECT_TRUE(exiftest::SamePixels(original, picture)) << "the picture turned without loss";
     }
     j.Close();
