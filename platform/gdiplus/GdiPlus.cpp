@@ -120,7 +120,7 @@ bool IsTiffLayoutItem(const Exiv2::Exifdatum& d)
 }
 
 // IFD0 items in which a TIFF holds its XMP packet, IPTC, Photoshop
-// resources and profile: other formats hold them in places of their own.
+// resources and profile: a JPEG holds them in segments of their own.
 bool IsTiffHolderItem(const Exiv2::Exifdatum& d)
 {
     return d.groupName() == "Image" && (d.tag() == 700 || d.tag() == 33723 || d.tag() == 34377 || d.tag() == 34675);
@@ -1451,9 +1451,9 @@ GpStatus CopyMetadata(const GpImage* from, GpImage* to)
             for (const Exiv2::Exifdatum& d : to->exif)
                 if (IsTiffLayoutItem(d) || (!fromResolution && IsResolutionItem(d)))
                     exif.add(d);
-        // A TIFF's IPTC, XMP and profile go into another format in its own
-        // places for them, not as items.
-        const bool holders = from->mime == "image/tiff" && to->mime != "image/tiff";
+        // A TIFF's IPTC, XMP and profile go into a JPEG in its own segments
+        // for them, not as items (its writer would drop them).
+        const bool holders = from->mime == "image/tiff" && to->mime == "image/jpeg";
         for (const Exiv2::Exifdatum& d : from->exif)
             if (!(tiff && IsTiffLayoutItem(d)) && !(holders && IsTiffHolderItem(d)))
                 exif.add(d);
