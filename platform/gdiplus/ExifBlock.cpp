@@ -385,17 +385,17 @@ private:
     // read as a damaged preview.
     void DropNotePreviews()
     {
-        // Last first: a removed entry moves those after it.
+        for (const NotePreview& p : m_previews)
+            if (!p.entry) {
+                std::memset(&m_t[p.start], 0, 4);
+                std::memset(&m_t[p.length], 0, 4);
+            }
+        // Then the entries, last first: a removed entry moves those after it.
         std::sort(m_previews.begin(), m_previews.end(),
                   [](const NotePreview& a, const NotePreview& b) { return a.entry > b.entry; });
-        for (const NotePreview& p : m_previews) {
-            if (p.entry) {
+        for (const NotePreview& p : m_previews)
+            if (p.entry)
                 RemoveEntry(p.dir, p.entry);
-                continue;
-            }
-            std::memset(&m_t[p.start], 0, 4);
-            std::memset(&m_t[p.length], 0, 4);
-        }
         m_previews.clear();
     }
 
