@@ -5,8 +5,8 @@
 // the pictures after the first through Save as and Save back, turned with
 // the photo by the editor's turns, and Save for web writes the one picture
 // it shows; a maker note's preview after the picture goes with its pointer.
-#include "platform/afx/tests/Journey.h"
 #include "editor/shell/JpegOptimizeDlg.h"
+#include "platform/afx/tests/Journey.h"
 #include "platform/codec/QLImageCodec.h"
 #include "platform/gdiplus/tests/PreviewPhotos.h"
 
