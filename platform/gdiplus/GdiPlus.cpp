@@ -120,7 +120,8 @@ bool IsTiffLayoutItem(const Exiv2::Exifdatum& d)
 }
 
 // IFD0 items in which a TIFF holds its XMP packet, IPTC, Photoshop
-// resources and profile: a JPEG holds them in segments of their own.
+// resources and profile. A JPEG holds the packet, the IPTC and the profile
+// in segments of their own; its writer keeps none of the resources.
 bool IsTiffHolderItem(const Exiv2::Exifdatum& d)
 {
     return d.groupName() == "Image" && (d.tag() == 700 || d.tag() == 33723 || d.tag() == 34377 || d.tag() == 34675);
@@ -1452,7 +1453,7 @@ GpStatus CopyMetadata(const GpImage* from, GpImage* to)
                 if (IsTiffLayoutItem(d) || (!fromResolution && IsResolutionItem(d)))
                     exif.add(d);
         // A TIFF's IPTC, XMP and profile go into a JPEG in its own segments
-        // for them, not as items (its writer would drop them).
+        // for them, not as items, which its writer drops or states twice.
         const bool holders = from->mime == "image/tiff" && to->mime == "image/jpeg";
         for (const Exiv2::Exifdatum& d : from->exif)
             if (!(tiff && IsTiffLayoutItem(d)) && !(holders && IsTiffHolderItem(d)))
