@@ -78,11 +78,15 @@ LRESULT CMainFrame::OnAlgorithmNotify(WPARAM wParam, LPARAM lParam)
     if (byExif)
         thePhotoDocument.m_exif.SetOrientation(1);
     const char* name = theUITextTable.GetText(textId);
+    // The user's quarter turns, which the file's other pictures follow when
+    // saved; the turn upright by the EXIF orientation is the first
+    // picture's own.
+    const int turn = byExif ? 0 : kind == CPhotoEditJob::kRotateRight ? 1 : kind == CPhotoEditJob::kRotateLeft ? 3 : 0;
     if (job->m_snapshot)
         thePhotoDocument.m_history.PushSnapshot(std::move(job->m_snapshot), job->m_snapshotLength, name,
-                                                &thePhotoDocument.m_image);
+                                                &thePhotoDocument.m_image, turn);
     else
-        thePhotoDocument.m_history.Push(&thePhotoDocument.m_image, name);
+        thePhotoDocument.m_history.Push(&thePhotoDocument.m_image, name, false, turn);
     return 0;
 }
 

@@ -286,6 +286,7 @@ void ExifInfo::Clear()
     m_processing[0] = '\0';
     m_edited = FALSE;
     m_orientation = 0;
+    m_turns = 0;
     if (m_source)
         GdipDisposeImage(m_source);
     m_source = nullptr;
@@ -501,13 +502,18 @@ bool ExifInfo::StartWrite(BOOL always)
     return true;
 }
 
-bool ExifInfo::PutItems(GpImage* image, BOOL keepMakerNote)
+bool ExifInfo::PutItems(GpImage* image, BOOL keepMakerNote, bool onePicture)
 {
     // A file just written from the photo's pixels carries the photo's
     // metadata; a file with its own keeps it.
     bool ready = true;
-    if (m_source && !qlgdiplus::HasMetadata(image))
+    if (m_source && !qlgdiplus::HasMetadata(image)) {
         ready = qlgdiplus::CopyMetadata(m_source, image) == Ok;
+        if (ready && onePicture)
+            qlgdiplus::SetOtherPictures(image, {});
+        else if (ready)
+            ready = TurnOtherPictures(image);
+    }
     if (ready)
         PutChangedItems(image);
     GdipRemovePropertyItem(image, kTagSensingMethod);
@@ -516,8 +522,30 @@ bool ExifInfo::PutItems(GpImage* image, BOOL keepMakerNote)
     return ready;
 }
 
+bool ExifInfo::TurnOtherPictures(GpImage* image)
+{
+    if (m_turns == 0 || qlgdiplus::OtherPictures(image).empty())
+        return true;
+    // Three quarter turns clockwise are one anticlockwise.
+    const int operation = m_turns == 3 ? 3 : 1, times = m_turns == 2 ? 2 : 1;
+    std::vector<std::vector<BYTE>> turned = qlgdiplus::OtherPictures(image);
+    for (std::vector<BYTE>& picture : turned)
+        for (int k = 0; k < times; ++k) {
+            std::vector<BYTE> next;
+            if (!CQLImageCodec::TurnPicture(picture.data(), picture.size(), operation, next)) {
+                m_writeFailure = "one of the file's other pictures cannot be turned with the photo (it is damaged "
+                                 "or too large)";
+                return false;
+            }
+            picture.swap(next);
+        }
+    qlgdiplus::SetOtherPictures(image, std::move(turned));
+    return true;
+}
+
 int ExifInfo::WriteToFile(BOOL keepMakerNote, const char* path, BOOL always)
 {
+    m_writeFailure.clear();
     if (!StartWrite(always))
         return 1;
 
@@ -550,9 +578,10 @@ int ExifInfo::WriteToFile(BOOL keepMakerNote, const char* path, BOOL always)
 }
 
 int ExifInfo::WriteToMemory(BOOL keepMakerNote, const BYTE* file, std::size_t size, std::vector<BYTE>& out,
-                            BOOL always, GpStatus* status)
+                            BOOL always, GpStatus* status, bool onePicture)
 {
     out.clear();
+    m_writeFailure.clear();
     GpStatus result = Ok;
     if (status)
         *status = Ok;
@@ -561,7 +590,8 @@ int ExifInfo::WriteToMemory(BOOL keepMakerNote, const BYTE* file, std::size_t si
     GpImage* image = nullptr;
     result = qlgdiplus::LoadImageFromMemory(file, size, &image);
     if (result == Ok) {
-        result = PutItems(image, keepMakerNote) ? qlgdiplus::SaveImageToMemory(image, file, size, out) : GenericError;
+        result = PutItems(image, keepMakerNote, onePicture) ? qlgdiplus::SaveImageToMemory(image, file, size, out)
+                                                            : GenericError;
         GdipDisposeImage(image);
     }
     if (result != Ok)

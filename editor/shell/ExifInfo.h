@@ -70,6 +70,10 @@ public:
     WORD GetFocalLength35() const { return m_focal35; }
     WORD GetOrientation() const { return m_orientation; }
     void SetOrientation(WORD orientation) { m_orientation = orientation; }
+    // The photo's pixels stand this many quarter turns clockwise from its
+    // file's: a JPEG written with its metadata has the pictures its file
+    // holds after the first (a stereo pair's second) turned alike.
+    void SetTurns(int quarterTurns) { m_turns = quarterTurns & 3; }
     WORD GetByteOrder() const { return m_byteOrder; }
     UINT GetItemCount() const { return m_itemCount; }
     const PropertyItem* GetItems() const { return m_items; }
@@ -91,17 +95,25 @@ public:
     // The same for a photo file held in memory (one the codec just encoded),
     // for a caller that writes it out in one go: out gets the file with the
     // metadata; it is left empty when there is nothing to write (the file
-    // stands as it is) and on failure, whose status goes into *status.
+    // stands as it is) and on failure, whose status goes into *status and
+    // whose reason, where the status cannot tell it, into GetWriteFailure.
+    // With onePicture the file holds the picture shown alone (a copy for
+    // the web), none of the others its file held.
     int WriteToMemory(BOOL keepMakerNote, const BYTE* file, std::size_t size, std::vector<BYTE>& out,
-                      BOOL always = FALSE, GpStatus* status = nullptr);
+                      BOOL always = FALSE, GpStatus* status = nullptr, bool onePicture = false);
+    const std::string& GetWriteFailure() const { return m_writeFailure; }
 
 private:
     void ReadItem(const PropertyItem& item);
     // False when there is nothing to write; else sets the Software text.
     bool StartWrite(BOOL always);
     // The photo's metadata and the record's changes on image; false when the
-    // photo's could not be given to it.
-    bool PutItems(GpImage* image, BOOL keepMakerNote);
+    // photo's could not be given to it (its other pictures among it: none
+    // with onePicture).
+    bool PutItems(GpImage* image, BOOL keepMakerNote, bool onePicture = false);
+    // The pictures after the first that image carries turned by m_turns;
+    // false, with the reason in m_writeFailure, when one cannot be turned.
+    bool TurnOtherPictures(GpImage* image);
     void PutChangedItems(GpImage* image);
 
     WORD m_byteOrder = 0x4949; // "II"
@@ -115,6 +127,8 @@ private:
     BOOL m_edited = FALSE; // private tag 53088 seen or written
     WORD m_focal35 = 0;
     WORD m_orientation = 0;
+    int m_turns = 0;
+    std::string m_writeFailure;
 
     // The photo as read: its whole metadata, and the record's values then.
     GpImage* m_source = nullptr;

@@ -154,7 +154,7 @@ int ExifJpegWriter::Apply(std::vector<BYTE>& file, ExifInfo& exif, GpStatus* sta
         return 1;
     }
     std::vector<BYTE> out;
-    if (!exif.WriteToMemory(TRUE, file.data(), file.size(), out, FALSE, status))
+    if (!exif.WriteToMemory(TRUE, file.data(), file.size(), out, FALSE, status, true))
         return 0;
     if (!out.empty())
         file.swap(out);

@@ -78,7 +78,7 @@ BOOL CMainFrame::SavePhotoBack(int quality)
         doc.m_history.GetActionText(256, doc.m_exif.GetProcessingText());
     const CQLImage& image = doc.ImageToSave();
     const PhotoWrite written =
-        WriteOnto(this, path, [&] { return WritePhoto(path, image, doc.m_exif, path, type, quality, kFileDpi); });
+        WriteOnto(this, path, [&] { return WritePhoto(path, image, doc.ExifToSave(), path, type, quality, kFileDpi); });
     return TakeSavedBack(path, written);
 }
 

@@ -118,6 +118,12 @@ const CQLImage& CPhotoDocument::ImageToSave()
     return m_image;
 }
 
+ExifInfo& CPhotoDocument::ExifToSave()
+{
+    m_exif.SetTurns(m_history.GetTurns());
+    return m_exif;
+}
+
 const char* CPhotoDocument::GetFileTitle(char* out) const
 {
     const char* slash = std::strrchr(m_path, '/');

@@ -90,6 +90,9 @@ public:
     void TakeOwnAlpha();
     // m_image as the saves write it: with alpha only when the photo's own.
     const CQLImage& ImageToSave();
+    // m_exif as the saves write it: the pictures the photo's file holds
+    // after the first turned as the photo was.
+    ExifInfo& ExifToSave();
 
     // The photo's file is as it is now on disk: after it was opened, and
     // after the editor's own save onto it.

@@ -84,13 +84,14 @@ int FileBytes(const char* path)
 // A slimmed copy is never larger than this.
 constexpr std::size_t kMaxCopyBytes = std::size_t{1} << 30;
 
-std::string MetadataFailure(GpStatus status)
+// known: the writer's own reason, where its status cannot tell it.
+std::string MetadataFailure(GpStatus status, const std::string& known = {})
 {
     const char* why = status == OutOfMemory                                        ? std::strerror(ENOMEM)
                       : status == NotImplemented || status == UnknownImageFormat ? "the file's format cannot hold it"
                       : status == ValueOverflow ? "they do not fit in the file's EXIF block"
                                                 : "the metadata writer refused it";
-    return std::string("The photo's EXIF, IPTC and XMP could not be written: ") + why + ".";
+    return "The photo's EXIF, IPTC and XMP could not be written: " + (known.empty() ? why : known) + ".";
 }
 
 // The whole file at path by one replace; what result says so far stays.
@@ -139,7 +140,7 @@ PhotoWrite WritePhoto(const std::string& path, const CQLImage& image, ExifInfo& 
         GpStatus status = Ok;
         if (!exif.WriteToMemory(TRUE, reinterpret_cast<const BYTE*>(bytes.data()), bytes.size(), withMetadata, TRUE,
                                 &status)) {
-            result.failure = MetadataFailure(status);
+            result.failure = MetadataFailure(status, exif.GetWriteFailure());
             if (!bareOnMetadataFailure)
                 return result;
         } else if (!withMetadata.empty()) {
@@ -252,7 +253,7 @@ PhotoWrite CSaveActions::Write(const std::string& path, const CQLImage& image, D
                                bool bareOnMetadataFailure)
 {
     return WriteOnto(m_owner, path, [&] {
-        return WritePhoto(path, image, thePhotoDocument.m_exif, thePhotoDocument.m_path, type, quality, dpi,
+        return WritePhoto(path, image, thePhotoDocument.ExifToSave(), thePhotoDocument.m_path, type, quality, dpi,
                           bareOnMetadataFailure);
     });
 }
@@ -355,7 +356,8 @@ BOOL CSaveActions::SaveForPrint()
         const double was[2] = {fields.xResolution, fields.yResolution};
         if (!keep)
             fields.xResolution = fields.yResolution = dpi;
-        const PhotoWrite done = WritePhoto(path, *image, doc.m_exif, doc.m_path, QL_FILE_JPEG, kPrintQuality, dpi);
+        const PhotoWrite done =
+            WritePhoto(path, *image, doc.ExifToSave(), doc.m_path, QL_FILE_JPEG, kPrintQuality, dpi);
         fields.xResolution = was[0];
         fields.yResolution = was[1];
         return done;

@@ -121,6 +121,7 @@ void UndoHistory::Reset()
     m_modified = FALSE;
     m_baseModified = FALSE;
     m_shownAlpha.reset();
+    m_turns = 0;
 }
 
 int UndoHistory::WriteBlock(std::unique_ptr<BYTE[]> data, DWORD length, LONGLONG* offset)
@@ -155,10 +156,12 @@ int UndoHistory::WriteBlock(std::unique_ptr<BYTE[]> data, DWORD length, LONGLONG
 
 int UndoHistory::Fail(int error)
 {
-    // The photo shown stays as it is, and so does its alpha.
+    // The photo shown stays as it is, and so do its alpha and turns.
     std::optional<KeptAlpha> shown = std::move(m_shownAlpha);
+    const int turns = m_turns;
     Reset();
     m_shownAlpha = std::move(shown);
+    m_turns = turns;
     // The image changed and what it was cannot be recovered from here.
     m_modified = TRUE;
     m_baseModified = TRUE;
@@ -202,7 +205,7 @@ void UndoHistory::KeepAlphaOf(CQLImage* image)
     m_shownAlpha.emplace(image);
 }
 
-int UndoHistory::Push(CQLImage* image, const char* actionName, bool pixelsMoved)
+int UndoHistory::Push(CQLImage* image, const char* actionName, bool pixelsMoved, int turn)
 {
     // The step shown is what image was made from: of its size, with its
     // pixels in place, image gets its alpha, which stays the one kept.
@@ -213,13 +216,15 @@ int UndoHistory::Push(CQLImage* image, const char* actionName, bool pixelsMoved)
     BYTE* block = nullptr;
     DWORD length = 0;
     if (!SnapshotCodec::Encode(image, &block, &length, m_keepAlpha))
-        return PushSnapshot(nullptr, 0, actionName, shown);
-    return PushSnapshot(std::unique_ptr<BYTE[]>(block), length, actionName, shown);
+        return PushSnapshot(nullptr, 0, actionName, shown, turn);
+    return PushSnapshot(std::unique_ptr<BYTE[]>(block), length, actionName, shown, turn);
 }
 
-int UndoHistory::PushSnapshot(std::unique_ptr<BYTE[]> block, DWORD length, const char* actionName, CQLImage* shown)
+int UndoHistory::PushSnapshot(std::unique_ptr<BYTE[]> block, DWORD length, const char* actionName, CQLImage* shown,
+                              int turn)
 {
     // The photo changed whether or not the step could be kept.
+    m_turns = (m_turns + turn) & 3;
     const int recorded = AddStep(std::move(block), length, actionName);
     KeepAlphaOf(shown);
     StepShown();
@@ -248,6 +253,7 @@ int UndoHistory::AddStep(std::unique_ptr<BYTE[]> block, DWORD length, const char
     step.offset = offset;
     step.length = static_cast<LONG>(length);
     step.number = m_current;
+    step.turns = m_turns;
     ++m_current;
     if (m_count < m_current) {
         m_count = m_current;
@@ -297,6 +303,7 @@ int UndoHistory::GoToStep(CQLImage* image, int n)
         return 0;
 
     KeepAlphaOf(image);
+    m_turns = found->turns;
     m_current = n + 1;
     m_writePos = found->offset + found->length;
     m_modified = (n != 0 || m_baseModified) ? TRUE : FALSE;

@@ -17,6 +17,7 @@ struct UndoStep {
     LONGLONG offset; // of the snapshot block in the history file
     LONG length;     // of the block
     LONG number;     // from 0
+    int turns;       // quarter turns clockwise of its pixels from the photo as opened
 };
 
 struct UndoGroup {
@@ -78,11 +79,13 @@ public:
     // alpha back, unless pixelsMoved (a warp or a turn; or kAlphaMade, paint
     // strokes and placed objects): dialogs and plug-ins leave scratch in the
     // fourth byte of their results.
-    int Push(CQLImage* image, const char* actionName, bool pixelsMoved = false);
+    // turn: the quarter turns clockwise the step made (3 for one anticlockwise).
+    int Push(CQLImage* image, const char* actionName, bool pixelsMoved = false, int turn = 0);
     // The same with the image's snapshot block already made (SnapshotCodec),
     // so that the encoding can run away from the interface thread; shown is
     // the image the block holds, as the photo now shows it.
-    int PushSnapshot(std::unique_ptr<BYTE[]> block, DWORD length, const char* actionName, CQLImage* shown);
+    int PushSnapshot(std::unique_ptr<BYTE[]> block, DWORD length, const char* actionName, CQLImage* shown,
+                     int turn = 0);
     // Snapshots hold the alpha plane too: the photo's transparency is its own.
     BOOL m_keepAlpha = FALSE;
     int Undo(CQLImage* image);
@@ -92,6 +95,9 @@ public:
     // Shows step n; 0 (image and position unchanged) when it cannot be read.
     int GoToStep(CQLImage* image, int n);
     int GetCurrent() const { return m_current; }
+    // Quarter turns clockwise (0 to 3) of the photo shown from the photo as
+    // opened, made by the steps' turns.
+    int GetTurns() const { return m_turns; }
     int GetCount() const { return m_count; }
     void SetRefreshFlag() { m_refresh = TRUE; }
     void BuildList(std::vector<HistoryListEntry>& list, int* currentIndex);
@@ -154,6 +160,7 @@ private:
     // The own alpha of the step shown: what the next step was made from.
     // Only given Into images: the image it was taken from may be gone.
     std::optional<KeptAlpha> m_shownAlpha;
+    int m_turns = 0;
 };
 
 // Removes the history files in folder whose editor no longer runs.

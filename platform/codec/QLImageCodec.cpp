@@ -617,24 +617,13 @@ bool TurnPictures(const BYTE* data, std::size_t size, int operation, const qlexi
         const qlexif::MpPicture& picture = index.pictures[k];
         if (k > 0 && picture.Preview())
             continue;
-        const BYTE* bytes = data + picture.at;
-        const std::size_t n = static_cast<std::size_t>(picture.size);
-        std::unique_ptr<BYTE[]> out;
-        std::size_t outSize = 0;
-        if (TransformJpeg(bytes, n, operation, out, outSize) != 1)
+        std::vector<BYTE> jpeg;
+        if (CQLImageCodec::TurnPicture(data + picture.at, static_cast<std::size_t>(picture.size), operation, jpeg) != 1)
             return false;
-        std::vector<BYTE> jpeg(out.get(), out.get() + outSize);
-        out.reset();
-        qlgdiplus::RestateJpegMetadata(jpeg);
-        if (k == 0) {
+        if (k == 0)
             first = std::move(jpeg);
-            continue;
-        }
-        // A picture's own multi-picture data (its attributes) stays with it.
-        const qlexif::Bytes own = qlexif::MpSegment(bytes, n);
-        others.emplace_back();
-        if (own.empty() || !qlexif::PutMpSegment(jpeg, own, others.back()))
-            others.back() = std::move(jpeg);
+        else
+            others.push_back(std::move(jpeg));
     }
     if (!qlexif::JoinPictures(first, index, others, joined))
         return false;
@@ -647,6 +636,24 @@ bool TurnPictures(const BYTE* data, std::size_t size, int operation, const qlexi
 const char* CQLImageCodec::TurnRefusal()
 {
     return t_turnRefusal.c_str();
+}
+
+int CQLImageCodec::TurnPicture(const BYTE* data, std::size_t size, int operation, std::vector<BYTE>& out)
+{
+    out.clear();
+    std::unique_ptr<BYTE[]> turned;
+    std::size_t turnedSize = 0;
+    const int result = TransformJpeg(data, size, operation, turned, turnedSize);
+    if (!result)
+        return 0;
+    std::vector<BYTE> jpeg(turned.get(), turned.get() + turnedSize);
+    turned.reset();
+    qlgdiplus::RestateJpegMetadata(jpeg);
+    // A picture's own multi-picture data (its attributes) stays with it.
+    const qlexif::Bytes own = qlexif::MpSegment(data, size);
+    if (own.empty() || !qlexif::PutMpSegment(jpeg, own, out))
+        out = std::move(jpeg);
+    return result;
 }
 
 int CQLImageCodec::LosslessJPGTransform(const char* path, int operation)

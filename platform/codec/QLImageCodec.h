@@ -10,7 +10,9 @@
 #include "imagecore/QLImage.h"
 #include "platform/win/WinTypes.h"
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 // File types of GetFileType.
 enum : DWORD {
@@ -212,6 +214,11 @@ public:
     // read (a file of several pictures, one of which does not turn without
     // loss); empty when it did not.
     static const char* TurnRefusal();
+    // One picture of a file of several (a JPEG in memory) turned as
+    // LosslessJPGTransform turns each: its EXIF made true for the turned
+    // pixels, its own multi-picture segment kept. 1 turned losslessly, 2
+    // encoded again, 0 failed (out empty).
+    static int TurnPicture(const BYTE* data, std::size_t size, int operation, std::vector<BYTE>& out);
 
     // 64 entries in zigzag order (as JPEG slimming builds them), copied into
     // this object. Every later JPEG save of this object uses them as the

@@ -105,9 +105,11 @@ struct Range {
 };
 
 // A preview whose start and length a maker note states: where it holds them
-// in the block.
+// in the block; for an item whose value is the preview, also where its
+// directory and entry are.
 struct NotePreview {
     std::uint32_t start, length;
+    std::uint32_t dir = 0, entry = 0;
 };
 
 class Patcher {
@@ -347,7 +349,7 @@ private:
                     // Older cameras store the preview as an item's value: its
                     // offset is the start, its count the length.
                     if (e.tag == 0x0081 && e.type == kUndefined)
-                        NotePastBlock({entryAt + 8, entryAt + 4});
+                        NotePastBlock({entryAt + 8, entryAt + 4, dir.at, entryAt});
                 }
                 if (start && length)
                     NotePastBlock({start, length});
@@ -379,13 +381,33 @@ private:
 
     // The previews past the block unlinked: their notes state none (their
     // entries keep their places, which readers check the note's offsets by).
+    // An item whose value is the preview goes whole: emptied, it would be
+    // read as a damaged preview.
     void DropNotePreviews()
     {
-        for (const NotePreview& p : m_previews) {
-            std::memset(&m_t[p.start], 0, 4);
-            std::memset(&m_t[p.length], 0, 4);
-        }
+        for (const NotePreview& p : m_previews)
+            if (!p.entry) {
+                std::memset(&m_t[p.start], 0, 4);
+                std::memset(&m_t[p.length], 0, 4);
+            }
+        // Then the entries, last first: a removed entry moves those after it.
+        std::sort(m_previews.begin(), m_previews.end(),
+                  [](const NotePreview& a, const NotePreview& b) { return a.entry > b.entry; });
+        for (const NotePreview& p : m_previews)
+            if (p.entry)
+                RemoveEntry(p.dir, p.entry);
         m_previews.clear();
+    }
+
+    // The entry at entry out of the directory at dir: those after it and
+    // the link move up, and the bytes freed at the table's end are zero.
+    void RemoveEntry(std::uint32_t dir, std::uint32_t entry)
+    {
+        const std::size_t count = m_o.Get16(m_t, dir);
+        const std::size_t end = std::min<std::size_t>(dir + 2 + 12 * count + 4, m_t.size());
+        std::copy(m_t.begin() + long(entry) + 12, m_t.begin() + long(end), m_t.begin() + long(entry));
+        std::fill(m_t.begin() + long(end) - 12, m_t.begin() + long(end), 0);
+        m_o.Put16(&m_t[dir], std::uint32_t(count - 1));
     }
 
     void NoteRanges(const Dir& dir)

@@ -119,6 +119,14 @@ bool IsTiffLayoutItem(const Exiv2::Exifdatum& d)
     return d.groupName() == "Image" && IsTiffLayoutTag(d.tag());
 }
 
+// IFD0 items in which a TIFF holds its XMP packet, IPTC, Photoshop
+// resources and profile. A JPEG holds the packet, the IPTC and the profile
+// in segments of their own; its writer keeps none of the resources.
+bool IsTiffHolderItem(const Exiv2::Exifdatum& d)
+{
+    return d.groupName() == "Image" && (d.tag() == 700 || d.tag() == 33723 || d.tag() == 34377 || d.tag() == 34675);
+}
+
 bool IsResolutionItem(const Exiv2::Exifdatum& d)
 {
     return d.groupName() == "Image" && (d.tag() == 282 || d.tag() == 283 || d.tag() == 296);
@@ -1018,8 +1026,9 @@ GpStatus WithExif(const BYTE* file, std::size_t fileSize, GpImage& image, const 
                 photo->xmpData().setPacket(image.xmpPacket);
             }
             // A TIFF's writer drops the profile item unless the photo has a
-            // profile, though its format table does not list one.
-            if (!image.icc.empty() && (holds(Exiv2::mdIccProfile) || image.mime == "image/tiff")) {
+            // profile, and a JPEG's writes it in its own segments, though
+            // neither format's table lists one.
+            if (!image.icc.empty() && (holds(Exiv2::mdIccProfile) || image.mime == "image/tiff" || jpeg)) {
                 Exiv2::DataBuf icc(image.icc.data(), static_cast<long>(image.icc.size()));
                 photo->setIccProfile(icc, false);
             }
@@ -1412,6 +1421,18 @@ std::size_t CarriedSegmentBytes(const GpImage* image)
     return total;
 }
 
+const std::vector<std::vector<BYTE>>& OtherPictures(const GpImage* image)
+{
+    return image->mpPictures;
+}
+
+void SetOtherPictures(GpImage* image, std::vector<std::vector<BYTE>> pictures)
+{
+    if (pictures.empty())
+        image->mpIndex = {};
+    image->mpPictures = std::move(pictures);
+}
+
 bool IsUnchangedFile(const GpImage* image, const char* path)
 {
     struct stat st{};
@@ -1431,8 +1452,11 @@ GpStatus CopyMetadata(const GpImage* from, GpImage* to)
             for (const Exiv2::Exifdatum& d : to->exif)
                 if (IsTiffLayoutItem(d) || (!fromResolution && IsResolutionItem(d)))
                     exif.add(d);
+        // A TIFF's IPTC, XMP and profile go into a JPEG in its own segments
+        // for them, not as items, which its writer drops or states twice.
+        const bool holders = from->mime == "image/tiff" && to->mime == "image/jpeg";
         for (const Exiv2::Exifdatum& d : from->exif)
-            if (!(tiff && IsTiffLayoutItem(d)))
+            if (!(tiff && IsTiffLayoutItem(d)) && !(holders && IsTiffHolderItem(d)))
                 exif.add(d);
         Exiv2::ExifThumb(exif).erase();
         to->exif = std::move(exif);

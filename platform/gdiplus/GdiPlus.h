@@ -159,6 +159,14 @@ bool IsUnchangedFile(const GpImage* image, const char* path);
 // items that lay out a TIFF's pixels stay `to`'s own. The thumbnail is left
 // out: it shows the other file's pixels.
 GpStatus CopyMetadata(const GpImage* from, GpImage* to);
+// The pictures after a JPEG's first that its index names and that are no
+// previews (a stereo pair's second), which a save of new pixels for the
+// first carries after them: the image's own, or those of the photo whose
+// metadata it was given.
+const std::vector<std::vector<BYTE>>& OtherPictures(const GpImage* image);
+// Those pictures as a save is to carry them, in the index's order; none
+// saves the first picture alone, without the index.
+void SetOtherPictures(GpImage* image, std::vector<std::vector<BYTE>> pictures);
 // The bytes of a JPEG's segments and trailers that a save carries beside its
 // EXIF block (profile, XMP, IPTC, comments, makers' own); the JFIF and Adobe
 // segments, which say how the pixels are coded, and a multi-picture index do

@@ -11,6 +11,8 @@
 #include "EditorJourneySupport.h"
 #include "ExifTestSupport.h"
 
+#include <tiffio.h>
+
 #include <filesystem>
 #include <set>
 #include <string>
@@ -212,5 +214,126 @@ TEST(EditorJourneyExif, SaveForPrintStatesTheChosenResolution)
     EXPECT_EQ(thePhotoDocument.m_exif.GetFields().yResolution, 72.0);
     j.Close();
 }
+
+// An ICC profile with its header and one description.
+std::string DescribedProfile(const std::string& description)
+{
+    auto be32 = [](std::size_t v) {
+        return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+    };
+    std::string desc = "desc" + std::string(4, '\0') + be32(description.size() + 1) + description;
+    desc.append(1 + 4 + 4 + 2 + 1 + 67, '\0');
+    std::string profile(128, '\0');
+    profile += be32(1) + "desc" + be32(144) + be32(desc.size()) + desc;
+    profile.resize((profile.size() + 3) / 4 * 4, '\0');
+    profile.replace(0, 4, be32(profile.size()));
+    profile.replace(8, 4, std::string("\x02\x10\0\0", 4));
+    profile.replace(12, 12, "mntrRGB XYZ ");
+    profile.replace(36, 4, "acsp");
+    return profile;
+}
+
+// One IPTC dataset of the application record.
+std::string IptcDataset(int number, const std::string& value)
+{
+    return std::string{0x1C, 0x02, char(number), char(value.size() >> 8), char(value.size())} + value;
+}
+
+// A TIFF as another program writes it: its maker, IPTC keywords and a city,
+// and a profile, in the TIFF's own items for them.
+std::string TiffWithIptc(const std::string& path)
+{
+    TIFF* tif = TIFFOpen(path.c_str(), "w");
+    if (!tif)
+        return {};
+    constexpr uint32_t kWidth = 64, kHeight = 48;
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, kWidth);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, kHeight);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, kHeight);
+    TIFFSetField(tif, TIFFTAG_MAKE, "Maker");
+    std::string iptc = IptcDataset(0, std::string("\0\4", 2)) + IptcDataset(25, "harbour") +
+                       IptcDataset(25, "dawn") + IptcDataset(90, "Porto");
+    iptc.resize((iptc.size() + 3) / 4 * 4, '\0');
+    TIFFSetField(tif, TIFFTAG_RICHTIFFIPTC, uint32_t(iptc.size()), iptc.data());
+    const std::string profile = DescribedProfile("Studio RGB");
+    TIFFSetField(tif, TIFFTAG_ICCPROFILE, uint32_t(profile.size()), profile.data());
+    std::vector<uint8_t> row(kWidth * 3);
+    for (uint32_t y = 0; y < kHeight; ++y) {
+        for (uint32_t i = 0; i < row.size(); ++i)
+            row[i] = uint8_t(i * 3 + y * 5);
+        TIFFWriteScanline(tif, row.data(), y, 0);
+    }
+    TIFFClose(tif);
+    return path;
+}
+
+// The two roads from a TIFF to a new JPEG.
+struct JpegRoad {
+    const char* name;
+    void (*save)(journey::Journey& j, const std::string& path);
+    friend std::ostream& operator<<(std::ostream& os, const JpegRoad& road) { return os << road.name; }
+};
+
+const JpegRoad kJpegRoads[] = {
+    {"CustomSaving",
+     [](journey::Journey& j, const std::string& path) {
+         j.OnDialog("select save mode", [](journey::DialogDriver& d) { d.Click(ID_SAVE_CUSTOM); });
+         j.OnFileDialog({path});
+         j.OnDialog("JPEG File Quality", [](journey::DialogDriver& d) { d.Ok(); });
+     }},
+    {"SaveForWeb",
+     [](journey::Journey& j, const std::string& path) {
+         j.OnDialog("select save mode", [](journey::DialogDriver& d) { d.Click(ID_SAVE_WEB); });
+         j.OnDialog("Jpeg Slimming", [](journey::DialogDriver& d) {
+             ASSERT_TRUE(d.journey().WaitIdle());
+             d.Check(IDC_JPEG_INCLUDE_EXIF, true);
+             ASSERT_TRUE(d.journey().WaitIdle());
+             d.Ok();
+         });
+         j.OnFileDialog({path});
+     }},
+};
+
+class EditorJourneyTiffToJpeg : public ::testing::TestWithParam<JpegRoad> {};
+
+// A TIFF holding IPTC and a profile saved as a JPEG: the JPEG holds its
+// maker, its keywords (in the JPEG's own place for IPTC) and its profile,
+// and the user is told of nothing left out.
+TEST_P(EditorJourneyTiffToJpeg, TheJpegHoldsTheTiffsExifIptcAndProfile)
+{
+    if (!exiftest::HasExifTool())
+        GTEST_SKIP() << "exiftool is not installed";
+    journey::Journey j;
+    const std::string photo = TiffWithIptc(j.Home() + "harbour.tif");
+    ASSERT_FALSE(photo.empty());
+    const exiftest::ExifToolReport before = exiftest::ExifToolReports({photo})[0];
+    ASSERT_EQ(before.count("IPTC:Keywords"), 1u);
+    ASSERT_EQ(before.count("ICC_Profile:ProfileDescription"), 1u);
+    ASSERT_NE(editorjourney::StartEditor(j, {photo}), nullptr);
+
+    const std::string copy = j.Home() + "harbour.jpg";
+    GetParam().save(j, copy);
+    ASSERT_TRUE(j.Menu(editorjourney::kSaveCommand));
+    ASSERT_TRUE(j.WaitIdle());
+    j.ExpectAllAnswered();
+    EXPECT_TRUE(j.Messages().empty()) << j.Messages().back().text;
+
+    const exiftest::ExifToolReport report = exiftest::ExifToolReports({copy})[0];
+    for (const char* key : {"IFD0:Make", "IPTC:Keywords", "IPTC:City", "ICC_Profile:ProfileDescription"}) {
+        ASSERT_TRUE(report.count(key)) << key;
+        EXPECT_EQ(report.at(key), before.at(key)) << key;
+    }
+    // No TIFF item that held them stands in the JPEG's EXIF.
+    for (const char* key : {"IFD0:IPTC-NAA", "IFD0:ICC_Profile"})
+        EXPECT_EQ(report.count(key), 0u) << key;
+    j.Close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, EditorJourneyTiffToJpeg, ::testing::ValuesIn(kJpegRoads),
+                         [](const ::testing::TestParamInfo<JpegRoad>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -34,6 +34,7 @@ inline constexpr UINT kOpenCommand = 57601;
 inline constexpr UINT kSaveCommand = 57603;
 inline constexpr UINT kPasteCommand = 57637;
 inline constexpr UINT kRotateRight = 32785;
+inline constexpr UINT kRotateLeft = 32786;
 inline constexpr UINT kFlipHorizontally = 32787;
 inline constexpr UINT kBlurCommand = 32802;
 inline constexpr UINT kAddFrameCommand = 32805;

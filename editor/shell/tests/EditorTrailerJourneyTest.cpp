@@ -2,9 +2,12 @@
 // trailer, or by a long chain of trailer records, open in the editor as any
 // photo does, and Save back keeps what follows the picture (the chain's
 // case: the padding's would write 60 MB). A file of several pictures keeps
-// the pictures after the first through Save as and Save back, and a maker
-// note's preview after the picture goes with its pointer.
+// the pictures after the first through Save as and Save back, turned with
+// the photo by the editor's turns, and Save for web writes the one picture
+// it shows; a maker note's preview after the picture goes with its pointer.
+#include "editor/shell/JpegOptimizeDlg.h"
 #include "platform/afx/tests/Journey.h"
+#include "platform/codec/QLImageCodec.h"
 #include "platform/gdiplus/tests/PreviewPhotos.h"
 
 #include "EditorJourneySupport.h"
@@ -159,6 +162,168 @@ TEST(EditorMultiPictureJourney, SavesLeaveAMakerNotePreviewWholeOrNone)
         else
             EXPECT_EQ(r.preview, "");
     }
+    j.Close();
+}
+
+// A camera's picture of 64 x 48: its EXIF block names the maker.
+previewphotos::Bytes CameraPicture(const std::string& scratch)
+{
+    previewphotos::WriteBytes(scratch, previewphotos::Picture(64, 48));
+    exiftest::AddExif(scratch, {exiftest::Text(271, "Maker")});
+    return previewphotos::FileBytes(scratch);
+}
+
+// The editor's steps on a file of several pictures before Save back: its
+// turn commands (0: Ctrl+Z), the steps they leave, and the lossless turns
+// that undo what they come to (1 clockwise, 3 anticlockwise).
+struct TurnCase {
+    const char* name;
+    std::vector<std::uint32_t> types;
+    std::vector<UINT> commands;
+    int steps;
+    std::vector<int> turnBack;
+    friend std::ostream& operator<<(std::ostream& os, const TurnCase& c) { return os << c.name; }
+};
+
+const TurnCase kTurnCases[] = {
+    {"StereoPairTurnedRight",
+     {previewphotos::kMpDisparity, previewphotos::kMpDisparity},
+     {editorjourney::kRotateRight},
+     2,
+     {3}},
+    {"ThreeAnglesTurnedLeftTwiceOnceUndone",
+     {previewphotos::kMpMultiAngle, previewphotos::kMpMultiAngle, previewphotos::kMpMultiAngle},
+     {editorjourney::kRotateLeft, editorjourney::kRotateLeft, 0},
+     2,
+     {1}},
+    {"PanoramaTurnedHalfWay",
+     {previewphotos::kMpPanorama, previewphotos::kMpPanorama, previewphotos::kMpPanorama},
+     {editorjourney::kRotateRight, editorjourney::kRotateRight},
+     3,
+     {1, 1}},
+};
+
+class EditorMultiPictureTurnJourney : public ::testing::TestWithParam<TurnCase> {};
+
+// Turned and saved back, every picture of the file stands turned: the
+// first as the photo shows, each other one its own picture turned without
+// loss, and exiftool reads the index stating them all.
+TEST_P(EditorMultiPictureTurnJourney, SaveBackTurnsEveryPicture)
+{
+    using namespace previewphotos;
+    if (!HasExifTool())
+        GTEST_SKIP() << "exiftool is not installed";
+    const TurnCase& c = GetParam();
+    journey::Journey j;
+    const std::string photo = j.Home() + "pictures.jpg", picture = j.Home() + "picture.jpg";
+    const Bytes one = CameraPicture(picture);
+    CQLImage original;
+    ASSERT_TRUE(CQLImageCodec().LoadFile(picture.c_str(), &original));
+    WriteBytes(photo, MultiPictureFile(std::vector<Bytes>(c.types.size(), one), c.types));
+    ASSERT_EQ(ReadIndexesWithExifTool({photo})[0].count, int(c.types.size()));
+
+    ASSERT_NE(editorjourney::StartEditor(j, {photo}), nullptr);
+    for (UINT command : c.commands) {
+        if (command)
+            ASSERT_TRUE(j.Menu(command));
+        else
+            j.Key(Qt::Key_Z, Qt::ControlModifier);
+        ASSERT_TRUE(j.WaitIdle());
+    }
+    ASSERT_EQ(thePhotoDocument.m_history.GetCurrent(), c.steps);
+    editorjourney::AnswerSaveBack(j);
+    ASSERT_TRUE(j.Menu(editorjourney::kSaveCommand));
+    ASSERT_TRUE(j.WaitIdle());
+    j.ExpectAllAnswered();
+
+    const bool quarter = c.turnBack.size() % 2 == 1;
+    const int wide = quarter ? 48 : 64, high = quarter ? 64 : 48;
+    int width = 0, height = 0;
+    ASSERT_TRUE(CQLImageCodec::GetFileShape(photo.c_str(), &width, &height));
+    EXPECT_EQ(width, wide);
+    EXPECT_EQ(height, high);
+    const MpReading saved = ReadIndexesWithExifTool({photo})[0];
+    EXPECT_EQ(saved.warnings, std::vector<std::string>{});
+    EXPECT_EQ(saved.count, int(c.types.size()));
+    ASSERT_EQ(saved.pictures.size(), c.types.size() - 1);
+    for (std::size_t k = 0; k < saved.pictures.size(); ++k) {
+        SCOPED_TRACE("picture " + std::to_string(k + 2));
+        WriteBytes(picture, saved.pictures[k]);
+        ASSERT_TRUE(CQLImageCodec::GetFileShape(picture.c_str(), &width, &height));
+        EXPECT_EQ(width, wide);
+        EXPECT_EQ(height, high);
+        for (int operation : c.turnBack)
+            ASSERT_EQ(CQLImageCodec::LosslessJPGTransform(picture.c_str(), operation), 1);
+        EXPECT_TRUE(exiftest::SamePixels(original, picture)) << "the picture turned without loss";
+    }
+    j.Close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Turns, EditorMultiPictureTurnJourney, ::testing::ValuesIn(kTurnCases),
+                         [](const ::testing::TestParamInfo<TurnCase>& info) { return std::string(info.param.name); });
+
+// A stereo pair whose second picture is damaged, turned and saved back:
+// the file stays as it was, and the user is told why it was not written.
+TEST(EditorMultiPictureJourney, SaveBackOfAPictureThatCannotBeTurnedSaysWhy)
+{
+    using namespace previewphotos;
+    journey::Journey j;
+    const std::string photo = j.Home() + "stereo.jpg";
+    const Bytes made = MultiPictureFile({CameraPicture(j.Home() + "picture.jpg"), Bytes{0xFF, 0xD8, 0xFF, 0xD9}},
+                                        {kMpDisparity, kMpDisparity});
+    WriteBytes(photo, made);
+
+    ASSERT_NE(editorjourney::StartEditor(j, {photo}), nullptr);
+    ASSERT_TRUE(j.Menu(editorjourney::kRotateRight));
+    ASSERT_TRUE(j.WaitIdle());
+    ASSERT_EQ(thePhotoDocument.m_history.GetCurrent(), 2);
+    editorjourney::AnswerSaveBack(j);
+    j.OnMessage(IDOK, "could not be written");
+    ASSERT_TRUE(j.Menu(editorjourney::kSaveCommand));
+    ASSERT_TRUE(j.WaitIdle());
+    j.ExpectAllAnswered();
+    EXPECT_TRUE(FileBytes(photo) == made) << "the photo's file as it was";
+    ASSERT_FALSE(j.Messages().empty());
+    EXPECT_EQ(j.Messages().back().text,
+              "Can not save file!\n" + photo +
+                  "\nThe photo's EXIF, IPTC and XMP could not be written: one of the file's other pictures cannot be "
+                  "turned with the photo (it is damaged or too large).");
+    j.OnMessage(IDNO, "save it before close");
+    j.Close();
+}
+
+// Save for web of a stereo pair, its EXIF included: the copy holds the
+// picture it shows and no index; the photo's file keeps both pictures.
+TEST(EditorMultiPictureJourney, SaveForWebWritesThePictureItShows)
+{
+    using namespace previewphotos;
+    if (!HasExifTool())
+        GTEST_SKIP() << "exiftool is not installed";
+    journey::Journey j;
+    const std::string photo = j.Home() + "stereo.jpg", copy = j.Home() + "web.jpg";
+    const Bytes one = CameraPicture(j.Home() + "picture.jpg");
+    const Bytes made = MultiPictureFile({one, one}, {kMpDisparity, kMpDisparity});
+    WriteBytes(photo, made);
+
+    ASSERT_NE(editorjourney::StartEditor(j, {photo}), nullptr);
+    j.OnDialog("select save mode", [](journey::DialogDriver& d) { d.Click(ID_SAVE_WEB); });
+    j.OnDialog("Jpeg Slimming", [](journey::DialogDriver& d) {
+        ASSERT_TRUE(d.journey().WaitIdle());
+        d.Check(IDC_JPEG_INCLUDE_EXIF, true);
+        ASSERT_TRUE(d.journey().WaitIdle());
+        d.Ok();
+    });
+    j.OnFileDialog({copy});
+    ASSERT_TRUE(j.Menu(editorjourney::kSaveCommand));
+    ASSERT_TRUE(j.WaitIdle());
+    j.ExpectAllAnswered();
+
+    const std::vector<MpReading> readings = ReadIndexesWithExifTool({copy, photo});
+    EXPECT_EQ(readings[0].warnings, std::vector<std::string>{});
+    EXPECT_EQ(readings[0].count, 0) << "no index";
+    EXPECT_EQ(readings[0].pictures.size(), 0u);
+    EXPECT_EQ(exiftest::ExifToolReports({copy})[0].count("IFD0:Make"), 1u) << "its EXIF went in";
+    EXPECT_TRUE(FileBytes(photo) == made) << "the photo's file as it was";
     j.Close();
 }
 

@@ -283,6 +283,41 @@ TEST_P(HistoryScript, FailedWriteResetsKeepsModifiedAndTellsOnce)
     std::filesystem::remove_all(path);
 }
 
+// The photo's quarter turns follow the step shown, through undo, redo and
+// a cut; a step that could not be kept still turned the photo.
+TEST_P(HistoryScript, TurnsFollowTheStepShown)
+{
+    Paint(m_image, 1);
+    ASSERT_EQ(m_history->Push(&m_image, "Open"), 1);
+    ASSERT_EQ(m_history->Push(&m_image, "Rotate Right", kPixelsMoved, 1), 1);
+    ASSERT_EQ(m_history->Push(&m_image, "Rotate Right", kPixelsMoved, 1), 1);
+    ASSERT_EQ(m_history->Push(&m_image, "Blur"), 1);
+    EXPECT_EQ(m_history->GetTurns(), 2);
+    const int afterUndo[] = {2, 1, 0};
+    for (int turns : afterUndo) {
+        ASSERT_EQ(m_history->Undo(&m_image), 1);
+        EXPECT_EQ(m_history->GetTurns(), turns);
+    }
+    ASSERT_EQ(m_history->Redo(&m_image), 1);
+    EXPECT_EQ(m_history->GetTurns(), 1);
+    ASSERT_EQ(m_history->Push(&m_image, "Rotate Left", kPixelsMoved, 3), 1);
+    EXPECT_EQ(m_history->GetTurns(), 0);
+    ASSERT_EQ(m_history->Push(&m_image, "Rotate Left", kPixelsMoved, 3), 1);
+    EXPECT_EQ(m_history->GetTurns(), 3);
+
+    Settle();
+    const std::string path = m_history->GetFilePath();
+    std::remove(path.c_str());
+    ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
+    m_history->Push(&m_image, "Rotate Right", kPixelsMoved, 1);
+    Settle();
+    m_history->Push(&m_image, "Rotate Right", kPixelsMoved, 1);
+    EXPECT_EQ(m_history->GetTurns(), 1);
+    std::filesystem::remove_all(path);
+    m_history->Reset();
+    EXPECT_EQ(m_history->GetTurns(), 0);
+}
+
 // An undo while the writer has failed returns at once with 0.
 TEST_P(HistoryScript, InjectedWriteFailureDoesNotHangUndo)
 {

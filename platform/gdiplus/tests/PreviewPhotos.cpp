@@ -246,24 +246,34 @@ Bytes MpData(std::size_t count, std::uint32_t number, std::size_t& entriesAt)
 
 } // namespace
 
+namespace {
+
+// segment put into jpeg where a picture's multi-picture data stands: after
+// its APP0 and APP1 segments; gives where it went.
+std::size_t PutAfterApp1(Bytes& jpeg, const Bytes& segment)
+{
+    std::size_t at = 2;
+    while (at + 4 <= jpeg.size() && jpeg[at] == 0xFF && (jpeg[at + 1] == 0xE0 || jpeg[at + 1] == 0xE1))
+        at += 2 + (std::size_t(jpeg[at + 2]) << 8 | jpeg[at + 3]);
+    jpeg.insert(jpeg.begin() + long(at), segment.begin(), segment.end());
+    return at;
+}
+
+} // namespace
+
 Bytes MultiPictureFile(const std::vector<Bytes>& pictures, const std::vector<std::uint32_t>& types)
 {
     std::size_t entriesAt = 0;
-    const Bytes app2 = Segment(0xE2, MpData(pictures.size(), 1, entriesAt));
-    Bytes file = {0xFF, 0xD8};
-    Append(file, app2);
-    file.insert(file.end(), pictures[0].begin() + 2, pictures[0].end());
-    const std::size_t headerAt = 2 + 4 + 4, table = 2 + 4 + entriesAt;
+    Bytes file = pictures[0];
+    const std::size_t at = PutAfterApp1(file, Segment(0xE2, MpData(pictures.size(), 1, entriesAt)));
+    const std::size_t headerAt = at + 4 + 4, table = at + 4 + entriesAt;
     const bool dependent = pictures.size() > 1;
     for (std::size_t k = 0; k < pictures.size(); ++k) {
         const std::size_t e = table + 16 * k;
         Bytes picture = pictures[k];
         if (k > 0) {
             std::size_t unused = 0;
-            Bytes own = {0xFF, 0xD8};
-            Append(own, Segment(0xE2, MpData(0, std::uint32_t(k + 1), unused)));
-            own.insert(own.end(), picture.begin() + 2, picture.end());
-            picture = own;
+            PutAfterApp1(picture, Segment(0xE2, MpData(0, std::uint32_t(k + 1), unused)));
         }
         // The first is the representative picture; previews depend on it.
         const std::uint32_t flags = k == 0 ? 0x20000000u | (dependent ? 0x80000000u : 0) : 0;
@@ -321,9 +331,9 @@ std::vector<Reading> ReadWithExifTool(const std::vector<std::string>& paths)
         if (file >= paths.size())
             continue;
         Reading& r = readings[file];
-        // An item whose value is the preview, emptied, states none.
-        r.previewNamed = r.previewNamed || (line.find(" PreviewImage ") != std::string::npos &&
-                                            line.find("(Binary data 0 bytes") == std::string::npos);
+        // An item whose value is the preview names one even when empty,
+        // which exiftool then reads as a damaged preview.
+        r.previewNamed = r.previewNamed || line.find(" PreviewImage ") != std::string::npos;
         for (const char* start : {"[Minolta]       PreviewImageStart", "[MPImage2]      MPImageStart"})
             if (line.rfind(start, 0) == 0)
                 r.statedAt = std::atoll(line.c_str() + line.find(": ") + 2);

@@ -46,7 +46,8 @@ enum MpType : std::uint32_t {
 
 // pictures one after another as one file, the first's APP2 segment holding
 // the index of all (of the types given), each other one with a segment of
-// its own attributes (its number).
+// its own attributes (its number); each segment after the picture's APP0
+// and APP1, as cameras lay them.
 Bytes MultiPictureFile(const std::vector<Bytes>& pictures, const std::vector<std::uint32_t>& types);
 
 // What exiftool reads of files' multi-picture indexes (in two runs): the
