@@ -51,6 +51,14 @@ void InstallFrameMessages()
     SetFrameMessageHandler(&ShowFrameMessage);
 }
 
+void TellDamagedTemplates(CWnd* owner, const FrameCategory& category)
+{
+    // A template left out of the list without a word would seem lost.
+    const std::string text = DamagedFilesText(DamagedTemplates(category), 0);
+    if (!text.empty())
+        owner->MessageBox(text.c_str(), nullptr, MB_OK | MB_ICONEXCLAMATION);
+}
+
 BEGIN_MESSAGE_MAP(CTemplatesEditDlg, CDialog)
     ON_LBN_SELCHANGE(IDC_TEMPLATES_LIST, OnSelChange)
     ON_LBN_DBLCLK(IDC_TEMPLATES_LIST, OnDblClk)
@@ -326,6 +334,7 @@ int RunEditFrameTemplates(CMainFrame* frame)
 {
     FrameCategory root(theAppSettings.m_programFolder);
     root.Scan();
+    TellDamagedTemplates(frame, root);
     SetCurrentFrameCategory(&root);
     CTemplatesEditDlg dialog(frame);
     const int result = static_cast<int>(dialog.DoModal());

@@ -30,6 +30,9 @@ void SetCurrentFrameCategory(FrameCategory* category);
 // The library's messages ("Can not open frame template file", ...) in a
 // message box.
 void InstallFrameMessages();
+// Names the template files of category and its sub-folders that are left
+// out of the list, with why; nothing when there are none.
+void TellDamagedTemplates(CWnd* owner, const FrameCategory& category);
 
 class CTemplatesEditDlg : public CDialog {
 public:

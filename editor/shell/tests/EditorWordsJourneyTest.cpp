@@ -231,22 +231,32 @@ int CellsNamed(journey::Journey& j, const std::string& folder, const std::string
 }
 
 // A copy of a shipped template cut short, and random bytes whose first
-// five read as a chunk longer than the file, are not offered: chosen, they
-// would add a step that frames nothing.
+// five read as a chunk longer than the file (a frame an update installed
+// whose content is no frame), are not offered: chosen, they would add a
+// step that frames nothing. Each is named with why where frames are listed.
 TEST_F(EditorJourneyWords, DamagedFrameTemplatesAreNotOffered)
 {
     const std::string shipped = FrameFolder() + "Shapes/Rounded Mat.frm";
     ASSERT_TRUE(fs::exists(shipped));
     const std::string bytes = editorjourney::ReadAll(shipped);
-    editorjourney::WriteAll(FrameFolder() + "Shapes/Rounded Mat copy.frm", bytes.substr(0, bytes.size() / 2));
+    const std::string cut = FrameFolder() + "Shapes/Rounded Mat copy.frm", noisy = FrameFolder() + "Classic/Noise.frm";
+    editorjourney::WriteAll(cut, bytes.substr(0, bytes.size() / 2));
     std::string noise = Noise(2298);
     noise.replace(0, 5, std::string("\x03\x40\x9C\x00\x00", 5));
-    editorjourney::WriteAll(FrameFolder() + "Classic/Noise.frm", noise);
+    editorjourney::WriteAll(noisy, noise);
     ASSERT_TRUE(StartEditor({m_photo}));
+    m_journey.OnMessage(IDOK, "Rounded Mat copy.frm");
     EXPECT_EQ(CellsNamed(m_journey, "Shapes", "Rounded Mat"), 1);
+    m_journey.OnMessage(IDOK, "Rounded Mat copy.frm");
     EXPECT_EQ(CellsNamed(m_journey, "Classic", "Untittle"), 0);
+    m_journey.OnMessage(IDOK, "Rounded Mat copy.frm");
+    m_journey.OnDialog("Templates Edit", [](journey::DialogDriver& d) { d.Ok(); });
+    ASSERT_TRUE(m_journey.Menu(editorjourney::kEditTemplatesCommand));
+    m_journey.ExpectAllAnswered();
     EXPECT_EQ(editorjourney::StepNames(), "Open File");
-    EXPECT_EQ(m_journey.MessageTexts(), std::vector<std::string>{});
+    const std::string told = "Can not open file \"" + noisy + "\":\nthe file is damaged.\n\n"
+                             "Can not open file \"" + cut + "\":\nthe file is damaged.";
+    EXPECT_EQ(m_journey.MessageTexts(), (std::vector<std::string>{told, told, told}));
     m_journey.Close();
 }
 
