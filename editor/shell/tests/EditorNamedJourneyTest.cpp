@@ -3,6 +3,10 @@
 // Template Editing and texts in Insert Text count what the user sees, and a
 // drop that starts with something other than a photo opens its first photo.
 #include "editor/adjust/ColorThemeDlg.h"
+#include "editor/retouch/FrameTemplate.h"
+#include "editor/retouch/TemplateEditDlg.h"
+#include "editor/retouch/TemplatesEditDlg.h"
+#include "editor/ui/PromptForText.h"
 #include "editor/shell/PhotoDocument.h"
 #include "platform/afx/tests/Journey.h"
 #include "platform/afx/tests/WndTestSupport.h"
@@ -12,6 +16,7 @@
 #include <QImage>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -37,6 +42,38 @@ protected:
     {
         m_frame = editorjourney::StartEditor(m_journey, args);
         return m_frame != nullptr;
+    }
+    std::string FrameFolder() const { return m_journey.ProgramFolder() + "Frame/"; }
+    // A drawn template named name, written as file in the library's root.
+    void WriteTemplate(const char* name, const std::string& file, int margin)
+    {
+        FrameTemplate frame;
+        std::snprintf(frame.m_info.name, sizeof frame.m_info.name, "%s", name);
+        frame.m_canvas.top = frame.m_canvas.left = frame.m_canvas.right = frame.m_canvas.bottom = {1, margin};
+        ASSERT_EQ(frame.Write((FrameFolder() + file).c_str()), 1);
+    }
+    // Clicks the line text of Templates Edit's list.
+    void SelectLine(journey::DialogDriver& edit, const char* text)
+    {
+        const HWND list = edit.Item(IDC_TEMPLATES_LIST);
+        const auto line =
+            ::SendMessage(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(text));
+        ASSERT_GE(line, 0) << text;
+        RECT r{};
+        ::SendMessage(list, LB_GETITEMRECT, line, reinterpret_cast<LPARAM>(&r));
+        m_journey.Click(list, {(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+    }
+    // How many lines of Templates Edit's list read text.
+    static int Lines(journey::DialogDriver& edit, const char* text)
+    {
+        const HWND list = edit.Item(IDC_TEMPLATES_LIST);
+        int found = 0;
+        for (LRESULT i = 0; i < ::SendMessage(list, LB_GETCOUNT, 0, 0); ++i) {
+            char line[256] = {};
+            ::SendMessage(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(line));
+            found += std::string(line) == text;
+        }
+        return found;
     }
     journey::Journey m_journey;
     std::string m_photo;
@@ -72,6 +109,96 @@ TEST_F(EditorJourneyNamed, DamagedColorThemesAreNamedAndNotListed)
               "Can not open file \"" + broken + "\":\nthe file is not whole: it is cut short.\n\n"
               "Can not open file \"" + zero + "\":\nthe file is empty.");
     EXPECT_EQ(editorjourney::StepNames(), "Open File");
+    m_journey.Close();
+}
+
+// ---- frame template names ----
+
+// Eleven Chinese characters take 33 bytes, more than a template's name
+// holds: clicks elsewhere and Cancel leave the user alone, OK says why and
+// keeps the design, and ten characters are taken.
+TEST_F(EditorJourneyNamed, ALongTemplateNameNeverTrapsTheUser)
+{
+    std::string eleven;
+    for (int i = 0; i < 11; ++i)
+        eleven += "\xE6\xB5\xB7"; // U+6D77
+    const std::string ten = eleven.substr(0, 30);
+    ASSERT_TRUE(StartEditor({m_photo}));
+    m_journey.OnDialog("Templates Edit", [&](journey::DialogDriver& edit) {
+        m_journey.OnDialog("Template Editing", [&](journey::DialogDriver& d) {
+            ::SetFocus(d.Item(IDC_TEMPLATE_NAME));
+            d.Type(IDC_TEMPLATE_NAME, eleven);
+            d.Click(IDC_BORDER_ENABLE);
+            d.Click(IDC_BORDER_ENABLE);
+            ::SetFocus(d.Item(IDC_TEMPLATE_NAME));
+            d.Cancel();
+        });
+        edit.Click(IDC_TEMPLATES_NEW_SIMPLE);
+        m_journey.ExpectAllAnswered();
+        EXPECT_EQ(m_journey.MessageTexts(), std::vector<std::string>{}) << "Cancel leaves at once";
+        m_journey.OnDialog("Template Editing", [&](journey::DialogDriver& d) {
+            d.Type(IDC_TEMPLATE_NAME, eleven);
+            m_journey.OnMessage(IDOK, "takes 33");
+            d.Ok();
+            m_journey.ExpectAllAnswered();
+            EXPECT_TRUE(::IsWindowVisible(d.Hwnd())) << "the design stays";
+            EXPECT_EQ(d.Text(IDC_TEMPLATE_NAME), eleven);
+            d.Type(IDC_TEMPLATE_NAME, ten);
+            d.Ok();
+        });
+        edit.Click(IDC_TEMPLATES_NEW_SIMPLE);
+        m_journey.ExpectAllAnswered();
+        EXPECT_EQ(Lines(edit, ten.c_str()), 1);
+        edit.Ok();
+    });
+    ASSERT_TRUE(m_journey.Menu(editorjourney::kEditTemplatesCommand));
+    m_journey.ExpectAllAnswered();
+    FrameTemplate stored;
+    ASSERT_EQ(stored.Read((FrameFolder() + ten + ".frm").c_str()), 1);
+    EXPECT_EQ(std::string(stored.m_info.name), ten);
+    ASSERT_EQ(m_journey.Messages().size(), 1u);
+    EXPECT_EQ(m_journey.Messages()[0].text,
+              "The name \"" + eleven + "\" is too long: a frame template's name holds 31 bytes (31 Latin letters, 10 "
+              "Chinese characters), and this one takes 33.");
+    m_journey.Close();
+}
+
+// A design renamed onto another's name asks as a new one of that name
+// does, No by default: No changes nothing, Yes leaves one design of the name.
+TEST_F(EditorJourneyNamed, RenamingOntoAnotherDesignAsks)
+{
+    WriteTemplate("Plain", "Plain.frm", 20);
+    WriteTemplate("Other", "Other.frm", 10);
+    const std::string plain = editorjourney::ReadAll(FrameFolder() + "Plain.frm");
+    ASSERT_TRUE(StartEditor({m_photo}));
+    m_journey.OnDialog("Templates Edit", [&](journey::DialogDriver& edit) {
+        for (const int answer : {IDNO, IDYES}) {
+            SelectLine(edit, "Other");
+            m_journey.OnDialog("Rename", [](journey::DialogDriver& d) {
+                d.Type(IDC_PROMPT_EDIT, "Plain");
+                d.Ok();
+            });
+            m_journey.OnMessage(answer, "Plain.frm already exists. Replace it?");
+            edit.Click(IDC_TEMPLATES_RENAME);
+            m_journey.ExpectAllAnswered();
+            if (answer == IDNO) {
+                EXPECT_EQ(Lines(edit, "Other"), 1);
+                EXPECT_EQ(Lines(edit, "Plain"), 1);
+                EXPECT_EQ(editorjourney::ReadAll(FrameFolder() + "Plain.frm"), plain);
+            }
+        }
+        EXPECT_EQ(Lines(edit, "Other"), 0);
+        EXPECT_EQ(Lines(edit, "Plain"), 1) << "one design of the name";
+        edit.Ok();
+    });
+    ASSERT_TRUE(m_journey.Menu(editorjourney::kEditTemplatesCommand));
+    m_journey.ExpectAllAnswered();
+    for (const journey::ShownMessage& m : m_journey.Messages())
+        EXPECT_EQ(m.type & MB_DEFBUTTON2, MB_DEFBUTTON2) << "No by default";
+    EXPECT_FALSE(fs::exists(FrameFolder() + "Plain.frm"));
+    FrameTemplate renamed;
+    ASSERT_EQ(renamed.Read((FrameFolder() + "Other.frm").c_str()), 1);
+    EXPECT_STREQ(renamed.m_info.name, "Plain");
     m_journey.Close();
 }
 
