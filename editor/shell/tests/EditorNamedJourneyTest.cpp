@@ -4,6 +4,7 @@
 // drop that starts with something other than a photo opens its first photo.
 #include "editor/adjust/ColorThemeDlg.h"
 #include "editor/retouch/FrameTemplate.h"
+#include "editor/retouch/InsTextPage.h"
 #include "editor/retouch/TemplateEditDlg.h"
 #include "editor/retouch/TemplatesEditDlg.h"
 #include "editor/ui/PromptForText.h"
@@ -13,6 +14,8 @@
 
 #include "EditorJourneySupport.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QImage>
 
 #include <algorithm>
@@ -199,6 +202,56 @@ TEST_F(EditorJourneyNamed, RenamingOntoAnotherDesignAsks)
     FrameTemplate renamed;
     ASSERT_EQ(renamed.Read((FrameFolder() + "Other.frm").c_str()), 1);
     EXPECT_STREQ(renamed.m_info.name, "Plain");
+    m_journey.Close();
+}
+
+// ---- Insert Text ----
+
+// The text takes 320 characters as the user sees them, however many code
+// points each is made of; one more is refused with the limit's message.
+TEST_F(EditorJourneyNamed, InsertTextCountsCharactersAsTheUserSeesThem)
+{
+    const auto times = [](const std::string& one, int n) {
+        std::string text;
+        for (int i = 0; i < n; ++i)
+            text += one;
+        return text;
+    };
+    const std::string accented = "e\xCC\x81";                                                  // e + U+0301
+    const std::string family = "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D"
+                               "\xF0\x9F\x91\xA7\xE2\x80\x8D\xF0\x9F\x91\xA6"; // man, woman, girl, boy
+    const struct {
+        std::string pasted;
+        bool taken;
+    } cases[] = {
+        {times(accented, 200), true},
+        {times(family, 100), true},
+        {times(accented, 320), true},
+        {times(accented, 321), false},
+    };
+    ASSERT_TRUE(StartEditor({m_photo}));
+    for (const auto& c : cases) {
+        QApplication::clipboard()->setText(QString::fromStdString(c.pasted));
+        m_journey.OnDialog("Insert Text", [&](journey::DialogDriver& d) {
+            auto* sheet = dynamic_cast<CPropertySheet*>(d.Dialog());
+            ASSERT_NE(sheet, nullptr);
+            journey::DialogDriver page(m_journey, sheet->GetPage(0));
+            ::SetFocus(page.Item(IDC_TEXT_EDIT));
+            ::SendMessage(page.Item(IDC_TEXT_EDIT), EM_SETSEL, 0, -1);
+            if (!c.taken)
+                m_journey.OnMessage(IDOK, "Please enter no more than 320 characters.");
+            m_journey.Key(Qt::Key_V, Qt::ControlModifier);
+            m_journey.WaitIdle();
+            m_journey.ExpectAllAnswered();
+            CString shown;
+            CWnd::FromHandle(page.Item(IDC_TEXT_EDIT))->GetWindowText(shown);
+            EXPECT_EQ(std::string(shown.GetString()) == c.pasted, c.taken) << c.pasted.size() << " bytes pasted";
+            d.Cancel();
+        });
+        m_journey.Command(editorjourney::kInsertTextCommand);
+        m_journey.ExpectAllAnswered();
+    }
+    EXPECT_EQ(m_journey.MessageTexts(), std::vector<std::string>{"Please enter no more than 320 characters."});
     m_journey.Close();
 }
 
