@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QImage>
+#include <QUrl>
 
 #include <algorithm>
 #include <cstdio>
@@ -252,6 +253,50 @@ TEST_F(EditorJourneyNamed, InsertTextCountsCharactersAsTheUserSeesThem)
         m_journey.ExpectAllAnswered();
     }
     EXPECT_EQ(m_journey.MessageTexts(), std::vector<std::string>{"Please enter no more than 320 characters."});
+    m_journey.Close();
+}
+
+// ---- drops ----
+
+// A drop that starts with a text file or a folder opens its photo, and
+// names what it left with why.
+TEST_F(EditorJourneyNamed, AMixedDropOpensItsPhotoAndNamesTheRest)
+{
+    const std::string notes = m_journey.Folder() + "notes.txt", folder = m_journey.Folder() + "folder";
+    editorjourney::WriteAll(notes, "shopping list\n");
+    fs::create_directories(folder);
+    QImage picture(48, 32, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    const std::string a = m_journey.Folder() + "a.jpg";
+    ASSERT_TRUE(picture.save(QString::fromStdString(a), "JPEG"));
+    const std::string supported = "This file format is not supported", isFolder = "it is a folder: drop a photo on the editor.";
+    const struct {
+        std::string first, why;
+    } cases[] = {{notes, supported}, {folder, isFolder}};
+    ASSERT_TRUE(StartEditor({m_photo}));
+    for (const auto& c : cases) {
+        m_journey.OnMessage(IDOK, "one photo at a time");
+        SendFileDrop(m_frame->GetWidget(),
+                     {QUrl::fromLocalFile(QString::fromStdString(c.first)), QUrl::fromLocalFile(QString::fromStdString(a))},
+                     QPoint(100, 100));
+        m_journey.WaitIdle();
+        m_journey.ExpectAllAnswered();
+        EXPECT_EQ(std::string(thePhotoDocument.m_path), a) << c.first;
+        EXPECT_EQ(editorjourney::PhotoWidth(), 48u);
+        ASSERT_FALSE(m_journey.Messages().empty());
+        EXPECT_EQ(m_journey.Messages().back().text, "The editor takes one photo at a time: only \"" + a +
+                                                         "\" is opened. Not opened:\n\"" + c.first + "\": " + c.why);
+    }
+    // A drop of no photo names each item.
+    m_journey.OnMessage(IDOK, "notes.txt");
+    SendFileDrop(m_frame->GetWidget(),
+                 {QUrl::fromLocalFile(QString::fromStdString(notes)), QUrl::fromLocalFile(QString::fromStdString(folder))},
+                 QPoint(100, 100));
+    m_journey.WaitIdle();
+    m_journey.ExpectAllAnswered();
+    EXPECT_EQ(m_journey.Messages().back().text, "Can not open file \"" + notes + "\":\n" + supported +
+                                                    "\n\nCan not open file \"" + folder + "\":\n" + isFolder);
+    EXPECT_EQ(std::string(thePhotoDocument.m_path), a);
     m_journey.Close();
 }
 

@@ -163,7 +163,8 @@ TEST_F(EditorJourneyWords, AFolderAndThreePhotosDroppedAreToldApart)
     EXPECT_EQ(std::string(thePhotoDocument.m_path), photos[0]);
     EXPECT_EQ(m_journey.MessageTexts(),
               (std::vector<std::string>{"Can not open file \"" + folder + "\":\nit is a folder: drop a photo on the editor.",
-                                        "The editor takes one photo at a time: only \"" + photos[0] + "\" is opened."}));
+                                        "The editor takes one photo at a time: only \"" + photos[0] +
+                                            "\" is opened. Not opened:\n\"" + photos[1] + "\"\n\"" + photos[2] + "\""}));
     m_journey.Close();
 }
 
