@@ -18,7 +18,9 @@
 
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <sched.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -445,6 +447,43 @@ TEST(GlanceJourney, RegisterAndUnregisterSayWhatTheyCouldNotWrite)
     EXPECT_EQ(j.ExitCode(), 0);
     EXPECT_EQ(Content(list), mine);
     EXPECT_FALSE(std::filesystem::exists(entry));
+}
+
+// folder read-only as a file system, in a mount namespace of this test
+// process's own (its main thread's, where the program runs); false where
+// the system does not let the test make one.
+bool MountReadOnly(const std::string& folder)
+{
+    return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+           ::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+           ::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+}
+
+// "/r" on a home that cannot be written, without its applications folder:
+// the reason said is why that folder could not be made, not that the entry
+// is missing in it.
+TEST(GlanceJourney, QuilloGlanceRegisterOnAReadOnlyHomeSaysWhy)
+{
+    journey::Journey j;
+    OwnPhotoTypes(j);
+    glance::FillGlanceTexts();
+    const std::string home = j.Folder() + "home-read-only";
+    std::filesystem::create_directories(home);
+    ::setenv("HOME", home.c_str(), 1);
+    ::unsetenv("XDG_DATA_HOME");
+    const std::string entry = home + "/.local/share/applications/quillo-glance.desktop";
+    // A read-only file system where the test may make one; else a folder
+    // closed as far as the system lets it.
+    std::optional<ReadOnlyFolder> closed;
+    int reason = MountReadOnly(home) ? EROFS : 0;
+    if (reason == 0)
+        reason = closed.emplace(home).Reason();
+    if (reason == 0)
+        GTEST_SKIP() << "the home folder can not be made read-only here";
+    const std::string said = RunSwitch(j, "/r");
+    EXPECT_NE(j.ExitCode(), 0);
+    EXPECT_NE(said.find(entry + ": " + std::strerror(reason)), std::string::npos) << said;
+    EXPECT_FALSE(std::filesystem::exists(home + "/.local"));
 }
 
 // "/r" then "/u" gives the user's list back byte for byte, whatever it held
