@@ -12,15 +12,14 @@
 #include "platform/afx/Ipc.h"
 #include "platform/win/Process.h"
 #include "platform/win/Profile.h"
+#include "platform/win/tests/PrivateMount.h"
 
 #include <QImage>
 #include <QWidget>
 
 #include <fcntl.h>
 #include <linux/fs.h>
-#include <sched.h>
 #include <sys/file.h>
-#include <sys/mount.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -449,16 +448,6 @@ TEST(GlanceJourney, RegisterAndUnregisterSayWhatTheyCouldNotWrite)
     EXPECT_FALSE(std::filesystem::exists(entry));
 }
 
-// folder read-only as a file system, in a mount namespace of this test
-// process's own (its main thread's, where the program runs); false where
-// the system does not let the test make one.
-bool MountReadOnly(const std::string& folder)
-{
-    return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-           ::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
-           ::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
-}
-
 // "/r" on a home that cannot be written, without its applications folder:
 // the reason said is why that folder could not be made, not that the entry
 // is missing in it.
@@ -475,7 +464,7 @@ TEST(GlanceJourney, QuilloGlanceRegisterOnAReadOnlyHomeSaysWhy)
     // A read-only file system where the test may make one; else a folder
     // closed as far as the system lets it.
     std::optional<ReadOnlyFolder> closed;
-    int reason = MountReadOnly(home) ? EROFS : 0;
+    int reason = mounttest::MakeReadOnly(home) ? EROFS : 0;
     if (reason == 0)
         reason = closed.emplace(home).Reason();
     if (reason == 0)
