@@ -21,8 +21,8 @@ public:
 
     // Rebuilds the node from the folder: sub-folders not starting with a
     // full stop, and every ".cth" file (any case) that loads with at least
-    // one whole step, each in case-blind name order. A folder already on the way (a link loop) is
-    // not entered again.
+    // one whole step, each in case-blind name order. A folder already on
+    // the way (a link loop) is not entered again.
     void Scan(const std::string& folder);
     // No theme and no sub-folder.
     bool Empty() const { return themes.empty() && children.empty(); }

@@ -72,14 +72,14 @@ bool processGone(pid_t pid)
     const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
-    char stat[256];
-    const ssize_t n = ::read(fd, stat, sizeof stat - 1);
+    char line[256];
+    const ssize_t n = ::read(fd, line, sizeof line - 1);
     ::close(fd);
     if (n <= 0)
         return false;
-    stat[n] = '\0';
+    line[n] = '\0';
     // "<pid> (<name>) <state> ...": the name may hold anything but ends at the last ')'.
-    const char* end = std::strrchr(stat, ')');
+    const char* end = std::strrchr(line, ')');
     return end && end[1] == ' ' && end[2] == 'Z';
 }
 
