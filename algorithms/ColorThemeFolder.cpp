@@ -39,10 +39,12 @@ std::vector<WIN32_FIND_DATA> List(const std::string& folder)
 void ColorThemeFolder::Scan(const std::string& folder)
 {
     std::vector<std::pair<unsigned long, unsigned long>> seen;
-    ScanOnce(folder, seen);
+    damaged.clear();
+    ScanOnce(folder, seen, damaged);
 }
 
-bool ColorThemeFolder::ScanOnce(const std::string& folder, std::vector<std::pair<unsigned long, unsigned long>>& seen)
+bool ColorThemeFolder::ScanOnce(const std::string& folder, std::vector<std::pair<unsigned long, unsigned long>>& seen,
+                                std::vector<std::string>& damagedFiles)
 {
     themes.clear();
     children.clear();
@@ -62,12 +64,19 @@ bool ColorThemeFolder::ScanOnce(const std::string& folder, std::vector<std::pair
             auto child = std::make_unique<ColorThemeFolder>();
             child->name = entry.cFileName;
             child->parent = this;
-            if (child->ScanOnce(folder + entry.cFileName + "/", seen))
+            if (child->ScanOnce(folder + entry.cFileName + "/", seen, damagedFiles))
                 children.push_back(std::move(child));
         } else if (EndsWithCth(entry.cFileName)) {
+            // A theme without a whole step (cut inside its header or first
+            // step, or empty) would be applied as a step that changes
+            // nothing; a FIFO would hold the reader for ever.
+            const std::string file = folder + entry.cFileName;
             ColorTheme theme;
-            if (theme.Load(folder + entry.cFileName, true))
+            if (::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && theme.Load(file, true) &&
+                !theme.steps.empty())
                 themes.push_back(std::move(theme));
+            else
+                damagedFiles.push_back(file);
         }
     }
     return true;

@@ -15,16 +15,20 @@ public:
     std::vector<ColorTheme> themes;
     std::vector<std::unique_ptr<ColorThemeFolder>> children;
     ColorThemeFolder* parent = nullptr;
+    // Theme files of the whole scanned tree that could not be read or hold
+    // no whole step: left out, for the caller to name.
+    std::vector<std::string> damaged;
 
     // Rebuilds the node from the folder: sub-folders not starting with a
-    // full stop, and every ".cth" file (any case) that loads, each in
-    // case-blind name order. A folder already on the way (a link loop) is
-    // not entered again.
+    // full stop, and every ".cth" file (any case) that loads with at least
+    // one whole step, each in case-blind name order. A folder already on
+    // the way (a link loop) is not entered again.
     void Scan(const std::string& folder);
     // No theme and no sub-folder.
     bool Empty() const { return themes.empty() && children.empty(); }
 
 private:
     // false when the folder is missing or was already entered.
-    bool ScanOnce(const std::string& folder, std::vector<std::pair<unsigned long, unsigned long>>& seen);
+    bool ScanOnce(const std::string& folder, std::vector<std::pair<unsigned long, unsigned long>>& seen,
+                  std::vector<std::string>& damagedFiles);
 };

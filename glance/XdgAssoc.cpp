@@ -55,6 +55,19 @@ bool Fail(std::string* error, const char* what, const std::string& path, int err
 
 std::string MimeAppsPath() { return qlwin::ConfigHome() + "/mimeapps.list"; }
 
+// Replaces path with text, its folder made first; false with errno set. A
+// folder that could not be made is the reason, not the file missing in it.
+bool WriteInFolder(const std::string& path, const std::string& text)
+{
+    std::error_code made;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), made);
+    if (qlwin::ReplaceFileContents(path, text, 0644))
+        return true;
+    if (errno == ENOENT && made)
+        errno = made.value();
+    return false;
+}
+
 // Without HOME and the XDG variable there is no folder of the user's: a
 // shared one such as /tmp is no place for them.
 bool NoFolder(std::string* error, const char* what, const char* variable)
@@ -327,8 +340,7 @@ bool RegisterAssociations(const AssocSetup& setup, std::string* error)
         if (qlwin::DataHome().empty())
             return NoFolder(error, "data", "XDG_DATA_HOME");
         entryMade = !std::filesystem::exists(std::filesystem::symlink_status(entry, ec));
-        std::filesystem::create_directories(apps, ec);
-        if (!qlwin::ReplaceFileContents(entry, DesktopEntryText(setup), 0644))
+        if (!WriteInFolder(entry, DesktopEntryText(setup)))
             return Fail(error, "Can not write", entry, errno);
     }
     // A failure after the entry was made takes it away again.
@@ -357,11 +369,8 @@ bool RegisterAssociations(const AssocSetup& setup, std::string* error)
             list.Set(kAdded, type, std::string(kDesktopEntry) + ';' + added);
         list.Set(kDefaults, type, kDesktopEntry);
     }
-    std::error_code made;
-    std::filesystem::create_directories(qlwin::ConfigHome(), made);
-    if (!qlwin::ReplaceFileContents(listPath, list.Text(), 0644))
-        // A folder that could not be made is the reason, not the file missing in it.
-        return fail(listPath, errno == ENOENT && made ? made.value() : errno);
+    if (!WriteInFolder(listPath, list.Text()))
+        return fail(listPath, errno);
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <sys/stat.h>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -189,4 +190,35 @@ TEST_F(ThemeLibraryTest, ScanSkipsDotFoldersFindsAnyCaseAndSurvivesLinkLoops)
     ColorThemeFolder missing;
     missing.Scan(root.path + "nothing/");
     EXPECT_TRUE(missing.Empty());
+}
+
+// Files that hold no whole step (cut inside the header or the first step,
+// empty, only a header) or are no file are left out and named; a theme cut
+// inside a later step keeps its whole steps.
+TEST_F(ThemeLibraryTest, ScanLeavesOutAndNamesThemesWithoutAWholeStep)
+{
+    const std::string folder = ColorTheme::Folder();
+    fs::create_directories(folder + "Sub");
+    ASSERT_TRUE(Theme("Sepia", 2).Write(folder + "Sepia.cth"));
+    const std::vector<char> whole = FileChars(folder + "Sepia.cth");
+    const auto write = [](const std::string& path, const std::vector<char>& bytes, std::size_t count) {
+        std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(count));
+    };
+    write(folder + "Broken.cth", whole, 300);
+    write(folder + "Zero.cth", whole, 0);
+    write(folder + "Sub/Header.cth", whole, ColorTheme::HeaderSize + 100);
+    write(folder + "Later.cth", whole, ColorTheme::HeaderSize + ColorThemeStep::Size + 10);
+    ASSERT_EQ(::mkfifo((folder + "Pipe.cth").c_str(), 0600), 0);
+
+    ColorThemeFolder root;
+    root.Scan(folder);
+    std::vector<std::string> names;
+    for (const ColorTheme& t : root.themes)
+        names.push_back(t.Name());
+    EXPECT_EQ(names, (std::vector<std::string>{"Sepia", "Sepia"}));
+    ASSERT_EQ(root.themes[0].steps.size(), 1u) << "Later.cth keeps its whole step";
+    ASSERT_EQ(root.children.size(), 1u);
+    EXPECT_TRUE(root.children[0]->themes.empty());
+    EXPECT_EQ(root.damaged, (std::vector<std::string>{folder + "Broken.cth", folder + "Pipe.cth",
+                                                      folder + "Sub/Header.cth", folder + "Zero.cth"}));
 }

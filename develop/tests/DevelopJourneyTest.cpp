@@ -21,9 +21,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <thread>
 #include <vector>
 
 #include <csignal>
+#include <sys/inotify.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 
@@ -713,6 +715,11 @@ protected:
     {
         dlg.PostMessage(develop::WM_DEVELOP_NOTIFY, (static_cast<WPARAM>(develop::kNotifyClick) << 16) + id, 0);
     }
+    // The option's choice, as its box tells the wizard.
+    static void Choose(develop::DevelopWizardDlg& dlg, UINT id)
+    {
+        dlg.PostMessage(develop::WM_DEVELOP_NOTIFY, (static_cast<WPARAM>(develop::kNotifyOption) << 16) + id, 0);
+    }
     bool Named(const char* name) const
     {
         UINT w = 0, h = 0;
@@ -826,6 +833,78 @@ TEST_F(DevelopLongBatchJourney, QuilloDevelopFolderBatchKilledKeepsItsFinishedPh
     EXPECT_EQ(m_app->m_exitCode, 0);
     EXPECT_TRUE(Named("b.jpg") && Named("c.jpg") && Named("d.jpg") && Named("e.jpg"));
     EXPECT_EQ(Hidden(), std::vector<std::string>{running});
+}
+
+// Killed the moment it creates a TIFF under its temporary name, and not
+// yet waited for by its parent: the hidden file is left; the next start
+// into the folder removes it, and the batch of that start leaves none of
+// its own.
+TEST_F(DevelopLongBatchJourney, QuilloDevelopTiffBatchKilledWhileWritingLeavesNoHiddenFile)
+{
+    const std::vector<std::string> args = {"-f", m_out};
+    const pid_t killed = ::fork();
+    ASSERT_GE(killed, 0);
+    if (killed == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        // The program's own file is the signal: the kill comes as the
+        // first temporary TIFF is made, before it can be named.
+        const int watch = ::inotify_init1(IN_CLOEXEC);
+        if (watch < 0 || ::inotify_add_watch(watch, m_out.c_str(), IN_CREATE) < 0)
+            ::_exit(3);
+        std::thread([watch] {
+            alignas(inotify_event) char events[4096];
+            for (;;) {
+                const ssize_t n = ::read(watch, events, sizeof events);
+                for (ssize_t at = 0; at < n;) {
+                    const auto* e = reinterpret_cast<const inotify_event*>(events + at);
+                    const std::string name = e->len ? e->name : "";
+                    if (name.starts_with(".ql-batch") && name.ends_with(".tif"))
+                        ::kill(::getpid(), SIGKILL);
+                    at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+                }
+                if (n <= 0)
+                    ::_exit(4);
+            }
+        }).detach();
+        Arguments(args);
+        m_journey.OnFileDialog(m_inputs);
+        m_journey.OnDialog("", [&](journey::DialogDriver& wizard) {
+            auto* dlg = dynamic_cast<develop::DevelopWizardDlg*>(wizard.Dialog());
+            if (!dlg || !m_journey.WaitIdle())
+                ::_exit(1);
+            Choose(*dlg, develop::DevelopBatchPage::kTiffOption);
+            Press(*dlg, develop::kNextButton); // Go
+            m_journey.WaitUntil([] { return false; }, "the kill");
+            ::_exit(1);
+        });
+        m_journey.Start(args);
+        ::_exit(2);
+    }
+    // Seen ended but not waited for, as by a parent that has not yet
+    // looked: the killed run still holds its id.
+    siginfo_t info{};
+    ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(killed), &info, WEXITED | WNOWAIT), 0);
+    ASSERT_TRUE(info.si_code == CLD_KILLED && info.si_status == SIGKILL) << "status " << info.si_status;
+    ASSERT_FALSE(Hidden().empty()) << "the temporary TIFF is left by the kill";
+
+    const std::string e = m_in + "e.dng";
+    ASSERT_TRUE(WriteRawTestDng(e, RawTestDng{}));
+    Arguments(args);
+    m_journey.OnFileDialog({e});
+    m_journey.OnDialog("", [&](journey::DialogDriver& wizard) {
+        auto* dlg = dynamic_cast<develop::DevelopWizardDlg*>(wizard.Dialog());
+        ASSERT_NE(dlg, nullptr);
+        ASSERT_TRUE(m_journey.WaitIdle());
+        EXPECT_EQ(Hidden(), std::vector<std::string>{}) << "removed at the start";
+        Choose(*dlg, develop::DevelopBatchPage::kTiffOption);
+        m_journey.Click(dlg->m_buttons[3].m_hWnd); // Go
+        m_journey.WaitUntil([&] { return !::IsWindowVisible(wizard.Hwnd()); }, "the batch to end the wizard");
+    });
+    EXPECT_FALSE(m_journey.Start(args));
+    EXPECT_EQ(m_app->m_exitCode, 0);
+    EXPECT_TRUE(Named("e.tif"));
+    EXPECT_EQ(Hidden(), std::vector<std::string>{});
+    ::waitpid(killed, nullptr, 0);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "editor/shell/PhotoDocument.h"
 #include "editor/shell/UITextTable.h"
 #include "editor/ui/AppSettings.h"
+#include "editor/ui/FileDialog.h"
 #include "platform/afx/DataExchange.h"
 #include "platform/afx/MessageBox.h"
 #include "platform/afx/MsgMap.h"
@@ -69,6 +70,10 @@ BOOL CColorThemeDlg::OnInitDialog()
     }
     ColorTheme::SetProgramFolder(theAppSettings.m_programFolder);
     root.Scan(ColorTheme::Folder());
+    // A theme left out of the list without a word would seem lost.
+    const std::string damaged = DamagedFilesText(root.damaged, ColorTheme::HeaderSize + ColorThemeStep::Size);
+    if (!damaged.empty())
+        MessageBox(damaged.c_str(), nullptr, MB_OK | MB_ICONEXCLAMATION);
     if (root.Empty()) {
         AfxMessageBox(theUITextTable.GetText(kTextNoTheme));
         CDialog::OnCancel();

@@ -100,6 +100,7 @@ BOOL CAddFrameDlg::OnInitDialog()
     root.Scan();
     shown = &root;
     FillGrid();
+    TellDamagedTemplates(this, root);
     iconButton.SubclassDlgItem(IDC_FRAME_ICON, this);
     iconButton.SetIcons(kIconFrameButton, 0, 32, 32);
     const std::string collage = std::string(theAppSettings.m_programFolder) + "QuilloCollage";

@@ -64,10 +64,12 @@ void FrameCategory::Scan()
     }
     for (const std::string& name : files) {
         auto* frame = new FrameTemplate;
-        if (frame->Read((folder + name).c_str()))
+        if (frame->Read((folder + name).c_str())) {
             m_templates.push_back(frame);
-        else
+        } else {
+            m_damaged.push_back(folder + name);
             delete frame;
+        }
     }
     SortTemplates();
 }
@@ -81,6 +83,7 @@ void FrameCategory::Clear()
     for (FrameTemplate* frame : m_templates)
         delete frame;
     m_templates.clear();
+    m_damaged.clear();
 }
 
 int FrameCategory::Save(FrameTemplate* frame) const
@@ -112,6 +115,17 @@ void FrameCategory::SortTemplates()
     std::sort(m_templates.begin(), m_templates.end(), [](const FrameTemplate* a, const FrameTemplate* b) {
         return std::strcmp(a->m_info.name, b->m_info.name) < 0;
     });
+}
+
+std::vector<std::string> DamagedTemplates(const FrameCategory& category)
+{
+    std::vector<std::string> damaged = category.m_damaged;
+    for (const FrameCategory* child : category.m_children)
+        if (!category.IsUpEntry(child)) {
+            const std::vector<std::string> below = DamagedTemplates(*child);
+            damaged.insert(damaged.end(), below.begin(), below.end());
+        }
+    return damaged;
 }
 
 int AddTemplate(FrameCategory& category, FrameTemplate* frame)

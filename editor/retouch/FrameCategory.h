@@ -16,6 +16,7 @@ public:
     ~FrameCategory();
 
     // Fills the category from disk, depth first; templates sorted by name.
+    // Files that cannot be read are left out and kept in m_damaged.
     void Scan();
     // Deletes the sub-folders and templates it owns; the up entry is dropped.
     void Clear();
@@ -37,10 +38,14 @@ public:
     FrameCategory* m_parent = nullptr;
     std::vector<FrameCategory*> m_children; // sub-folders, and the parent as the up entry
     std::vector<FrameTemplate*> m_templates;
+    std::vector<std::string> m_damaged; // template files here that could not be read
 
 private:
     FrameCategory(std::string programFolder, std::string relativePath, FrameCategory* parent);
 };
+
+// The template files of category and its sub-folders that could not be read.
+std::vector<std::string> DamagedTemplates(const FrameCategory& category);
 
 // The template list's changes to the current category. Each returns nonzero
 // on success; nothing on disk is lost when one fails.

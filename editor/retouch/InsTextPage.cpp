@@ -126,9 +126,10 @@ void CInsTextPage::ShowValues()
 
 void CInsTextPage::ReadControls()
 {
-    char buffer[kMaxText * 4 + 8] = {};
-    GetDlgItemText(IDC_TEXT_EDIT, buffer, sizeof buffer);
-    text = buffer;
+    // Whole: a character the user sees may take many bytes.
+    CString typed;
+    GetDlgItemText(IDC_TEXT_EDIT, typed);
+    text = typed.GetString();
     char number[16] = {};
     GetDlgItemText(IDC_TEXT_SIZE, number, sizeof number);
     char* end = nullptr;

@@ -56,6 +56,7 @@ BOOL CTemplateEditDlg::OnInitDialog()
     m_signatureEnabled = m_template.m_signature.enabled ? 1 : 0;
     m_name = m_template.m_info.name;
     UpdateData(FALSE);
+    SendDlgItemMessage(IDC_TEMPLATE_NAME, EM_LIMITTEXT, sizeof m_template.m_info.name - 1);
     ShowSizeTexts();
     ApplyEnableRules();
     const CString user = AfxGetApp()->GetProfileString("General", "UserName", "");
@@ -70,8 +71,9 @@ BOOL CTemplateEditDlg::OnInitDialog()
 void CTemplateEditDlg::DoDataExchange(CDataExchange* pDX)
 {
     CFilterDlg::DoDataExchange(pDX);
+    // The name's length is checked at OK only: a check here would come back
+    // at every click and at Cancel, and keep the user in the box.
     DDX_Text(pDX, IDC_TEMPLATE_NAME, m_name);
-    DDV_MaxChars(pDX, m_name, 31);
     DDX_Check(pDX, IDC_BORDER_ENABLE, m_borderEnabled);
     DDX_CBIndex(pDX, IDC_BORDER_TYPE, m_borderType);
     DDX_Check(pDX, IDC_SIGNATURE_ENABLE, m_signatureEnabled);
@@ -317,6 +319,10 @@ void CTemplateEditDlg::OnNameChange()
 void CTemplateEditDlg::OnOK()
 {
     ReadControls();
+    if (!TemplateNameFits(this, m_name)) {
+        GotoDlgCtrl(GetDlgItem(IDC_TEMPLATE_NAME));
+        return;
+    }
     if (m_template.m_info.name[0] == '\0') {
         AfxMessageBox("Name can not be null!");
         return;

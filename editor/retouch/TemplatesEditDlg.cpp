@@ -51,6 +51,28 @@ void InstallFrameMessages()
     SetFrameMessageHandler(&ShowFrameMessage);
 }
 
+void TellDamagedTemplates(CWnd* owner, const FrameCategory& category)
+{
+    // A template left out of the list without a word would seem lost.
+    const std::string text = DamagedFilesText(DamagedTemplates(category), 0);
+    if (!text.empty())
+        owner->MessageBox(text.c_str(), nullptr, MB_OK | MB_ICONEXCLAMATION);
+}
+
+bool TemplateNameFits(CWnd* owner, const char* name)
+{
+    const size_t bytes = std::strlen(name);
+    if (bytes < sizeof TemplateInfo{}.name)
+        return true;
+    // A cut name would be another name than the one typed.
+    const std::string text = "The name \"" + std::string(name) + "\" is too long: a frame template's name holds " +
+                             std::to_string(sizeof TemplateInfo{}.name - 1) +
+                             " bytes (31 Latin letters, 10 Chinese characters), and this one takes " +
+                             std::to_string(bytes) + ".";
+    owner->MessageBox(text.c_str(), nullptr, MB_OK | MB_ICONEXCLAMATION);
+    return false;
+}
+
 BEGIN_MESSAGE_MAP(CTemplatesEditDlg, CDialog)
     ON_LBN_SELCHANGE(IDC_TEMPLATES_LIST, OnSelChange)
     ON_LBN_DBLCLK(IDC_TEMPLATES_LIST, OnDblClk)
@@ -242,16 +264,38 @@ void CTemplatesEditDlg::RenameSelected()
     const FrameListItem* item = Selected();
     if (!item || item->kind != FrameItemKind::Template)
         return;
-    char name[32];
-    std::snprintf(name, sizeof name, "%s", item->frame->m_info.name);
-    if (!PromptForText(name, static_cast<int>(sizeof name) - 1, "Rename", "Please input a new name:", TRUE, TRUE))
+    FrameTemplate* frame = item->frame;
+    // Room for more than a name holds, so a longer one is told, not cut.
+    char typed[129];
+    std::snprintf(typed, sizeof typed, "%s", frame->m_info.name);
+    if (!PromptForText(typed, static_cast<int>(sizeof typed) - 1, "Rename", "Please input a new name:", TRUE, TRUE) ||
+        !TemplateNameFits(this, typed))
         return;
-    const int selected = list.GetCurSel();
+    // Onto another design's name: asked as a new design of that name is,
+    // so the list never holds two of one name.
+    char name[sizeof TemplateInfo{}.name];
+    SanitizeName(name, typed);
+    for (FrameTemplate* other : Current().m_templates) {
+        if (other == frame || std::strcmp(other->m_info.name, name) != 0)
+            continue;
+        if (!MayReplaceFile(other->m_path, this))
+            return;
+        const std::string path = other->m_path;
+        errno = 0;
+        if (!DeleteTemplate(Current(), other)) {
+            ShowFailure(this, "Can not delete frame template file \"" + path + "\"", errno);
+            Refill();
+            return;
+        }
+        break;
+    }
     errno = 0;
-    if (!RenameTemplate(*item->frame, name))
-        ShowFailure(this, "Can not rename frame template file \"" + item->frame->m_path + "\"", errno);
+    if (!RenameTemplate(*frame, name))
+        ShowFailure(this, "Can not rename frame template file \"" + frame->m_path + "\"", errno);
     Refill();
-    list.SetCurSel(selected);
+    for (int i = 0; i < list.GetCount(); ++i)
+        if (const FrameListItem* listed = ItemAt(i); listed && listed->frame == frame)
+            list.SetCurSel(i);
     UpdateButtons();
 }
 
@@ -326,6 +370,7 @@ int RunEditFrameTemplates(CMainFrame* frame)
 {
     FrameCategory root(theAppSettings.m_programFolder);
     root.Scan();
+    TellDamagedTemplates(frame, root);
     SetCurrentFrameCategory(&root);
     CTemplatesEditDlg dialog(frame);
     const int result = static_cast<int>(dialog.DoModal());

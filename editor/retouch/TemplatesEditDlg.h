@@ -30,6 +30,12 @@ void SetCurrentFrameCategory(FrameCategory* category);
 // The library's messages ("Can not open frame template file", ...) in a
 // message box.
 void InstallFrameMessages();
+// Names the template files of category and its sub-folders that are left
+// out of the list, with why; nothing when there are none.
+void TellDamagedTemplates(CWnd* owner, const FrameCategory& category);
+// Whether name fits a template's name field (31 bytes); when it does not,
+// says so in the user's terms and how many bytes it takes.
+bool TemplateNameFits(CWnd* owner, const char* name);
 
 class CTemplatesEditDlg : public CDialog {
 public:

@@ -591,10 +591,7 @@ void CJpegOptimizeDlg::LoadSchemeList()
 void CJpegOptimizeDlg::TellDamagedSchemes()
 {
     // A scheme left out of the list without a word would seem lost.
-    std::string text;
-    for (const std::string& path : m_damagedSchemes)
-        text += (text.empty() ? "" : "\n\n") +
-                OpenFailureText(path, StoredFileReason(path, JpegSlimSettings::kFileSize));
+    const std::string text = DamagedFilesText(m_damagedSchemes, JpegSlimSettings::kFileSize);
     if (!text.empty())
         MessageBox(text.c_str(), nullptr, MB_OK | MB_ICONEXCLAMATION);
 }

@@ -13,9 +13,11 @@
 #include "editor/ui/FileDialog.h"
 #include "platform/codec/QLImageCodec.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -28,6 +30,17 @@ constexpr int kFileDpi = 72;
 // Full colour resolution at 95.
 constexpr int kChangePhotoQuality = 195;
 constexpr UINT kSaveCommand = 57603;
+
+// Why a dropped item is not a photo to open; empty for a photo.
+std::string NotAPhoto(const std::string& path)
+{
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error))
+        return "it is a folder: drop a photo on the editor.";
+    if (CQLImageCodec::GetFileType(path.c_str()) == QL_FILE_UNKNOWN)
+        return theUITextTable.GetText(19);
+    return {};
+}
 
 }  // namespace
 
@@ -138,31 +151,42 @@ void CMainFrame::OnFileOpen()
 
 void CMainFrame::OnDropFiles(HDROP drop)
 {
-    // The whole path, however long: a cut one would name another file.
+    // Whole paths, however long: a cut one would name another file.
     const UINT count = DragQueryFile(drop, 0xFFFFFFFF, nullptr, 0);
-    std::string path(DragQueryFile(drop, 0, nullptr, 0), '\0');
-    DragQueryFile(drop, 0, path.data(), static_cast<UINT>(path.size() + 1));
+    std::vector<std::string> paths;
+    for (UINT i = 0; i < count; ++i) {
+        std::string path(DragQueryFile(drop, i, nullptr, 0), '\0');
+        DragQueryFile(drop, i, path.data(), static_cast<UINT>(path.size() + 1));
+        if (!path.empty())
+            paths.push_back(std::move(path));
+    }
     DragFinish(drop);
     // A dropped photo would replace the kit's picture.
-    if (m_kitMode || IsEditing() || path.empty())
+    if (m_kitMode || IsEditing() || paths.empty())
         return;
-    std::error_code error;
-    if (std::filesystem::is_directory(path, error)) {
-        AfxMessageBox(OpenFailureText(path, "it is a folder: drop a photo on the editor.").c_str(),
-                      MB_OK | MB_ICONEXCLAMATION);
+    // The first photo of the drop opens, wherever it lies in it; nothing
+    // else dropped goes without a word.
+    const auto photo = std::find_if(paths.begin(), paths.end(), [](const std::string& p) { return NotAPhoto(p).empty(); });
+    if (photo == paths.end()) {
+        std::string text;
+        for (const std::string& p : paths)
+            text += (text.empty() ? "" : "\n\n") + OpenFailureText(p, NotAPhoto(p));
+        AfxMessageBox(text.c_str(), MB_OK | MB_ICONEXCLAMATION);
         return;
     }
-    if (CQLImageCodec::GetFileType(path.c_str()) == QL_FILE_UNKNOWN) {
-        AfxMessageBox(theUITextTable.GetText(19));
-        return;
-    }
-    if (!AskSaveChanges() || !OpenImageFile(path.c_str(), 1))
+    const std::string opened = *photo;
+    if (!AskSaveChanges() || !OpenImageFile(opened.c_str(), 1))
         return;
     AutoRotateByExif();
-    // The others are not dropped without a word.
-    if (count > 1)
-        AfxMessageBox(("The editor takes one photo at a time: only \"" + path + "\" is opened.").c_str(),
-                      MB_OK | MB_ICONINFORMATION);
+    if (paths.size() == 1)
+        return;
+    std::string text = "The editor takes one photo at a time: only \"" + opened + "\" is opened. Not opened:";
+    for (auto p = paths.begin(); p != paths.end(); ++p)
+        if (p != photo) {
+            const std::string why = NotAPhoto(*p);
+            text += "\n\"" + *p + "\"" + (why.empty() ? "" : ": " + why);
+        }
+    AfxMessageBox(text.c_str(), MB_OK | MB_ICONINFORMATION);
 }
 
 void CMainFrame::OnFileClose()

@@ -1,5 +1,6 @@
 #include "editor/ui/FileDialog.h"
 
+#include "editor/shell/OpenFailure.h"
 #include "editor/shell/UITextTable.h"
 #include "platform/afx/MessageBox.h"
 
@@ -92,6 +93,14 @@ std::string StoredFileReason(const std::string& path, long long wholeSize)
     if (file.st_size < wholeSize)
         return "the file is not whole: it is cut short.";
     return "the file is damaged.";
+}
+
+std::string DamagedFilesText(const std::vector<std::string>& paths, long long wholeSize)
+{
+    std::string text;
+    for (const std::string& path : paths)
+        text += (text.empty() ? "" : "\n\n") + OpenFailureText(path, StoredFileReason(path, wholeSize));
+    return text;
 }
 
 bool MayReplaceFile(const std::string& path, CWnd* owner)

@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <string>
+#include <vector>
 
 // A file dialog whose chosen path may be as long as the file system takes,
 // as an opened photo's path may, not the 260 bytes of the dialog's own.
@@ -30,6 +31,9 @@ std::string SaveFailureText(const std::string& path, const std::string& reason);
 // Why a stored file of a fixed size (settings, schemes) could not be read:
 // the system's words, or that it is empty, not whole or damaged.
 std::string StoredFileReason(const std::string& path, long long wholeSize);
+// Every file of paths, left out of a list, named with why (as above), one
+// paragraph each; empty for none.
+std::string DamagedFilesText(const std::vector<std::string>& paths, long long wholeSize);
 
 // Asks "<name> already exists. Replace it?" when path names an existing
 // file, No by default. True when there is none or the answer is Yes.

@@ -12,12 +12,14 @@
 #include "platform/afx/Ipc.h"
 #include "platform/win/Process.h"
 #include "platform/win/Profile.h"
+#include "platform/win/tests/PrivateMount.h"
 
 #include <QImage>
 #include <QWidget>
 
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -444,6 +446,33 @@ TEST(GlanceJourney, RegisterAndUnregisterSayWhatTheyCouldNotWrite)
     EXPECT_EQ(j.ExitCode(), 0);
     EXPECT_EQ(Content(list), mine);
     EXPECT_FALSE(std::filesystem::exists(entry));
+}
+
+// "/r" on a home that cannot be written, without its applications folder:
+// the reason said is why that folder could not be made, not that the entry
+// is missing in it.
+TEST(GlanceJourney, QuilloGlanceRegisterOnAReadOnlyHomeSaysWhy)
+{
+    journey::Journey j;
+    OwnPhotoTypes(j);
+    glance::FillGlanceTexts();
+    const std::string home = j.Folder() + "home-read-only";
+    std::filesystem::create_directories(home);
+    ::setenv("HOME", home.c_str(), 1);
+    ::unsetenv("XDG_DATA_HOME");
+    const std::string entry = home + "/.local/share/applications/quillo-glance.desktop";
+    // A read-only file system where the test may make one; else a folder
+    // closed as far as the system lets it.
+    std::optional<ReadOnlyFolder> closed;
+    int reason = mounttest::MakeReadOnly(home) ? EROFS : 0;
+    if (reason == 0)
+        reason = closed.emplace(home).Reason();
+    if (reason == 0)
+        GTEST_SKIP() << "the home folder can not be made read-only here";
+    const std::string said = RunSwitch(j, "/r");
+    EXPECT_NE(j.ExitCode(), 0);
+    EXPECT_NE(said.find(entry + ": " + std::strerror(reason)), std::string::npos) << said;
+    EXPECT_FALSE(std::filesystem::exists(home + "/.local"));
 }
 
 // "/r" then "/u" gives the user's list back byte for byte, whatever it held
@@ -879,6 +908,63 @@ TEST(GlanceJourney, QuilloGlanceSecondStartBeforeTheViewerIsUpShowsItsPhoto)
     if (!AwaitOtherProcess([&] { return ::kill(static_cast<pid_t>(first), 0) != 0; })) {
         ADD_FAILURE() << "the viewer did not end";
         ::kill(static_cast<pid_t>(first), SIGKILL);
+    }
+}
+
+// Whether a copy of the viewer holds the single-instance lock: the sign
+// that it is the running viewer, from the moment it took it.
+bool ViewerLockHeld()
+{
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const std::string path = std::string(runtime ? runtime : "") + "/quillo-mutex-QuilloViewer";
+    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return held;
+}
+
+// A second start right after the first has become the viewer, at every
+// moment of its start-up: the viewer ends on the second photo each time,
+// and the second start ends once it has handed it over.
+TEST(GlanceJourney, QuilloGlanceEveryQuickSecondStartIsShown)
+{
+    journey::Journey j;
+    const std::string folder = j.Home() + "photos/";
+    std::filesystem::create_directories(folder);
+    WriteBmp(folder + "first.bmp", qRgb(200, 0, 0));
+    WriteBmp(folder + "second.bmp", qRgb(0, 0, 200));
+    const std::string program = j.ProgramFolder() + "QuilloGlance";
+    j.AddProgram("QuilloGlance");
+    const std::filesystem::path real = std::filesystem::read_symlink(program);
+    std::filesystem::remove(program);
+    std::filesystem::copy_file(real, program);
+    for (int pair = 0; pair < 30; ++pair) {
+        const std::intptr_t first =
+            _spawnl(_P_NOWAIT, program.c_str(), program.c_str(), (folder + "first.bmp").c_str(), nullptr);
+        ASSERT_GT(first, 0);
+        ASSERT_TRUE(AwaitOtherProcess([&] { return ViewerLockHeld() || ::kill(static_cast<pid_t>(first), 0) != 0; }));
+        const int code = static_cast<int>(
+            _spawnl(_P_WAIT, program.c_str(), program.c_str(), (folder + "second.bmp").c_str(), nullptr));
+        EXPECT_EQ(code, 0) << "pair " << pair;
+        // The hand-over is a blocking send: the viewer has taken the path
+        // when the second start ends, so it is its last request.
+        HWND viewer = nullptr;
+        const bool second = AwaitOtherProcess([&] {
+            viewer = qlafx::FindWindowOfOtherProcess(nullptr, "Quillo Image Viewer - second.bmp");
+            return viewer != nullptr;
+        });
+        if (!viewer)
+            viewer = qlafx::FindWindowOfOtherProcess(nullptr, "Quillo Image Viewer - first.bmp");
+        if (viewer)
+            qlafx::PostToOtherProcess(viewer, WM_CLOSE, 0, 0);
+        if (!AwaitOtherProcess([&] { return ::kill(static_cast<pid_t>(first), 0) != 0; })) {
+            ::kill(static_cast<pid_t>(first), SIGKILL);
+            FAIL() << "the viewer of pair " << pair << " did not end";
+        }
+        // One pair lost is the fault; the others would each wait as long.
+        ASSERT_TRUE(second) << "pair " << pair << " ended on the first photo";
     }
 }
 

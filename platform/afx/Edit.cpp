@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTextBoundaryFinder>
 #include <QTextCursor>
 #include <QValidator>
 
@@ -28,9 +29,17 @@ constexpr UINT kLargestLimit = 0x7FFFFFFE;
 
 DWORD StyleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE)); }
 
-// The limit counts characters as a person does: a pair of UTF-16 surrogates
-// is one, and is never split.
-int Characters(const QString& text) { return static_cast<int>(text.toUcs4().size()); }
+// The limit counts characters as a person sees them: a letter with its
+// combining accents, an emoji of several code points or a pair of UTF-16
+// surrogates is one.
+int Characters(const QString& text)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    int count = 0;
+    while (finder.toNextBoundary() != -1)
+        ++count;
+    return count;
+}
 
 // What the two widget kinds have in common, in Qt units (one char per line end).
 class EditControl {
@@ -67,7 +76,7 @@ public:
         QString clip = QApplication::clipboard()->text();
         if (!Multiline())
             clip.remove(QLatin1Char('\r')).replace(QLatin1Char('\n'), QLatin1Char(' '));
-        if (Characters(clip) > Room()) {
+        if (!Fits(clip)) {
             NotifyParent(hwnd, EN_MAXTEXT);
             if (IsWindow(hwnd))
                 AfxMessageBox(MaxCharsPrompt(static_cast<int>(std::min<UINT>(limit, INT_MAX))).c_str(),
@@ -78,14 +87,15 @@ public:
             Insert(clip);
     }
 
-    // How many characters may still be typed over the selection.
-    int Room() const
+    // Whether the text with insert over the selection stays within the
+    // limit: an accent typed after its letter adds no character.
+    bool Fits(const QString& insert) const
     {
         int s = 0, e = 0;
         Selection(s, e);
-        const QString text = Text();
-        const long long used = Characters(text) - Characters(text.mid(s, e - s));
-        return static_cast<int>(std::clamp<long long>(static_cast<long long>(limit) - used, 0, INT_MAX));
+        QString text = Text();
+        text.replace(s, e - s, insert);
+        return static_cast<UINT>(Characters(text)) <= limit;
     }
 
     // Typing: EN_MAXTEXT and refusal when the text would pass the limit;
@@ -100,7 +110,7 @@ public:
         const QString typed = e->text();
         if (typed.isEmpty() || !QChar::isPrint(typed.toUcs4().front()))
             return false;
-        if (Characters(typed) > Room()) {
+        if (!Fits(typed)) {
             NotifyParent(hwnd, EN_MAXTEXT);
             return true;
         }

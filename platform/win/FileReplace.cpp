@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -60,9 +61,26 @@ pid_t temporaryOwner(std::string_view name)
     return static_cast<pid_t>(pid);
 }
 
+// A killed process whose parent has not yet waited for it is a zombie: it
+// still answers to its id, but will never come back to its files.
 bool processGone(pid_t pid)
 {
-    return ::kill(pid, 0) != 0 && errno == ESRCH;
+    if (::kill(pid, 0) != 0)
+        return errno == ESRCH;
+    char path[32];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    char line[256];
+    const ssize_t n = ::read(fd, line, sizeof line - 1);
+    ::close(fd);
+    if (n <= 0)
+        return false;
+    line[n] = '\0';
+    // "<pid> (<name>) <state> ...": the name may hold anything but ends at the last ')'.
+    const char* end = std::strrchr(line, ')');
+    return end && end[1] == ' ' && end[2] == 'Z';
 }
 
 void syncFolder(const std::string& folder)

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -197,12 +198,40 @@ std::string keyLine(std::string_view key, std::string_view value)
 
 std::atomic<qlwin::ProfileWriteFailed> writeFailed{nullptr};
 
+// Other processes change the same file (a second copy of a program hands
+// its path over through it while the first writes its own keys): the lock
+// on the file's folder makes read, change and replace one step against
+// them, so neither write is lost. The file itself is replaced, so it cannot
+// hold the lock.
+class FolderLock {
+public:
+    explicit FolderLock(const char* file)
+    {
+        const char* slash = std::strrchr(file, '/');
+        const std::string folder = slash ? std::string(file, static_cast<size_t>(slash - file) + 1) : ".";
+        m_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        while (m_fd >= 0 && ::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
+        }
+    }
+    ~FolderLock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+private:
+    int m_fd = -1;
+};
+
 // The file changed; false with errno set when it could not be read or replaced.
 bool writeEntry(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file)
 {
     // Read, change and replace as one step against the other threads of this program.
     static std::mutex mutex;
     const std::lock_guard lock(mutex);
+    const FolderLock others(file);
 
     std::string data;
     if (!qlwin::ReadWholeFile(file, data))

@@ -159,7 +159,7 @@ TEST_F(PhotoCommands, FailedSaveKeepsThePhoto)
 }
 
 // A drop opens the first file, after the save question; an unknown type is
-// refused with UI text 19.
+// refused with UI text 19, naming the file.
 TEST_F(PhotoCommands, DroppedFiles)
 {
     OpenFolderOfThree();
@@ -170,7 +170,7 @@ TEST_F(PhotoCommands, DroppedFiles)
     std::fclose(f);
     SendFileDrop(m_frame->GetWidget(), {QUrl::fromLocalFile(QString::fromStdString(notes))}, QPoint(50, 50));
     ASSERT_EQ(m_messages.size(), 1u);
-    EXPECT_EQ(m_messages[0], theUITextTable.GetText(19));
+    EXPECT_EQ(m_messages[0], "Can not open file \"" + notes + "\":\n" + theUITextTable.GetText(19));
 
     Modify();
     m_messages.clear();
