@@ -464,6 +464,7 @@ void CTransformDlg::RunRotateFlip(DWORD mode)
         LeaveCropMode();
     cropView.SetImage(&transformWorkImage, FALSE);
     transformChanged = 1;
+    m_turns += mode == RotateFlipAlgorithm::RotateRight ? 1 : mode == RotateFlipAlgorithm::RotateLeft ? 3 : 0;
     Invalidate();
 }
 
@@ -482,6 +483,7 @@ void CTransformDlg::OnImageSize()
         LeaveCropMode();
     cropView.SetImage(&transformWorkImage, FALSE);
     transformChanged = 0;
+    m_turns = 0;
     Invalidate();
 }
 
@@ -510,7 +512,7 @@ void CTransformDlg::OnOK()
     if (transformChanged) {
         thePhotoDocument.m_image = std::move(transformWorkImage);
         thePhotoDocument.m_history.Push(&thePhotoDocument.m_image, theUITextTable.GetText(kTextTransform),
-                                        kPixelsMoved);
+                                        kPixelsMoved, m_turns & 3);
     }
     WriteMaximized();
     KillTimer(kStatusTimer);

@@ -110,6 +110,9 @@ private:
     BOOL m_dragging = FALSE;
     RECT m_shownSelection{};
     BOOL m_hadSelection = FALSE;
+    // Quarter turns clockwise of the work copy, counted as the menu's turns
+    // are, so that Save back turns a multi-picture file's other pictures.
+    int m_turns = 0;
 };
 
 // Runs the dialog on the open photo; moreMenu may be NULL (then "More >" is

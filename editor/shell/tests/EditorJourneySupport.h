@@ -40,6 +40,7 @@ inline constexpr UINT kBlurCommand = 32802;
 inline constexpr UINT kAddFrameCommand = 32805;
 inline constexpr UINT kEditTemplatesCommand = 32806;
 inline constexpr UINT kWhiteBalanceCommand = 32808;
+inline constexpr UINT kTransformCommand = 32810;
 inline constexpr UINT kInsertTextCommand = 32827;
 inline constexpr UINT kInsertImageCommand = 32828;
 inline constexpr UINT kFreeRotateCommand = 32837;

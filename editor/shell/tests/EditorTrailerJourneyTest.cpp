@@ -5,6 +5,7 @@
 // the pictures after the first through Save as and Save back, turned with
 // the photo by the editor's turns, and Save for web writes the one picture
 // it shows; a maker note's preview after the picture goes with its pointer.
+#include "editor/adjust/TransformDlg.h"
 #include "editor/shell/JpegOptimizeDlg.h"
 #include "platform/afx/tests/Journey.h"
 #include "platform/codec/QLImageCodec.h"
@@ -175,13 +176,15 @@ previewphotos::Bytes CameraPicture(const std::string& scratch)
 
 // The editor's steps on a file of several pictures before Save back: its
 // turn commands (0: Ctrl+Z), the steps they leave, and the lossless turns
-// that undo what they come to (1 clockwise, 3 anticlockwise).
+// that undo what they come to (1 clockwise, 3 anticlockwise); the buttons
+// pressed, then OK, in the Transform dialog that a command opens.
 struct TurnCase {
     const char* name;
     std::vector<std::uint32_t> types;
     std::vector<UINT> commands;
     int steps;
     std::vector<int> turnBack;
+    std::vector<UINT> transformButtons = {};
     friend std::ostream& operator<<(std::ostream& os, const TurnCase& c) { return os << c.name; }
 };
 
@@ -201,6 +204,12 @@ const TurnCase kTurnCases[] = {
      {editorjourney::kRotateRight, editorjourney::kRotateRight},
      3,
      {1, 1}},
+    {"StereoPairTurnedRightInTheTransformDialog",
+     {previewphotos::kMpDisparity, previewphotos::kMpDisparity},
+     {editorjourney::kTransformCommand},
+     2,
+     {3},
+     {IDC_ROTATE_RIGHT}},
 };
 
 class EditorMultiPictureTurnJourney : public ::testing::TestWithParam<TurnCase> {};
@@ -224,6 +233,12 @@ TEST_P(EditorMultiPictureTurnJourney, SaveBackTurnsEveryPicture)
 
     ASSERT_NE(editorjourney::StartEditor(j, {photo}), nullptr);
     for (UINT command : c.commands) {
+        if (command == editorjourney::kTransformCommand)
+            j.OnDialog("Transform", [&](journey::DialogDriver& d) {
+                for (UINT button : c.transformButtons)
+                    d.Click(button);
+                d.Ok();
+            });
         if (command)
             ASSERT_TRUE(j.Menu(command));
         else
