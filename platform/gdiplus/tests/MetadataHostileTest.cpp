@@ -149,10 +149,12 @@ TEST_P(MetadataHostile, OpensWithinBoundedMemory)
     EXPECT_TRUE(o.metadata) << "what a save carries was read";
     EXPECT_TRUE(o.checked);
     EXPECT_GT(o.peakKb, 0);
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
     EXPECT_LT(o.peakKb, kBoundKb);
     // The block's memory is touched a few times over, not once for each of
     // its segments or entries (a profile joined anew for each chunk).
     EXPECT_LT(o.touchedPages, 6 * filePages + 4096);
+#endif
 }
 
 INSTANTIATE_TEST_SUITE_P(
