@@ -538,14 +538,23 @@ bool HideTiffXmp(HiddenXmp& x)
     const std::size_t count = get16(f + dir);
     if (count * 12 > x.size - dir - 2)
         return false;
+    // The directory's bytes, which no other item's value may share: Exiv2
+    // would read the entry changed there.
+    const std::uint64_t dirEnd = dir + 2 + 12 * count + 4;
     BYTE* entry = nullptr;
     for (std::size_t i = 0; i < count; ++i) {
         BYTE* e = f + dir + 2 + 12 * i;
-        if (get16(e) != 700)
+        if (get16(e) == 700) {
+            if (entry) // Exiv2 decodes each
+                return false;
+            entry = e;
             continue;
-        if (entry) // Exiv2 decodes each
+        }
+        static const std::uint8_t kUnit[14] = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8, 4};
+        const WORD type = get16(e + 2);
+        const std::uint64_t bytes = type < 14 ? std::uint64_t{kUnit[type]} * get32(e + 4) : 0;
+        if (bytes > 4 && get32(e + 8) < dirEnd && get32(e + 8) + bytes > dir)
             return false;
-        entry = e;
     }
     if (!entry)
         return false;
@@ -566,9 +575,10 @@ bool HideTiffXmp(HiddenXmp& x)
 }
 
 // A PNG's XMP text chunks (keyword "XML:com.adobe.xmp"), shown as chunks of
-// a kind Exiv2 passes over; the first with text holds the packet. False when
+// a kind Exiv2 passes over; the one with text holds the packet. False when
 // there is none, or one Exiv2 would take otherwise: compressed, not as it
-// parses the chunk, or a raw XMP profile beside them.
+// parses the chunk, a second one with text (Exiv2 takes the first it can
+// decode), or a raw XMP profile beside them.
 bool HidePngXmp(HiddenXmp& x)
 {
     static const BYTE kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
@@ -608,7 +618,9 @@ bool HidePngXmp(HiddenXmp& x)
                 return false;
             from = translated + 1;
         }
-        if (x.length == 0 && from < end) {
+        if (from < end) {
+            if (x.length)
+                return false;
             x.at = static_cast<std::uint64_t>(from - f);
             x.length = static_cast<std::size_t>(end - from);
         }
