@@ -1,9 +1,9 @@
-// Huge metadata blocks, made here once: a JPEG whose ICC profile fills 200
-// segments, and a 60 MB XMP packet in a TIFF's item, a PNG's text chunk and a
-// JPEG's extended XMP. Each photo opens in a process of its own, its pixels
-// and its items read as the editor reads them, within a bound of peak memory;
-// the profile's segments are joined without the memory of the whole profile
-// touched again for each one.
+// Huge metadata blocks, each photo made here and removed after: a JPEG whose
+// ICC profile fills 200 segments, and a 60 MB XMP packet in a TIFF's item, a
+// PNG's text chunk and a JPEG's extended XMP. Each photo opens in a process
+// of its own, its pixels and its items read as the editor reads them, within
+// a bound of peak memory; the block's memory is touched a few times over,
+// not again for each of its segments.
 #include "platform/codec/QLImageCodec.h"
 #include "platform/gdiplus/GdiPlus.h"
 #include "platform/gdiplus/tests/HugeBlocks.h"
@@ -16,12 +16,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
+#include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,7 +33,6 @@ std::u16string Wide(const std::string& path)
 {
     return std::u16string(path.begin(), path.end());
 }
-
 
 // Whether the photo's segments that a save carries are all there.
 bool ProfileSegmentsRead(GpImage* photo)
@@ -57,7 +52,7 @@ struct Opened {
     bool metadata = false; // the packet or profile a save carries
     bool checked = false;  // the case's own check
     long peakKb = 0;
-    long touchedPages = 0; // pages first touched by the items' read
+    long touchedPages = 0; // pages first touched while the items were read
 };
 
 struct Case {
@@ -67,8 +62,51 @@ struct Case {
     bool (*check)(GpImage* photo);
 };
 
-// The photo read in a child process: what it read, in its exit status, and
-// its peak memory.
+// Whether the items read are whole, a TIFF's packet among them.
+bool ItemsRead(GpImage* photo)
+{
+    UINT size = 0, count = 0;
+    if (GdipGetPropertySize(photo, &size, &count) != Ok)
+        return false;
+    if (count == 0)
+        return true;
+    std::vector<BYTE> buffer(size);
+    auto* items = reinterpret_cast<PropertyItem*>(buffer.data());
+    if (GdipGetAllPropertyItems(photo, size, count, items) != Ok)
+        return false;
+    for (UINT i = 0; i < count; ++i)
+        if (items[i].id == 700 && (items[i].length != PacketSize() ||
+                                   crc32(crc32(0, nullptr, 0), static_cast<const Bytef*>(items[i].value),
+                                         uInt(items[i].length)) != PacketCrc()))
+            return false;
+    return true;
+}
+
+// The photo opened as the editor opens it: its pixels, then its items.
+Opened Open(const std::string& path, bool (*check)(GpImage*))
+{
+    Opened o;
+    CQLImage image;
+    UINT w = 0, h = 0;
+    o.pixels = CQLImageCodec().LoadFile(path.c_str(), &image) == 1 && (image.GetSize(&w, &h), w == kSide) && h == kSide;
+    image.Free();
+    rusage before{}, after{};
+    ::getrusage(RUSAGE_SELF, &before);
+    GpBitmap* bitmap = nullptr;
+    const std::u16string wide = Wide(path);
+    if (GdipCreateBitmapFromFile(wide.c_str(), &bitmap) != Ok)
+        return o;
+    GpImage* photo = reinterpret_cast<GpImage*>(bitmap);
+    o.items = ItemsRead(photo);
+    o.metadata = qlgdiplus::HasMetadata(photo);
+    ::getrusage(RUSAGE_SELF, &after);
+    o.touchedPages = after.ru_minflt - before.ru_minflt;
+    o.checked = !check || check(photo);
+    GdipDisposeImage(photo);
+    return o;
+}
+
+// The photo opened in a child process, with that process's peak memory.
 Opened OpenInChild(const std::string& path, bool (*check)(GpImage*))
 {
     int channel[2];
@@ -77,38 +115,8 @@ Opened OpenInChild(const std::string& path, bool (*check)(GpImage*))
     const pid_t child = ::fork();
     if (child == 0) {
         ::close(channel[0]);
-        Opened o;
-        CQLImage image;
-        UINT w = 0, h = 0;
-        o.pixels = CQLImageCodec().LoadFile(path.c_str(), &image) == 1 && (image.GetSize(&w, &h), w == kSide) &&
-                   h == kSide;
-        image.Free();
-        rusage before{}, after{};
-        ::getrusage(RUSAGE_SELF, &before);
-        GpBitmap* bitmap = nullptr;
-        const std::u16string wide = Wide(path);
-        if (GdipCreateBitmapFromFile(wide.c_str(), &bitmap) == Ok) {
-            GpImage* photo = reinterpret_cast<GpImage*>(bitmap);
-            UINT size = 0, count = 0;
-            std::vector<BYTE> buffer;
-            if (GdipGetPropertySize(photo, &size, &count) == Ok) {
-                buffer.resize(std::max<UINT>(size, 1));
-                auto* items = reinterpret_cast<PropertyItem*>(buffer.data());
-                o.items = count == 0 || GdipGetAllPropertyItems(photo, size, count, items) == Ok;
-                for (UINT i = 0; o.items && i < count; ++i)
-                    if (items[i].id == 700)
-                        o.items = items[i].length == PacketSize() &&
-                                  crc32(crc32(0, nullptr, 0), static_cast<const Bytef*>(items[i].value),
-                                        uInt(items[i].length)) == PacketCrc();
-            }
-            o.metadata = qlgdiplus::HasMetadata(photo);
-            ::getrusage(RUSAGE_SELF, &after);
-            o.checked = !check || check(photo);
-            GdipDisposeImage(photo);
-        }
-        o.touchedPages = after.ru_minflt - before.ru_minflt;
-        const bool ok = ::write(channel[1], &o, sizeof o) == ssize_t(sizeof o);
-        ::_exit(ok ? 0 : 1);
+        const Opened o = Open(path, check);
+        ::_exit(::write(channel[1], &o, sizeof o) == ssize_t(sizeof o) ? 0 : 1);
     }
     ::close(channel[1]);
     Opened o;
@@ -128,8 +136,8 @@ class MetadataHostile : public ::testing::TestWithParam<Case> {
 protected:
     static void SetUpTestSuite()
     {
-        char folder[] = "/tmp/quillo-hostile-XXXXXX";
-        ASSERT_NE(::mkdtemp(folder), nullptr);
+        std::string folder = (std::filesystem::temp_directory_path() / "quillo-hostile-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(folder.data()), nullptr);
         g_folder = folder;
     }
     static void TearDownTestSuite() { std::filesystem::remove_all(g_folder); }
