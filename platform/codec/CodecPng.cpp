@@ -71,6 +71,10 @@ bool ReadPng(ByteReader& in, RowSink* sink, UINT& width, UINT& height, bool* int
     const png_uint_32 maxSide = sink ? static_cast<png_uint_32>(kMaxSide) : 0x7FFFFFFFu;
     png_set_user_limits(png, maxSide, maxSide);
     png_set_chunk_malloc_max(png, 16 * 1024 * 1024);
+    // The pixels need no texts: libpng would hold each twice (a packet of
+    // XMP can be tens of megabytes), and the metadata reader reads them.
+    static const png_byte kTexts[] = "tEXt\0zTXt\0iTXt";
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kTexts, 3);
     png_read_info(png, info);
 
     png_uint_32 w = 0, h = 0;

@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -284,13 +285,20 @@ std::size_t EncoderTextUnits()
 }
 
 // What Exiv2 reads a JPEG's metadata from instead of the file: the whole
-// file when it is small, or, when the file has an XMP packet, its segments up
-// to the scan with the first packet (the one Exiv2 takes) cut to the one byte
-// kXmpStandIn, and that packet as it was.
+// file when it is small, or, when the file has an XMP packet or an ICC
+// profile, its segments up to the scan with the first packet (the one Exiv2
+// takes) cut to the one byte kXmpStandIn and the profile's segments left out,
+// and that packet and profile as they were. Exiv2 joins a profile's chunks
+// by copying all it has for each one: a profile in many segments took time
+// that grows with their count times its size.
 struct JpegHead {
     std::vector<BYTE> bytes;
-    bool cut = false;
-    std::string xmpPacket; // when cut
+    bool xmpCut = false;
+    std::string xmpPacket; // when xmpCut
+    bool used = false; // Exiv2 read the head, not the file
+    bool iccCut = false;
+    bool iccBad = false; // Exiv2 refuses such a profile, and the file's metadata with it
+    std::vector<BYTE> icc; // when iccCut
     std::vector<qlexif::Bytes> segments; // the APPn and comment segments, whole
     bool segmentsRead = false;
     std::vector<BYTE> trailer; // the trailers after the picture
@@ -343,10 +351,60 @@ void ReadTrailer(int fd, std::uint64_t fileSize, JpegHead& head)
     head.trailerAt = fileSize - size;
 }
 
+std::uint32_t Be32(const BYTE* p);
+
+// An ICC profile's chunks joined as Exiv2 joins them (in the file's order,
+// a lone chunk cut to the size it states), each byte copied once.
+struct IccJoin {
+    std::vector<BYTE> profile;
+    bool seen = false;    // a chunk was taken
+    bool bad = false;     // Exiv2 would refuse the profile
+    bool stopped = false; // a chunk too short to state a size: Exiv2 reads no segment after it
+
+    // segment: an APP2 segment from its length field. False when it is no
+    // chunk to take; a short one stays for Exiv2, which stops there.
+    bool Take(const BYTE* segment, std::size_t size)
+    {
+        if (stopped || size < 13 || std::memcmp(segment + 2, "ICC_PROFILE", 11) != 0)
+            return false;
+        if (size < 20) {
+            stopped = true;
+            return false;
+        }
+        const BYTE chunk = segment[14], chunks = segment[15];
+        std::size_t n = size - 16;
+        if (chunk == 1 && chunks == 1) {
+            const std::size_t stated = Be32(segment + 16);
+            bad = bad || stated > n;
+            n = std::min(n, stated);
+        }
+        profile.insert(profile.end(), segment + 16, segment + 16 + n);
+        seen = true;
+        // Exiv2 checks the profile's stated size on its last chunk.
+        if (chunk == chunks)
+            bad = bad || profile.size() < 8 || Be32(profile.data()) != profile.size();
+        return true;
+    }
+};
+
+// bytes without the ranges cuts (in order, apart), each byte moved once.
+void Cut(std::vector<BYTE>& bytes, const std::vector<std::pair<std::size_t, std::size_t>>& cuts)
+{
+    std::size_t to = cuts.empty() ? bytes.size() : cuts.front().first;
+    for (std::size_t k = 0; k < cuts.size(); ++k) {
+        const std::size_t from = cuts[k].second;
+        const std::size_t end = k + 1 < cuts.size() ? cuts[k + 1].first : bytes.size();
+        std::memmove(bytes.data() + to, bytes.data() + from, end - from);
+        to += end - from;
+    }
+    bytes.resize(to);
+}
+
 // False where the file is no JPEG, or is larger than kFirstRead and has no
-// XMP packet, or its segments are not all plain (a marker without a length, a
-// segment past the end) or run past kMaxHead: such files are read as Exiv2
-// reads them. The segments and trailers are read whenever they can be.
+// XMP packet or ICC profile, or its segments are not all plain (a marker
+// without a length, a segment past the end) or run past kMaxHead: such files
+// are read as Exiv2 reads them. The segments and trailers are read whenever
+// they can be.
 bool ReadJpegHead(const std::string& path, JpegHead& head)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -377,6 +435,8 @@ bool ReadJpegHead(const std::string& path, JpegHead& head)
         return bytes.size() >= end;
     };
     std::size_t xmpAt = 0, xmpSize = 0, at = 2;
+    IccJoin icc;
+    std::vector<std::pair<std::size_t, std::size_t>> iccSegments; // where the profile's segments lie
     bool ok = have(2) && bytes[0] == 0xFF && bytes[1] == 0xD8;
     while (ok) {
         // As Exiv2 goes to a marker: past padding, then past any fill bytes.
@@ -400,6 +460,8 @@ bool ReadJpegHead(const std::string& path, JpegHead& head)
             xmpAt = at;
             xmpSize = size;
         }
+        if (marker == 0xE2 && icc.Take(&bytes[at], size))
+            iccSegments.emplace_back(at - 2, at + size);
         if ((marker >= 0xE0 && marker <= 0xEF) || marker == 0xFE) {
             qlexif::Bytes segment = {0xFF, marker};
             segment.insert(segment.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at),
@@ -418,34 +480,232 @@ bool ReadJpegHead(const std::string& path, JpegHead& head)
     }
     ::close(fd);
     head.segmentsRead = ok;
-    if (!ok || xmpSize <= 31) { // no packet to cut, or an empty one: nothing to decode
+    // No packet to cut (or an empty one: nothing to decode) and no profile.
+    if (!ok || (xmpSize <= 31 && iccSegments.empty())) {
         if (!whole || bytes.size() < 2 || bytes[0] != 0xFF || bytes[1] != 0xD8)
             return false;
         head.bytes = std::move(bytes);
         return true;
     }
-    head.xmpPacket.assign(reinterpret_cast<const char*>(&bytes[xmpAt + 31]), xmpSize - 31);
-    // The segment keeps its place and id; its packet becomes one byte.
     bytes.resize(std::min(bytes.size(), at + 64)); // the scan's start: Exiv2 may read a little ahead
-    bytes.erase(bytes.begin() + static_cast<std::ptrdiff_t>(xmpAt + 31),
-                bytes.begin() + static_cast<std::ptrdiff_t>(xmpAt + xmpSize - 1));
-    bytes[xmpAt] = 0;
-    bytes[xmpAt + 1] = 32;
-    bytes[xmpAt + 31] = static_cast<BYTE>(kXmpStandIn);
+    std::vector<std::pair<std::size_t, std::size_t>> cuts = std::move(iccSegments);
+    if (xmpSize > 31) {
+        head.xmpPacket.assign(reinterpret_cast<const char*>(&bytes[xmpAt + 31]), xmpSize - 31);
+        // The segment keeps its place and id; its packet becomes one byte.
+        bytes[xmpAt] = 0;
+        bytes[xmpAt + 1] = 32;
+        bytes[xmpAt + xmpSize - 1] = static_cast<BYTE>(kXmpStandIn);
+        cuts.emplace_back(xmpAt + 31, xmpAt + xmpSize - 1);
+        std::sort(cuts.begin(), cuts.end());
+        head.xmpCut = true;
+    }
+    head.iccCut = icc.seen;
+    head.iccBad = icc.bad;
+    head.icc = std::move(icc.profile);
+    Cut(bytes, cuts);
     head.bytes = std::move(bytes);
-    head.cut = true;
     return true;
+}
+
+// A TIFF's or PNG's XMP packet hidden from Exiv2, which decodes every packet
+// it reads (a packet of tens of megabytes took seconds and a gigabyte), though
+// nothing here uses more than the packet: Exiv2 reads the file through a
+// copy-on-write mapping in which the packet's entry or chunks no longer show
+// it, and the packet is read from the file once.
+struct HiddenXmp {
+    BYTE* view = nullptr;
+    std::size_t size = 0;
+    int fd = -1;
+    std::uint64_t at = 0; // the packet's bytes in the file
+    std::size_t length = 0;
+    WORD tiffType = 0; // a TIFF's: its item 700 holds the packet's bytes
+
+    ~HiddenXmp()
+    {
+        if (view)
+            ::munmap(view, size);
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+// The one XMP entry (700) of a TIFF's first directory, whose bytes lie past
+// it, shown as one blank byte.
+bool HideTiffXmp(HiddenXmp& x)
+{
+    BYTE* f = x.view;
+    if (x.size < 8 || !((std::memcmp(f, "II*\0", 4) == 0) || std::memcmp(f, "MM\0*", 4) == 0))
+        return false;
+    const bool be = f[0] == 'M';
+    auto get16 = [&](const BYTE* p) { return be ? WORD(p[0] << 8 | p[1]) : WORD(p[1] << 8 | p[0]); };
+    auto get32 = [&](const BYTE* p) {
+        return be ? Be32(p) : std::uint32_t{p[3]} << 24 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[1]} << 8 | p[0];
+    };
+    const std::uint64_t dir = get32(f + 4);
+    if (dir > x.size - 2)
+        return false;
+    const std::size_t count = get16(f + dir);
+    if (count * 12 > x.size - dir - 2)
+        return false;
+    // The directory's bytes, which no other item's value may share: Exiv2
+    // would read the entry changed there.
+    const std::uint64_t dirEnd = dir + 2 + 12 * count + 4;
+    BYTE* entry = nullptr;
+    for (std::size_t i = 0; i < count; ++i) {
+        BYTE* e = f + dir + 2 + 12 * i;
+        if (get16(e) == 700) {
+            if (entry) // Exiv2 decodes each
+                return false;
+            entry = e;
+            continue;
+        }
+        static const std::uint8_t kUnit[14] = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8, 4};
+        const WORD type = get16(e + 2);
+        const std::uint64_t bytes = type < 14 ? std::uint64_t{kUnit[type]} * get32(e + 4) : 0;
+        if (bytes > 4 && get32(e + 8) < dirEnd && get32(e + 8) + bytes > dir)
+            return false;
+    }
+    if (!entry)
+        return false;
+    const WORD type = get16(entry + 2);
+    const std::uint64_t length = get32(entry + 4), at = get32(entry + 8);
+    if ((type != PropertyTagTypeByte && type != PropertyTagTypeUndefined) || length <= 4 || at > x.size ||
+        length > x.size - at)
+        return false;
+    BYTE shown[10] = {}; // type byte, count 1, the value in the entry
+    shown[be ? 1 : 0] = PropertyTagTypeByte;
+    shown[be ? 5 : 2] = 1;
+    shown[6] = ' ';
+    std::memcpy(entry + 2, shown, sizeof shown);
+    x.at = at;
+    x.length = static_cast<std::size_t>(length);
+    x.tiffType = type;
+    return true;
+}
+
+// A PNG's XMP text chunks (keyword "XML:com.adobe.xmp"), shown as chunks of
+// a kind Exiv2 passes over; the one with text holds the packet. False when
+// there is none, or one Exiv2 would take otherwise: compressed, not as it
+// parses the chunk, a second one with text (Exiv2 takes the first it can
+// decode), or a raw XMP profile beside them.
+bool HidePngXmp(HiddenXmp& x)
+{
+    static const BYTE kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    BYTE* f = x.view;
+    if (x.size < 8 || std::memcmp(f, kSignature, 8) != 0)
+        return false;
+    std::vector<BYTE*> kinds;
+    for (std::size_t at = 8; at + 12 <= x.size;) {
+        const std::uint64_t length = Be32(f + at);
+        BYTE* kind = f + at + 4;
+        const BYTE* data = kind + 4;
+        if (length > x.size - at - 12 || std::memcmp(kind, "IEND", 4) == 0)
+            break;
+        at += 12 + static_cast<std::size_t>(length);
+        const bool text = std::memcmp(kind, "tEXt", 4) == 0, international = std::memcmp(kind, "iTXt", 4) == 0;
+        if (!text && !international && std::memcmp(kind, "zTXt", 4) != 0)
+            continue;
+        const BYTE* end = data + length;
+        const BYTE* key = static_cast<const BYTE*>(std::memchr(data, 0, static_cast<std::size_t>(length)));
+        if (!key)
+            return false; // Exiv2 refuses the file
+        if (key - data >= 20 && std::memcmp(data, "Raw profile type xmp", 20) == 0)
+            return false;
+        if (key - data < 17 || std::memcmp(data, "XML:com.adobe.xmp", 17) != 0)
+            continue;
+        if (!text && !international)
+            return false; // compressed
+        const BYTE* from = key + 1;
+        if (international) { // compression flag and method, language, translated keyword
+            if (end - key < 3 || key[1] != 0 || key[2] != 0)
+                return false;
+            const BYTE* language = static_cast<const BYTE*>(std::memchr(key + 3, 0, std::size_t(end - key - 3)));
+            const BYTE* translated =
+                language ? static_cast<const BYTE*>(std::memchr(language + 1, 0, std::size_t(end - language - 1)))
+                         : nullptr;
+            if (!translated)
+                return false;
+            from = translated + 1;
+        }
+        if (from < end) {
+            if (x.length)
+                return false;
+            x.at = static_cast<std::uint64_t>(from - f);
+            x.length = static_cast<std::size_t>(end - from);
+        }
+        kinds.push_back(kind);
+    }
+    for (BYTE* kind : kinds)
+        kind[0] = 'x';
+    return !kinds.empty();
+}
+
+// The packet as Exiv2 keeps a TIFF's or PNG's: from its first '<'.
+void TrimToFirstTag(std::string& packet)
+{
+    const std::size_t at = packet.find('<');
+    if (at != std::string::npos && at > 0)
+        packet.erase(0, at);
+}
+
+// The TIFF or PNG at path as Exiv2 reads it with its XMP packet hidden, the
+// packet (and a TIFF's item 700) put back; null when it has no packet to
+// hide. hidden holds what Exiv2 reads from; it must outlive the image.
+Exiv2::Image::AutoPtr ReadHidingXmp(const std::string& path, HiddenXmp& hidden)
+{
+    Exiv2::Image::AutoPtr none;
+    hidden.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    struct stat st {};
+    if (hidden.fd < 0 || ::fstat(hidden.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 8)
+        return none;
+    void* view = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ | PROT_WRITE, MAP_PRIVATE,
+                        hidden.fd, 0);
+    if (view == MAP_FAILED)
+        return none;
+    hidden.view = static_cast<BYTE*>(view);
+    hidden.size = static_cast<std::size_t>(st.st_size);
+    const bool tiff = HideTiffXmp(hidden);
+    if (!tiff && !HidePngXmp(hidden))
+        return none;
+    Exiv2::Image::AutoPtr file = Exiv2::ImageFactory::open(hidden.view, static_cast<long>(hidden.size));
+    if (!file.get() || file->mimeType() != (tiff ? "image/tiff" : "image/png"))
+        return none;
+    ReadMetadataLocked(*file);
+    std::string packet(hidden.length, '\0');
+    if (::pread(hidden.fd, packet.data(), packet.size(), static_cast<off_t>(hidden.at)) !=
+        static_cast<ssize_t>(packet.size()))
+        throw Exiv2::Error(Exiv2::kerFailedToReadImageData);
+    if (tiff) {
+        Exiv2::ExifData& exif = file->exifData();
+        const auto item = exif.findKey(Exiv2::ExifKey("Exif.Image.XMLPacket"));
+        if (item != exif.end()) {
+            const Exiv2::Value::AutoPtr bytes = Exiv2::Value::create(static_cast<Exiv2::TypeId>(hidden.tiffType));
+            bytes->read(reinterpret_cast<const Exiv2::byte*>(packet.data()), static_cast<long>(packet.size()),
+                        file->byteOrder());
+            item->setValue(bytes.get());
+        }
+    }
+    TrimToFirstTag(packet);
+    file->clearXmpData(); // what Exiv2 made of the blank
+    file->writeXmpFromPacket(true);
+    file->xmpPacket() = std::move(packet);
+    return file;
 }
 
 // The photo's metadata as Exiv2 reads it from path: a JPEG from memory,
 // with its XMP packet not decoded (nothing here uses more than the packet,
 // and the decoding costs a good part of the read): Exiv2 reads the segments
-// with the packet cut to one byte, and the packet is put back. head keeps
-// what Exiv2 reads from; it must outlive the image. Null when the file is of
-// no known type.
-Exiv2::Image::AutoPtr ReadMetadata(const std::string& path, JpegHead& head)
+// with the packet cut to one byte and without the ICC profile's, and the
+// packet is put back (the profile is head's); a TIFF or PNG with its packet
+// hidden in the same way. head and hidden keep what Exiv2 reads from; they
+// must outlive the image, and head says whether it was used. Null when the
+// file is of no known type.
+Exiv2::Image::AutoPtr ReadMetadata(const std::string& path, JpegHead& head, HiddenXmp& hidden)
 {
     if (ReadJpegHead(path, head)) {
+        // As Exiv2 itself refuses it, without its joining the chunks first.
+        if (head.iccBad)
+            throw Exiv2::Error(Exiv2::kerInvalidIccProfile);
         try {
             Exiv2::Image::AutoPtr file =
                 Exiv2::ImageFactory::open(head.bytes.data(), static_cast<long>(head.bytes.size()));
@@ -453,18 +713,29 @@ Exiv2::Image::AutoPtr ReadMetadata(const std::string& path, JpegHead& head)
                 // Locked even with the packet cut: where Exiv2 finds another
                 // packet than the one cut, it decodes that one.
                 ReadMetadataLocked(*file);
-                if (!head.cut)
-                    return file;
                 // The packet as read, not encoded again from what was decoded.
                 file->writeXmpFromPacket(true);
+                if (!head.xmpCut) {
+                    head.used = true;
+                    return file;
+                }
                 // Only when Exiv2 took the cut packet for the file's XMP.
                 if (file->xmpPacket().size() == 1 && file->xmpPacket()[0] == kXmpStandIn) {
                     file->xmpPacket() = std::move(head.xmpPacket);
+                    head.used = true;
                     return file;
                 }
             }
         } catch (const Exiv2::AnyError&) {
             // Read as Exiv2 reads it below, which says what is wrong.
+        }
+    } else {
+        try {
+            Exiv2::Image::AutoPtr file = ReadHidingXmp(path, hidden);
+            if (file.get())
+                return file;
+        } catch (const Exiv2::AnyError&) {
+            // As above.
         }
     }
     Exiv2::Image::AutoPtr file = Exiv2::ImageFactory::open(path);
@@ -482,7 +753,10 @@ void TakeMetadata(Exiv2::Image& file, GpImage& image)
     // As read, not as Exiv2 would encode it again.
     file.writeXmpFromPacket(true);
     // A TIFF's reader keeps the packet with the XMP data only.
-    image.xmpPacket = file.xmpPacket().empty() ? file.xmpData().xmpPacket() : file.xmpPacket();
+    if (file.xmpPacket().empty())
+        image.xmpPacket = file.xmpData().xmpPacket();
+    else
+        image.xmpPacket = std::move(file.xmpPacket());
     if (file.iccProfileDefined()) {
         const Exiv2::DataBuf* icc = file.iccProfile();
         image.icc.assign(icc->pData_, icc->pData_ + icc->size_);
@@ -543,7 +817,10 @@ GpStatus OpenImage(const WCHAR* filename, GpImage* image)
         return UnknownImageFormat;
     image->file = st;
     JpegHead head;
-    const GpStatus status = TakeMetadataOf([&] { return ReadMetadata(image->path, head); }, *image);
+    HiddenXmp hidden;
+    const GpStatus status = TakeMetadataOf([&] { return ReadMetadata(image->path, head, hidden); }, *image);
+    if (status == Ok && head.used && head.iccCut)
+        image->icc = std::move(head.icc);
     if (status == Ok && image->mime == "image/jpeg" && head.segmentsRead) {
         image->segments = std::move(head.segments);
         image->segmentsRead = true;
