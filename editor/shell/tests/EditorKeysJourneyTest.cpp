@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QImage>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -154,6 +155,36 @@ TEST_F(EditorJourneyKeys, FilesThatCannotOpenSayTheirOwnReason)
         EXPECT_EQ(m_journey.Messages().back().text, expected);
         EXPECT_FALSE(thePhotoDocument.IsLoaded());
     }
+    m_journey.Close();
+}
+
+// Tab through Noise Reduction: every stop it reaches looks otherwise than
+// a Tab earlier, and the one it left looks otherwise than while it had the
+// focus, so the keyboard's place is always seen and never shown twice.
+TEST_F(EditorJourneyKeys, NoiseReductionShowsWhereEachTabStops)
+{
+    ASSERT_TRUE(StartEditor({MakePhoto(m_journey.Folder() + "noisy.png", 120, 90)}));
+    std::vector<UINT> reached;
+    m_journey.OnDialog("Noise Reduction", [&](journey::DialogDriver& d) {
+        ASSERT_TRUE(d.journey().WaitUntil([&] { return ::GetFocus() == d.Item(IDOK); }, "OK has the focus"));
+        for (int i = 0; i < 8; ++i) {
+            const HWND left = ::GetFocus();
+            const QImage leftBefore = m_journey.Pixels(left);
+            const HWND next = ::GetNextDlgTabItem(d.Hwnd(), left, FALSE);
+            const QImage nextBefore = m_journey.Pixels(next);
+            d.journey().Key(Qt::Key_Tab);
+            ASSERT_EQ(::GetFocus(), next);
+            reached.push_back(static_cast<UINT>(::GetDlgCtrlID(next)));
+            EXPECT_NE(m_journey.Pixels(next), nextBefore) << "control " << reached.back() << " shows the focus";
+            EXPECT_NE(m_journey.Pixels(left), leftBefore)
+                << "control " << ::GetDlgCtrlID(left) << " no longer shows the focus";
+        }
+        d.Cancel();
+    });
+    m_journey.Key(Qt::Key_N, Qt::ControlModifier);
+    m_journey.ExpectAllAnswered();
+    std::sort(reached.begin(), reached.end());
+    EXPECT_EQ(std::unique(reached.begin(), reached.end()) - reached.begin(), 6) << "six stops, round and on";
     m_journey.Close();
 }
 
