@@ -4,6 +4,7 @@
 #include "editor/shell/MainFrame.h"
 #include "editor/shell/OpenFileDialog.h"
 #include "editor/shell/PhotoDocument.h"
+#include "editor/retouch/InsTextPage.h"
 #include "platform/afx/tests/Journey.h"
 #include "platform/codec/tests/OddPictures.h"
 
@@ -185,6 +186,53 @@ TEST_F(EditorJourneyKeys, NoiseReductionShowsWhereEachTabStops)
     m_journey.ExpectAllAnswered();
     std::sort(reached.begin(), reached.end());
     EXPECT_EQ(std::unique(reached.begin(), reached.end()) - reached.begin(), 6) << "six stops, round and on";
+    m_journey.Close();
+}
+
+// The keyboard alone adds a text: Tab takes it from the photo into the
+// tool bar, which marks the button it is on; the arrows go along to "Add
+// text", Return opens it; Tab reaches the text box, the words are typed,
+// and Tab and Return apply them.
+TEST_F(EditorJourneyKeys, TabIntoTheToolBarAddsATextByKeys)
+{
+    ASSERT_TRUE(StartEditor({MakePhoto(m_journey.Folder() + "plain.png", 160, 120)}));
+    CToolBar& bar = m_frame->m_toolBar;
+    const QImage before = m_journey.Pixels(bar.m_hWnd);
+    for (int i = 0; i < 10 && ::GetFocus() != bar.m_hWnd; ++i)
+        m_journey.Key(Qt::Key_Tab);
+    ASSERT_EQ(::GetFocus(), bar.m_hWnd) << "Tab reached the tool bar";
+    EXPECT_NE(m_journey.Pixels(bar.m_hWnd), before) << "the button under the keyboard is marked";
+    const auto hotCommand = [&] {
+        TBBUTTON button{};
+        bar.SendMessage(TB_GETBUTTON, static_cast<WPARAM>(bar.SendMessage(TB_GETHOTITEM)),
+                        reinterpret_cast<LPARAM>(&button));
+        return static_cast<UINT>(button.idCommand);
+    };
+    std::vector<UINT> passed{hotCommand()};
+    for (int i = 0; i < 12 && passed.back() != editorjourney::kInsertTextCommand; ++i) {
+        const QImage last = m_journey.Pixels(bar.m_hWnd);
+        m_journey.Key(Qt::Key_Right);
+        passed.push_back(hotCommand());
+        EXPECT_NE(m_journey.Pixels(bar.m_hWnd), last) << "the mark moved to " << passed.back();
+    }
+    ASSERT_EQ(passed.back(), editorjourney::kInsertTextCommand) << "the arrows reached Add text";
+    m_journey.OnDialog("Insert Text", [&](journey::DialogDriver& d) {
+        d.journey().WaitUntil([] { return ::GetFocus() != nullptr; }, "a control of the sheet has the keys");
+        for (int i = 0; i < 30 && ::GetDlgCtrlID(::GetFocus()) != IDC_TEXT_EDIT; ++i)
+            d.journey().Key(Qt::Key_Tab);
+        d.journey().Key(Qt::Key_A, Qt::ControlModifier);
+        d.journey().Type("Hello");
+        char typed[16] = {};
+        ::GetWindowText(::GetFocus(), typed, sizeof typed);
+        EXPECT_STREQ(typed, "Hello") << "the words went into the text box";
+        // Return makes a new line in the box: Tab leaves it first.
+        d.journey().Key(Qt::Key_Tab);
+        d.journey().Key(Qt::Key_Return);
+    });
+    m_journey.Key(Qt::Key_Return);
+    m_journey.ExpectAllAnswered();
+    EXPECT_EQ(editorjourney::StepNames(), "Open File,Insert Text");
+    m_journey.OnMessage(IDNO);
     m_journey.Close();
 }
 
