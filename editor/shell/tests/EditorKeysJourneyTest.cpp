@@ -189,8 +189,8 @@ TEST_F(EditorJourneyKeys, NoiseReductionShowsWhereEachTabStops)
     m_journey.Close();
 }
 
-// The keyboard alone adds a text: Tab takes it from the photo into the
-// tool bar, which marks the button it is on; the arrows go along to "Add
+// The keyboard alone adds a text: F6 or Tab takes it from the photo into
+// the tool bar, which marks the button it is on; the arrows go along to "Add
 // text", Return opens it; Tab reaches the text box, the words are typed,
 // and Tab and Return apply them.
 TEST_F(EditorJourneyKeys, TabIntoTheToolBarAddsATextByKeys)
@@ -198,6 +198,12 @@ TEST_F(EditorJourneyKeys, TabIntoTheToolBarAddsATextByKeys)
     ASSERT_TRUE(StartEditor({MakePhoto(m_journey.Folder() + "plain.png", 160, 120)}));
     CToolBar& bar = m_frame->m_toolBar;
     const QImage before = m_journey.Pixels(bar.m_hWnd);
+    // F6 goes to the bar and back to the photo, as on the desktop.
+    const HWND photo = ::GetFocus();
+    m_journey.Key(Qt::Key_F6);
+    EXPECT_EQ(::GetFocus(), bar.m_hWnd) << "F6 reached the tool bar";
+    m_journey.Key(Qt::Key_F6);
+    EXPECT_EQ(::GetFocus(), photo) << "F6 went back to the photo";
     for (int i = 0; i < 10 && ::GetFocus() != bar.m_hWnd; ++i)
         m_journey.Key(Qt::Key_Tab);
     ASSERT_EQ(::GetFocus(), bar.m_hWnd) << "Tab reached the tool bar";
