@@ -5,19 +5,19 @@
 #include "album/shell/FolderNode.h"
 #include "album/shell/ImportPhotosDlg.h"
 #include "album/shell/SlideShowDlg.h"
-#include "album/tools/SearchDlg.h"
 #include "album/tools/DateAlbum.h"
+#include "album/tools/SearchDlg.h"
 #include "album/shell/tests/ShelfTestSupport.h"
 #include "platform/win/tests/PrivateMount.h"
 #include "album/tools/tests/ShelfToolsJourney.h"
 #include "platform/codec/QLImageCodec.h"
 
 #include <algorithm>
-#include <cstdlib>
-#include <iterator>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 namespace fs = std::filesystem;
 using shelftools::ShelfToolsJourney;
