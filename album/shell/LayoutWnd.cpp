@@ -3,7 +3,10 @@
 #include "album/shell/AlbumGlobals.h"
 #include "album/shell/MainFrame.h"
 #include "platform/afx/PaintDC.h"
+#include "platform/afx/QtBridge.h"
 #include "platform/afx/WinApp.h"
+
+#include <QWidget>
 
 #include <algorithm>
 #include <cstdlib>
@@ -88,15 +91,34 @@ int CLayoutWnd::OnCreate(LPCREATESTRUCT cs)
     if (!m_exifBar.Create(nullptr, nullptr, WS_CHILD | (m_exifBarVisible ? WS_VISIBLE : 0), start, this, kExifBarId))
         return -1;
     m_commandBar.m_pExifBar = &m_exifBar;
-    // Tab and Shift+Tab walk the panes shown: the folders (tree or months),
-    // the properties and the photos.
-    for (CWnd* pane : {static_cast<CWnd*>(&m_folderPane.m_tree), static_cast<CWnd*>(&m_folderPane.m_timeline),
-                       static_cast<CWnd*>(&m_exifBar.m_list)})
-        pane->ModifyStyle(0, WS_TABSTOP);
+    SetTabOrder();
     if (m_exifHeight == 0)
         m_exifHeight = std::max(kDefaultSize, m_exifBar.HeightShowingAllLines());
     m_created = 1;
     return 0;
+}
+
+// Tab and Shift+Tab walk every control shown as the window reads: the
+// folder pane's tabs, buttons and folders (tree or months), the properties,
+// then the command bar's buttons from left to right and the photos.
+void CLayoutWnd::SetTabOrder()
+{
+    CFolderPane& f = m_folderPane;
+    CCommandBar& b = m_commandBar;
+    CWnd* const order[] = {&f.m_tabs,       &f.m_back,      &f.m_forward,  &f.m_tree,     &f.m_timeline,
+                           &m_exifBar.m_tabs, &m_exifBar.m_list, &b.m_parent, &b.m_view,   &b.m_edit,
+                           &b.m_batch,      &b.m_print,     &b.m_delete,   &b.m_slideShow, &b.m_sort,
+                           &b.m_viewMode,   &b.m_search,    &b.m_import,   &b.m_importRaw, &b.m_list};
+    QWidget* previous = nullptr;
+    for (CWnd* control : order) {
+        if (!control->m_hWnd)
+            continue;
+        control->ModifyStyle(0, WS_TABSTOP);
+        QWidget* widget = qlafx::WidgetOf(control->m_hWnd);
+        if (previous && widget)
+            QWidget::setTabOrder(previous, widget);
+        previous = widget ? widget : previous;
+    }
 }
 
 CLayoutWnd::Panes CLayoutWnd::ShownPanes() const

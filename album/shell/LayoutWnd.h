@@ -62,6 +62,7 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    void SetTabOrder();
     CPoint ClientPoint(const MSG& msg) const;
     void WriteSeparators();
 };

@@ -25,7 +25,12 @@ public:
 protected:
     afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
     afx_msg void OnLButtonUp(UINT nFlags, CPoint point);
+    afx_msg void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
     DECLARE_MESSAGE_MAP()
+
+private:
+    // Runs the menu under the button; false when it has none.
+    bool DropMenu();
 };
 
 } // namespace shelf

@@ -4,7 +4,11 @@
 #include "album/shell/FillGradient.h"
 #include "editor/ui/SkinDrawing.h"
 #include "platform/afx/PaintDC.h"
+#include "platform/afx/QtBridge.h"
 
+#include <QWidget>
+
+#include <algorithm>
 #include <cstdio>
 
 namespace shelf {
@@ -15,6 +19,9 @@ BEGIN_MESSAGE_MAP(CTabStrip, CWnd)
     ON_WM_CREATE()
     ON_WM_SIZE()
     ON_WM_LBUTTONDOWN()
+    ON_WM_KEYDOWN()
+    ON_WM_SETFOCUS()
+    ON_WM_KILLFOCUS()
     ON_WM_ERASEBKGND()
     ON_WM_PAINT()
 END_MESSAGE_MAP()
@@ -58,6 +65,9 @@ int CTabStrip::OnCreate(LPCREATESTRUCT cs)
         if (!m_tabs[i].page->Create(nullptr, nullptr, WS_CHILD, CRect(0, 0, 100, 100), this,
                                     static_cast<UINT>(1000 + i)))
             return -1;
+    // Tab reaches the strip as it reaches a tab control.
+    if (QWidget* widget = qlafx::WidgetOf(m_hWnd))
+        widget->setFocusPolicy(Qt::StrongFocus);
     return 0;
 }
 
@@ -69,21 +79,60 @@ void CTabStrip::OnSize(UINT nType, int cx, int cy)
             tab.page->MoveWindow(5, kTabRow, cx - 10, cy - 5 - kTabRow, FALSE);
 }
 
+void CTabStrip::Choose(int index)
+{
+    SetCurrent(index);
+    if (CWnd* parent = GetParent())
+        parent->PostMessage(WM_TABSTRIP_CHANGED, static_cast<WPARAM>(index), 0);
+    InvalidateTabRow();
+}
+
+void CTabStrip::InvalidateTabRow()
+{
+    CRect row;
+    GetClientRect(&row);
+    row.bottom = kTabRow;
+    InvalidateRect(&row);
+}
+
 void CTabStrip::OnLButtonDown(UINT nFlags, CPoint point)
 {
     for (std::size_t i = 0; i < m_tabs.size(); ++i) {
         if (static_cast<int>(i) == m_current || !PtInRect(&m_tabs[i].rect, point))
             continue;
-        SetCurrent(static_cast<int>(i));
-        if (CWnd* parent = GetParent())
-            parent->PostMessage(WM_TABSTRIP_CHANGED, i, 0);
-        CRect row;
-        GetClientRect(&row);
-        row.bottom = kTabRow;
-        InvalidateRect(&row);
+        m_focusTab = static_cast<int>(i);
+        Choose(static_cast<int>(i));
         break;
     }
     CWnd::OnLButtonDown(nFlags, point);
+}
+
+// The arrows move the keyboard's tab, Space and Return choose it, as on
+// the desktop's tab bars whose tabs are buttons.
+void CTabStrip::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags)
+{
+    const int last = static_cast<int>(m_tabs.size()) - 1;
+    if ((nChar == VK_LEFT || nChar == VK_RIGHT) && last >= 0) {
+        m_focusTab = std::clamp(m_focusTab + (nChar == VK_LEFT ? -1 : 1), 0, last);
+        InvalidateTabRow();
+    } else if ((nChar == VK_SPACE || nChar == VK_RETURN) && m_focusTab != m_current && m_focusTab <= last) {
+        Choose(m_focusTab);
+    } else {
+        CWnd::OnKeyDown(nChar, nRepCnt, nFlags);
+    }
+}
+
+void CTabStrip::OnSetFocus(CWnd* pOldWnd)
+{
+    CWnd::OnSetFocus(pOldWnd);
+    m_focusTab = m_current;
+    InvalidateTabRow();
+}
+
+void CTabStrip::OnKillFocus(CWnd* pNewWnd)
+{
+    CWnd::OnKillFocus(pNewWnd);
+    InvalidateTabRow();
 }
 
 BOOL CTabStrip::OnEraseBkgnd(CDC* dc)
@@ -151,6 +200,11 @@ void CTabStrip::OnPaint()
     const char* caption = m_tabs[static_cast<std::size_t>(m_current)].caption;
     dc.SetTextColor(RGB(0, 0, 0));
     dc.TextOut(current.left + 1 + 5, (kTabRow - dc.GetTextExtent(caption).cy) / 2, caption);
+    if (::GetFocus() == m_hWnd && m_focusTab >= 0 && m_focusTab < static_cast<int>(m_tabs.size())) {
+        CRect mark = m_tabs[static_cast<std::size_t>(m_focusTab)].rect;
+        mark.DeflateRect(3, 3, 2, 2);
+        dc.DrawFocusRect(&mark);
+    }
     dc.SelectObject(old);
     if (CWnd* page = GetCurrentPage(); page && page->m_hWnd && !page->IsWindowVisible())
         page->ShowWindow(SW_SHOW);

@@ -30,6 +30,8 @@ public:
 
     std::vector<Tab> m_tabs;
     int m_current = 0;
+    // The tab the keyboard is on while the strip has the focus.
+    int m_focusTab = 0;
     int m_firstX = 0;
     CFont m_font;
 
@@ -37,9 +39,17 @@ protected:
     afx_msg int OnCreate(LPCREATESTRUCT cs);
     afx_msg void OnSize(UINT nType, int cx, int cy);
     afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
+    afx_msg void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
+    afx_msg void OnSetFocus(CWnd* pOldWnd);
+    afx_msg void OnKillFocus(CWnd* pNewWnd);
     afx_msg BOOL OnEraseBkgnd(CDC* pDC);
     afx_msg void OnPaint();
     DECLARE_MESSAGE_MAP()
+
+private:
+    // As a click on tab index: it becomes current and the parent is told.
+    void Choose(int index);
+    void InvalidateTabRow();
 };
 
 } // namespace shelf

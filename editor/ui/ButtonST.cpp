@@ -217,6 +217,9 @@ void CButtonST::DrawItem(LPDRAWITEMSTRUCT dis)
     CBitmap* oldBitmap = dc.SelectObject(&surface);
     dc.SetWindowOrg(r.left, r.top);
 
+    // The frame's lines leave the corners out: they show the face colour,
+    // not dots of the fresh bitmap's black.
+    dc.FillSolidRect(&r, ::GetSysColor(COLOR_BTNFACE));
     const UINT state = dis->itemState;
     const bool pressed = (state & (ODS_SELECTED | ODS_CHECKED)) != 0;
     const bool focused = (state & ODS_FOCUS) != 0;

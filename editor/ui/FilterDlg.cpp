@@ -308,6 +308,7 @@ int CFilterDlg::OnCreate(LPCREATESTRUCT cs)
         || !layerButton.Create(theUITextTable.GetText(kTextLayer), buttonStyle, none, this, IDC_FILTER_LAYER))
         return -1;
     for (CButtonST* b : {&selectButton, &layerButton}) {
+        b->m_flatFocus = 1;
         b->SetSkinBackground(&theAppSettings.m_skinBrush);
         b->SetHoverCursor(kHandCursor);
     }

@@ -55,6 +55,7 @@ bool IsSkinnedOrOwned(const std::vector<CWnd*>& owned, HWND hwnd)
 void SubclassPushButton(std::vector<CWnd*>& owned, HWND hwnd)
 {
     auto* button = new CButtonST;
+    button->m_flatFocus = 1;  // the keyboard's place shows on the flat face too
     button->SetSkinBackground(&theAppSettings.m_skinBrush);
     button->SetHoverCursor(static_cast<int>(kHandCursorId));
     Adopt(owned, button, hwnd);

@@ -529,6 +529,12 @@ LRESULT ButtonMessage(HWND hwnd, ButtonState& st, UINT msg, WPARAM wParam, LPARA
             SetPushed(hwnd, st, true);
             return 0;
         }
+        // Return presses a push button that has the focus; in a dialog the
+        // dialog manager takes Return before the button sees it.
+        if (wParam == static_cast<WPARAM>(VK_RETURN) && (IsPushType(type) || type == BS_OWNERDRAW)) {
+            Clicked(hwnd, st);
+            return 0;
+        }
         return DefWindowProc(hwnd, msg, wParam, lParam);
     case WM_KEYUP:
         if (wParam == static_cast<WPARAM>(VK_SPACE) && st.spaceDown) {

@@ -33,6 +33,10 @@ inline LRESULT SendNotify(HWND control, UINT code)
 // WM_HSCROLL or WM_VSCROLL to the parent: MAKEWPARAM(code, pos), the control.
 void SendScroll(HWND control, bool vertical, UINT code, int pos);
 
+// The dotted frame a focused item view shows round the item the keys act
+// on: every other pixel inverted, as DrawFocusRect draws it.
+void PaintFocusFrame(QPainter& painter, const QRect& rect);
+
 QString FromUtf8(const char* text);
 std::string ToUtf8(const QString& text);
 // Copies text into a caller's buffer of size bytes (terminated, never ending

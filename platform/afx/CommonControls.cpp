@@ -33,6 +33,21 @@ void SendScroll(HWND control, bool vertical, UINT code, int pos)
                 reinterpret_cast<LPARAM>(control));
 }
 
+void PaintFocusFrame(QPainter& painter, const QRect& rect)
+{
+    painter.save();
+    painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    for (int x = rect.left(); x <= rect.right(); ++x)
+        for (int y : {rect.top(), rect.bottom()})
+            if ((x + y) % 2 == 0)
+                painter.fillRect(x, y, 1, 1, Qt::white);
+    for (int y = rect.top() + 1; y < rect.bottom(); ++y)
+        for (int x : {rect.left(), rect.right()})
+            if ((x + y) % 2 == 0)
+                painter.fillRect(x, y, 1, 1, Qt::white);
+    painter.restore();
+}
+
 QString FromUtf8(const char* text) { return text ? QString::fromUtf8(text) : QString(); }
 
 std::string ToUtf8(const QString& text) { return text.toStdString(); }

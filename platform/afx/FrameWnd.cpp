@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -231,10 +232,34 @@ BOOL CFrameWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* 
     return FALSE;
 }
 
+// F6 (Shift+F6 back) moves the keyboard to the frame's next pane: its tool
+// bars and its view, as on the desktop.
+static bool MoveToNextPane(HWND frame, bool back)
+{
+    std::vector<HWND> panes;
+    int at = -1;
+    const HWND focus = ::GetFocus();
+    for (HWND h = ::GetWindow(frame, GW_CHILD); h; h = ::GetWindow(h, GW_HWNDNEXT)) {
+        if (!::IsWindowVisible(h) || !::IsWindowEnabled(h))
+            continue;
+        if (focus && (h == focus || ::IsChild(h, focus)))
+            at = static_cast<int>(panes.size());
+        panes.push_back(h);
+    }
+    const int n = static_cast<int>(panes.size());
+    if (at < 0 || n < 2)
+        return false;
+    ::SetFocus(panes[static_cast<std::size_t>(((at + (back ? -1 : 1)) % n + n) % n)]);
+    return true;
+}
+
 BOOL CFrameWnd::PreTranslateMessage(MSG* pMsg)
 {
     if (pMsg->message >= WM_KEYFIRST && pMsg->message <= WM_KEYLAST && m_hAccelTable &&
         ::TranslateAccelerator(m_hWnd, m_hAccelTable, pMsg))
+        return TRUE;
+    if (pMsg->message == WM_KEYDOWN && pMsg->wParam == static_cast<WPARAM>(VK_F6) && ::GetKeyState(VK_CONTROL) >= 0 &&
+        (pMsg->hwnd == m_hWnd || ::IsChild(m_hWnd, pMsg->hwnd)) && MoveToNextPane(m_hWnd, ::GetKeyState(VK_SHIFT) < 0))
         return TRUE;
     return CWnd::PreTranslateMessage(pMsg);
 }

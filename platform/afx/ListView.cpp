@@ -570,10 +570,37 @@ protected:
             return;
         }
         Base::paintEvent(e);
+        if (this->hasFocus()) {
+            QPainter p(this->viewport());
+            PaintFocusFrame(p, FocusFrame());
+        }
         if (c.paintResult & CDRF_NOTIFYPOSTPAINT) {
             cd.dwDrawStage = CDDS_POSTPAINT;
             SendNotify(c.hwnd, NM_CUSTOMDRAW, &cd.hdr);
         }
+    }
+    // The focused item, else the first, framed while the list has the
+    // focus (a report's whole row); an empty list frames its area.
+    QRect FocusFrame() const
+    {
+        const QRect area = this->viewport()->rect().adjusted(0, 0, -1, -1);
+        if (core.Count() == 0)
+            return area;
+        const int row = std::max(core.FocusedRow(), 0);
+        QRect item = this->visualRect(this->model()->index(row, 0)).adjusted(0, 0, -1, -1);
+        if (core.report)
+            item = QRect(area.left(), item.top(), area.width(), item.height());
+        return item;
+    }
+    void focusInEvent(QFocusEvent* e) override
+    {
+        Base::focusInEvent(e);
+        this->viewport()->update();
+    }
+    void focusOutEvent(QFocusEvent* e) override
+    {
+        Base::focusOutEvent(e);
+        this->viewport()->update();
     }
     void mousePressEvent(QMouseEvent* e) override
     {

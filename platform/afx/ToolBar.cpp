@@ -225,6 +225,11 @@ void PaintButton(HWND hwnd, HDC dc, const ToolbarState& st, size_t i, const RECT
         DrawText(dc, b.text.c_str(), -1, &text, DT_CENTER | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
         SelectObject(dc, old);
     }
+    if (hot && GetFocus() == hwnd) {
+        RECT focus = rc;
+        InflateRect(&focus, -3, -3);
+        DrawFocusRect(dc, &focus);
+    }
 }
 
 void Paint(HWND hwnd, HDC dc, const ToolbarState& st)
@@ -263,6 +268,32 @@ TbButton FromButton(const ToolbarState& st, const TBBUTTON& in)
     return b;
 }
 
+// A button the keyboard may stop on: shown, enabled, not a separator.
+bool IsUsable(const TbButton& b)
+{
+    return !(b.style & TBSTYLE_SEP) && !(b.state & TBSTATE_HIDDEN) && (b.state & TBSTATE_ENABLED);
+}
+
+// The usable button step (1 or -1) from index, going round; -1 when none.
+int NextUsable(const ToolbarState& st, int index, int step)
+{
+    const int n = static_cast<int>(st.buttons.size());
+    for (int k = 1; k <= n; ++k) {
+        const int i = ((index + step * k) % n + n) % n;
+        if (IsUsable(st.buttons[static_cast<size_t>(i)]))
+            return i;
+    }
+    return -1;
+}
+
+void SetHot(HWND hwnd, ToolbarState& st, int index)
+{
+    if (st.hot != index) {
+        st.hot = index;
+        InvalidateRect(hwnd, nullptr, FALSE);
+    }
+}
+
 // Clicks go to the parent as WM_COMMAND with the button's command.
 void Click(HWND hwnd, ToolbarState& st, int index)
 {
@@ -288,6 +319,36 @@ void Click(HWND hwnd, ToolbarState& st, int index)
     if (HWND parent = GetParent(hwnd))
         SendMessage(parent, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(command), BN_CLICKED),
                     reinterpret_cast<LPARAM>(hwnd));
+}
+
+// With the focus the hot button is the keyboard's: the arrows move it
+// along the bar, Home and End to its ends, Space and Return press it.
+bool KeyDown(HWND hwnd, ToolbarState& st, WPARAM key)
+{
+    const int n = static_cast<int>(st.buttons.size());
+    switch (key) {
+    case VK_LEFT:
+    case VK_UP:
+        SetHot(hwnd, st, NextUsable(st, st.hot < 0 ? 0 : st.hot, -1));
+        return true;
+    case VK_RIGHT:
+    case VK_DOWN:
+        SetHot(hwnd, st, NextUsable(st, st.hot < 0 ? n - 1 : st.hot, 1));
+        return true;
+    case VK_HOME:
+        SetHot(hwnd, st, NextUsable(st, n - 1, 1));
+        return true;
+    case VK_END:
+        SetHot(hwnd, st, NextUsable(st, 0, -1));
+        return true;
+    case VK_SPACE:
+    case VK_RETURN:
+        if (st.hot >= 0 && st.hot < n && IsUsable(st.buttons[static_cast<size_t>(st.hot)]))
+            Click(hwnd, st, st.hot);
+        return true;
+    default:
+        return false;
+    }
 }
 
 // By command id; the state change repaints.
@@ -419,7 +480,22 @@ LRESULT ToolbarMessage(HWND hwnd, ToolbarState& st, UINT msg, WPARAM wParam, LPA
         }
         return 0;
     }
+    case WM_SETFOCUS:
+        if (st.hot < 0 || st.hot >= static_cast<int>(st.buttons.size()) ||
+            !IsUsable(st.buttons[static_cast<size_t>(st.hot)]))
+            st.hot = NextUsable(st, static_cast<int>(st.buttons.size()) - 1, 1);
+        InvalidateRect(hwnd, nullptr, FALSE);
+        return DefWindowProc(hwnd, msg, wParam, lParam);
+    case WM_KILLFOCUS:
+        SetHot(hwnd, st, -1);
+        return DefWindowProc(hwnd, msg, wParam, lParam);
+    case WM_KEYDOWN:
+        return KeyDown(hwnd, st, wParam) ? 0 : DefWindowProc(hwnd, msg, wParam, lParam);
+    case WM_GETDLGCODE:
+        return DLGC_WANTARROWS;
     case WM_MOUSELEAVE:
+        if (GetFocus() == hwnd)
+            return 0;  // the hot button stays the keyboard's
         if (st.hot >= 0) {
             st.hot = -1;
             InvalidateRect(hwnd, nullptr, FALSE);
@@ -640,7 +716,9 @@ void RegisterToolbarClass()
     cls.defProc = &ToolbarProc;
     cls.createWidget = [](HWND, const CREATESTRUCT&, QWidget* parent) -> QWidget* {
         auto* w = new ToolbarWidget(parent);
-        w->setFocusPolicy(Qt::NoFocus);
+        // Tab reaches the bar, as the desktop's tool bars; a click leaves
+        // the focus where it was.
+        w->setFocusPolicy(Qt::TabFocus);
         return w;
     };
     RegisterBuiltinClass(TOOLBARCLASSNAME, std::move(cls));

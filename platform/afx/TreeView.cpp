@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -328,6 +329,30 @@ public:
     }
 
 protected:
+    // The selected item's label, else the first item's, framed while the
+    // tree has the focus; an empty tree frames its area.
+    void paintEvent(QPaintEvent* e) override
+    {
+        QTreeWidget::paintEvent(e);
+        if (!hasFocus())
+            return;
+        QModelIndex at = selection->currentIndex();
+        if (!at.isValid())
+            at = model()->index(0, 0);
+        const QRect area = viewport()->rect().adjusted(0, 0, -1, -1);
+        QPainter p(viewport());
+        PaintFocusFrame(p, at.isValid() ? visualRect(at).adjusted(0, 0, -1, -1) : area);
+    }
+    void focusInEvent(QFocusEvent* e) override
+    {
+        QTreeWidget::focusInEvent(e);
+        viewport()->update();
+    }
+    void focusOutEvent(QFocusEvent* e) override
+    {
+        QTreeWidget::focusOutEvent(e);
+        viewport()->update();
+    }
     // Files dropped on the items (the viewport) reach the window as on its
     // own widget, where the window layer makes WM_DROPFILES of them, with
     // the point in client coordinates.

@@ -6,6 +6,7 @@
 #include "album/shell/ImportPhotosDlg.h"
 #include "album/shell/SlideShowDlg.h"
 #include "album/tools/DateAlbum.h"
+#include "album/tools/SearchDlg.h"
 #include "album/shell/tests/ShelfTestSupport.h"
 #include "platform/win/tests/PrivateMount.h"
 #include "album/tools/tests/ShelfToolsJourney.h"
@@ -13,8 +14,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 namespace fs = std::filesystem;
 using shelftools::ShelfToolsJourney;
@@ -94,6 +97,22 @@ void ExpectDottedFrame(const FrameChange& c, const std::string& what)
     EXPECT_GT(c.frame, 0) << what;
     EXPECT_GE(3 * c.changed, c.frame) << what << " shows the focus on its frame";
     EXPECT_EQ(c.elsewhere, 0) << what << " looks as before apart from the focus";
+}
+
+// How many pixels of a window's second picture differ from its first so
+// that the eye sees it.
+int VisiblyChanged(const QImage& before, const QImage& after)
+{
+    if (before.size() != after.size())
+        return before.width() * before.height();
+    int changed = 0;
+    for (int y = 0; y < after.height(); ++y)
+        for (int x = 0; x < after.width(); ++x) {
+            const QRgb a = before.pixel(x, y), b = after.pixel(x, y);
+            changed += std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                 std::abs(qBlue(a) - qBlue(b))}) >= 64;
+        }
+    return changed;
 }
 
 RECT Inset(RECT r, int by)
@@ -549,6 +568,75 @@ TEST_F(ShelfRoadsJourney, ShelfJourneyTheFocusIsMarkedOnTheListAndTheButtons)
     button.GetClientRect(&client);
     ExpectDottedFrame(ChangeRound(before, m_journey.Pixels(button.m_hWnd), Inset(client, 3)),
                       "the parent folder button");
+}
+
+// Tab walks every control of the main window that acts, in the order the
+// window reads, and each shows it has the keyboard: it looks otherwise
+// than once Tab has left it. The arrows go along the folder pane's tabs,
+// each marked in turn, and Return chooses one; Space on a menu button drops
+// its menu; Return on Search opens it.
+TEST_F(ShelfRoadsJourney, ShelfJourneyTabReachesEveryCommandAndShowsWhereItIs)
+{
+    StartOnFolderWithANote();
+    m_frame->ShowWindow(SW_SHOW);
+    ClickName("a.jpg");
+    shelf::CCommandBar& bar = m_frame->m_layout.m_commandBar;
+    shelf::CFolderPane& pane = m_frame->m_layout.m_folderPane;
+    pane.m_tree.SetFocus();
+    std::vector<HWND> reached;
+    for (int i = 0; i < 40 && (reached.empty() || ::GetFocus() != pane.m_tree.m_hWnd); ++i) {
+        const HWND stop = ::GetFocus();
+        reached.push_back(stop);
+        const QImage focused = m_journey.Pixels(stop);
+        m_journey.Key(Qt::Key_Tab);
+        char name[64] = {};
+        ::GetClassName(stop, name, sizeof name);
+        EXPECT_GE(VisiblyChanged(focused, m_journey.Pixels(stop)), 20)
+            << name << " " << ::GetDlgCtrlID(stop) << " showed the focus";
+    }
+    EXPECT_EQ(::GetFocus(), pane.m_tree.m_hWnd) << "Tab came round";
+    const std::vector<HWND> commands = {pane.m_tabs.m_hWnd,   bar.m_parent.m_hWnd, bar.m_view.m_hWnd,
+                                        bar.m_edit.m_hWnd,    bar.m_batch.m_hWnd,  bar.m_print.m_hWnd,
+                                        bar.m_delete.m_hWnd,  bar.m_slideShow.m_hWnd, bar.m_sort.m_hWnd,
+                                        bar.m_viewMode.m_hWnd, bar.m_search.m_hWnd, bar.m_import.m_hWnd,
+                                        bar.m_importRaw.m_hWnd, List().m_hWnd};
+    // Round from the folder pane's tabs; buttons whose program is not
+    // installed here are disabled and passed over.
+    const auto first = std::find(reached.begin(), reached.end(), commands.front());
+    std::rotate(reached.begin(), first, reached.end());
+    std::vector<HWND> inOrder, enabled;
+    for (HWND stop : reached)
+        if (std::find(commands.begin(), commands.end(), stop) != commands.end())
+            inOrder.push_back(stop);
+    std::copy_if(commands.begin(), commands.end(), std::back_inserter(enabled), ::IsWindowEnabled);
+    EXPECT_GE(enabled.size(), 12u);
+    EXPECT_EQ(inOrder, enabled) << "the tabs, every button from left to right, then the photos";
+
+    // Album, Fixed Disk and Timeline under the keyboard in turn, then chosen.
+    pane.m_tabs.SetFocus();
+    std::vector<QImage> marks{m_journey.Pixels(pane.m_tabs.m_hWnd)};
+    for (int key : {Qt::Key_Left, Qt::Key_Right, Qt::Key_Right}) {
+        m_journey.Key(key);
+        marks.push_back(m_journey.Pixels(pane.m_tabs.m_hWnd));
+    }
+    EXPECT_NE(marks[1], marks[0]) << "Album marked";
+    EXPECT_EQ(marks[2], marks[0]) << "Fixed Disk marked again";
+    EXPECT_NE(marks[3], marks[0]) << "Timeline marked";
+    EXPECT_NE(marks[3], marks[1]);
+    m_journey.Key(Qt::Key_Return);
+    EXPECT_EQ(pane.m_mode, shelf::CMainFrame::kModeTimeline);
+
+    // Space on the view-mode button drops its menu, as a click does.
+    bar.m_viewMode.SetFocus();
+    m_journey.OnPopupMenu(59410);
+    m_journey.Key(Qt::Key_Space);
+    m_journey.ExpectAllAnswered();
+    EXPECT_EQ(List().GetViewMode(), shelf::kThumbModeDetails) << "the details chosen";
+
+    bar.m_search.SetFocus();
+    m_journey.Key(Qt::Key_Return);
+    ASSERT_NE(m_frame->SearchDialog(), nullptr);
+    EXPECT_EQ(m_journey.FindTopLevel("Search Photo"), m_frame->SearchDialog()->m_hWnd);
 }
 
 // Set as wallpaper tells when the desktop did not take the picture, in the

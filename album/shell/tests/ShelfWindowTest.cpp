@@ -1253,7 +1253,7 @@ TEST_F(AlbumOnDisk, ListKeysWorkWhereTheFocusIs)
     // Tab from the tree reaches the list.
     Pane().m_tree.SetFocus();
     ASSERT_EQ(::GetFocus(), Pane().m_tree.m_hWnd);
-    for (int i = 0; i < 8 && ::GetFocus() != Bar().m_list.m_hWnd; ++i)
+    for (int i = 0; i < 30 && ::GetFocus() != Bar().m_list.m_hWnd; ++i)
         PressKey(Qt::Key_Tab);
     ASSERT_EQ(::GetFocus(), Bar().m_list.m_hWnd) << "Tab never reached the list";
     // Ctrl+C there, Ctrl+V in another folder's list copies.

@@ -4,6 +4,7 @@
 #include "editor/shell/MainFrame.h"
 #include "editor/shell/OpenFileDialog.h"
 #include "editor/shell/PhotoDocument.h"
+#include "editor/retouch/InsTextPage.h"
 #include "platform/afx/tests/Journey.h"
 #include "platform/codec/tests/OddPictures.h"
 
@@ -12,6 +13,7 @@
 #include <QApplication>
 #include <QImage>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -154,6 +156,89 @@ TEST_F(EditorJourneyKeys, FilesThatCannotOpenSayTheirOwnReason)
         EXPECT_EQ(m_journey.Messages().back().text, expected);
         EXPECT_FALSE(thePhotoDocument.IsLoaded());
     }
+    m_journey.Close();
+}
+
+// Tab through Noise Reduction: every stop it reaches looks otherwise than
+// a Tab earlier, and the one it left looks otherwise than while it had the
+// focus, so the keyboard's place is always seen and never shown twice.
+TEST_F(EditorJourneyKeys, NoiseReductionShowsWhereEachTabStops)
+{
+    ASSERT_TRUE(StartEditor({MakePhoto(m_journey.Folder() + "noisy.png", 120, 90)}));
+    std::vector<UINT> reached;
+    m_journey.OnDialog("Noise Reduction", [&](journey::DialogDriver& d) {
+        ASSERT_TRUE(d.journey().WaitUntil([&] { return ::GetFocus() == d.Item(IDOK); }, "OK has the focus"));
+        for (int i = 0; i < 8; ++i) {
+            const HWND left = ::GetFocus();
+            const QImage leftBefore = m_journey.Pixels(left);
+            const HWND next = ::GetNextDlgTabItem(d.Hwnd(), left, FALSE);
+            const QImage nextBefore = m_journey.Pixels(next);
+            d.journey().Key(Qt::Key_Tab);
+            ASSERT_EQ(::GetFocus(), next);
+            reached.push_back(static_cast<UINT>(::GetDlgCtrlID(next)));
+            EXPECT_NE(m_journey.Pixels(next), nextBefore) << "control " << reached.back() << " shows the focus";
+            EXPECT_NE(m_journey.Pixels(left), leftBefore)
+                << "control " << ::GetDlgCtrlID(left) << " no longer shows the focus";
+        }
+        d.Cancel();
+    });
+    m_journey.Key(Qt::Key_N, Qt::ControlModifier);
+    m_journey.ExpectAllAnswered();
+    std::sort(reached.begin(), reached.end());
+    EXPECT_EQ(std::unique(reached.begin(), reached.end()) - reached.begin(), 6) << "six stops, round and on";
+    m_journey.Close();
+}
+
+// The keyboard alone adds a text: F6 or Tab takes it from the photo into
+// the tool bar, which marks the button it is on; the arrows go along to "Add
+// text", Return opens it; Tab reaches the text box, the words are typed,
+// and Tab and Return apply them.
+TEST_F(EditorJourneyKeys, TabIntoTheToolBarAddsATextByKeys)
+{
+    ASSERT_TRUE(StartEditor({MakePhoto(m_journey.Folder() + "plain.png", 160, 120)}));
+    CToolBar& bar = m_frame->m_toolBar;
+    const QImage before = m_journey.Pixels(bar.m_hWnd);
+    // F6 goes to the bar and back to the photo, as on the desktop.
+    const HWND photo = ::GetFocus();
+    m_journey.Key(Qt::Key_F6);
+    EXPECT_EQ(::GetFocus(), bar.m_hWnd) << "F6 reached the tool bar";
+    m_journey.Key(Qt::Key_F6);
+    EXPECT_EQ(::GetFocus(), photo) << "F6 went back to the photo";
+    for (int i = 0; i < 10 && ::GetFocus() != bar.m_hWnd; ++i)
+        m_journey.Key(Qt::Key_Tab);
+    ASSERT_EQ(::GetFocus(), bar.m_hWnd) << "Tab reached the tool bar";
+    EXPECT_NE(m_journey.Pixels(bar.m_hWnd), before) << "the button under the keyboard is marked";
+    const auto hotCommand = [&] {
+        TBBUTTON button{};
+        bar.SendMessage(TB_GETBUTTON, static_cast<WPARAM>(bar.SendMessage(TB_GETHOTITEM)),
+                        reinterpret_cast<LPARAM>(&button));
+        return static_cast<UINT>(button.idCommand);
+    };
+    std::vector<UINT> passed{hotCommand()};
+    for (int i = 0; i < 12 && passed.back() != editorjourney::kInsertTextCommand; ++i) {
+        const QImage last = m_journey.Pixels(bar.m_hWnd);
+        m_journey.Key(Qt::Key_Right);
+        passed.push_back(hotCommand());
+        EXPECT_NE(m_journey.Pixels(bar.m_hWnd), last) << "the mark moved to " << passed.back();
+    }
+    ASSERT_EQ(passed.back(), editorjourney::kInsertTextCommand) << "the arrows reached Add text";
+    m_journey.OnDialog("Insert Text", [&](journey::DialogDriver& d) {
+        d.journey().WaitUntil([] { return ::GetFocus() != nullptr; }, "a control of the sheet has the keys");
+        for (int i = 0; i < 30 && ::GetDlgCtrlID(::GetFocus()) != IDC_TEXT_EDIT; ++i)
+            d.journey().Key(Qt::Key_Tab);
+        d.journey().Key(Qt::Key_A, Qt::ControlModifier);
+        d.journey().Type("Hello");
+        char typed[16] = {};
+        ::GetWindowText(::GetFocus(), typed, sizeof typed);
+        EXPECT_STREQ(typed, "Hello") << "the words went into the text box";
+        // Return makes a new line in the box: Tab leaves it first.
+        d.journey().Key(Qt::Key_Tab);
+        d.journey().Key(Qt::Key_Return);
+    });
+    m_journey.Key(Qt::Key_Return);
+    m_journey.ExpectAllAnswered();
+    EXPECT_EQ(editorjourney::StepNames(), "Open File,Insert Text");
+    m_journey.OnMessage(IDNO);
     m_journey.Close();
 }
 

@@ -100,6 +100,15 @@ TEST_F(ButtonST, BordersOfAFlatButton)
     }
 }
 
+// The corners the frame's lines leave out show the face colour, so an idle
+// button is not ringed with black dots.
+TEST_F(ButtonST, TheCornersOfAFlatButtonAreNotBlack)
+{
+    const QImage surface = Paint();
+    for (const auto& [x, y] : {std::pair{0, 0}, std::pair{59, 0}, std::pair{0, 23}, std::pair{59, 23}})
+        EXPECT_EQ(BgrAt(surface, x, y), BgrOf(::GetSysColor(COLOR_BTNFACE))) << x << "," << y;
+}
+
 TEST_F(ButtonST, WithoutSkinTheBackgroundColourFills)
 {
     m_button.ResetNormalBkColor(TRUE);
