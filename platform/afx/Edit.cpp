@@ -91,6 +91,9 @@ public:
     // limit: an accent typed after its letter adds no character.
     bool Fits(const QString& insert) const
     {
+        // No text a box holds reaches the largest limit: not counted per key.
+        if (limit >= kLargestLimit)
+            return true;
         int s = 0, e = 0;
         Selection(s, e);
         QString text = Text();
