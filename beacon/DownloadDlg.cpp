@@ -96,13 +96,15 @@ LRESULT CDownloadDlg::OnDownloadMessage(WPARAM wParam, LPARAM lParam)
 
 bool CDownloadDlg::InstallDownload()
 {
-    const std::string problem = CheckDownload(m_tempPath, m_sizeKB, m_sha256);
-    if (!problem.empty()) {
+    const auto refuse = [this](const std::string& problem) {
         RemoveDownload(m_tempPath);
         SetStatus(problem);
         AfxMessageBox((problem + "\r\nNothing was installed.").c_str(), MB_OK | MB_ICONEXCLAMATION);
         return false;
-    }
+    };
+    const std::string problem = CheckDownload(m_tempPath, m_sizeKB, m_sha256);
+    if (!problem.empty())
+        return refuse(problem);
     if (m_type < 2 || m_type > 5) {
         m_tempPath = KeepDownload(m_tempPath);
         return true;  // downloaded only: it stays in the temporary folder
@@ -120,6 +122,12 @@ bool CDownloadDlg::InstallDownload()
         m_tempPath = KeepDownload(m_tempPath);
         ConfirmOpenPackage(m_tempPath, folder);
         return true;
+    }
+    if (m_type == 2) {
+        // Installed, it would only be left out of the editor's frame list.
+        const std::string why = FrameProblem(m_tempPath);
+        if (!why.empty())
+            return refuse(m_fileName + m_fileExt + " is not a frame template: " + why);
     }
     if (m_type == 5) {
         const std::string text = "This is a execute able file. We simply copy it to the install folder of Quillo:\r\n" +

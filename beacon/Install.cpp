@@ -1,5 +1,6 @@
 #include "beacon/Install.h"
 
+#include "editor/retouch/FrameTemplate.h"
 #include "platform/inet/Internet.h"
 
 #include <dirent.h>
@@ -176,6 +177,13 @@ std::string CheckDownload(const std::string& path, double sizeKB, const std::str
     if (!sha256.empty() && qlinet::Sha256OfFile(path) != sha256)
         return "The downloaded file is not the announced one (its checksum differs).";
     return {};
+}
+
+std::string FrameProblem(const std::string& path)
+{
+    FrameTemplate frame;
+    std::string why;
+    return frame.Read(path.c_str(), &why) ? std::string() : why;
 }
 
 bool InstallFile(const std::string& from, const std::string& folder, const std::string& fileName)

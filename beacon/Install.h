@@ -54,6 +54,9 @@ std::string ProgressText(const DownloadProgress& p);
 // Why a finished transfer is not the announced file; "" when it is.
 // sha256 empty: not announced (the size is still checked).
 std::string CheckDownload(const std::string& path, double sizeKB, const std::string& sha256);
+// Why a downloaded frame is no frame template the editor can read; "" when
+// it is one.
+std::string FrameProblem(const std::string& path);
 
 // Copies from to folder + fileName through a temporary file there and a
 // rename; the folder is made when missing. False (nothing replaced) on failure.

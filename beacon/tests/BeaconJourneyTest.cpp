@@ -30,6 +30,7 @@
 #include <fstream>
 #include <functional>
 #include <ctime>
+#include <random>
 
 namespace {
 
@@ -76,19 +77,23 @@ void InstallTheListedItem(journey::Journey& j)
 
 TEST(BeaconJourney, ChecksForAllUpdatesAndInstallsTheChosenFrame)
 {
-    inettest::LoopbackServer server([](const std::string& line, inettest::Connection& c) {
+    const std::string frame = beacontest::FrameFile(testing::TempDir() + "beacon-autumn.frm", "Autumn");
+    ASSERT_FALSE(frame.empty());
+    char size[32];
+    std::snprintf(size, sizeof size, "%.4f", frame.size() / 1024.0);
+    inettest::LoopbackServer server([&](const std::string& line, inettest::Connection& c) {
         if (line.find("/engupdate.aspx") != std::string::npos)
             c.Answer(200, "OK",
-                     "Autumn frame,files/Autumn.FRM,0.0098,2026-3-2,2,2,A frame of falling leaves," +
-                         qlinet::Sha256Hex(kPayload.data(), kPayload.size()) + "\r\n");
+                     std::string("Autumn frame,files/Autumn.FRM,") + size + ",2026-3-2,2,2,A frame of falling leaves," +
+                         qlinet::Sha256Hex(frame.data(), frame.size()) + "\r\n");
         else
-            c.Answer(200, "OK", kPayload);
+            c.Answer(200, "OK", frame);
     });
     journey::Journey j;
     WriteSteadyProfile(j.ProgramFolder() + "Quillo.ini", std::time(nullptr), server.Base());
 
     InstallTheListedItem(j);
-    EXPECT_EQ(ReadAll(j.ProgramFolder() + "Frame/Autumn.FRM"), kPayload);
+    EXPECT_EQ(ReadAll(j.ProgramFolder() + "Frame/Autumn.FRM"), frame);
     EXPECT_TRUE(j.Messages().empty());
 }
 
@@ -652,6 +657,46 @@ TEST(BeaconJourney, FullTemporaryFolderIsToldAndTheDownloadRemoved)
     EXPECT_NE(text.find(std::strerror(EFBIG)), std::string::npos) << text;
     EXPECT_TRUE(FilesIn(TempFolder()).empty());
     EXPECT_FALSE(std::filesystem::exists(j.ProgramFolder() + "Frame/Autumn.frm"));
+}
+
+// A frame item whose content is no frame (random bytes with the announced
+// size and checksum): the user is told which item is not a frame template
+// and why, and nothing lands in the Frame folder.
+TEST(BeaconJourney, DownloadedFrameThatIsNoFrameIsNamedWithWhyAndNotInstalled)
+{
+    std::mt19937 random(139);
+    std::string noFrame(3000, '\0');
+    for (char& c : noFrame)
+        c = static_cast<char>(random());
+    char size[32];
+    std::snprintf(size, sizeof size, "%.4f", noFrame.size() / 1024.0);
+    inettest::LoopbackServer server([&](const std::string& line, inettest::Connection& c) {
+        if (line.find("/engupdate.aspx") != std::string::npos)
+            c.Answer(200, "OK",
+                     std::string("Autumn frame,files/Autumn.FRM,") + size + ",2026-3-2,2,2,A frame of falling leaves," +
+                         qlinet::Sha256Hex(noFrame.data(), noFrame.size()) + "\r\n");
+        else
+            c.Answer(200, "OK", noFrame);
+    });
+    journey::Journey j;
+    WriteSteadyProfile(j.ProgramFolder() + "Quillo.ini", std::time(nullptr), server.Base());
+    const std::string frames = j.ProgramFolder() + "Frame/";
+    const std::vector<std::string> before = FilesIn(frames);
+
+    j.OnMessage(IDOK, "is not a frame template");
+    InstallTheListedItem(j);
+    EXPECT_EQ(FilesIn(frames), before);
+    EXPECT_FALSE(std::filesystem::exists(frames + "Autumn.FRM"));
+    EXPECT_TRUE(FilesIn(TempFolder()).empty());
+    j.ExpectAllAnswered();
+    ASSERT_EQ(j.Messages().size(), 1u);
+    const std::string& text = j.Messages()[0].text;
+    const std::string named = "Autumn.FRM is not a frame template: ";
+    ASSERT_NE(text.find(named), std::string::npos) << text;
+    const std::size_t why = text.find(named) + named.size();
+    ASSERT_LT(why, text.size()) << text;
+    EXPECT_NE(text[why], '\r') << "the reason is given: " << text;
+    EXPECT_NE(text.find("Nothing was installed."), std::string::npos) << text;
 }
 
 }  // namespace

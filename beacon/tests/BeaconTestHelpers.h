@@ -1,7 +1,10 @@
-// Small helpers the notifier's tests share: a time from its UTC fields and
-// a file's whole content.
+// Small helpers the notifier's tests share: a time from its UTC fields, a
+// file's whole content and a frame template's.
 #pragma once
 
+#include "editor/retouch/FrameTemplate.h"
+
+#include <cstdio>
 #include <ctime>
 #include <fstream>
 #include <iterator>
@@ -26,6 +29,17 @@ inline std::string ReadAll(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The bytes of a frame template named name, as the editor writes it: made
+// at path, which is removed again. Empty when it can not be written.
+inline std::string FrameFile(const std::string& path, const char* name)
+{
+    FrameTemplate frame;
+    std::snprintf(frame.m_info.name, sizeof frame.m_info.name, "%s", name);
+    const std::string bytes = frame.Write(path.c_str()) ? ReadAll(path) : std::string();
+    std::remove(path.c_str());
+    return bytes;
 }
 
 } // namespace beacontest

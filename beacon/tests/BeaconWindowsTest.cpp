@@ -321,9 +321,11 @@ std::string ReplyLine(const std::string& url, double kb, int type, const std::st
 
 TEST_F(Downloads, VerifiedFrameInstallsUnderItsName)
 {
-    const std::string payload(3000, 'f');
-    const auto r = Download(ReplyLine("files/name.FRM", 3000 / 1024.0, 2, qlinet::Sha256Hex(payload.data(), 3000)), 0,
-                            payload);
+    const std::string payload = beacontest::FrameFile(m_dir + "made.frm", "name");
+    ASSERT_FALSE(payload.empty());
+    const auto r = Download(ReplyLine("files/name.FRM", payload.size() / 1024.0, 2,
+                                      qlinet::Sha256Hex(payload.data(), payload.size())),
+                            0, payload);
     EXPECT_EQ(ReadAll(m_dir + "Frame/name.FRM"), payload);
     EXPECT_TRUE(r.boxes.empty());
 }

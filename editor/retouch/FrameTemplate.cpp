@@ -412,28 +412,35 @@ void FrameTemplate::CopyFrom(const FrameTemplate& other)
     m_imageBased = other.m_imageBased;
 }
 
-int FrameTemplate::Read(const char* path)
+int FrameTemplate::Read(const char* path, std::string* why)
 {
     m_path = path;
+    const auto refuse = [why](const std::string& reason) {
+        if (why)
+            *why = reason;
+        return 0;
+    };
     std::ifstream in(path, std::ios::binary);
     if (!in)
-        return 0;
+        return refuse(std::strerror(errno ? errno : EIO));
     std::vector<BYTE> data;
     for (;;) {
+        const std::int64_t at = in.tellg();
         char id = 0;
         if (!in.get(id))
             return 1;
         // A template cut short would frame the photo with what is left of
         // it, or with nothing at all: it is refused.
+        const std::string chunk = "the chunk at byte " + std::to_string(at);
         BYTE lengthBytes[4];
         if (!in.read(reinterpret_cast<char*>(lengthBytes), 4))
-            return 0;
+            return refuse("the file ends inside " + chunk + ".");
         const std::int32_t length = In(lengthBytes).Int();
         if (length < 0 || static_cast<std::size_t>(length) > kMaxChunk)
-            return 0;
+            return refuse(chunk + " has a length of " + std::to_string(length) + " bytes, outside 0 to 65,536.");
         data.resize(static_cast<std::size_t>(length));
         if (!in.read(reinterpret_cast<char*>(data.data()), length))
-            return 0;
+            return refuse("the file ends inside " + chunk + ".");
         switch (static_cast<BYTE>(id)) {
         case 0: LoadBlock(data, m_info); break;
         case 1: LoadBlock(data, m_canvas); break;
@@ -455,11 +462,12 @@ int FrameTemplate::Read(const char* path)
             // Both pictures must lie in the file.
             in.seekg(0, std::ios::end);
             const std::int64_t fileSize = in.tellg();
-            return PictureInFile(m_freeShape.landscape, fileSize) && PictureInFile(m_freeShape.portrait, fileSize) ? 1
-                                                                                                                : 0;
+            if (PictureInFile(m_freeShape.landscape, fileSize) && PictureInFile(m_freeShape.portrait, fileSize))
+                return 1;
+            return refuse("its pictures lie outside the file.");
         }
         default:
-            return 0;
+            return refuse(chunk + " is of an unknown kind (" + std::to_string(static_cast<BYTE>(id)) + ").");
         }
     }
 }

@@ -106,9 +106,9 @@ public:
     const char* GetPath() const { return m_path.c_str(); }
 
     // 1 when loaded; 0 when the file cannot be opened, holds an unknown chunk
-    // id or a chunk length outside 0..65,536. A chunk cut short ends the read
-    // with what came before.
-    int Read(const char* path);
+    // id, a chunk length outside 0..65,536, a chunk cut short or pictures
+    // outside the file. *why, when given, gets the reason of a 0.
+    int Read(const char* path, std::string* why = nullptr);
     // Writes the chunks of the template's kind (an image-based template with
     // its two pictures, read from its old file when not given) under a
     // temporary name renamed into place; 0, reported, on failure.
