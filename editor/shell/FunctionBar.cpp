@@ -22,6 +22,7 @@ BEGIN_MESSAGE_MAP(CFunctionBar, CWnd)
     ON_WM_CREATE()
     ON_WM_SIZE()
     ON_WM_ERASEBKGND()
+    ON_WM_SETFOCUS()
     ON_WM_PAINT()
     ON_CONTROL_RANGE(BN_CLICKED, CFunctionBar::kTransform, CFunctionBar::kEnhance, OnGroupButton)
     ON_BN_CLICKED(CFunctionBar::kForum, OnForum)
@@ -95,6 +96,11 @@ BOOL ReadLine(FILE* f, char* out, int max)
         return FALSE;
     std::memcpy(out, line, n + 1);
     return TRUE;
+}
+
+bool TakesKeys(HWND button)
+{
+    return (::GetWindowLong(button, GWL_STYLE) & WS_VISIBLE) && ::IsWindowEnabled(button);
 }
 
 COLORREF Mix(COLORREF from, COLORREF to, int step, int steps)
@@ -307,6 +313,7 @@ void CFunctionBar::ShowForMode()
     CRect client;
     GetClientRect(&client);
     PlaceMoreButton(client.Width(), client.Height());
+    KeepTabStop();
 }
 
 void CFunctionBar::SetMoreMenu(UINT menu)
@@ -338,6 +345,7 @@ void CFunctionBar::OnSize(UINT type, int cx, int cy)
 {
     CWnd::OnSize(type, cx, cy);
     PlaceMoreButton(cx, cy);
+    KeepTabStop();
 }
 
 void CFunctionBar::UpdateButtons()
@@ -413,8 +421,12 @@ void CFunctionBar::SetCompact(int compact)
 {
     // The clicked switch hides under the pointer: its tip goes with it.
     CHintWnd::HideWnd(g_hintWnd);
+    // The switch that had the keys hides: they go to the one shown instead.
+    const BOOL keys = ::GetParent(::GetFocus()) == m_hWnd;
     m_compact = compact;
     ShowForMode();
+    if (keys)
+        FocusButton(TabStop());
     if (CWnd* parent = GetParent()) {
         CRect client;
         parent->GetClientRect(&client);
@@ -423,6 +435,97 @@ void CFunctionBar::SetCompact(int compact)
     RedrawWindow(nullptr, nullptr, RDW_ERASE | RDW_INVALIDATE | RDW_UPDATENOW);
     if (CWinApp* app = AfxGetApp())
         app->WriteProfileInt("Interface", "qlFuncBarCompact", m_compact);
+}
+
+std::vector<HWND> CFunctionBar::KeyButtons() const
+{
+    struct Placed {
+        RECT place;
+        HWND button;
+    };
+    std::vector<Placed> placed;
+    for (HWND h = ::GetWindow(m_hWnd, GW_CHILD); h; h = ::GetWindow(h, GW_HWNDNEXT))
+        if (TakesKeys(h)) {
+            RECT r{};
+            ::GetWindowRect(h, &r);
+            placed.push_back({r, h});
+        }
+    std::sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
+        return a.place.top != b.place.top ? a.place.top < b.place.top : a.place.left < b.place.left;
+    });
+    std::vector<HWND> buttons;
+    for (const Placed& p : placed)
+        buttons.push_back(p.button);
+    return buttons;
+}
+
+HWND CFunctionBar::TabStop() const
+{
+    for (HWND h = ::GetWindow(m_hWnd, GW_CHILD); h; h = ::GetWindow(h, GW_HWNDNEXT))
+        if (::GetWindowLong(h, GWL_STYLE) & WS_TABSTOP)
+            return h;
+    return nullptr;
+}
+
+void CFunctionBar::SetTabStop(HWND button)
+{
+    for (HWND h = ::GetWindow(m_hWnd, GW_CHILD); h; h = ::GetWindow(h, GW_HWNDNEXT))
+        CWnd::ModifyStyle(h, h == button ? 0 : WS_TABSTOP, h == button ? WS_TABSTOP : 0, 0);
+}
+
+void CFunctionBar::KeepTabStop()
+{
+    const HWND stop = TabStop();
+    if (stop && TakesKeys(stop))
+        return;
+    const std::vector<HWND> buttons = KeyButtons();
+    SetTabStop(buttons.empty() ? nullptr : buttons.front());
+}
+
+void CFunctionBar::FocusButton(HWND button)
+{
+    if (!button)
+        return;
+    SetTabStop(button);
+    ::SetFocus(button);
+}
+
+// F6 lands on the bar itself: the keys go on to its tab stop.
+void CFunctionBar::OnSetFocus(CWnd*)
+{
+    KeepTabStop();
+    FocusButton(TabStop());
+}
+
+// The arrows go round the bar's buttons in reading order.
+void CFunctionBar::MoveKeys(HWND from, int step)
+{
+    const std::vector<HWND> buttons = KeyButtons();
+    const int n = static_cast<int>(buttons.size());
+    const int at = static_cast<int>(std::find(buttons.begin(), buttons.end(), from) - buttons.begin());
+    if (at < n)
+        FocusButton(buttons[static_cast<size_t>(((at + step) % n + n) % n)]);
+}
+
+BOOL CFunctionBar::PreTranslateMessage(MSG* msg)
+{
+    if (msg->message == WM_KEYDOWN && ::GetParent(msg->hwnd) == m_hWnd)
+        switch (msg->wParam) {
+        case VK_UP:
+        case VK_LEFT: MoveKeys(msg->hwnd, -1); return TRUE;
+        case VK_DOWN:
+        case VK_RIGHT: MoveKeys(msg->hwnd, 1); return TRUE;
+        case VK_ESCAPE:
+            if (CWnd* view = GetParent())
+                view->SetFocus();
+            return TRUE;
+        case VK_TAB:
+            // Tab goes on from the focused button, out of the bar.
+            SetTabStop(msg->hwnd);
+            break;
+        default: break;
+        }
+    return CWnd::PreTranslateMessage(msg);
 }
 
 BOOL CFunctionBar::OnEraseBkgnd(CDC*)

@@ -7,6 +7,8 @@
 #include "editor/ui/MenuButton.h"
 #include "platform/afx/Afx.h"
 
+#include <vector>
+
 class CMainFrame;
 
 // Runs one command's dialog modally; its result (IDOK redraws the frame).
@@ -43,6 +45,9 @@ public:
     ~CFunctionBar() override;
 
     BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
+    // With a button focused: the arrows move the focus along the bar, Esc
+    // gives it back to the photo.
+    BOOL PreTranslateMessage(MSG* msg) override;
 
     // Enables the buttons by the current photo and the kit mode, then redraws.
     void UpdateButtons();
@@ -80,6 +85,7 @@ protected:
     afx_msg int OnCreate(LPCREATESTRUCT cs);
     afx_msg void OnSize(UINT type, int cx, int cy);
     afx_msg BOOL OnEraseBkgnd(CDC* dc);
+    afx_msg void OnSetFocus(CWnd* oldWnd);
     afx_msg void OnPaint();
     afx_msg void OnGroupButton(UINT id);
     afx_msg void OnForum();
@@ -102,4 +108,14 @@ private:
     BOOL KitMode() const { return m_kitMode && *m_kitMode; }
     void DrawNormalBackground(CDC* dc, const RECT& client);
     void DrawCompactBackground(CDC* dc, const RECT& client);
+    // The shown and enabled buttons, top to bottom and left to right.
+    std::vector<HWND> KeyButtons() const;
+    // The bar is one stop of Tab, as a tool bar is: only the button the
+    // keyboard was last on is a tab stop.
+    HWND TabStop() const;
+    void SetTabStop(HWND button);
+    // A hidden or disabled tab stop passes to the first button shown.
+    void KeepTabStop();
+    void FocusButton(HWND button);
+    void MoveKeys(HWND from, int step);
 };

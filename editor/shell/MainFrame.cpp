@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -236,6 +237,16 @@ void CMainFrame::OnSetFocus(CWnd*)
 {
     if (m_view.GetSafeHwnd())
         m_view.SetFocus();
+}
+
+// The function bar is a pane of its own, before the photo it stands beside.
+void CMainFrame::GetKeyboardPanes(std::vector<HWND>& panes) const
+{
+    CFrameWnd::GetKeyboardPanes(panes);
+    const HWND bar = m_view.m_funcBar.m_hWnd;
+    const auto view = std::find(panes.begin(), panes.end(), m_view.m_hWnd);
+    if (bar && ::IsWindowVisible(bar) && view != panes.end())
+        panes.insert(view, bar);
 }
 
 BOOL CMainFrame::OnEraseBkgnd(CDC* dc)

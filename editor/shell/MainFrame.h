@@ -127,6 +127,7 @@ public:
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
     BOOL PreCreateWindow(CREATESTRUCT& cs) override;
     void OnUpdateFrameTitle(BOOL) override {}
+    void GetKeyboardPanes(std::vector<HWND>& panes) const override;
 
 protected:
     afx_msg int OnCreate(LPCREATESTRUCT cs);

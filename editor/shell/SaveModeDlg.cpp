@@ -53,16 +53,6 @@ COLORREF PanelColourAt(int y, int top, int bottom)
 
 }  // namespace
 
-void CSaveModeButton::DrawItem(LPDRAWITEMSTRUCT dis)
-{
-    CImgButton::DrawItem(dis);
-    if (!(dis->itemState & ODS_FOCUS))
-        return;
-    CRect r(dis->rcItem);
-    r.DeflateRect(3, 3);
-    CDC::FromHandle(dis->hDC)->DrawFocusRect(&r);
-}
-
 BEGIN_MESSAGE_MAP(CSaveModeText, CLinkListCtrl)
     ON_WM_ERASEBKGND()
 END_MESSAGE_MAP()
@@ -127,7 +117,7 @@ BOOL CSaveModeDlg::OnInitDialog()
     RecalcLayout();
     RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
     // The keyboard starts on the first mode that can be used.
-    for (CSaveModeButton& button : m_buttons)
+    for (CImgButton& button : m_buttons)
         if (button.GetSafeHwnd() && button.IsWindowEnabled()) {
             GotoDlgCtrl(&button);
             return FALSE;

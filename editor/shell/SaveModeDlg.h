@@ -31,12 +31,6 @@ protected:
     DECLARE_MESSAGE_MAP()
 };
 
-// A mode's picture button, with the focus marked for the keyboard.
-class CSaveModeButton : public CImgButton {
-public:
-    void DrawItem(LPDRAWITEMSTRUCT dis) override;
-};
-
 class CSaveModeDlg : public CDialog {
 public:
     static constexpr int kModes = 5;
@@ -53,7 +47,7 @@ public:
     // A fast copy through the scheme of the list's line; the dialog stays.
     BOOL FastCopy(int line);
 
-    CSaveModeButton m_buttons[kModes];
+    CImgButton m_buttons[kModes];
     CSaveModeText m_texts[kModes];
     std::vector<SaveScheme> m_schemes;
 

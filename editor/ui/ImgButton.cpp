@@ -302,6 +302,17 @@ void CImgButton::DrawItem(LPDRAWITEMSTRUCT dis)
         }
     }
     ShowBuffer(dc, pressed);
+    if (state & ODS_FOCUS)
+        DrawFocusMark(dc);
+}
+
+// Inside the bevel's three rings, as the dialogs' buttons show it.
+void CImgButton::DrawFocusMark(CDC* dc)
+{
+    CRect mark;
+    GetClientRect(&mark);
+    mark.DeflateRect(3, 3);
+    dc->DrawFocusRect(&mark);
 }
 
 BOOL CImgButton::OnEraseBkgnd(CDC*)
@@ -321,6 +332,8 @@ BOOL CImgButton::OnSetCursor(CWnd*, UINT, UINT)
             DrawBevel(TRUE);
         if (CDC* dc = GetDC()) {
             ShowBuffer(dc, FALSE);
+            if (::GetFocus() == m_hWnd)
+                DrawFocusMark(dc);
             ReleaseDC(dc);
         }
         m_hover = 1;

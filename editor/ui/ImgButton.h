@@ -65,6 +65,8 @@ protected:
     // The buffer to the window at 1:1, then the caption.
     void ShowBuffer(CDC* dc, BOOL pressed);
     void HideTip();
+    // The dotted frame of the button that has the keyboard focus.
+    void DrawFocusMark(CDC* dc);
     // The face's picture rows, coloured from colours (the face or the hot
     // face) and moved greyPercent toward grey, over the buffer at (x0, y0)
     // through the face's mask.

@@ -4,6 +4,7 @@
 
 BEGIN_MESSAGE_MAP(CMenuButton, CImgButton)
     ON_WM_LBUTTONDOWN()
+    ON_WM_KEYDOWN()
 END_MESSAGE_MAP()
 
 BOOL CMenuButton::Create(const RECT& rect, CWnd* parent, UINT id, LPCSTR faceFile, int menuId)
@@ -25,18 +26,35 @@ void CMenuButton::OnLButtonDown(UINT, CPoint)
         m_swallowClick = 0;
         return;
     }
+    if (!DropMenu())
+        return;
+    CRect r;
+    CPoint cursor;
+    ::GetCursorPos(&cursor);
+    GetWindowRect(&r);
+    m_swallowClick = r.PtInRect(cursor) ? 1 : 0;
+}
+
+// Space and Return drop the menu as a click does.
+void CMenuButton::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags)
+{
+    if (nChar == VK_SPACE || nChar == VK_RETURN)
+        DropMenu();
+    else
+        CImgButton::OnKeyDown(nChar, nRepCnt, nFlags);
+}
+
+bool CMenuButton::DropMenu()
+{
     m_popup = GetPopupMenu();
     if (!m_popup)
-        return;
+        return false;
     CRect r;
     GetWindowRect(&r);
     SetState(TRUE);
     m_popup->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, r.right, r.top, m_owner ? m_owner : GetParent());
     SetState(FALSE);
     Invalidate(FALSE);
-    CPoint cursor;
-    ::GetCursorPos(&cursor);
-    GetWindowRect(&r);
-    m_swallowClick = r.PtInRect(cursor) ? 1 : 0;
     m_popup = nullptr;
+    return true;
 }

@@ -26,5 +26,10 @@ public:
 
 protected:
     afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
+    afx_msg void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
     DECLARE_MESSAGE_MAP()
+
+private:
+    // Runs the pop-up under the button; false when it has none.
+    bool DropMenu();
 };

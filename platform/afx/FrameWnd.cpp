@@ -232,19 +232,26 @@ BOOL CFrameWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* 
     return FALSE;
 }
 
+void CFrameWnd::GetKeyboardPanes(std::vector<HWND>& panes) const
+{
+    for (HWND h = ::GetWindow(m_hWnd, GW_CHILD); h; h = ::GetWindow(h, GW_HWNDNEXT))
+        if (::IsWindowVisible(h) && ::IsWindowEnabled(h))
+            panes.push_back(h);
+}
+
 // F6 (Shift+F6 back) moves the keyboard to the frame's next pane: its tool
-// bars and its view, as on the desktop.
-static bool MoveToNextPane(HWND frame, bool back)
+// bars and its view, as on the desktop. The focus is in the innermost pane
+// that holds it.
+static bool MoveToNextPane(const CFrameWnd& frame, bool back)
 {
     std::vector<HWND> panes;
+    frame.GetKeyboardPanes(panes);
     int at = -1;
     const HWND focus = ::GetFocus();
-    for (HWND h = ::GetWindow(frame, GW_CHILD); h; h = ::GetWindow(h, GW_HWNDNEXT)) {
-        if (!::IsWindowVisible(h) || !::IsWindowEnabled(h))
-            continue;
-        if (focus && (h == focus || ::IsChild(h, focus)))
-            at = static_cast<int>(panes.size());
-        panes.push_back(h);
+    for (int i = 0; focus && i < static_cast<int>(panes.size()); ++i) {
+        const HWND h = panes[static_cast<std::size_t>(i)];
+        if ((h == focus || ::IsChild(h, focus)) && (at < 0 || ::IsChild(panes[static_cast<std::size_t>(at)], h)))
+            at = i;
     }
     const int n = static_cast<int>(panes.size());
     if (at < 0 || n < 2)
@@ -259,7 +266,7 @@ BOOL CFrameWnd::PreTranslateMessage(MSG* pMsg)
         ::TranslateAccelerator(m_hWnd, m_hAccelTable, pMsg))
         return TRUE;
     if (pMsg->message == WM_KEYDOWN && pMsg->wParam == static_cast<WPARAM>(VK_F6) && ::GetKeyState(VK_CONTROL) >= 0 &&
-        (pMsg->hwnd == m_hWnd || ::IsChild(m_hWnd, pMsg->hwnd)) && MoveToNextPane(m_hWnd, ::GetKeyState(VK_SHIFT) < 0))
+        (pMsg->hwnd == m_hWnd || ::IsChild(m_hWnd, pMsg->hwnd)) && MoveToNextPane(*this, ::GetKeyState(VK_SHIFT) < 0))
         return TRUE;
     return CWnd::PreTranslateMessage(pMsg);
 }

@@ -8,6 +8,8 @@
 
 #include "platform/afx/Menu.h"
 
+#include <vector>
+
 class CControlBar;
 
 inline constexpr UINT AFX_IDW_TOOLBAR = 0xE800;
@@ -68,6 +70,10 @@ public:
     virtual void ActivateFrame(int nCmdShow = -1);
     // Runs the update handlers of a pop-up's items (CCmdUI with m_pMenu).
     void UpdateMenuItems(CMenu* pPopupMenu);
+
+    // The windows F6 moves the keyboard between, in order: the frame's shown
+    // and enabled children. A frame may add panes that lie inside them.
+    virtual void GetKeyboardPanes(std::vector<HWND>& panes) const;
 
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
     BOOL PreTranslateMessage(MSG* pMsg) override;

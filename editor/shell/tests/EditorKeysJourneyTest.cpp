@@ -1,10 +1,12 @@
 // The editor by the keyboard alone, and files it cannot open: the keys do
 // what the menus and dialogs show, and each refusal says its own reason.
 #include "editor/shell/EditorApp.h"
+#include "editor/shell/FunctionBar.h"
 #include "editor/shell/MainFrame.h"
 #include "editor/shell/OpenFileDialog.h"
 #include "editor/shell/PhotoDocument.h"
 #include "editor/retouch/InsTextPage.h"
+#include "platform/afx/QtBridge.h"
 #include "platform/afx/tests/Journey.h"
 #include "platform/codec/tests/OddPictures.h"
 
@@ -198,10 +200,13 @@ TEST_F(EditorJourneyKeys, TabIntoTheToolBarAddsATextByKeys)
     ASSERT_TRUE(StartEditor({MakePhoto(m_journey.Folder() + "plain.png", 160, 120)}));
     CToolBar& bar = m_frame->m_toolBar;
     const QImage before = m_journey.Pixels(bar.m_hWnd);
-    // F6 goes to the bar and back to the photo, as on the desktop.
+    // F6 goes to the bar, on to the function bar and back to the photo, as
+    // on the desktop.
     const HWND photo = ::GetFocus();
     m_journey.Key(Qt::Key_F6);
     EXPECT_EQ(::GetFocus(), bar.m_hWnd) << "F6 reached the tool bar";
+    m_journey.Key(Qt::Key_F6);
+    EXPECT_EQ(::GetParent(::GetFocus()), m_frame->m_view.m_funcBar.m_hWnd) << "F6 reached the function bar";
     m_journey.Key(Qt::Key_F6);
     EXPECT_EQ(::GetFocus(), photo) << "F6 went back to the photo";
     for (int i = 0; i < 10 && ::GetFocus() != bar.m_hWnd; ++i)
@@ -238,6 +243,85 @@ TEST_F(EditorJourneyKeys, TabIntoTheToolBarAddsATextByKeys)
     m_journey.Key(Qt::Key_Return);
     m_journey.ExpectAllAnswered();
     EXPECT_EQ(editorjourney::StepNames(), "Open File,Insert Text");
+    m_journey.OnMessage(IDNO);
+    m_journey.Close();
+}
+
+// The function bar by keys alone: F6 goes into it, the arrows move a dotted
+// frame along its buttons, Return on Transform opens the Transform dialog and
+// on a menu button drops its menu, and Space on the compact switch makes the
+// bar compact; Esc gives the keys back to the photo.
+TEST_F(EditorJourneyKeys, FunctionBarIsWorkedByKeys)
+{
+    ASSERT_TRUE(StartEditor({MakePhoto(m_journey.Folder() + "bar.png", 160, 120)}));
+    CFunctionBar& bar = m_frame->m_view.m_funcBar;
+    // The bar with its buttons, as the screen shows it.
+    const auto picture = [&] {
+        m_journey.Pixels(bar.m_hWnd);
+        return qlafx::WidgetOf(bar.m_hWnd)->grab().toImage();
+    };
+    const QImage atRest = picture();
+    const HWND photo = ::GetFocus();
+    const auto focused = [] { return static_cast<UINT>(::GetDlgCtrlID(::GetFocus())); };
+    const auto intoBar = [&] {
+        for (int i = 0; i < 3 && ::GetParent(::GetFocus()) != bar.m_hWnd; ++i)
+            m_journey.Key(Qt::Key_F6);
+        return ::GetParent(::GetFocus()) == bar.m_hWnd;
+    };
+    ASSERT_TRUE(intoBar()) << "F6 reached the function bar";
+    QImage last = picture();
+    EXPECT_NE(last, atRest) << "the button under the keyboard is marked";
+    std::vector<UINT> passed{focused()};
+    for (int i = 0; i < 12 && passed.back() != CFunctionBar::kTransformMenu; ++i) {
+        m_journey.Key(Qt::Key_Down);
+        passed.push_back(focused());
+        const QImage now = picture();
+        EXPECT_NE(now, last) << "the mark moved to " << passed.back();
+        EXPECT_NE(now, atRest) << "the mark shows on " << passed.back();
+        last = now;
+    }
+    ASSERT_EQ(passed.back(), CFunctionBar::kTransformMenu) << "the arrows reached Transform's menu";
+    EXPECT_NE(std::find(passed.begin(), passed.end(), CFunctionBar::kTransform), passed.end());
+
+    // The menu drops as a click drops it: Rotate Left is chosen from it.
+    m_journey.OnPopupMenu(editorjourney::kRotateLeft);
+    m_journey.Key(Qt::Key_Return);
+    m_journey.ExpectAllAnswered();
+    EXPECT_EQ(editorjourney::StepNames(), "Open File,Rotate Left");
+
+    m_journey.Key(Qt::Key_Up);
+    ASSERT_EQ(focused(), CFunctionBar::kTransform);
+    bool shown = false;
+    m_journey.OnDialog("Transform", [&](journey::DialogDriver& d) {
+        shown = ::IsWindowVisible(d.Hwnd());
+        d.Cancel();
+    });
+    m_journey.Key(Qt::Key_Return);
+    m_journey.ExpectAllAnswered();
+    EXPECT_TRUE(shown) << "Return opened the Transform dialog";
+    // The dialog gave the keys back to the photo; F6 finds the bar where it left it.
+    ASSERT_TRUE(intoBar());
+    ASSERT_EQ(focused(), CFunctionBar::kTransform);
+
+    // The compact switch stands above Transform; Space presses it.
+    m_journey.Key(Qt::Key_Up);
+    ASSERT_EQ(focused(), CFunctionBar::kToCompact);
+    m_journey.Key(Qt::Key_Space);
+    RECT place{};
+    bar.GetClientRect(&place);
+    EXPECT_EQ(place.right, CFunctionBar::kCompactWidth) << "the bar is compact";
+    EXPECT_FALSE(::IsWindowVisible(bar.m_transform.m_hWnd)) << "the large buttons are gone";
+    EXPECT_EQ(focused(), CFunctionBar::kToNormal) << "the keys stay on the switch back";
+
+    m_journey.Key(Qt::Key_Escape);
+    EXPECT_EQ(::GetFocus(), photo) << "Esc gave the keys back to the photo";
+    // Tab reaches the bar too, on the button the keys were last on; the bar
+    // is one stop, as a tool bar is.
+    for (int i = 0; i < 3 && ::GetParent(::GetFocus()) != bar.m_hWnd; ++i)
+        m_journey.Key(Qt::Key_Tab);
+    EXPECT_EQ(focused(), CFunctionBar::kToNormal) << "Tab reached the function bar";
+    m_journey.Key(Qt::Key_Tab);
+    EXPECT_NE(::GetParent(::GetFocus()), bar.m_hWnd) << "the next Tab left it";
     m_journey.OnMessage(IDNO);
     m_journey.Close();
 }
