@@ -55,7 +55,7 @@ TEST_F(BeaconWindows, AllUpdatesFillsTheListAndOneQueryAWindow)
 TEST_F(BeaconWindows, SpansAskFromTheirTimes)
 {
     Steady();
-    auto server = Serve({"", ""});
+    auto server = Serve({"", "", {}});
     Hooks hooks;
     RunList(hooks, server->Base(), false, [&](beacon::CUpdateListDlg& dlg) {
         EXPECT_EQ(dlg.SpanTime(32771), m_now - 2 * 86400);
@@ -246,7 +246,7 @@ TEST_F(BeaconWindows, AutomaticStarts)
         beacon::WriteProfileInt(m_profile, "RunMode", c.runMode);
         beacon::WriteProfileInt(m_profile, "FirstWeek", 0);
         beacon::WriteLastRun(m_profile, m_now - c.lastRunAgo);
-        auto server = Serve({c.reply, ""});
+        auto server = Serve({c.reply, "", {}});
         const std::string address =
             c.serverUp ? server->Base() : "127.0.0.1:" + std::to_string(inettest::ClosedPort());
         Hooks hooks;
