@@ -147,7 +147,7 @@ TEST_P(MetadataHostile, OpensWithinBoundedMemory)
 {
     const std::string path = g_folder + "/" + GetParam().name + GetParam().ext;
     ASSERT_TRUE(GetParam().write(path));
-    const long filePages = long(std::filesystem::file_size(path) / 4096);
+    [[maybe_unused]] const long filePages = long(std::filesystem::file_size(path) / 4096);
     const Opened o = OpenInChild(path, GetParam().check);
     std::filesystem::remove(path);
     RecordProperty("peak_kb", std::to_string(o.peakKb));
