@@ -100,20 +100,6 @@ std::string CopyToFreeName(const std::string& from, const std::string& target)
     return {};
 }
 
-// A heading and the names under it, at most 20 of them; "" for none.
-std::string NamedList(const char* heading, const std::vector<std::string>& names)
-{
-    if (names.empty())
-        return {};
-    constexpr std::size_t kShown = 20;
-    std::string text = std::string(heading) + "\n";
-    for (std::size_t i = 0; i < names.size() && i < kShown; ++i)
-        text += "  " + names[i] + "\n";
-    if (names.size() > kShown)
-        text += "  ... and " + std::to_string(names.size() - kShown) + " more\n";
-    return text;
-}
-
 // A double-NUL list of paths for the shell's file operation.
 std::string PathList(const std::vector<std::string>& paths)
 {

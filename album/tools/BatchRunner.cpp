@@ -332,15 +332,11 @@ std::string BatchReportText(const BatchReport& report)
         {"Skipped:", &report.skipped},
         {"Saved under a free name, as theirs was taken:", &report.renamed},
     };
-    constexpr size_t kShown = 20;
     for (const auto& [title, files] : lists) {
-        if (files->empty())
-            continue;
-        text += std::string(title) + "\n";
-        for (size_t i = 0; i < files->size() && i < kShown; ++i)
-            text += "  " + (*files)[i].path + ": " + (*files)[i].reason + "\n";
-        if (files->size() > kShown)
-            text += "  ... and " + std::to_string(files->size() - kShown) + " more\n";
+        std::vector<std::string> lines;
+        for (const BatchFailure& file : *files)
+            lines.push_back(file.path + ": " + file.reason);
+        text += NamedList(title, lines);
     }
     return text;
 }
@@ -490,13 +486,7 @@ std::string BatchRunner::ReplacedText() const
 {
     if (!OutputsExist())
         return {};
-    std::string text = "Each of these photos is replaced by its own result:\n";
-    constexpr std::size_t kShown = 20;
-    for (std::size_t i = 0; i < m_outputs.size() && i < kShown; ++i)
-        text += "  " + m_outputs[i] + "\n";
-    if (m_outputs.size() > kShown)
-        text += "  ... and " + std::to_string(m_outputs.size() - kShown) + " more\n";
-    return text;
+    return NamedList("Each of these photos is replaced by its own result:", m_outputs);
 }
 
 BatchCheck BatchRunner::TestDestination()

@@ -9,6 +9,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace shelf {
 
@@ -48,6 +49,21 @@ inline std::string PhotoProbeFailure(const std::string& path)
 inline std::string WriteFailureText(int error, const char* otherwise)
 {
     return error ? SystemErrorText(error) : otherwise;
+}
+
+// A heading and its lines under it, indented, at most 20 of them and then
+// how many more; "" for no lines.
+inline std::string NamedList(const std::string& heading, const std::vector<std::string>& lines)
+{
+    if (lines.empty())
+        return {};
+    constexpr std::size_t kShown = 20;
+    std::string text = heading + "\n";
+    for (std::size_t i = 0; i < lines.size() && i < kShown; ++i)
+        text += "  " + lines[i] + "\n";
+    if (lines.size() > kShown)
+        text += "  ... and " + std::to_string(lines.size() - kShown) + " more\n";
+    return text;
 }
 
 } // namespace shelf
