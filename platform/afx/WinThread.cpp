@@ -112,6 +112,8 @@ thread_local int t_holdDepth = 0;
 thread_local int t_paintHoldDepth = 0;
 thread_local int t_heldDrains = 0;
 thread_local std::vector<HWND> t_deferredPaints;
+thread_local unsigned t_quitsDelivered = 0;
+thread_local int t_lastQuitCode = 0;
 
 class QueuePump : public QObject {
 public:
@@ -212,8 +214,11 @@ void DrainOne(ThreadQueue& q)
     }
     if (have)
         DispatchPosted(msg);
-    if (quit)
+    if (quit) {
+        ++t_quitsDelivered;
+        t_lastQuitCode = quitCode;
         QCoreApplication::exit(quitCode);
+    }
 }
 
 bool Matches(const MSG& m, HWND hwnd, UINT filterMin, UINT filterMax)
@@ -346,6 +351,13 @@ size_t PostedMessageCount()
     const std::shared_ptr<ThreadQueue> q = CurrentQueue();
     std::lock_guard lock(q->lock);
     return q->posted.size() + q->sent.size();
+}
+
+unsigned QuitsDelivered(int* lastCode)
+{
+    if (lastCode)
+        *lastCode = t_lastQuitCode;
+    return t_quitsDelivered;
 }
 
 bool PostedMessagesHeld()

@@ -76,6 +76,11 @@ namespace qlafx {
 // thread): tests wait for them to be handled.
 size_t PostedMessageCount();
 
+// Quits the calling thread's queue has handed to its loop, and the last one's
+// code: a test learns of a quit that came in the same pass as the end of its
+// own wait, whose exit code hid the quit's.
+unsigned QuitsDelivered(int* lastCode = nullptr);
+
 // While one lives, the calling (GUI) thread delivers no posted message and no
 // timer tick: as when Windows code works without pumping, though here the
 // Qt loop may run (a worker's wait, a window manager's answer). With

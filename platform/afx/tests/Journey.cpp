@@ -747,15 +747,22 @@ bool Journey::RunUntil(const std::function<bool()>& done, int timeoutMs)
             loop.exit(kLoopDone);
         }
     });
+    const unsigned quits = qlafx::QuitsDelivered();
     tick.start();
     while (!met && !timedOut) {
         const int code = loop.exec();
-        if (code != kLoopDone) {
-            // QCoreApplication::exit: the program posted its quit.
+        // The program's quit; also when it came in the same pass as the tick
+        // that ended the loop, whose code then hides the quit's.
+        int posted = 0;
+        const bool quitPosted = qlafx::QuitsDelivered(&posted) != quits;
+        if (quitPosted || code != kLoopDone) {
             m_quit = true;
-            m_quitCode = code;
+            m_quitCode = quitPosted ? posted : code;
             met = done();
         }
+        // After a quit the loop returns at once, and no tick measures time.
+        if (code == -1 && clock.elapsed() > timeoutMs)
+            timedOut = true;
     }
     return met;
 }
