@@ -4,6 +4,7 @@
 #include "platform/win/WinTypes.h"
 
 #include <dlfcn.h>
+#include <pthread.h>
 
 #include <algorithm>
 #include <cstring>
@@ -102,10 +103,29 @@ bool FrameUsable(const SANE_Parameters& p)
     return std::uint64_t(p.bytes_per_line) * 8 >= needBits;
 }
 
+// Backends end their reader threads by cancelling them asynchronously, also
+// as a page's last bytes arrive. The C library loads its unwinder, holding
+// the loader's lock, at the first pthread_exit of the process; a reader
+// cancelled then takes that lock with it, and every later dlopen or dlclose
+// (sane_exit's among them) waits for ever. One thread that exits here loads
+// it before any reader runs.
+void LoadThreadUnwinder()
+{
+    static const bool loaded = [] {
+        pthread_t thread;
+        if (pthread_create(&thread, nullptr, [](void*) -> void* { pthread_exit(nullptr); }, nullptr) != 0)
+            return false;
+        pthread_join(thread, nullptr);
+        return true;
+    }();
+    (void)loaded;
+}
+
 } // namespace
 
 bool SaneApi::Load(const char* library)
 {
+    LoadThreadUnwinder();
     // libsane keeps global state: it is loaded once and never unloaded.
     void* lib = dlopen(library, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (!lib)
