@@ -75,20 +75,25 @@ void InstallTheListedItem(journey::Journey& j)
     EXPECT_FALSE(j.Start());
 }
 
+// An update server whose list names one frame, with the size and digest of
+// these bytes, and which serves them for it.
+inettest::LoopbackServer::Script ListsAndServesOneFrame(const std::string& bytes)
+{
+    char size[32];
+    std::snprintf(size, sizeof size, "%.4f", bytes.size() / 1024.0);
+    const std::string list = std::string("Autumn frame,files/Autumn.FRM,") + size +
+                             ",2026-3-2,2,2,A frame of falling leaves," +
+                             qlinet::Sha256Hex(bytes.data(), bytes.size()) + "\r\n";
+    return [list, bytes](const std::string& line, inettest::Connection& c) {
+        c.Answer(200, "OK", line.find("/engupdate.aspx") != std::string::npos ? list : bytes);
+    };
+}
+
 TEST(BeaconJourney, ChecksForAllUpdatesAndInstallsTheChosenFrame)
 {
     const std::string frame = beacontest::FrameFile(testing::TempDir() + "beacon-autumn.frm", "Autumn");
     ASSERT_FALSE(frame.empty());
-    char size[32];
-    std::snprintf(size, sizeof size, "%.4f", frame.size() / 1024.0);
-    inettest::LoopbackServer server([&](const std::string& line, inettest::Connection& c) {
-        if (line.find("/engupdate.aspx") != std::string::npos)
-            c.Answer(200, "OK",
-                     std::string("Autumn frame,files/Autumn.FRM,") + size + ",2026-3-2,2,2,A frame of falling leaves," +
-                         qlinet::Sha256Hex(frame.data(), frame.size()) + "\r\n");
-        else
-            c.Answer(200, "OK", frame);
-    });
+    inettest::LoopbackServer server(ListsAndServesOneFrame(frame));
     journey::Journey j;
     WriteSteadyProfile(j.ProgramFolder() + "Quillo.ini", std::time(nullptr), server.Base());
 
@@ -668,16 +673,7 @@ TEST(BeaconJourney, DownloadedFrameThatIsNoFrameIsNamedWithWhyAndNotInstalled)
     std::string noFrame(3000, '\0');
     for (char& c : noFrame)
         c = static_cast<char>(random());
-    char size[32];
-    std::snprintf(size, sizeof size, "%.4f", noFrame.size() / 1024.0);
-    inettest::LoopbackServer server([&](const std::string& line, inettest::Connection& c) {
-        if (line.find("/engupdate.aspx") != std::string::npos)
-            c.Answer(200, "OK",
-                     std::string("Autumn frame,files/Autumn.FRM,") + size + ",2026-3-2,2,2,A frame of falling leaves," +
-                         qlinet::Sha256Hex(noFrame.data(), noFrame.size()) + "\r\n");
-        else
-            c.Answer(200, "OK", noFrame);
-    });
+    inettest::LoopbackServer server(ListsAndServesOneFrame(noFrame));
     journey::Journey j;
     WriteSteadyProfile(j.ProgramFolder() + "Quillo.ini", std::time(nullptr), server.Base());
     const std::string frames = j.ProgramFolder() + "Frame/";
