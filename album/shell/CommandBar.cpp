@@ -53,11 +53,6 @@ constexpr const char* kImportFilter =
 
 bool IsProgram(const std::string& path) { return !path.empty() && ::access(path.c_str(), X_OK) == 0; }
 
-std::string FileNameOf(const std::string& path)
-{
-    return path.substr(path.rfind('/') + 1);
-}
-
 // Both are regular files of the same bytes.
 bool SameBytes(const std::string& a, const std::string& b)
 {
@@ -639,7 +634,7 @@ std::string CCommandBar::ImportInto(const std::string& folder, const std::vector
             fail(path, "the folder " + folder + ": " + SystemErrorText(gone));
             continue;
         }
-        const std::string name = FileNameOf(path);
+        const std::string name = std::filesystem::path(path).filename().string();
         const std::string target = (folder.back() == '/' ? folder : folder + '/') + name;
         if (::access(target.c_str(), F_OK) == 0) {
             if (SameBytes(path, target)) {
@@ -666,7 +661,7 @@ std::string CCommandBar::ImportInto(const std::string& folder, const std::vector
             if (answer == CImportClashDlg::kAnswerReplace)
                 replaced.push_back(name);
             else
-                renamed.push_back(name + " as " + FileNameOf(to));
+                renamed.push_back(name + " as " + std::filesystem::path(to).filename().string());
             continue;
         }
         const std::string from = PathList({path});

@@ -496,10 +496,7 @@ LRESULT ToolbarMessage(HWND hwnd, ToolbarState& st, UINT msg, WPARAM wParam, LPA
     case WM_MOUSELEAVE:
         if (GetFocus() == hwnd)
             return 0;  // the hot button stays the keyboard's
-        if (st.hot >= 0) {
-            st.hot = -1;
-            InvalidateRect(hwnd, nullptr, FALSE);
-        }
+        SetHot(hwnd, st, -1);
         return 0;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {
