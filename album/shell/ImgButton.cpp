@@ -183,15 +183,6 @@ void CImgButton::DrawItem(LPDRAWITEMSTRUCT dis)
         DrawFocusMark(dc);
 }
 
-// Inside the bevel's three rings, as the dialogs' buttons show it.
-void CImgButton::DrawFocusMark(CDC* dc)
-{
-    CRect mark;
-    GetClientRect(&mark);
-    mark.DeflateRect(3, 3);
-    dc->DrawFocusRect(&mark);
-}
-
 BOOL CImgButton::OnEraseBkgnd(CDC*)
 {
     FillWorkImage();

@@ -41,8 +41,6 @@ protected:
 
 private:
     void HideOwnTip();
-    // The dotted frame of the button that has the keyboard focus.
-    void DrawFocusMark(CDC* dc);
 };
 
 } // namespace shelf

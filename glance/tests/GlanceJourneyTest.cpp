@@ -851,22 +851,36 @@ bool AwaitOtherProcess(const std::function<bool()>& done)
     return true;
 }
 
+// first.bmp (red) and second.bmp (blue) in a folder of the home; the folder.
+std::string TwoPhotos(journey::Journey& j)
+{
+    const std::string folder = j.Home() + "photos/";
+    std::filesystem::create_directories(folder);
+    WriteBmp(folder + "first.bmp", qRgb(200, 0, 0));
+    WriteBmp(folder + "second.bmp", qRgb(0, 0, 200));
+    return folder;
+}
+
+// A copy of the program in the program folder, not a link to it: every
+// start takes the copy's settings file. The copy's path.
+std::string ViewerCopy(journey::Journey& j)
+{
+    const std::string program = j.ProgramFolder() + "QuilloGlance";
+    j.AddProgram("QuilloGlance");
+    const std::filesystem::path real = std::filesystem::read_symlink(program);
+    std::filesystem::remove(program);
+    std::filesystem::copy_file(real, program);
+    return program;
+}
+
 // Two starts of the program, the second while the first has not yet
 // written its window's handle (as just after it started): the second waits
 // for the viewer and hands its photo over, which the viewer then shows.
 TEST(GlanceJourney, QuilloGlanceSecondStartBeforeTheViewerIsUpShowsItsPhoto)
 {
     journey::Journey j;
-    const std::string folder = j.Home() + "photos/";
-    std::filesystem::create_directories(folder);
-    WriteBmp(folder + "first.bmp", qRgb(200, 0, 0));
-    WriteBmp(folder + "second.bmp", qRgb(0, 0, 200));
-    // A copy in the program folder: both starts take its settings file.
-    const std::string program = j.ProgramFolder() + "QuilloGlance";
-    j.AddProgram("QuilloGlance");
-    const std::filesystem::path real = std::filesystem::read_symlink(program);
-    std::filesystem::remove(program);
-    std::filesystem::copy_file(real, program);
+    const std::string folder = TwoPhotos(j);
+    const std::string program = ViewerCopy(j);
     const std::string profile = glance::ViewerProfilePath(j.ProgramFolder());
     const auto read = [&](const char* key) {
         char text[4096] = {};
@@ -931,15 +945,8 @@ bool ViewerLockHeld()
 TEST(GlanceJourney, QuilloGlanceEveryQuickSecondStartIsShown)
 {
     journey::Journey j;
-    const std::string folder = j.Home() + "photos/";
-    std::filesystem::create_directories(folder);
-    WriteBmp(folder + "first.bmp", qRgb(200, 0, 0));
-    WriteBmp(folder + "second.bmp", qRgb(0, 0, 200));
-    const std::string program = j.ProgramFolder() + "QuilloGlance";
-    j.AddProgram("QuilloGlance");
-    const std::filesystem::path real = std::filesystem::read_symlink(program);
-    std::filesystem::remove(program);
-    std::filesystem::copy_file(real, program);
+    const std::string folder = TwoPhotos(j);
+    const std::string program = ViewerCopy(j);
     for (int pair = 0; pair < 30; ++pair) {
         const std::intptr_t first =
             _spawnl(_P_NOWAIT, program.c_str(), program.c_str(), (folder + "first.bmp").c_str(), nullptr);
