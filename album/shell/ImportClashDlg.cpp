@@ -9,15 +9,16 @@ namespace {
 constexpr DWORD kStyle = DS_MODALFRAME | DS_SETFONT | DS_CENTER | WS_POPUP | WS_CAPTION | WS_SYSMENU;
 constexpr DWORD kPush = WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;
 
+// The text has room for a folder's path of about three lines.
 const qlafx::DialogTemplate kTemplates[] = {
-    {CImportClashDlg::kTemplate, kStyle, 0, 0, 0, 260, 86, "Import photos", "Tahoma", 8,
+    {CImportClashDlg::kTemplate, kStyle, 0, 0, 0, 260, 104, "Import photos", "Tahoma", 8,
      {
-         {"Static", "", CImportClashDlg::kText, 10, 10, 240, 36, WS_VISIBLE | SS_LEFT | SS_NOPREFIX | SS_EDITCONTROL},
-         {"Button", "&Do the same for the other names that are taken", CImportClashDlg::kForAll, 10, 48, 240, 10,
+         {"Static", "", CImportClashDlg::kText, 10, 10, 240, 52, WS_VISIBLE | SS_LEFT | SS_NOPREFIX | SS_EDITCONTROL},
+         {"Button", "&Do the same for the other names that are taken", CImportClashDlg::kForAll, 10, 66, 240, 10,
           WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX},
-         {"Button", "&Keep both", CImportClashDlg::kKeepBoth, 88, 66, 52, 14, WS_GROUP | kPush | BS_DEFPUSHBUTTON},
-         {"Button", "&Replace", CImportClashDlg::kReplace, 144, 66, 52, 14, kPush},
-         {"Button", "&Skip", IDCANCEL, 200, 66, 50, 14, kPush},
+         {"Button", "&Keep both", CImportClashDlg::kKeepBoth, 88, 84, 52, 14, WS_GROUP | kPush | BS_DEFPUSHBUTTON},
+         {"Button", "&Replace", CImportClashDlg::kReplace, 144, 84, 52, 14, kPush},
+         {"Button", "&Skip", IDCANCEL, 200, 84, 50, 14, kPush},
      }},
 };
 const qlafx::ResourceTable kTable{.dialogs = kTemplates};

@@ -2,6 +2,7 @@
 #include "ShelfTestSupport.h"
 
 #include "album/shell/AlbumTextTable.h"
+#include "album/shell/ImportClashDlg.h"
 #include "album/shell/ImportPhotosDlg.h"
 #include "album/shell/MainFrame.h"
 #include "album/shell/NewAlbumDlg.h"
@@ -854,6 +855,33 @@ TEST_F(AlbumWindow, NewAlbumCommandAddsTheProject)
     EXPECT_EQ(m_globals->m_projects[0]->m_root.m_label, "Holidays");
     EXPECT_EQ(m_globals->m_projects[0]->m_root.m_name, m_album);
     EXPECT_NE(Node("City"), nullptr);
+}
+
+// The question of an import onto a taken name, as the person sees it: the
+// name and the folder in its words, Keep both the button Enter presses, and
+// the answer chosen with "for all".
+TEST_F(AlbumWindow, ImportOntoATakenNameAsks)
+{
+    Open();
+    std::string grabbed, text;
+    qlafx::SetModalHook([&](CWnd* dialog, const char*, const char*, UINT) {
+        if (!dialog)
+            return IDOK;
+        text = shelfkit::ItemText(dialog, shelf::CImportClashDlg::kText);
+        EXPECT_EQ(::GetFocus(), dialog->GetDlgItem(shelf::CImportClashDlg::kKeepBoth)->m_hWnd);
+        dialog->CheckDlgButton(shelf::CImportClashDlg::kForAll, BST_CHECKED);
+        grabbed = shelfkit::GrabDialog(dialog, "shelf_import_clash");
+        dialog->SendMessage(WM_COMMAND, shelf::CImportClashDlg::kReplace);
+        return IDOK;
+    });
+    const std::string folder = m_album + "Holidays in the mountains with the family/Day three, the lake/";
+    shelf::CImportClashDlg question("IMG_0001.JPG", folder, m_frame);
+    question.DoModal();
+    qlafx::SetModalHook({});
+    EXPECT_FALSE(grabbed.empty());
+    EXPECT_NE(text.find("'IMG_0001.JPG' is already in " + folder), std::string::npos) << text;
+    EXPECT_EQ(question.m_answer, shelf::CImportClashDlg::kAnswerReplace);
+    EXPECT_TRUE(question.m_forAll);
 }
 
 TEST_F(AlbumWindow, ImportChoicesAndTheCameraTip)
