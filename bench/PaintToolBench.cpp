@@ -43,7 +43,7 @@ LoadedTool Load(const char* library)
     thePaintState.image = &Canvas();
     const BYTE colour[4] = {0x00, 0x80, 0xFF, 0x00};
     std::memcpy(&thePaintState.foreground, colour, 4);
-    const std::string path = std::string(QUILLO_PAINT_TOOLS_DIR) + "/" + library + ".qli";
+    const std::string path = std::string(QUILLO_PAINT_TOOLS_DIR).append("/").append(library).append(".qli");
     HMODULE module = LoadLibrary(path.c_str());
     auto entry = module ? reinterpret_cast<PluginEntryFunction>(GetProcAddress(module, "PluginEntry")) : nullptr;
     if (!entry)

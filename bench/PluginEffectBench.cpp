@@ -21,7 +21,8 @@ struct LoadedEffect {
 
     explicit LoadedEffect(const char* file)
     {
-        module = LoadLibraryA((std::string(QUILLO_CREATIVE_DIR) + "/" + file).c_str());
+        const std::string path = std::string(QUILLO_CREATIVE_DIR).append("/").append(file);
+        module = LoadLibraryA(path.c_str());
         auto entry = module ? reinterpret_cast<PluginEntryFunction>(GetProcAddress(module, "PluginEntry")) : nullptr;
         record.module = module;
         if (entry)

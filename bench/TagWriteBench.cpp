@@ -124,7 +124,7 @@ void BM_PeerExiv2TagWriteDurable(benchmark::State& state)
         return;
     }
     const std::string folder = fs::path(files.paths.front()).parent_path().string();
-    RunPeer(state, PeerCommand(files, std::string(kExiv2) + " && sync \"$@\" " + folder));
+    RunPeer(state, PeerCommand(files, std::string(kExiv2).append(" && sync \"$@\" ").append(folder)));
     state.SetItemsProcessed(state.iterations() * kPhotos);
 }
 BENCHMARK(BM_PeerExiv2TagWriteDurable)->Unit(benchmark::kMillisecond)->UseRealTime();

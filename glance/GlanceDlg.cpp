@@ -44,7 +44,8 @@ std::string CanNotOpenText(const std::string& name, const std::string& path)
 {
     int error = 0;
     const int failure = CQLImageCodec::GetLoadFailure(path.c_str(), &error);
-    return std::string(kCanNotOpen) + " " + name + ": " + CQLImageCodec::LoadFailureText(failure, error);
+    std::string text = kCanNotOpen;
+    return text.append(" ").append(name).append(": ").append(CQLImageCodec::LoadFailureText(failure, error));
 }
 
 } // namespace

@@ -244,8 +244,16 @@ int FindNextByChar(const ThumbItems& items, UINT code)
 void CopyCaption(char (&out)[128], const char* text)
 {
     std::memset(out, 0, sizeof out);
-    if (text)
-        std::strncpy(out, text, sizeof out - 1);
+    if (!text)
+        return;
+    // A cut inside a UTF-8 sequence would end the caption in half a character.
+    size_t n = strnlen(text, sizeof out);
+    if (n == sizeof out) {
+        n = sizeof out - 1;
+        while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
+            --n;
+    }
+    std::memcpy(out, text, n);
 }
 
 bool ThumbItemLess(const ThumbListItem& a, const ThumbListItem& b)

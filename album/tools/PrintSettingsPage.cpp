@@ -240,7 +240,7 @@ void CPrintSettingsPage::UpdateCaption(int photo)
     if (total > 0)
         std::snprintf(entry.text, sizeof entry.text, "( %d Copies )", total);
     else
-        std::snprintf(entry.text, sizeof entry.text, "%s", FileNameOf(item.path));
+        CopyCaption(entry.text, FileNameOf(item.path));
     m_list.SetItem(photo, entry);
     m_list.RepaintItem(photo);
 }

@@ -185,7 +185,7 @@ void CSearchDlg::OnOK()
         if (error) {
             std::string text = theAlbumTexts.GetText(error);
             if (error == 68 || error == 69)
-                text += std::string("\n") + SearchCriteriaRows::kDateForm;
+                text.append("\n").append(SearchCriteriaRows::kDateForm);
             if (m_list.GetItemCount() > 0)
                 text += "\nThe search did not start: the photos listed are those of the last search.";
             MessageBox(text.c_str(), nullptr, MB_OK | MB_ICONEXCLAMATION);

@@ -1,6 +1,6 @@
 #include "editor/retouch/MonthCalendar.h"
 
-#include <cstdio>
+#include <string>
 
 int WeekdayOf(int year, int month, int day)
 {
@@ -30,9 +30,9 @@ std::string MonthCalendarText(int year, int month, bool english)
         text += "     ";
     const int days = DaysInMonth(year, month);
     for (int day = 1; day <= days; ++day) {
-        char cell[8];
-        std::snprintf(cell, sizeof cell, " %2d  ", day);
-        text += cell;
+        text += day < 10 ? "  " : " ";
+        text += std::to_string(day);
+        text += "  ";
         if ((first + day - 1) % 7 == 6)
             text += "\r\n";
     }

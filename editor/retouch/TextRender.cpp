@@ -37,6 +37,11 @@ int RoundUp4(int v)
 // tool is open, for the rare largest objects.
 constexpr std::size_t kMaxKeptBytes = std::size_t{32} << 20;
 
+}  // namespace
+
+// Named, not anonymous: TextCanvases, declared in the header, keeps them.
+namespace textbands {
+
 // A 32-bit top-down DIB section of w x h that bands are drawn into.
 class BandBitmap {
 public:
@@ -73,6 +78,13 @@ public:
 
 // Each core's band bitmap of one drawing, by the core's place in the loop.
 using BandBitmaps = std::vector<std::unique_ptr<BandBitmap>>;
+
+}  // namespace textbands
+
+using textbands::BandBitmap;
+using textbands::BandBitmaps;
+
+namespace {
 
 // A memory DC on a band bitmap for one render. Only the bitmap is kept
 // between renders, never the DC: a DC remembers the font it last drew with

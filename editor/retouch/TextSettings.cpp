@@ -94,7 +94,7 @@ void FormatTextSettings(const TextSettings& s, BYTE out[kTextSettingsFileSize])
         WriteInt(out + 28 + 4 * i, values[i]);
     WriteInt(out + 92, kDataLength);
     BYTE* d = out + kDataOffset;
-    std::strncpy(reinterpret_cast<char*>(d), s.faceName, 63);
+    std::memcpy(d, s.faceName, strnlen(s.faceName, 63));  // the rest stays 0: always terminated
     WriteInt(d + 64, s.italic);
     WriteInt(d + 68, s.underline);
     WriteInt(d + 72, s.bold);

@@ -38,7 +38,7 @@ void InitModuleFolder()
 
 char* GetSkinFilePath(const char* name, char* buffer)
 {
-    std::snprintf(buffer, MAX_PATH, "%sskin/%s", g_programFolder, name);
+    std::snprintf(buffer, kSkinPathSize, "%sskin/%s", g_programFolder, name);
     return buffer;
 }
 

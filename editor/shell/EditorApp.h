@@ -25,7 +25,9 @@ protected:
 // The running program's folder with its trailing '/'.
 extern char g_programFolder[512];
 void InitModuleFolder();
-// "<program folder>skin/<name>" into buffer (MAX_PATH bytes); returns buffer.
+// "<program folder>skin/<name>" into buffer (kSkinPathSize bytes, room for
+// the longest program folder); returns buffer.
+inline constexpr size_t kSkinPathSize = sizeof g_programFolder + MAX_PATH;
 char* GetSkinFilePath(const char* name, char* buffer);
 
 // The old-system warning's countdown ("Warning"/"OSCap", from 2): warns

@@ -80,19 +80,21 @@ void CPluginManagerDlg::FillPane(Pane& pane)
     HANDLE find = FindFirstFile((path + "*.*").c_str(), &data);
     for (BOOL more = find != INVALID_HANDLE_VALUE; more; more = FindNextFile(find, &data)) {
         PluginListEntry entry{};
+        // A name cut short would name another file or folder: such are left out.
+        if (std::strlen(data.cFileName) >= sizeof entry.fileName)
+            continue;
         if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
             if (data.cFileName[0] == '.')
                 continue;
-            std::snprintf(entry.displayName, sizeof entry.displayName, "%s", data.cFileName);
+            qlafx::CopyWindowText(data.cFileName, sizeof entry.displayName, reinterpret_cast<LPARAM>(entry.displayName));
             std::snprintf(entry.fileName, sizeof entry.fileName, "%s", data.cFileName);
             entry.isFolder = 1;
             folders.push_back(entry);
-        } else if (IsPluginFileName(data.cFileName) && std::strlen(data.cFileName) < sizeof entry.fileName) {
-            // A name cut short would name another file: such files are left out.
+        } else if (IsPluginFileName(data.cFileName)) {
             auto plugin = LoadEffectPlugin((path + data.cFileName).c_str());
             if (!plugin)
                 continue;
-            std::snprintf(entry.displayName, sizeof entry.displayName, "%s", plugin->record->name);
+            qlafx::CopyWindowText(plugin->record->name, sizeof entry.displayName, reinterpret_cast<LPARAM>(entry.displayName));
             std::snprintf(entry.fileName, sizeof entry.fileName, "%s", data.cFileName);
             plugins.push_back(entry);
         }

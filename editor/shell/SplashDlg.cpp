@@ -19,7 +19,7 @@ END_MESSAGE_MAP()
 BOOL CSplashDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
-    char path[MAX_PATH];
+    char path[kSkinPathSize];
     GetSkinFilePath("start.lgb", path);
     if (m_picture.LoadFromFile(path) != 0)
         return FALSE;

@@ -31,7 +31,8 @@ using qlafx::DibSource;
 using qlafx::ScaleJob;
 using qlafx::ScaleRect;
 
-namespace {
+// Named, not anonymous: QlDCRecord, declared in a header, holds them.
+namespace qlafx::dcstate {
 
 // A DC state holds its objects: deleting one that is still selected (here
 // or in a saved state) is deferred until it is let go.
@@ -87,7 +88,11 @@ struct DcState {
 
 enum class DcType { Surface, Memory, Display };
 
-} // namespace
+} // namespace qlafx::dcstate
+
+using qlafx::dcstate::DcState;
+using qlafx::dcstate::DcType;
+using qlafx::dcstate::Held;
 
 struct QlDCRecord {
     DcType type = DcType::Memory;

@@ -194,12 +194,24 @@ TEST(ThumbListKeys, TypeToFind)
     EXPECT_EQ(shelf::FindNextByChar(Items(3), 'I'), -1); // no selection
 }
 
-TEST(ThumbListItems, CaptionKeeps127Bytes)
+// A long name keeps 127 bytes, fewer where the 127th would cut a character.
+TEST(ThumbListItems, CaptionKeeps127BytesOfWholeCharacters)
 {
-    const std::string long200(200, 'x');
-    shelf::ThumbListItem item;
-    shelf::CopyCaption(item.text, long200.c_str());
-    EXPECT_EQ(std::strlen(item.text), 127u);
+    const struct {
+        std::string name;
+        std::string caption;
+    } cases[] = {
+        {std::string(200, 'x'), std::string(127, 'x')},
+        {std::string(126, 'x') + "\xC3\xA9tude.jpg", std::string(126, 'x')},
+        {std::string(125, 'x') + "\xC3\xA9tude.jpg", std::string(125, 'x') + "\xC3\xA9"},
+        {std::string(125, 'x') + "\xE6\x97\xA5.jpg", std::string(125, 'x')},
+        {"short.jpg", "short.jpg"},
+    };
+    for (const auto& c : cases) {
+        shelf::ThumbListItem item;
+        shelf::CopyCaption(item.text, c.name.c_str());
+        EXPECT_EQ(item.text, c.caption) << c.name;
+    }
 }
 
 TEST(ThumbListItems, SortPutsIconItemsFirst)

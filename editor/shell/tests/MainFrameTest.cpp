@@ -444,6 +444,23 @@ TEST(CommandLineInfo, ParsesFileAndFlags)
 
 class Splash : public MainFrame {};
 
+// A program folder longer than a Windows path still finds the splash picture.
+TEST_F(Splash, PictureFoundInALongProgramFolder)
+{
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::path(m_folder.Path()) / std::string(150, 'a') / std::string(150, 'b');
+    fs::create_directories(folder / "skin");
+    fs::create_symlink(fs::path(QUILLO_PROGRAM_DIR) / "skin" / "start.lgb", folder / "skin" / "start.lgb");
+    std::snprintf(g_programFolder, sizeof g_programFolder, "%s/", folder.c_str());
+    auto* splash = new CSplashDlg;
+    ASSERT_TRUE(splash->Create(CSplashDlg::kTemplate, nullptr));
+    UINT w = 0, h = 0;
+    splash->m_picture.GetSize(&w, &h);
+    EXPECT_GE(w, 320u);
+    splash->DestroyWindow();
+    delete splash;
+}
+
 TEST_F(Splash, StatusBandOnlyWhileVisible)
 {
     auto* splash = new CSplashDlg;

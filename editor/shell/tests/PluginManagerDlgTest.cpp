@@ -109,6 +109,16 @@ TEST_F(PluginManagerDlgTest, PanesListFoldersThenEffectsAndOpenFolders)
     EXPECT_TRUE(m_boxes.empty());
 }
 
+// A folder whose name does not fit an entry is left out: cut short, it
+// would open another folder.
+TEST_F(PluginManagerDlgTest, AFolderNameTooLongForAnEntryIsLeftOut)
+{
+    MakeFolder(std::string(130, 'd'));
+    Run([&](CPluginManagerDlg& d) {
+        EXPECT_EQ(Lines(d, CPluginManagerDlg::kLeftList), (std::vector<std::string>{"[Tone]", "A"}));
+    });
+}
+
 TEST_F(PluginManagerDlgTest, MoveSetsTheChangedFlag)
 {
     Run([&](CPluginManagerDlg& d) {
