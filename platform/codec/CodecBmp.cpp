@@ -143,25 +143,38 @@ bool StreamBmpRle(const BYTE* data, std::size_t size, RowSink& sink)
     return ReadBmpRle(data, size, sink);
 }
 
+namespace {
+
+// The headers, then the whole file only for the run-length files that are
+// decoded from memory; plain rows are read by ReadBmpRows block by block.
+bool ReadBmpHeaders(const char* path, FileBytes& f, imagecore::BmpLayout& bmp)
+{
+    if (!ReadFileBytes(path, f, imagecore::kBmpMaxHeaderBytes) || !imagecore::ParseBmpHeaders(f.data.get(), f.size, bmp))
+        return false;
+    return !IsRle(bmp) || ReadFileBytes(path, f);
+}
+
+} // namespace
+
 bool LoadBmp(const char* path, CQLImage& image)
 {
-    MappedFile f;
+    FileBytes f;
     imagecore::BmpLayout bmp;
-    if (!f.Open(path) || !imagecore::ParseBmpHeaders(f.Data(), f.Size(), bmp))
+    if (!ReadBmpHeaders(path, f, bmp))
         return false;
     if (!IsRle(bmp))
         return image.LoadFromFile(path) == 0;
-    return DecodeBmpRle(f.Data(), f.Size(), image);
+    return DecodeBmpRle(f.data.get(), f.size, image);
 }
 
 bool StreamBmp(const char* path, RowSink& sink)
 {
-    MappedFile f;
+    FileBytes f;
     imagecore::BmpLayout bmp;
-    if (!f.Open(path) || !imagecore::ParseBmpHeaders(f.Data(), f.Size(), bmp))
+    if (!ReadBmpHeaders(path, f, bmp))
         return false;
     if (IsRle(bmp))
-        return StreamBmpRle(f.Data(), f.Size(), sink);
+        return StreamBmpRle(f.data.get(), f.size, sink);
     // Uncompressed rows in blocks, top-down, each block handed on row by
     // row; blocks start at multiples of their row count.
     std::vector<CPixel> block;

@@ -2,6 +2,7 @@
 // that is renamed over the target, so that a failed save loses nothing.
 
 #include "platform/codec/CodecInternal.h"
+#include "platform/win/FileOps.h"
 #include "platform/win/FileReplace.h"
 
 #include <atomic>
@@ -59,6 +60,7 @@ bool ReadFileBytes(const char* path, FileBytes& out, std::size_t maxBytes)
         ::close(fd);
         return false;
     }
+    qlwin::OpenedForReading(path);
     std::size_t got = 0;
     while (got < want) {
         const ssize_t n = ::read(fd, buf.get() + got, want - got);

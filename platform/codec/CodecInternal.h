@@ -113,29 +113,6 @@ private:
     std::size_t m_blockSize = 0;
 };
 
-// A file mapped read-only: only the pages a decoder touches are read. A
-// small file is read whole instead.
-class MappedFile {
-public:
-    MappedFile() = default;
-    ~MappedFile();
-    MappedFile(const MappedFile&) = delete;
-    MappedFile& operator=(const MappedFile&) = delete;
-    // False when path is not a regular file that can be opened and mapped.
-    // An empty file maps to no bytes (Data() null, Size() 0).
-    bool Open(const char* path);
-    const BYTE* Data() const { return m_data; }
-    std::size_t Size() const { return m_size; }
-
-private:
-    // Files up to this size are read into memory rather than mapped.
-    static constexpr ULONGLONG kReadWhole = 256 * 1024;
-    void Release();
-    BYTE* m_data = nullptr;
-    std::size_t m_size = 0;
-    bool m_owned = false; // m_data came from malloc, not mmap
-};
-
 // Pictures handed over row by row as they are decoded, so a thumbnail never
 // needs the whole picture. Each row once, in order: top-down, or bottom-up
 // when Begin says so.
@@ -190,8 +167,10 @@ struct FileBytes {
     std::unique_ptr<BYTE[]> data;
     std::size_t size = 0;
 };
-// Reads at most maxBytes from the start of a regular file. False when it
-// cannot be opened or read, or is not a regular file.
+// Reads at most maxBytes from the start of a regular file; what is there
+// when it shrinks meanwhile. False when it cannot be opened or read, or is
+// not a regular file. Read, never mapped: a mapped file cut short by another
+// program would end this one on the next page touched.
 bool ReadFileBytes(const char* path, FileBytes& out, std::size_t maxBytes = ~std::size_t{0});
 // The total size of a regular file, or -1.
 long long FileSize(const char* path);
@@ -216,8 +195,10 @@ std::string Extension(const char* path);
 // upsampling. fullWidth/fullHeight (may be null) get the unscaled size.
 bool DecodeJpeg(const BYTE* data, std::size_t size, CQLImage& image, int minSide = 0, bool fast = false,
                 UINT* fullWidth = nullptr, UINT* fullHeight = nullptr);
+bool DecodeJpeg(ByteReader& in, CQLImage& image, int minSide = 0, bool fast = false, UINT* fullWidth = nullptr,
+                UINT* fullHeight = nullptr);
 // The rows of a JPEG at full size into receiver, as DecodeJpeg makes them.
-bool StreamJpeg(const BYTE* data, std::size_t size, CQLRowReceiver& receiver);
+bool StreamJpeg(ByteReader& in, CQLRowReceiver& receiver);
 bool ShapeJpeg(const BYTE* data, std::size_t size, UINT& width, UINT& height);
 // What a JPEG's markers say of it, for telling why it does not load.
 struct JpegKind {

@@ -162,7 +162,7 @@ bool CoefficientStoreOk(j_decompress_ptr cinfo)
 // cannot load (a short file is refused), so it is refused before the
 // coefficient store is allocated and zeroed on the header's word alone. A
 // first scan that is not a DC scan is a broken progression.
-bool FirstScanFits(j_decompress_ptr cinfo, std::size_t size)
+bool FirstScanFits(j_decompress_ptr cinfo, ULONGLONG size)
 {
     if (!cinfo->progressive_mode || cinfo->arith_code)
         return true;
@@ -173,15 +173,79 @@ bool FirstScanFits(j_decompress_ptr cinfo, std::size_t size)
         const jpeg_component_info* c = cinfo->cur_comp_info[i];
         blocks += ULONGLONG(c->width_in_blocks) * c->height_in_blocks;
     }
-    return ULONGLONG(size) * 8 >= blocks;
+    return size * 8 >= blocks;
+}
+
+// libjpeg's source of bytes from a reader, a block at a time, so that a file
+// is never read whole; at the end, an end marker and libjpeg's warning of a
+// premature end, as its own memory source gives.
+struct ReaderSource {
+    jpeg_source_mgr pub;
+    ByteReader* in;
+    ULONGLONG at;
+    JOCTET block[64 * 1024];
+};
+
+void InitSource(j_decompress_ptr) {}
+
+void TermSource(j_decompress_ptr) {}
+
+boolean FillInput(j_decompress_ptr cinfo)
+{
+    static const JOCTET kEnd[2] = {0xFF, JPEG_EOI};
+    auto* src = reinterpret_cast<ReaderSource*>(cinfo->src);
+    const std::size_t n = src->in->ReadAt(src->at, src->block, sizeof src->block);
+    if (n == 0) {
+        WARNMS(cinfo, JWRN_JPEG_EOF);
+        src->pub.next_input_byte = kEnd;
+        src->pub.bytes_in_buffer = 2;
+        return TRUE;
+    }
+    src->at += n;
+    src->pub.next_input_byte = src->block;
+    src->pub.bytes_in_buffer = n;
+    return TRUE;
+}
+
+void SkipInput(j_decompress_ptr cinfo, long count)
+{
+    auto* src = reinterpret_cast<ReaderSource*>(cinfo->src);
+    if (count <= 0)
+        return;
+    const auto n = static_cast<std::size_t>(count);
+    if (n <= src->pub.bytes_in_buffer) {
+        src->pub.next_input_byte += n;
+        src->pub.bytes_in_buffer -= n;
+        return;
+    }
+    src->at += n - src->pub.bytes_in_buffer;
+    src->pub.bytes_in_buffer = 0;
+}
+
+void SetSource(jpeg_decompress_struct& cinfo, ReaderSource& src, ByteReader& in)
+{
+    src.pub.init_source = InitSource;
+    src.pub.fill_input_buffer = FillInput;
+    src.pub.skip_input_data = SkipInput;
+    src.pub.resync_to_restart = jpeg_resync_to_restart;
+    src.pub.term_source = TermSource;
+    src.pub.next_input_byte = nullptr;
+    src.pub.bytes_in_buffer = 0;
+    src.in = &in;
+    src.at = 0;
+    cinfo.src = &src.pub;
 }
 
 // With a receiver, image holds only a band of rows at a time, handed over
 // as each is decoded.
-bool ShapeOrDecode(const BYTE* data, std::size_t size, CQLImage* image, int minSide, bool fast, UINT& fullW,
-                   UINT& fullH, CQLRowReceiver* receiver = nullptr)
+bool ShapeOrDecode(ByteReader& in, CQLImage* image, int minSide, bool fast, UINT& fullW, UINT& fullH,
+                   CQLRowReceiver* receiver = nullptr)
 {
-    if (!data || size < 4 || size > ~static_cast<unsigned long>(0))
+    const ULONGLONG size = in.Size();
+    if (size < 4)
+        return false;
+    const std::unique_ptr<ReaderSource> source(new (std::nothrow) ReaderSource);
+    if (!source)
         return false;
     jpeg_decompress_struct cinfo;
     ErrorManager err;
@@ -197,7 +261,7 @@ bool ShapeOrDecode(const BYTE* data, std::size_t size, CQLImage* image, int minS
     jpeg_create_decompress(&cinfo);
     progress.pub.progress_monitor = CheckScans;
     cinfo.progress = &progress.pub;
-    jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
+    SetSource(cinfo, *source, in);
     if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK) {
         jpeg_destroy_decompress(&cinfo);
         return false;
@@ -275,8 +339,14 @@ bool ShapeOrDecode(const BYTE* data, std::size_t size, CQLImage* image, int minS
 bool DecodeJpeg(const BYTE* data, std::size_t size, CQLImage& image, int minSide, bool fast, UINT* fullWidth,
                 UINT* fullHeight)
 {
+    MemoryReader in(data, size);
+    return DecodeJpeg(in, image, minSide, fast, fullWidth, fullHeight);
+}
+
+bool DecodeJpeg(ByteReader& in, CQLImage& image, int minSide, bool fast, UINT* fullWidth, UINT* fullHeight)
+{
     UINT w = 0, h = 0;
-    const bool ok = ShapeOrDecode(data, size, &image, minSide, fast, w, h);
+    const bool ok = ShapeOrDecode(in, &image, minSide, fast, w, h);
     if (!ok)
         image.Free(); // also when the header was refused before any decoding
     if (fullWidth)
@@ -286,18 +356,19 @@ bool DecodeJpeg(const BYTE* data, std::size_t size, CQLImage& image, int minSide
     return ok;
 }
 
-bool StreamJpeg(const BYTE* data, std::size_t size, CQLRowReceiver& receiver)
+bool StreamJpeg(ByteReader& in, CQLRowReceiver& receiver)
 {
     CQLImage band;
     UINT w = 0, h = 0;
-    return ShapeOrDecode(data, size, &band, 0, false, w, h, &receiver);
+    return ShapeOrDecode(in, &band, 0, false, w, h, &receiver);
 }
 
 bool ShapeJpeg(const BYTE* data, std::size_t size, UINT& width, UINT& height)
 {
     width = height = 0;
     UINT w = 0, h = 0;
-    if (!ShapeOrDecode(data, size, nullptr, 0, false, w, h))
+    MemoryReader in(data, size);
+    if (!ShapeOrDecode(in, nullptr, 0, false, w, h))
         return false;
     width = w;
     height = h;

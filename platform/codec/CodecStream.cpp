@@ -1,9 +1,10 @@
-// Reading files without holding them: mapped files, the decoders' size
-// limit, and the sink that gathers a whole picture.
+// Reading files without holding them: files read as they are consumed, the
+// decoders' size limit, and the sink that gathers a whole picture.
 
 #include "platform/codec/CodecInternal.h"
 
 #include "imagecore/ImageLimits.h"
+#include "platform/win/FileOps.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -11,7 +12,6 @@
 #include <new>
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -68,6 +68,8 @@ bool FileReader::Open(const char* path)
     m_size = 0;
     m_blockSize = 0;
     m_fd = OpenRegular(path, m_size);
+    if (m_fd >= 0)
+        qlwin::OpenedForReading(path);
     return m_fd >= 0;
 }
 
@@ -110,57 +112,6 @@ std::size_t FileReader::ReadAt(ULONGLONG offset, void* out, std::size_t n)
         m_blockSize = static_cast<std::size_t>(k);
     }
     return done;
-}
-
-MappedFile::~MappedFile() { Release(); }
-
-void MappedFile::Release()
-{
-    if (m_owned)
-        std::free(m_data);
-    else if (m_data)
-        ::munmap(m_data, m_size);
-    m_data = nullptr;
-    m_size = 0;
-    m_owned = false;
-}
-
-bool MappedFile::Open(const char* path)
-{
-    Release();
-    ULONGLONG size = 0;
-    const int fd = OpenRegular(path, size);
-    if (fd < 0)
-        return false;
-    bool ok = true;
-    if (size > 0 && size <= kReadWhole) {
-        // A small file is read: a mapping's page faults and the unmapping,
-        // which stops every core the process runs on, cost more.
-        m_data = static_cast<BYTE*>(std::malloc(static_cast<std::size_t>(size)));
-        m_owned = m_data != nullptr;
-        std::size_t done = 0;
-        while (m_data && done < size) {
-            const ssize_t k = ::pread(fd, m_data + done, static_cast<std::size_t>(size) - done, static_cast<off_t>(done));
-            if (k < 0 && errno == EINTR)
-                continue;
-            if (k <= 0)
-                break;
-            done += static_cast<std::size_t>(k);
-        }
-        m_size = done;
-        ok = m_data && done == size;
-    } else if (size > 0) {
-        void* p = ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ, MAP_PRIVATE, fd, 0);
-        ok = p != MAP_FAILED;
-        if (ok) {
-            m_data = static_cast<BYTE*>(p);
-            m_size = static_cast<std::size_t>(size);
-        }
-    }
-    ::close(fd);
-    if (!ok)
-        Release();
-    return ok;
 }
 
 bool ImageSink::Begin(UINT width, UINT height, bool)

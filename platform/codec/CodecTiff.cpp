@@ -11,6 +11,8 @@
 #include "imagecore/ImageLimits.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -226,10 +228,55 @@ inline BYTE Light8(unsigned ink, unsigned black)
     return static_cast<BYTE>((ULONGLONG{65535 - ink} * (65535 - black) * 255 + kFull / 2) / kFull);
 }
 
+// CIE L*a*b* (D65 white, as the conversions that write these files assume)
+// as sRGB, with the exact formulas: f^-1 linear below 6/29 (which makes
+// Y = L* / kappa below L* = 8), and the sRGB curve with its linear toe.
+// Shadows would be crushed to black by an approximation of either.
+class LabToSrgb {
+public:
+    LabToSrgb()
+    {
+        for (std::size_t i = 0; i < m_encode.size(); ++i) {
+            const double c = double(i) / double(m_encode.size() - 1);
+            const double v = c <= 0.0031308 ? 12.92 * c : 1.055 * std::pow(c, 1 / 2.4) - 0.055;
+            m_encode[i] = static_cast<BYTE>(std::lround(v * 255));
+        }
+    }
+    // L* 0..100, a* and b* as stored; B, G, R into d.
+    void Convert(double l, double a, double b, BYTE* d) const
+    {
+        const double fy = (l + 16) / 116, fx = fy + a / 500, fz = fy - b / 200;
+        const double x = 0.95047 * Inverse(fx), y = Inverse(fy), z = 1.08883 * Inverse(fz);
+        d[2] = Encode(3.2404542 * x - 1.5371385 * y - 0.4985314 * z);
+        d[1] = Encode(-0.9692660 * x + 1.8760108 * y + 0.0415560 * z);
+        d[0] = Encode(0.0556434 * x - 0.2040259 * y + 1.0572252 * z);
+    }
+
+private:
+    static double Inverse(double t)
+    {
+        constexpr double kDelta = 6.0 / 29;
+        return t > kDelta ? t * t * t : 3 * kDelta * kDelta * (t - 4.0 / 29);
+    }
+    BYTE Encode(double linear) const
+    {
+        const double c = std::clamp(linear, 0.0, 1.0);
+        return m_encode[static_cast<std::size_t>(c * double(m_encode.size() - 1) + 0.5)];
+    }
+    // Fine enough that the steep toe stays within a twentieth of a level.
+    std::array<BYTE, 65536> m_encode;
+};
+
+const LabToSrgb& LabConversion()
+{
+    static const LabToSrgb conversion;
+    return conversion;
+}
+
 // What the scanline reader makes of a page.
 struct ScanlineKind {
     uint16_t bps = 0, spp = 0;
-    bool grey = false, white = false, cmyk = false, alpha = false, associated = false;
+    bool grey = false, white = false, cmyk = false, lab = false, alpha = false, associated = false;
     int colours = 1;
 };
 
@@ -251,16 +298,19 @@ bool ReadScanlineKind(TIFF* tif, ScanlineKind& k)
     k.white = photometric == PHOTOMETRIC_MINISWHITE;
     // 8-bit CMYK is the RGBA interface's; it has nothing for 16 bits.
     k.cmyk = photometric == PHOTOMETRIC_SEPARATED && inks == INKSET_CMYK && k.bps == 16;
-    k.colours = rgb ? 3 : k.cmyk ? 4 : 1;
+    k.lab = photometric == PHOTOMETRIC_CIELAB && bytes;
+    k.colours = rgb || k.lab ? 3 : k.cmyk ? 4 : 1;
     k.alpha = extraCount == 1 && extra
         && (extra[0] == EXTRASAMPLE_UNASSALPHA || extra[0] == EXTRASAMPLE_ASSOCALPHA);
     k.associated = k.alpha && extra[0] == EXTRASAMPLE_ASSOCALPHA;
-    return (rgb || k.grey || k.cmyk) && k.spp == k.colours + (k.alpha ? 1 : 0) && (extraCount == 0 || k.alpha)
-        && !(k.alpha && k.bps == 1) && !(k.bps == 1 && TIFFIsTiled(tif)) && !(k.cmyk && k.associated);
+    return (rgb || k.grey || k.cmyk || k.lab) && k.spp == k.colours + (k.alpha ? 1 : 0)
+        && (extraCount == 0 || k.alpha) && !(k.alpha && k.bps == 1) && !(k.bps == 1 && TIFFIsTiled(tif))
+        && !((k.cmyk || k.lab) && k.associated);
 }
 
-// 8- or 16-bit RGB, or grey, with or without one alpha sample, 1-bit grey,
-// or 16-bit CMYK with or without unassociated alpha: in strips or tiles,
+// 8- or 16-bit RGB, CIE L*a*b* or grey, with or without one alpha sample
+// (unassociated for Lab), 1-bit grey, or 16-bit CMYK with or without
+// unassociated alpha: in strips or tiles,
 // contiguous or in planes, read a row at a time (never more than a row of
 // tiles besides the picture, even when the whole picture is one strip).
 // Alpha comes out straight: unassociated alpha exact (the RGBA interface
@@ -275,6 +325,7 @@ int ReadScanlines(TIFF* tif, RowSink& sink, uint32_t w, uint32_t h)
     const uint16_t bps = kind.bps, spp = kind.spp;
     const bool grey = kind.grey, white = kind.white, alpha = kind.alpha, associated = kind.associated;
     const int colours = kind.colours;
+    const LabToSrgb* lab = kind.lab ? &LabConversion() : nullptr;
     SampleRows rows(tif, w, h, spp, bps);
     if (!rows.Init())
         return 0;
@@ -318,6 +369,13 @@ int ReadScanlines(TIFF* tif, RowSink& sink, uint32_t w, uint32_t h)
                 d[0] = Light8(sample(x, 2), black);
                 d[1] = Light8(sample(x, 1), black);
                 d[2] = Light8(sample(x, 0), black);
+            } else if (kind.lab) {
+                // L* unsigned over 0..100; a* and b* signed, in 1/256 steps at 16 bits.
+                if (bps == 16)
+                    lab->Convert(sample(x, 0) * (100.0 / 65535), int16_t(sample(x, 1)) / 256.0,
+                                int16_t(sample(x, 2)) / 256.0, d);
+                else
+                    lab->Convert(sample(x, 0) * (100.0 / 255), int8_t(sample(x, 1)), int8_t(sample(x, 2)), d);
             } else {
                 d[0] = level(2);
                 d[1] = level(1);

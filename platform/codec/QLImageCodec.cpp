@@ -3,6 +3,7 @@
 
 #include "platform/codec/QLImageCodec.h"
 
+#include "imagecore/ImageLimits.h"
 #include "imagecore/ParallelFor.h"
 #include "platform/codec/CodecInternal.h"
 #include "platform/codec/ColorForms.h"
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -190,24 +192,25 @@ bool DecodeBytes(DWORD type, const BYTE* data, std::size_t size, CQLImage& image
     }
 }
 
-// Decodes a file of a known type from its mapping, so only what the decoder
-// reads is read; the BMP reader reads its file itself.
+// Decodes a file of a known type; PNG, TIFF, GIF and JPEG are read as they
+// are decoded, the BMP reader reads its file itself.
 bool LoadTyped(const char* path, DWORD type, CQLImage& image)
 {
     if (type == QL_FILE_BMP)
         return LoadBmp(path, image);
     if (type == QL_FILE_RAW)
         return LoadRawAs8Bit(path, false, image);
-    if (type == QL_FILE_PNG || type == QL_FILE_TIFF || type == QL_FILE_GIF) {
+    if (type == QL_FILE_PNG || type == QL_FILE_TIFF || type == QL_FILE_GIF || type == QL_FILE_JPEG) {
         FileReader in;
         if (!in.Open(path))
             return false;
         return type == QL_FILE_PNG ? DecodePng(in, image)
             : type == QL_FILE_TIFF ? DecodeTiff(in, image)
-                                   : DecodeGif(in, image);
+            : type == QL_FILE_GIF  ? DecodeGif(in, image)
+                                   : DecodeJpeg(in, image);
     }
-    MappedFile f;
-    return f.Open(path) && DecodeBytes(type, f.Data(), f.Size(), image);
+    FileBytes f;
+    return ReadFileBytes(path, f) && DecodeBytes(type, f.data.get(), f.size, image);
 }
 
 // The rows of a PNG, TIFF, GIF or BMP file into sink; false for the other types.
@@ -238,6 +241,20 @@ bool ShapeBytes(DWORD type, const BYTE* data, std::size_t size, UINT& w, UINT& h
     case QL_FILE_TGA: return ShapeTga(data, size, w, h);
     default: return false;
     }
+}
+
+// What probe reads of the file's first bytes (its headers, mostly), else
+// of the whole file when there is more to it.
+template <class Probe>
+bool ProbeFile(const char* path, Probe&& probe)
+{
+    constexpr std::size_t kHeadBytes = 256 * 1024;
+    FileBytes f;
+    if (!ReadFileBytes(path, f, kHeadBytes))
+        return false;
+    if (probe(std::as_const(f)))
+        return true;
+    return f.size == kHeadBytes && ReadFileBytes(path, f) && probe(std::as_const(f));
 }
 
 template <class Fn>
@@ -307,8 +324,8 @@ int CQLImageCodec::StreamJpegFile(const char* path, CQLRowReceiver& receiver)
         CQLRowReceiver& inner;
         bool refused = false;
     } watch(receiver);
-    MappedFile f;
-    if (f.Open(path) && StreamJpeg(f.Data(), f.Size(), watch))
+    FileReader in;
+    if (in.Open(path) && StreamJpeg(in, watch))
         return 1;
     return watch.refused ? -1 : 0;
 }
@@ -334,8 +351,7 @@ int CQLImageCodec::GetFileShape(const char* path, int* width, int* height)
     if (type > QL_FILE_TGA)
         return 0;
     UINT w = 0, h = 0;
-    MappedFile f;
-    if (!f.Open(path) || !ShapeBytes(type, f.Data(), f.Size(), w, h))
+    if (!ProbeFile(path, [&](const FileBytes& f) { return ShapeBytes(type, f.data.get(), f.size, w, h); }))
         return 0;
     if (width)
         *width = static_cast<int>(w);
@@ -350,18 +366,19 @@ int CQLImageCodec::GetBitsPerSample(const char* path)
     const DWORD type = ContentTypeFollowingLink(path, target);
     if (type > QL_FILE_TGA)
         return 0;
-    MappedFile f;
-    if (!f.Open(path))
-        return 0;
-    const BYTE* data = f.Data();
-    if (type == QL_FILE_PNG) {
-        // The bit depth of the header chunk, which comes first.
-        return f.Size() > 24 && std::memcmp(data + 12, "IHDR", 4) == 0 ? data[24] : 0;
-    }
-    if (type == QL_FILE_TIFF)
-        return TiffBitsPerSample(data, f.Size());
-    UINT w = 0, h = 0;
-    return ShapeBytes(type, data, f.Size(), w, h) ? 8 : 0;
+    int bits = 0;
+    ProbeFile(path, [&](const FileBytes& f) {
+        const BYTE* data = f.data.get();
+        UINT w = 0, h = 0;
+        if (type == QL_FILE_PNG) // the bit depth of the header chunk, which comes first
+            bits = f.size > 24 && std::memcmp(data + 12, "IHDR", 4) == 0 ? data[24] : 0;
+        else if (type == QL_FILE_TIFF)
+            bits = TiffBitsPerSample(data, f.size);
+        else
+            bits = ShapeBytes(type, data, f.size, w, h) ? 8 : 0;
+        return bits != 0;
+    });
+    return bits;
 }
 
 bool CQLImageCodec::LoadSizeAllowed(int width, int height)
@@ -401,14 +418,15 @@ int CQLImageCodec::GetLoadFailure(const char* path, int* error)
     }
     if (type > QL_FILE_TGA)
         return QL_LOAD_UNKNOWN_TYPE;
-    MappedFile f;
-    if (!f.Open(file))
+    // No more than a decoder may take: a file padded to gigabytes is not held.
+    FileBytes f;
+    if (!ReadFileBytes(file, f, static_cast<std::size_t>(imagecore::DecodeByteLimit())))
         return QL_LOAD_DAMAGED;
-    const JpegKind jpeg = type == QL_FILE_JPEG ? ReadJpegKind(f.Data(), f.Size()) : JpegKind{};
-    if (!JpegKindSupported(jpeg) || (type == QL_FILE_TIFF && !TiffKindSupported(f.Data(), f.Size())))
+    const JpegKind jpeg = type == QL_FILE_JPEG ? ReadJpegKind(f.data.get(), f.size) : JpegKind{};
+    if (!JpegKindSupported(jpeg) || (type == QL_FILE_TIFF && !TiffKindSupported(f.data.get(), f.size)))
         return QL_LOAD_UNSUPPORTED_KIND;
     UINT w = 0, h = 0;
-    if (ShapeBytes(type, f.Data(), f.Size(), w, h) && !DecodeSizeOk(w, h))
+    if (ShapeBytes(type, f.data.get(), f.size, w, h) && !DecodeSizeOk(w, h))
         return QL_LOAD_TOO_BIG;
     if (!JpegScansAllowed(jpeg))
         return QL_LOAD_TOO_MANY_SCANS;
@@ -447,9 +465,9 @@ int CQLImageCodec::CreateThumbnail(const char* path, CQLImage* image, int maxSid
     UINT fw = 0, fh = 0;
     bool ok;
     if (type == QL_FILE_JPEG) {
-        MappedFile f;
+        FileReader in;
         const int minSide = flag ? static_cast<int>(std::min(2LL * maxSide, 65535LL)) : maxSide;
-        ok = f.Open(path) && DecodeJpeg(f.Data(), f.Size(), full, minSide, flag == 0, &fw, &fh)
+        ok = in.Open(path) && DecodeJpeg(in, full, minSide, flag == 0, &fw, &fh)
             && ShrinkToFit(full, *image, maxSide, fw, fh);
     } else if (type == QL_FILE_PNG || type == QL_FILE_TIFF || type == QL_FILE_GIF || type == QL_FILE_BMP) {
         // Rows go through the shrinking filter as they are decoded: the

@@ -1,5 +1,7 @@
 #include "platform/gdiplus/GdiPlus.h"
 #include "platform/gdiplus/ExifBlock.h"
+#include "platform/gdiplus/ReadingFileIo.h"
+#include "platform/win/FileOps.h"
 #include "platform/win/FileReplace.h"
 
 #include <exiv2/exiv2.hpp>
@@ -658,12 +660,23 @@ Exiv2::Image::AutoPtr ReadHidingXmp(const std::string& path, HiddenXmp& hidden)
     struct stat st {};
     if (hidden.fd < 0 || ::fstat(hidden.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 8)
         return none;
-    void* view = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ | PROT_WRITE, MAP_PRIVATE,
-                        hidden.fd, 0);
+    // Read into memory of its own, not mapped from the file: a mapped file
+    // cut short by another program would end this one on the next page read.
+    void* view = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ | PROT_WRITE,
+                        MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (view == MAP_FAILED)
         return none;
     hidden.view = static_cast<BYTE*>(view);
     hidden.size = static_cast<std::size_t>(st.st_size);
+    qlwin::OpenedForReading(path.c_str());
+    for (std::size_t done = 0; done < hidden.size;) {
+        const ssize_t n = ::pread(hidden.fd, hidden.view + done, hidden.size - done, static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return none; // cut short meanwhile: read as Exiv2 reads it, which says what is wrong
+        done += static_cast<std::size_t>(n);
+    }
     const bool tiff = HideTiffXmp(hidden);
     if (!tiff && !HidePngXmp(hidden))
         return none;
@@ -738,7 +751,7 @@ Exiv2::Image::AutoPtr ReadMetadata(const std::string& path, JpegHead& head, Hidd
             // As above.
         }
     }
-    Exiv2::Image::AutoPtr file = Exiv2::ImageFactory::open(path);
+    Exiv2::Image::AutoPtr file = qlgdiplus::OpenReading(path);
     if (file.get())
         ReadMetadataLocked(*file);
     return file;

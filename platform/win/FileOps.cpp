@@ -291,6 +291,18 @@ bool copyNew(const std::string& from, const std::string& to)
 
 namespace qlwin {
 void SetFileConfirmHook(FileConfirmHook hook) { g_confirm = hook; }
+
+namespace {
+std::atomic<OpenedForReadingHook> g_opened{nullptr};
+} // namespace
+
+void SetOpenedForReadingHook(OpenedForReadingHook hook) { g_opened = hook; }
+
+void OpenedForReading(const char* path)
+{
+    if (const OpenedForReadingHook hook = g_opened.load())
+        hook(path);
+}
 } // namespace qlwin
 
 BOOL MoveFileEx(LPCSTR from, LPCSTR to, DWORD flags)

@@ -93,4 +93,11 @@ enum class FileQuestion { Delete, Replace };
 using FileConfirmHook = bool (*)(HWND owner, FileQuestion question, const char* path);
 void SetFileConfirmHook(FileConfirmHook hook);
 
+// Tests change a photo at the moment a reader has it open and is about to
+// read it; the readers of photos and their metadata call OpenedForReading
+// there. The hook runs on the reader's thread.
+using OpenedForReadingHook = void (*)(const char* path);
+void SetOpenedForReadingHook(OpenedForReadingHook hook);
+void OpenedForReading(const char* path);
+
 } // namespace qlwin

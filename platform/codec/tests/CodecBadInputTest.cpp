@@ -3,10 +3,12 @@
 #include "platform/codec/CodecInternal.h"
 #include "platform/codec/QLImageCodec.h"
 #include "platform/codec/tests/CodecTestSupport.h"
+#include "platform/win/FileOps.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -217,6 +219,72 @@ TEST(CodecBadInput, ReadersRefuseOtherFormats)
             EXPECT_TRUE(tga);
         }
     }
+}
+
+// The file the next reader opens, cut to its first 4096 bytes the moment it
+// is open, as a sync tool or another program may do.
+std::string g_cutWhenOpen;
+
+void CutWhenOpen(const char* path)
+{
+    if (g_cutWhenOpen != path)
+        return;
+    g_cutWhenOpen.clear();
+    ASSERT_EQ(::truncate(path, 4096), 0);
+}
+
+// Noise, which no format compresses: files well over 256 KB.
+void MakeNoise(CQLImage& image, int width, int height)
+{
+    ASSERT_EQ(image.Create(width, height), 0);
+    unsigned seed = 5;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            seed = seed * 1103515245u + 12345u;
+            image.PutPixel(x, y, CPixel{BYTE(seed >> 24), BYTE(seed >> 16), BYTE(seed >> 8), 255});
+        }
+}
+
+// A photo cut short after its reader opened it and before it read it: the
+// read is refused (no signal ends the program), the file is called damaged,
+// and once put back it reads whole.
+TEST(CodecBadInput, APhotoCutShortWhileOpenIsRefusedAndReadsWholeWhenPutBack)
+{
+    TempDir dir;
+    CQLImageCodec codec;
+    CQLImage photo;
+    MakeNoise(photo, 600, 500);
+    const struct {
+        const char* how;
+        std::function<int(const std::string&, CQLImage&)> read;
+    } reads[] = {
+        {"loaded", [&](const std::string& path, CQLImage& image) { return codec.LoadFile(path.c_str(), &image); }},
+        {"as a thumbnail",
+         [&](const std::string& path, CQLImage& image) {
+             int w = 0, h = 0;
+             return codec.CreateThumbnail(path.c_str(), &image, 100, &w, &h, 0);
+         }},
+    };
+    qlwin::SetOpenedForReadingHook(CutWhenOpen);
+    for (const char* ext : {".jpg", ".png", ".tif", ".bmp"}) {
+        const std::string path = dir.File(std::string("photo") + ext);
+        ASSERT_EQ(codec.SaveFile(path.c_str(), &photo), 1) << ext;
+        const auto bytes = ReadAll(path);
+        ASSERT_GT(bytes.size(), 256u * 1024) << ext;
+        for (const auto& read : reads) {
+            SCOPED_TRACE(std::string(ext) + " " + read.how);
+            g_cutWhenOpen = path;
+            CQLImage image;
+            EXPECT_EQ(read.read(path, image), 0);
+            EXPECT_TRUE(Empty(image));
+            EXPECT_TRUE(g_cutWhenOpen.empty()) << "cut while open";
+            EXPECT_EQ(CQLImageCodec::GetLoadFailure(path.c_str(), nullptr), QL_LOAD_DAMAGED);
+            WriteAllBytes(path, bytes);
+            EXPECT_EQ(read.read(path, image), 1) << "put back";
+            EXPECT_FALSE(Empty(image));
+        }
+    }
+    qlwin::SetOpenedForReadingHook(nullptr);
 }
 
 } // namespace

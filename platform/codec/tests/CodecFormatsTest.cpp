@@ -464,6 +464,165 @@ TEST(CodecFormats, CmykTiffOfEitherDepthOpens)
 }
 
 
+namespace cielab {
+
+// The sRGB colours of the ramps: grey, red, green and blue at every level.
+constexpr int kRamps = 4;
+
+void RampColour(int ramp, int level, int rgb[3])
+{
+    for (int c = 0; c < 3; ++c)
+        rgb[c] = ramp == 0 || ramp == c + 1 ? level : 0;
+}
+
+double Linear(int level)
+{
+    const double v = level / 255.0;
+    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+}
+
+double F(double t)
+{
+    constexpr double kDelta = 6.0 / 29;
+    return t > kDelta * kDelta * kDelta ? std::cbrt(t) : t / (3 * kDelta * kDelta) + 4.0 / 29;
+}
+
+// sRGB to CIE L*a*b* (D65 white) by the exact formulas.
+void ToLab(const int rgb[3], double lab[3])
+{
+    const double r = Linear(rgb[0]), g = Linear(rgb[1]), b = Linear(rgb[2]);
+    const double x = (0.4124564 * r + 0.3575761 * g + 0.1804375 * b) / 0.95047;
+    const double y = 0.2126729 * r + 0.7151522 * g + 0.0721750 * b;
+    const double z = (0.0193339 * r + 0.1191920 * g + 0.9503041 * b) / 1.08883;
+    lab[0] = 116 * F(y) - 16;
+    lab[1] = 500 * (F(x) - F(y));
+    lab[2] = 200 * (F(y) - F(z));
+}
+
+double FInverse(double t)
+{
+    constexpr double kDelta = 6.0 / 29;
+    return t > kDelta ? t * t * t : 3 * kDelta * kDelta * (t - 4.0 / 29);
+}
+
+int Encoded(double linear)
+{
+    const double c = std::clamp(linear, 0.0, 1.0);
+    return int(std::lround(255 * (c <= 0.0031308 ? 12.92 * c : 1.055 * std::pow(c, 1 / 2.4) - 0.055)));
+}
+
+// CIE L*a*b* (D65 white) to sRGB by the exact formulas.
+void FromLab(const double lab[3], int rgb[3])
+{
+    const double fy = (lab[0] + 16) / 116;
+    const double x = 0.95047 * FInverse(fy + lab[1] / 500), y = FInverse(fy), z = 1.08883 * FInverse(fy - lab[2] / 200);
+    rgb[0] = Encoded(3.2404542 * x - 1.5371385 * y - 0.4985314 * z);
+    rgb[1] = Encoded(-0.9692660 * x + 1.8760108 * y + 0.0415560 * z);
+    rgb[2] = Encoded(0.0556434 * x - 0.2040259 * y + 1.0572252 * z);
+}
+
+// The Lab a file of the depth stores for a colour.
+void Stored(const double lab[3], int bits, long stored[3])
+{
+    const double most = bits == 8 ? 255 : 65535, step = bits == 8 ? 1 : 256, limit = bits == 8 ? 127 : 32767;
+    stored[0] = std::lround(lab[0] * most / 100);
+    for (int c = 1; c < 3; ++c)
+        stored[c] = std::clamp(std::lround(lab[c] * step), -long(limit) - 1, long(limit));
+}
+
+// What the file stores for a ramp's colour shows, converted back exactly:
+// at 16 bits the colour itself; at 8 bits whole steps of a* and b* may move
+// a saturated colour's other channels a few levels up the curve's steep toe.
+void Expected(int ramp, int level, int bits, int rgb[3])
+{
+    int source[3];
+    double lab[3];
+    long stored[3];
+    RampColour(ramp, level, source);
+    ToLab(source, lab);
+    Stored(lab, bits, stored);
+    const double step = bits == 8 ? 1 : 256;
+    const double back[3] = {stored[0] * 100.0 / (bits == 8 ? 255 : 65535), stored[1] / step, stored[2] / step};
+    FromLab(back, rgb);
+}
+
+// The ramps as a CIELab TIFF of 8 or 16 bits, a row a ramp: L* over the
+// depth's range, a* and b* signed (in 1/256 steps at 16 bits).
+bool WriteLabTiff(const std::string& path, int bits)
+{
+    TIFF* tif = TIFFOpen(path.c_str(), "w");
+    if (!tif)
+        return false;
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 256);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, kRamps);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, bits);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_CIELAB);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 1);
+    bool ok = true;
+    for (int ramp = 0; ramp < kRamps && ok; ++ramp) {
+        std::vector<uint8_t> row8;
+        std::vector<uint16_t> row16;
+        for (int level = 0; level < 256; ++level) {
+            int rgb[3];
+            double lab[3];
+            long stored[3];
+            RampColour(ramp, level, rgb);
+            ToLab(rgb, lab);
+            Stored(lab, bits, stored);
+            for (long v : stored) {
+                if (bits == 8)
+                    row8.push_back(static_cast<uint8_t>(v));
+                else
+                    row16.push_back(static_cast<uint16_t>(v));
+            }
+        }
+        void* row = bits == 8 ? static_cast<void*>(row8.data()) : static_cast<void*>(row16.data());
+        ok = TIFFWriteScanline(tif, row, static_cast<uint32_t>(ramp), 0) == 1;
+    }
+    TIFFClose(tif);
+    return ok;
+}
+
+} // namespace cielab
+
+// Lab TIFFs of the grey, red, green and blue ramps, in 8 and 16 bits, open
+// as the sRGB colours they hold (at 16 bits, those they were made from),
+// deep shadows included.
+TEST(CodecFormats, LabTiffOpensAsItsSrgbColoursDeepShadowsIncluded)
+{
+    TempDir dir;
+    for (int bits : {8, 16}) {
+        SCOPED_TRACE(std::to_string(bits) + " bits");
+        const std::string path = dir.File("lab" + std::to_string(bits) + ".tif");
+        ASSERT_TRUE(cielab::WriteLabTiff(path, bits));
+        CQLImage loaded;
+        ASSERT_EQ(CQLImageCodec().LoadFile(path.c_str(), &loaded), 1);
+        ASSERT_EQ(W(loaded), 256u);
+        ASSERT_EQ(H(loaded), UINT(cielab::kRamps));
+        int wrong = 0;
+        for (int ramp = 0; ramp < cielab::kRamps; ++ramp)
+            for (int level = 0; level < 256; ++level) {
+                int rgb[3], source[3];
+                cielab::Expected(ramp, level, bits, rgb);
+                cielab::RampColour(ramp, level, source);
+                if (bits == 16) {
+                    ASSERT_EQ(std::vector<int>(rgb, rgb + 3), std::vector<int>(source, source + 3)) << level;
+                }
+                const BYTE* p = loaded.GetBuffer(level, ramp);
+                const int shown[3] = {p[2], p[1], p[0]};
+                bool near = true;
+                for (int c = 0; c < 3; ++c)
+                    near = near && std::abs(shown[c] - rgb[c]) <= 2;
+                if (!near && ++wrong <= 8)
+                    ADD_FAILURE() << "ramp " << ramp << " level " << level << ": " << shown[0] << ", " << shown[1]
+                                  << ", " << shown[2];
+            }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
 namespace alphalayouts {
 
 // A TIFF layout with an alpha sample: colours stored premultiplied by it

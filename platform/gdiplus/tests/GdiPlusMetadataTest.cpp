@@ -3,10 +3,13 @@
 // pixels, the thumbnail of the old ones is gone, the new pixels stay.
 #include "platform/codec/QLImageCodec.h"
 #include "platform/gdiplus/GdiPlus.h"
+#include "platform/win/FileOps.h"
 #include "platform/win/tests/TestDir.h"
 
 #include <exiv2/exiv2.hpp>
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -400,4 +403,74 @@ TEST(GdiPlusMetadata, AnImageInMemoryIsWrittenAsItsFileWouldBe)
     GpImage* none = reinterpret_cast<GpImage*>(1);
     EXPECT_EQ(qlgdiplus::LoadImageFromMemory(text, sizeof text, &none), UnknownImageFormat);
     EXPECT_EQ(none, nullptr);
+}
+
+namespace {
+
+// The file the next reader opens, emptied the moment it is open, as a copy
+// over it in place begins.
+std::string g_emptyWhenOpen;
+
+void EmptyWhenOpen(const char* path)
+{
+    if (g_emptyWhenOpen != path)
+        return;
+    g_emptyWhenOpen.clear();
+    ASSERT_EQ(::truncate(path, 0), 0);
+}
+
+// A photo of noise, which does not compress: over 256 KB in any format.
+void NoisePhoto(const std::string& path)
+{
+    CQLImage image;
+    ASSERT_EQ(image.Create(400, 300), 0);
+    unsigned seed = 3;
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 400; ++x) {
+            seed = seed * 1103515245u + 12345u;
+            image.PutPixel(x, y, CPixel{BYTE(seed >> 24), BYTE(seed >> 16), BYTE(seed >> 8), 255});
+        }
+    ASSERT_EQ(CQLImageCodec().SaveFile(path.c_str(), &image), 1);
+}
+
+} // namespace
+
+// The metadata of a PNG or TIFF, with an XMP packet or without, emptied
+// after its reader opened it and before it read it: refused, no signal ends
+// the program, and once put back it reads as ever.
+TEST(GdiPlusMetadata, APhotoEmptiedWhileOpenIsRefusedAndReadsWhenPutBack)
+{
+    TestDir dir;
+    const struct {
+        const char* name;
+        bool xmp;
+    } photos[] = {{"plain.png", false}, {"xmp.png", true}, {"plain.tif", false}, {"xmp.tif", true}};
+    qlwin::SetOpenedForReadingHook(EmptyWhenOpen);
+    for (const auto& photo : photos) {
+        SCOPED_TRACE(photo.name);
+        const std::string path = dir / photo.name;
+        NoisePhoto(path);
+        if (photo.xmp) {
+            Exiv2::Image::AutoPtr file = Exiv2::ImageFactory::open(path);
+            file->readMetadata();
+            file->xmpData()["Xmp.dc.rights"] = "lang=x-default All mine";
+            file->writeMetadata();
+        }
+        const std::vector<BYTE> bytes = Bytes(path);
+        ASSERT_GT(bytes.size(), 256u * 1024);
+        const std::u16string wide = Wide(path);
+        GpImage* image = nullptr;
+        g_emptyWhenOpen = path;
+        EXPECT_NE(GdipLoadImageFromFile(reinterpret_cast<const WCHAR*>(wide.c_str()), &image), Ok);
+        EXPECT_EQ(image, nullptr);
+        EXPECT_TRUE(g_emptyWhenOpen.empty()) << "emptied while open";
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
+        image = Load(path);
+        ASSERT_NE(image, nullptr) << "put back";
+        if (photo.xmp) {
+            EXPECT_TRUE(qlgdiplus::HasMetadata(image)) << "its packet read";
+        }
+        GdipDisposeImage(image);
+    }
+    qlwin::SetOpenedForReadingHook(nullptr);
 }
