@@ -784,39 +784,63 @@ TEST_F(ShelfToolsJourney, ShelfJourneyGalleryShowsThePhotosOwnShutter)
     }
 }
 
-// Photos stored turned, with orientations 3, 6 and 8: every picture of the
-// gallery, decoded as a browser decodes it (no tag to follow), has the
-// shape and the corners of the photo shown upright.
+// The gallery's pictures of each photo, decoded as a browser decodes them
+// (no tag to follow), against reference: their shape, and how far they
+// are from it; what names the photos in failures.
+void ExpectGalleryPictures(const std::string& web, const std::string& name, const QImage& reference,
+                           double tolerance)
+{
+    for (const char* kind : {"_thumb.jpg", "_small.jpg"}) {
+        const std::string picture = web + name + kind;
+        CQLImage made;
+        ASSERT_TRUE(CQLImageCodec().LoadFile(picture.c_str(), &made)) << picture;
+        const QImage shown = journey::PictureOf(made);
+        EXPECT_EQ(shown.width() > shown.height(), reference.width() > reference.height())
+            << picture << " is " << shown.width() << " x " << shown.height();
+        EXPECT_LT(shelftools::Rmse(shown, reference), tolerance) << picture;
+    }
+}
+
+// A photo stored in each of the eight EXIF orientations: every picture of
+// the gallery stands upright, its four coloured quarters where they are
+// on the picture the photo shows.
 TEST_F(ShelfToolsJourney, ShelfJourneyGalleryPicturesStandUpright)
 {
-    const std::vector<std::pair<std::string, WORD>> photos = {{"down", 3}, {"right", 6}, {"left", 8}};
-    for (const auto& [name, orientation] : photos)
-        exiftest::JpegWithExif(Album() + name + ".jpg", {exiftest::Short(274, orientation)});
-    Open("down.jpg", photos.size());
+    constexpr int kWidth = 96, kHeight = 64;
+    for (int orientation = 1; orientation <= 8; ++orientation)
+        shelftools::WriteOrientedPhoto(Album() + "o" + std::to_string(orientation) + ".jpg", orientation, kWidth,
+                                       kHeight);
+    Open("o1.jpg", 8);
     const std::string site = m_journey.Folder() + "site/";
     EXPECT_TRUE(RunGallery(m_journey, site));
     m_journey.ExpectAllAnswered();
-    CQLImageCodec codec;
-    for (const auto& [name, orientation] : photos) {
-        CQLImage upright;
-        ASSERT_TRUE(codec.LoadFile((m_album + name + ".jpg").c_str(), &upright));
-        ASSERT_TRUE(codec.Rotate(&upright, &upright, orientation == 3 ? 180.0f : orientation == 6 ? 90.0f : -90.0f));
-        UINT uw = 0, uh = 0;
-        upright.GetSize(&uw, &uh);
-        for (const char* kind : {"_thumb.jpg", "_small.jpg"}) {
-            const std::string picture = site + "Web/" + name + kind;
-            CQLImage made;
-            ASSERT_TRUE(codec.LoadFile(picture.c_str(), &made)) << picture;
-            UINT w = 0, h = 0;
-            made.GetSize(&w, &h);
-            EXPECT_EQ(w > h, uw > uh) << picture << " is " << w << " x " << h;
-            for (const auto& [fx, fy] : {std::pair{0.15, 0.15}, std::pair{0.85, 0.15}, std::pair{0.15, 0.85}}) {
-                const DWORD expected = upright.GetPixel(static_cast<int>(fx * uw), static_cast<int>(fy * uh));
-                const DWORD got = made.GetPixel(static_cast<int>(fx * w), static_cast<int>(fy * h));
-                EXPECT_TRUE(printtest::Near(got, expected, 40))
-                    << picture << " at " << fx << ", " << fy << ": " << std::hex << got << " for " << expected;
-            }
+    const QImage upright = journey::PictureOf(shelftools::UprightPicture(kWidth, kHeight));
+    for (int orientation = 1; orientation <= 8; ++orientation)
+        ExpectGalleryPictures(site + "Web/", "o" + std::to_string(orientation), upright, 30);
+}
+
+// The corpus's photos of each orientation, wide and tall: each picture of
+// the gallery is the one of orientation 1 but for the number drawn on it.
+TEST_F(ShelfToolsJourney, ShelfJourneyGalleryPicturesOfTheCorpusStandUpright)
+{
+    const std::string corpus = journey::CorpusFile("exif-samples/jpg/orientation/");
+    if (corpus.empty())
+        GTEST_SKIP() << "the corpus is absent";
+    for (const char* shape : {"landscape", "portrait"})
+        for (int orientation = 1; orientation <= 8; ++orientation) {
+            const std::string name = shape + ("_" + std::to_string(orientation)) + ".jpg";
+            fs::copy_file(corpus + name, Album() + name);
         }
+    Open("landscape_1.jpg", 16);
+    const std::string site = m_journey.Folder() + "site/";
+    EXPECT_TRUE(RunGallery(m_journey, site));
+    m_journey.ExpectAllAnswered();
+    for (const char* shape : {"landscape", "portrait"}) {
+        CQLImage first;
+        ASSERT_TRUE(CQLImageCodec().LoadFile((site + "Web/" + shape + "_1_small.jpg").c_str(), &first));
+        const QImage reference = journey::PictureOf(first);
+        for (int orientation = 2; orientation <= 8; ++orientation)
+            ExpectGalleryPictures(site + "Web/", shape + ("_" + std::to_string(orientation)), reference, 40);
     }
 }
 
