@@ -1,6 +1,7 @@
 // The album opened on a folder of photos for the tools' journeys: its photo
-// list, clicks on its photos, and the message boxes it showed; photos stored
-// in each EXIF orientation, and how far a picture is from another.
+// list, clicks on its photos, and the message boxes it showed, also in a
+// child process for a case that starts it more than once; photos stored in
+// each EXIF orientation, and how far a picture is from another.
 #pragma once
 
 #include "album/shell/AlbumApp.h"
@@ -8,15 +9,23 @@
 #include "editor/shell/tests/ExifTestSupport.h"
 #include "platform/afx/tests/Journey.h"
 #include "platform/codec/QLImageCodec.h"
+#include "platform/win/ProgramFolder.h"
 
 #include <QImage>
 
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace shelftools {
 
@@ -43,7 +52,10 @@ protected:
     // and lists count photos.
     void Open(const std::string& photo, std::size_t count)
     {
-        m_journey.WriteProfile("[General]\nUserName=Tester\n[Project]\nLastVisit=" + Album() + photo + "\n");
+        // Where the program reads its profile: beside it, or the user's own
+        // folder for an installed suite.
+        std::ofstream(qlwin::SettingsFolder(m_journey.ProgramFolder()) + "Quillo.ini")
+            << "[General]\nUserName=Tester\n[Project]\nLastVisit=" + Album() + photo + "\n";
         m_journey.Hold<shelf::AlbumStartup>();
         m_journey.MakeApp<shelf::CAlbumApp>();
         ASSERT_TRUE(m_journey.Start());
@@ -73,6 +85,28 @@ protected:
     std::string m_album;
     shelf::CMainFrame* m_frame = nullptr;
 };
+
+// Runs work in a child process, as the album starts once a process, and
+// waits for it: true when work held and nothing failed there.
+inline bool InChild(const std::function<bool()>& work)
+{
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // The parent's failures so far are the child's too: only its own count.
+        const testing::TestResult& result = *testing::UnitTest::GetInstance()->current_test_info()->result();
+        const int before = result.total_part_count();
+        bool held = work();
+        for (int i = before; i < result.total_part_count(); ++i)
+            held = held && !result.GetTestPartResult(i).failed();
+        std::fflush(nullptr);
+        _exit(held ? 0 : 1);
+    }
+    int status = 0;
+    while (child > 0 && ::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return child > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
 
 // ---- photos stored in each EXIF orientation ----
 

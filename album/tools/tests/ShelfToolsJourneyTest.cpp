@@ -28,6 +28,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -665,6 +666,147 @@ TEST_F(ShelfToolsJourney, ShelfJourneyTagsSayADeletedPhotoIsGone)
     ExifInfo written;
     ASSERT_TRUE(written.ReadFromFile((m_album + "a.jpg").c_str()));
     EXPECT_STREQ(written.GetPrivateText(), "sea");
+}
+
+// ---- the list of known tags in an installed suite ----
+
+constexpr UINT kTagsCommand = 32812;
+
+// The album of the case, usable from a child process of it too.
+class TaggingShelf : public ShelfToolsJourney {
+public:
+    void TestBody() override {}
+    using ShelfToolsJourney::Album;
+    using ShelfToolsJourney::ClickPhoto;
+    using ShelfToolsJourney::m_journey;
+    using ShelfToolsJourney::Open;
+
+    // Add/Edit Tags on the photo of that index: the known tags its list
+    // shows; tag added to the photo and OK, or Cancel when tag is empty.
+    std::vector<std::string> Tag(int photo, const std::string& tag)
+    {
+        ClickPhoto(photo);
+        std::vector<std::string> known;
+        m_journey.OnDialog("Add/Edit Tags", [&](journey::DialogDriver& d) {
+            for (int i = 0; i < ListCount(d, 1124); ++i) {
+                char text[64] = {};
+                ::SendMessage(d.Item(1124), LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+                known.emplace_back(text);
+            }
+            if (tag.empty()) {
+                d.Cancel();
+                return;
+            }
+            d.Type(1126, tag);
+            d.Click(1127);
+            d.Ok();
+        });
+        EXPECT_TRUE(m_journey.Menu(kTagsCommand));
+        EXPECT_TRUE(m_journey.WaitIdle());
+        return known;
+    }
+};
+
+// Marks the journey's program folder as cmake --install lays it out.
+void MarkInstalled(journey::Journey& j)
+{
+    std::ofstream(j.ProgramFolder() + qlwin::kInstalledMark) << "laid out by cmake --install\n";
+}
+
+std::string Bytes(const std::string& path)
+{
+    const std::vector<BYTE> bytes = exiftest::FileBytes(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// Every path under folder, with a file's bytes or a link's target.
+std::map<std::string, std::string> Holdings(const std::string& folder)
+{
+    std::map<std::string, std::string> held;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        std::string& what = held[entry.path().string()];
+        if (entry.is_symlink())
+            what = "-> " + fs::read_symlink(entry.path()).string();
+        else if (entry.is_regular_file())
+            what = Bytes(entry.path().string());
+    }
+    return held;
+}
+
+// Tags given in an installed suite, each start of the album in a child of
+// its own: the list of known tags an earlier run left in the program
+// folder is taken over, the first start's new tag is known to the next,
+// and the program folder stays as it was, its old list too.
+void TagAcrossARestartInAnInstalledSuite(bool readOnly)
+{
+    TaggingShelf paths; // where the album's files are; it starts nothing
+    const std::string program = paths.m_journey.ProgramFolder();
+    MarkInstalled(paths.m_journey);
+    std::ofstream(program + "TagSet.ql") << "Family";
+    for (const char* name : {"a.jpg", "b.jpg"})
+        exiftest::JpegWithExif(paths.Album() + name, {exiftest::Text(272, "Cam")});
+    if (readOnly && !mounttest::MakeReadOnly(program))
+        GTEST_SKIP() << "no read-only file system can be made here";
+    const auto before = Holdings(program);
+    const auto start = [](int photo, const std::string& tag, const std::vector<std::string>& known) {
+        return shelftools::InChild([&] {
+            TaggingShelf album;
+            album.Open("a.jpg", 2);
+            if (::testing::Test::HasFatalFailure())
+                return false;
+            EXPECT_EQ(album.Tag(photo, tag), known);
+            EXPECT_EQ(album.m_journey.MessageTexts(), std::vector<std::string>{});
+            album.m_journey.Close();
+            return true;
+        });
+    };
+    EXPECT_TRUE(start(0, "Harbour", {"Family"})) << "the first start";
+    EXPECT_TRUE(start(1, "", {"Family", "Harbour"})) << "the restart";
+    EXPECT_EQ(Bytes(paths.m_journey.Folder() + "config/quillo/TagSet.ql"), "Family Harbour");
+    EXPECT_TRUE(Holdings(program) == before) << "the program folder changed";
+    ExifInfo written;
+    ASSERT_TRUE(written.ReadFromFile((paths.Album() + "a.jpg").c_str()));
+    EXPECT_STREQ(written.GetPrivateText(), "Harbour");
+}
+
+TEST(ShelfTagsInstalledJourney, ShelfJourneyTagsOfAnInstalledSuiteKeepTheirListWithTheUser)
+{
+    TagAcrossARestartInAnInstalledSuite(false);
+}
+
+TEST(ShelfTagsInstalledJourney, ShelfJourneyTagsOfAReadOnlyInstalledSuiteKeepTheirListWithTheUser)
+{
+    TagAcrossARestartInAnInstalledSuite(true);
+}
+
+// The list of known tags cannot be kept (its file marked read-only): the
+// photo takes the tag all the same, the message names the file and says
+// why, and the list stays as it was.
+TEST_F(ShelfToolsJourney, ShelfJourneyTagsSayWhenTheirListCannotBeKept)
+{
+    MarkInstalled(m_journey);
+    const std::string list = m_journey.Folder() + "config/quillo/TagSet.ql";
+    fs::create_directories(fs::path(list).parent_path());
+    std::ofstream(list) << "Family";
+    fs::permissions(list, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    Start({"a.jpg"});
+    ClickPhoto(0);
+    m_journey.OnDialog("Add/Edit Tags", [](journey::DialogDriver& d) {
+        d.Type(1126, "Harbour");
+        d.Click(1127);
+        d.Ok();
+    });
+    m_journey.OnMessage(IDOK, "Can not save the list of tags");
+    ASSERT_TRUE(m_journey.Menu(kTagsCommand));
+    ASSERT_TRUE(m_journey.WaitIdle());
+    m_journey.ExpectAllAnswered();
+    EXPECT_EQ(m_journey.MessageTexts(),
+              std::vector<std::string>{"Can not save the list of tags to " + list + ":\n" + std::strerror(EACCES)});
+    ExifInfo written;
+    ASSERT_TRUE(written.ReadFromFile((m_album + "a.jpg").c_str()));
+    EXPECT_STREQ(written.GetPrivateText(), "Harbour");
+    EXPECT_EQ(Bytes(list), "Family");
+    EXPECT_FALSE(fs::exists(m_journey.ProgramFolder() + "TagSet.ql"));
 }
 
 // The gallery wizard run to its end on destination; what "View result"
