@@ -1,9 +1,10 @@
 #include "album/shell/TagSet.h"
 
-#include "platform/win/Folders.h"
 #include "platform/win/FileReplace.h"
+#include "platform/win/ProgramFolder.h"
 
 #include <strings.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -11,15 +12,7 @@
 namespace shelf {
 namespace {
 
-std::string tagSetPath()
-{
-    char program[MAX_PATH] = {};
-    GetModuleFileName(nullptr, program, MAX_PATH);
-    char* slash = std::strrchr(program, '/');
-    if (slash)
-        slash[1] = '\0';
-    return std::string(program) + "TagSet.ql";
-}
+constexpr char kFileName[] = "TagSet.ql";
 
 } // namespace
 
@@ -122,9 +115,17 @@ int CTagSet::SaveTo(const std::string& path) const
     return qlwin::ReplaceFileContents(path, Joined()) ? 1 : 0;
 }
 
-int CTagSet::Load() { return LoadFrom(tagSetPath()); }
+std::string CTagSet::Path() { return qlwin::SettingsFolder(qlwin::ProgramFolder()) + kFileName; }
 
-int CTagSet::Save() const { return SaveTo(tagSetPath()); }
+int CTagSet::Load()
+{
+    const std::string path = Path();
+    // Earlier runs kept the list in the program folder: it is taken over,
+    // and left there, as an installed folder is not written.
+    if (::access(path.c_str(), F_OK) != 0)
+        return LoadFrom(qlwin::ProgramFolder() + kFileName);
+    return LoadFrom(path);
+}
 
 int CTagSet::IsValidTag(const char* text)
 {

@@ -1,5 +1,5 @@
-// The user's keyword tags, kept in "TagSet.ql" in the program folder: one
-// line, tags separated by one blank, no line end.
+// The user's keyword tags, kept in "TagSet.ql" beside the profile: one line,
+// tags separated by one blank, no line end.
 #pragma once
 
 #include <string>
@@ -26,10 +26,13 @@ public:
     // Appends every blank-separated word; 0 at the first word longer than
     // 31 characters (the words before it stay).
     int Parse(const char* text);
-    // The program folder's "TagSet.ql".
+    // The list beside the profile; until one is kept there, the one an
+    // earlier run left in the program folder.
     int Load();
-    int Save() const;
+    // Where the list is kept: "TagSet.ql" in the settings folder.
+    static std::string Path();
     int LoadFrom(const std::string& path);
+    // 0, errno set where the system gave a reason, when it was not written.
     int SaveTo(const std::string& path) const;
     // Not empty, at most 31 characters, no blank, CR or LF.
     static int IsValidTag(const char* text);

@@ -78,7 +78,7 @@ void CPrintPage2::LoadPreviewPhotos()
             // Upright as it prints; one that cannot be read keeps an empty picture,
             // as the run leaves it out.
             if (!codec.CreateThumbnail(path.c_str(), &upright, kPreviewSide, &width, &height, 1) ||
-                !TurnUpright(upright, OrientationTurn(path.c_str())) || !codec.Rotate(&upright, &photo->turned, -90.0f))
+                !SetUpright(upright, ExifOrientation(path.c_str())) || !codec.Rotate(&upright, &photo->turned, -90.0f))
                 photo = std::make_unique<PreviewPhoto>();
             photos.push_back(std::move(photo));
         }

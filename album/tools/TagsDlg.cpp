@@ -2,8 +2,11 @@
 
 #include "album/shell/AlbumTextTable.h"
 #include "album/shell/FileFailure.h"
+#include "album/tools/FailureText.h"
 #include "platform/afx/CommCtrl.h"
 #include "platform/afx/MessageBox.h"
+
+#include <cerrno>
 
 namespace shelf {
 
@@ -127,10 +130,13 @@ void CTagsDlg::Finish()
     if (m_report.failed.size() + m_report.skipped.size() < m_paths.size()) {
         for (int i = 0; i < m_working.GetCount(); ++i)
             m_tagSet.Add(m_working.GetAt(i));
-        if (m_tagSetPath.empty())
-            m_tagSet.Save();
-        else
-            m_tagSet.SaveTo(m_tagSetPath);
+        const std::string path = m_tagSetPath.empty() ? CTagSet::Path() : m_tagSetPath;
+        errno = 0;
+        if (!m_tagSet.SaveTo(path))
+            AfxMessageBox(("Can not save the list of tags to " + path + ":\n" +
+                           WriteFailureText(errno, "the file could not be written"))
+                              .c_str(),
+                          MB_OK | MB_ICONEXCLAMATION);
     }
     if (!m_report.skipped.empty() || !m_report.failed.empty()) {
         std::string message;

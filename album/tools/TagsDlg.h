@@ -32,7 +32,7 @@ public:
     CTagSet m_working;
     CTagSet m_opening;
     TagWriteReport m_report;
-    // Where the tag set is saved; empty for the program folder's "TagSet.ql".
+    // Where the tag set is saved; empty for CTagSet::Path().
     std::string m_tagSetPath;
 
 protected:

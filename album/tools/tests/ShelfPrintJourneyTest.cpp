@@ -414,6 +414,38 @@ TEST_F(ShelfPrintJourney, ShelfJourneyPrintPreviewShowsEachPhotoUprightInItsCell
     }
 }
 
+// A photo stored in each of the eight EXIF orientations, printed "1/4 A4"
+// once each on landscape pages, one photo a page: every page shows the
+// picture the photo shows upright, its four coloured quarters in place.
+TEST_F(ShelfPrintJourney, ShelfJourneyPrintShowsEveryOrientationUpright)
+{
+    constexpr int kWidth = 170, kHeight = 120; // about the shape of the print
+    for (int orientation = 1; orientation <= 8; ++orientation)
+        shelftools::WriteOrientedPhoto(Album() + "o" + std::to_string(orientation) + ".jpg", orientation, kWidth,
+                                       kHeight);
+    Open("o1.jpg", 8);
+    ClickPhoto(0, true);
+    m_orientation = DMORIENT_LANDSCAPE;
+    m_sizeRow = 3; // "1/4 A4"
+    const std::string pdf = m_journey.Folder() + "pages.pdf";
+    EXPECT_EQ(Print(pdf, "1"), 100);
+    const printtest::PdfContents printed = printtest::ReadPdf(pdf);
+    ASSERT_EQ(printed.images.size(), 8u);
+    const QImage upright = journey::PictureOf(shelftools::UprightPicture(kWidth, kHeight));
+    for (std::size_t i = 0; i < printed.images.size(); ++i) {
+        // The photo is what is not the paper's white.
+        const QImage page = printed.images[i].convertToFormat(QImage::Format_RGB32);
+        QRect photo;
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x)
+                if (!printtest::Near(page.pixel(x, y), printtest::Colour(255, 255, 255), 40))
+                    photo |= QRect(x, y, 1, 1);
+        ASSERT_FALSE(photo.isEmpty()) << "page " << i + 1;
+        EXPECT_GT(photo.width(), photo.height()) << "page " << i + 1;
+        EXPECT_LT(shelftools::Rmse(page.copy(photo), upright), 30) << "page " << i + 1;
+    }
+}
+
 TEST_F(ShelfPrintJourney, ShelfJourneyPrintShowsAWideTurnedPhotoUpright)
 {
     m_orientation = DMORIENT_LANDSCAPE;

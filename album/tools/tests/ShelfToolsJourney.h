@@ -1,15 +1,31 @@
 // The album opened on a folder of photos for the tools' journeys: its photo
-// list, clicks on its photos, and the message boxes it showed.
+// list, clicks on its photos, and the message boxes it showed, also in a
+// child process for a case that starts it more than once; photos stored in
+// each EXIF orientation, and how far a picture is from another.
 #pragma once
 
 #include "album/shell/AlbumApp.h"
 #include "album/shell/MainFrame.h"
 #include "editor/shell/tests/ExifTestSupport.h"
 #include "platform/afx/tests/Journey.h"
+#include "platform/codec/QLImageCodec.h"
+#include "platform/win/ProgramFolder.h"
 
+#include <QImage>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace shelftools {
 
@@ -36,7 +52,10 @@ protected:
     // and lists count photos.
     void Open(const std::string& photo, std::size_t count)
     {
-        m_journey.WriteProfile("[General]\nUserName=Tester\n[Project]\nLastVisit=" + Album() + photo + "\n");
+        // Where the program reads its profile: beside it, or the user's own
+        // folder for an installed suite.
+        std::ofstream(qlwin::SettingsFolder(m_journey.ProgramFolder()) + "Quillo.ini")
+            << "[General]\nUserName=Tester\n[Project]\nLastVisit=" + Album() + photo + "\n";
         m_journey.Hold<shelf::AlbumStartup>();
         m_journey.MakeApp<shelf::CAlbumApp>();
         ASSERT_TRUE(m_journey.Start());
@@ -66,5 +85,91 @@ protected:
     std::string m_album;
     shelf::CMainFrame* m_frame = nullptr;
 };
+
+// Runs work in a child process, as the album starts once a process, and
+// waits for it: true when work held and nothing failed there.
+inline bool InChild(const std::function<bool()>& work)
+{
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // The parent's failures so far are the child's too: only its own count.
+        const testing::TestResult& result = *testing::UnitTest::GetInstance()->current_test_info()->result();
+        const int before = result.total_part_count();
+        bool held = work();
+        for (int i = before; i < result.total_part_count(); ++i)
+            held = held && !result.GetTestPartResult(i).failed();
+        std::fflush(nullptr);
+        _exit(held ? 0 : 1);
+    }
+    int status = 0;
+    while (child > 0 && ::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return child > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// ---- photos stored in each EXIF orientation ----
+
+// The picture each oriented photo shows upright, width x height: quarters
+// of four colours, so that any turn or mirror of it shows.
+inline CQLImage UprightPicture(int width, int height)
+{
+    constexpr DWORD kQuarters[2][2] = {{0xFFDC1E1Eu, 0xFF1EC81Eu}, {0xFF1E1EDCu, 0xFFDCDC1Eu}};
+    CQLImage image;
+    image.Create(static_cast<UINT>(width), static_cast<UINT>(height));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            std::memcpy(image.GetBuffer(x, y), &kQuarters[2 * y / height][2 * x / width], 4);
+    return image;
+}
+
+// A JPEG carrying the EXIF orientation (1 to 8) whose pixels are
+// UprightPicture(width x height) stored as that orientation says: shown as
+// the tag asks, it stands upright.
+inline void WriteOrientedPhoto(const std::string& path, int orientation, int width, int height)
+{
+    const CQLImage upright = UprightPicture(width, height);
+    const bool across = orientation >= 5;
+    const int w = across ? height : width, h = across ? width : height;
+    CQLImage stored;
+    stored.Create(static_cast<UINT>(w), static_cast<UINT>(h));
+    // The upright pixel each stored one shows.
+    const auto shown = [&](int x, int y) -> std::pair<int, int> {
+        switch (orientation) {
+        case 2: return {width - 1 - x, y};
+        case 3: return {width - 1 - x, height - 1 - y};
+        case 4: return {x, height - 1 - y};
+        case 5: return {y, x};
+        case 6: return {width - 1 - y, x};
+        case 7: return {width - 1 - y, height - 1 - x};
+        case 8: return {y, height - 1 - x};
+        default: return {x, y};
+        }
+    };
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const auto [ux, uy] = shown(x, y);
+            std::memcpy(stored.GetBuffer(x, y), upright.GetBuffer(ux, uy), 4);
+        }
+    ASSERT_NE(CQLImageCodec().SaveJpegFile(path.c_str(), &stored, 95, 72), 0) << path;
+    exiftest::AddExif(path, {exiftest::Short(274, static_cast<WORD>(orientation))});
+}
+
+// The root-mean-square difference of picture, scaled to reference's size,
+// from reference, over their red, green and blue (0 to 255).
+inline double Rmse(const QImage& picture, const QImage& reference)
+{
+    const QImage a = picture.scaled(reference.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                         .convertToFormat(QImage::Format_RGB32);
+    const QImage b = reference.convertToFormat(QImage::Format_RGB32);
+    double sum = 0;
+    for (int y = 0; y < b.height(); ++y)
+        for (int x = 0; x < b.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            for (const int d : {qRed(p) - qRed(q), qGreen(p) - qGreen(q), qBlue(p) - qBlue(q)})
+                sum += d * d;
+        }
+    return std::sqrt(sum / (3.0 * b.width() * b.height()));
+}
 
 } // namespace shelftools

@@ -28,6 +28,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -667,6 +668,147 @@ TEST_F(ShelfToolsJourney, ShelfJourneyTagsSayADeletedPhotoIsGone)
     EXPECT_STREQ(written.GetPrivateText(), "sea");
 }
 
+// ---- the list of known tags in an installed suite ----
+
+constexpr UINT kTagsCommand = 32812;
+
+// The album of the case, usable from a child process of it too.
+class TaggingShelf : public ShelfToolsJourney {
+public:
+    void TestBody() override {}
+    using ShelfToolsJourney::Album;
+    using ShelfToolsJourney::ClickPhoto;
+    using ShelfToolsJourney::m_journey;
+    using ShelfToolsJourney::Open;
+
+    // Add/Edit Tags on the photo of that index: the known tags its list
+    // shows; tag added to the photo and OK, or Cancel when tag is empty.
+    std::vector<std::string> Tag(int photo, const std::string& tag)
+    {
+        ClickPhoto(photo);
+        std::vector<std::string> known;
+        m_journey.OnDialog("Add/Edit Tags", [&](journey::DialogDriver& d) {
+            for (int i = 0; i < ListCount(d, 1124); ++i) {
+                char text[64] = {};
+                ::SendMessage(d.Item(1124), LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+                known.emplace_back(text);
+            }
+            if (tag.empty()) {
+                d.Cancel();
+                return;
+            }
+            d.Type(1126, tag);
+            d.Click(1127);
+            d.Ok();
+        });
+        EXPECT_TRUE(m_journey.Menu(kTagsCommand));
+        EXPECT_TRUE(m_journey.WaitIdle());
+        return known;
+    }
+};
+
+// Marks the journey's program folder as cmake --install lays it out.
+void MarkInstalled(journey::Journey& j)
+{
+    std::ofstream(j.ProgramFolder() + qlwin::kInstalledMark) << "laid out by cmake --install\n";
+}
+
+std::string Bytes(const std::string& path)
+{
+    const std::vector<BYTE> bytes = exiftest::FileBytes(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// Every path under folder, with a file's bytes or a link's target.
+std::map<std::string, std::string> Holdings(const std::string& folder)
+{
+    std::map<std::string, std::string> held;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        std::string& what = held[entry.path().string()];
+        if (entry.is_symlink())
+            what = "-> " + fs::read_symlink(entry.path()).string();
+        else if (entry.is_regular_file())
+            what = Bytes(entry.path().string());
+    }
+    return held;
+}
+
+// Tags given in an installed suite, each start of the album in a child of
+// its own: the list of known tags an earlier run left in the program
+// folder is taken over, the first start's new tag is known to the next,
+// and the program folder stays as it was, its old list too.
+void TagAcrossARestartInAnInstalledSuite(bool readOnly)
+{
+    TaggingShelf paths; // where the album's files are; it starts nothing
+    const std::string program = paths.m_journey.ProgramFolder();
+    MarkInstalled(paths.m_journey);
+    std::ofstream(program + "TagSet.ql") << "Family";
+    for (const char* name : {"a.jpg", "b.jpg"})
+        exiftest::JpegWithExif(paths.Album() + name, {exiftest::Text(272, "Cam")});
+    if (readOnly && !mounttest::MakeReadOnly(program))
+        GTEST_SKIP() << "no read-only file system can be made here";
+    const auto before = Holdings(program);
+    const auto start = [](int photo, const std::string& tag, const std::vector<std::string>& known) {
+        return shelftools::InChild([&] {
+            TaggingShelf album;
+            album.Open("a.jpg", 2);
+            if (::testing::Test::HasFatalFailure())
+                return false;
+            EXPECT_EQ(album.Tag(photo, tag), known);
+            EXPECT_EQ(album.m_journey.MessageTexts(), std::vector<std::string>{});
+            album.m_journey.Close();
+            return true;
+        });
+    };
+    EXPECT_TRUE(start(0, "Harbour", {"Family"})) << "the first start";
+    EXPECT_TRUE(start(1, "", {"Family", "Harbour"})) << "the restart";
+    EXPECT_EQ(Bytes(paths.m_journey.Folder() + "config/quillo/TagSet.ql"), "Family Harbour");
+    EXPECT_TRUE(Holdings(program) == before) << "the program folder changed";
+    ExifInfo written;
+    ASSERT_TRUE(written.ReadFromFile((paths.Album() + "a.jpg").c_str()));
+    EXPECT_STREQ(written.GetPrivateText(), "Harbour");
+}
+
+TEST(ShelfTagsInstalledJourney, ShelfJourneyTagsOfAnInstalledSuiteKeepTheirListWithTheUser)
+{
+    TagAcrossARestartInAnInstalledSuite(false);
+}
+
+TEST(ShelfTagsInstalledJourney, ShelfJourneyTagsOfAReadOnlyInstalledSuiteKeepTheirListWithTheUser)
+{
+    TagAcrossARestartInAnInstalledSuite(true);
+}
+
+// The list of known tags cannot be kept (its file marked read-only): the
+// photo takes the tag all the same, the message names the file and says
+// why, and the list stays as it was.
+TEST_F(ShelfToolsJourney, ShelfJourneyTagsSayWhenTheirListCannotBeKept)
+{
+    MarkInstalled(m_journey);
+    const std::string list = m_journey.Folder() + "config/quillo/TagSet.ql";
+    fs::create_directories(fs::path(list).parent_path());
+    std::ofstream(list) << "Family";
+    fs::permissions(list, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    Start({"a.jpg"});
+    ClickPhoto(0);
+    m_journey.OnDialog("Add/Edit Tags", [](journey::DialogDriver& d) {
+        d.Type(1126, "Harbour");
+        d.Click(1127);
+        d.Ok();
+    });
+    m_journey.OnMessage(IDOK, "Can not save the list of tags");
+    ASSERT_TRUE(m_journey.Menu(kTagsCommand));
+    ASSERT_TRUE(m_journey.WaitIdle());
+    m_journey.ExpectAllAnswered();
+    EXPECT_EQ(m_journey.MessageTexts(),
+              std::vector<std::string>{"Can not save the list of tags to " + list + ":\n" + std::strerror(EACCES)});
+    ExifInfo written;
+    ASSERT_TRUE(written.ReadFromFile((m_album + "a.jpg").c_str()));
+    EXPECT_STREQ(written.GetPrivateText(), "Harbour");
+    EXPECT_EQ(Bytes(list), "Family");
+    EXPECT_FALSE(fs::exists(m_journey.ProgramFolder() + "TagSet.ql"));
+}
+
 // The gallery wizard run to its end on destination; what "View result"
 // offers then.
 bool RunGallery(journey::Journey& j, const std::string& destination)
@@ -784,39 +926,63 @@ TEST_F(ShelfToolsJourney, ShelfJourneyGalleryShowsThePhotosOwnShutter)
     }
 }
 
-// Photos stored turned, with orientations 3, 6 and 8: every picture of the
-// gallery, decoded as a browser decodes it (no tag to follow), has the
-// shape and the corners of the photo shown upright.
+// The gallery's pictures of each photo, decoded as a browser decodes them
+// (no tag to follow), against reference: their shape, and how far they
+// are from it; what names the photos in failures.
+void ExpectGalleryPictures(const std::string& web, const std::string& name, const QImage& reference,
+                           double tolerance)
+{
+    for (const char* kind : {"_thumb.jpg", "_small.jpg"}) {
+        const std::string picture = web + name + kind;
+        CQLImage made;
+        ASSERT_TRUE(CQLImageCodec().LoadFile(picture.c_str(), &made)) << picture;
+        const QImage shown = journey::PictureOf(made);
+        EXPECT_EQ(shown.width() > shown.height(), reference.width() > reference.height())
+            << picture << " is " << shown.width() << " x " << shown.height();
+        EXPECT_LT(shelftools::Rmse(shown, reference), tolerance) << picture;
+    }
+}
+
+// A photo stored in each of the eight EXIF orientations: every picture of
+// the gallery stands upright, its four coloured quarters where they are
+// on the picture the photo shows.
 TEST_F(ShelfToolsJourney, ShelfJourneyGalleryPicturesStandUpright)
 {
-    const std::vector<std::pair<std::string, WORD>> photos = {{"down", 3}, {"right", 6}, {"left", 8}};
-    for (const auto& [name, orientation] : photos)
-        exiftest::JpegWithExif(Album() + name + ".jpg", {exiftest::Short(274, orientation)});
-    Open("down.jpg", photos.size());
+    constexpr int kWidth = 96, kHeight = 64;
+    for (int orientation = 1; orientation <= 8; ++orientation)
+        shelftools::WriteOrientedPhoto(Album() + "o" + std::to_string(orientation) + ".jpg", orientation, kWidth,
+                                       kHeight);
+    Open("o1.jpg", 8);
     const std::string site = m_journey.Folder() + "site/";
     EXPECT_TRUE(RunGallery(m_journey, site));
     m_journey.ExpectAllAnswered();
-    CQLImageCodec codec;
-    for (const auto& [name, orientation] : photos) {
-        CQLImage upright;
-        ASSERT_TRUE(codec.LoadFile((m_album + name + ".jpg").c_str(), &upright));
-        ASSERT_TRUE(codec.Rotate(&upright, &upright, orientation == 3 ? 180.0f : orientation == 6 ? 90.0f : -90.0f));
-        UINT uw = 0, uh = 0;
-        upright.GetSize(&uw, &uh);
-        for (const char* kind : {"_thumb.jpg", "_small.jpg"}) {
-            const std::string picture = site + "Web/" + name + kind;
-            CQLImage made;
-            ASSERT_TRUE(codec.LoadFile(picture.c_str(), &made)) << picture;
-            UINT w = 0, h = 0;
-            made.GetSize(&w, &h);
-            EXPECT_EQ(w > h, uw > uh) << picture << " is " << w << " x " << h;
-            for (const auto& [fx, fy] : {std::pair{0.15, 0.15}, std::pair{0.85, 0.15}, std::pair{0.15, 0.85}}) {
-                const DWORD expected = upright.GetPixel(static_cast<int>(fx * uw), static_cast<int>(fy * uh));
-                const DWORD got = made.GetPixel(static_cast<int>(fx * w), static_cast<int>(fy * h));
-                EXPECT_TRUE(printtest::Near(got, expected, 40))
-                    << picture << " at " << fx << ", " << fy << ": " << std::hex << got << " for " << expected;
-            }
+    const QImage upright = journey::PictureOf(shelftools::UprightPicture(kWidth, kHeight));
+    for (int orientation = 1; orientation <= 8; ++orientation)
+        ExpectGalleryPictures(site + "Web/", "o" + std::to_string(orientation), upright, 30);
+}
+
+// The corpus's photos of each orientation, wide and tall: each picture of
+// the gallery is the one of orientation 1 but for the number drawn on it.
+TEST_F(ShelfToolsJourney, ShelfJourneyGalleryPicturesOfTheCorpusStandUpright)
+{
+    const std::string corpus = journey::CorpusFile("exif-samples/jpg/orientation/");
+    if (corpus.empty())
+        GTEST_SKIP() << "the corpus is absent";
+    for (const char* shape : {"landscape", "portrait"})
+        for (int orientation = 1; orientation <= 8; ++orientation) {
+            const std::string name = shape + ("_" + std::to_string(orientation)) + ".jpg";
+            fs::copy_file(corpus + name, Album() + name);
         }
+    Open("landscape_1.jpg", 16);
+    const std::string site = m_journey.Folder() + "site/";
+    EXPECT_TRUE(RunGallery(m_journey, site));
+    m_journey.ExpectAllAnswered();
+    for (const char* shape : {"landscape", "portrait"}) {
+        CQLImage first;
+        ASSERT_TRUE(CQLImageCodec().LoadFile((site + "Web/" + shape + "_1_small.jpg").c_str(), &first));
+        const QImage reference = journey::PictureOf(first);
+        for (int orientation = 2; orientation <= 8; ++orientation)
+            ExpectGalleryPictures(site + "Web/", shape + ("_" + std::to_string(orientation)), reference, 40);
     }
 }
 
