@@ -211,7 +211,8 @@ TEST(ShelfFitScaledJourney, ShelfJourneyTheAlbumAtItsSmallestFitsA1024x768Screen
     bar.m_list.GetWindowRect(&list);
     for (std::size_t i = 0; i < buttons.size(); ++i) {
         CRect common;
-        EXPECT_FALSE(common.IntersectRect(&buttons[i].second, &list)) << "button " << buttons[i].first << " on the photos";
+        EXPECT_FALSE(common.IntersectRect(&buttons[i].second, &list))
+            << "button " << buttons[i].first << " on the photos";
         for (std::size_t k = i + 1; k < buttons.size(); ++k)
             EXPECT_FALSE(common.IntersectRect(&buttons[i].second, &buttons[k].second))
                 << "buttons " << buttons[i].first << " and " << buttons[k].first << " overlap";
