@@ -21,6 +21,7 @@
 #include "platform/win/Process.h"
 #include "platform/win/Wallpaper.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -282,15 +283,48 @@ BOOL CCommandBar::CreateButtons()
                            theAlbumTexts.GetText(73), 1) != 0;
 }
 
+int CCommandBar::PlaceButtons(int cx)
+{
+    // Each button's slot along the bar: its width, and the button's inset
+    // and size in it.
+    struct Slot {
+        CWnd* button;
+        int width, inset, size;
+    };
+    const Slot places[] = {
+        {&m_parent, 40, 0, 30},  {&m_view, 30, 0, 30},     {&m_edit, 30, 0, 30},   {&m_batch, 30, 0, 30},
+        {&m_print, 30, 0, 30},   {&m_delete, 30, 0, 30},   {&m_slideShow, 30, 0, 30}, {&m_sort, 30, 1, 28},
+        {&m_viewMode, 30, 1, 28}, {&m_search, 30, 1, 28},
+    };
+    constexpr int kImportGroup = 160; // Import photos and the RAW button, at the right end
+    // A bar too narrow for a row of them goes on in a second row, so no
+    // button lies past its end or on another.
+    int x = 0, top = 0;
+    for (const Slot& s : places) {
+        if (x > 0 && x + s.width > cx) {
+            x = 0;
+            top += kBarHeight;
+        }
+        if (s.button->m_hWnd)
+            s.button->MoveWindow(x + s.inset, top + s.inset, s.size, s.size);
+        x += s.width;
+    }
+    if (x + kImportGroup > cx)
+        top += kBarHeight;
+    const int right = std::max(cx, kImportGroup);
+    if (m_import.m_hWnd)
+        m_import.MoveWindow(right - 160, top, 125, 30);
+    if (m_importRaw.m_hWnd)
+        m_importRaw.MoveWindow(right - 35, top, 30, 30);
+    return top + kBarHeight;
+}
+
 void CCommandBar::OnSize(UINT nType, int cx, int cy)
 {
     CWnd::OnSize(nType, cx, cy);
+    const int barHeight = PlaceButtons(cx);
     if (m_list.m_hWnd)
-        m_list.MoveWindow(0, kBarHeight, cx, cy - kBarHeight);
-    if (m_import.m_hWnd)
-        m_import.MoveWindow(cx - 160, 0, 125, 30);
-    if (m_importRaw.m_hWnd)
-        m_importRaw.MoveWindow(cx - 35, 0, 30, 30);
+        m_list.MoveWindow(0, barHeight, cx, std::max(cy - barHeight, 0));
 }
 
 BOOL CCommandBar::OnEraseBkgnd(CDC* pDC)

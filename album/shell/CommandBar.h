@@ -119,6 +119,8 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    // Lays the buttons along the bar of width cx; the height they take.
+    int PlaceButtons(int cx);
     BOOL CreateButtons();
     void Refresh();
     void SetButton(CWnd& button, bool enabled);

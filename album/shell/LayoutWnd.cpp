@@ -29,8 +29,10 @@ CLayoutWnd::Placement CLayoutWnd::Arrange(int w, int h, int leftWidth, int exifH
         return p;
     }
     if (shown.folder && shown.exif) {
-        p.folder = CRect(0, 0, leftWidth, h - exifHeight);
-        p.exif = CRect(0, h - exifHeight, leftWidth, h);
+        // A low window keeps room for the folders above the properties.
+        const int exif = std::max(0, std::min(exifHeight, h - kMinFolderPane));
+        p.folder = CRect(0, 0, leftWidth, h - exif);
+        p.exif = CRect(0, h - exif, leftWidth, h);
     } else if (shown.folder) {
         p.folder = CRect(0, 0, leftWidth, h);
     } else {

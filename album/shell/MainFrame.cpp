@@ -307,8 +307,11 @@ void CMainFrame::OnDestroy()
 void CMainFrame::OnGetMinMaxInfo(MINMAXINFO* info)
 {
     CFrameWnd::OnGetMinMaxInfo(info);
-    info->ptMinTrackSize.x = kMinWidth;
-    info->ptMinTrackSize.y = kMinHeight;
+    // Never more than the screen holds: a scaled screen has fewer units.
+    RECT work{0, 0, kMinWidth, kMinHeight};
+    ::SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0);
+    info->ptMinTrackSize.x = std::min<LONG>(kMinWidth, work.right - work.left);
+    info->ptMinTrackSize.y = std::min<LONG>(kMinHeight, work.bottom - work.top);
 }
 
 LRESULT CMainFrame::OnMenuChar(UINT nChar, UINT nFlags, CMenu* pMenu)

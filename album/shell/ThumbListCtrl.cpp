@@ -26,6 +26,7 @@ BEGIN_MESSAGE_MAP(CThumbListCtrl, CWnd)
     ON_WM_KILLFOCUS()
     ON_WM_KEYDOWN()
     ON_WM_CHAR()
+    ON_MESSAGE(WM_GETDLGCODE, OnGetDlgCode)
     ON_WM_VSCROLL()
     ON_WM_MOUSEWHEEL()
 END_MESSAGE_MAP()
@@ -547,6 +548,11 @@ void CThumbListCtrl::OnChar(UINT ch, UINT repeat, UINT flags)
         OpenItem(GetCurSel());
     else
         CWnd::OnChar(ch, repeat, flags);
+}
+
+LRESULT CThumbListCtrl::OnGetDlgCode(WPARAM key, LPARAM)
+{
+    return DLGC_WANTARROWS | DLGC_WANTCHARS | (key == static_cast<WPARAM>(VK_RETURN) ? DLGC_WANTMESSAGE : 0);
 }
 
 void CThumbListCtrl::OnVScroll(UINT code, UINT pos, CScrollBar* bar)

@@ -74,6 +74,9 @@ protected:
     afx_msg void OnKillFocus(CWnd* newWnd);
     afx_msg void OnKeyDown(UINT key, UINT repeat, UINT flags);
     afx_msg void OnChar(UINT ch, UINT repeat, UINT flags);
+    // In a dialog the arrows and characters are the list's, and Return
+    // opens the item rather than pressing the default button.
+    afx_msg LRESULT OnGetDlgCode(WPARAM key, LPARAM);
     afx_msg void OnVScroll(UINT code, UINT pos, CScrollBar* bar);
     afx_msg BOOL OnMouseWheel(UINT flags, short delta, CPoint point);
     DECLARE_MESSAGE_MAP()

@@ -200,8 +200,12 @@ BOOL CBatchEditDlg::OnInitDialog()
     ScreenToClient(&frame);
     frame.DeflateRect(6, 16, 6, 6);
     m_grid.MoveWindow(&frame);
-    // Made before the template's children: lift it over the frame it fills.
+    // Made before the template's children: lift it over the frame it fills,
+    // then the step lists and their buttons before it again, so Tab reaches
+    // the grid after them.
     m_grid.BringWindowToTop();
+    for (int id : {1143, 1142, 1017, 1018, 1013, 1015, 1014, 1012})
+        GetDlgItem(id)->BringWindowToTop();
     m_grid.SetLabelWidth(frame.Width() / 2);
     const std::pair<CButtonST*, std::pair<int, UINT>> icons[] = {
         {&m_add, {1014, 154}}, {&m_remove, {1015, 153}}, {&m_down, {1017, 152}},
@@ -280,6 +284,25 @@ void CBatchEditDlg::OnAdd()
     m_grid.Commit();
     m_table[m_all.GetItemData(row)].selected = 1;
     FillActionLists();
+}
+
+BOOL CBatchEditDlg::PreTranslateMessage(MSG* msg)
+{
+    const bool inAll = msg->hwnd == m_all.m_hWnd, inChosen = msg->hwnd == m_chosen.m_hWnd;
+    const bool key = msg->message == WM_KEYDOWN || msg->message == WM_CHAR;
+    const bool enter = msg->wParam == static_cast<WPARAM>(VK_RETURN);
+    const bool space = msg->wParam == static_cast<WPARAM>(VK_SPACE);
+    if (!key || !(inAll || inChosen) || !(enter || (space && inAll)))
+        return CSkinDialog::PreTranslateMessage(msg);
+    if (inAll && msg->message == WM_KEYDOWN) {
+        // The highlight stays where it was, on the step after the one added.
+        const int row = m_all.GetCurSel();
+        OnAdd();
+        if (row >= 0 && m_all.GetCount() > 0)
+            m_all.SetCurSel(std::min(row, m_all.GetCount() - 1));
+        UpdateButtons();
+    }
+    return TRUE;
 }
 
 void CBatchEditDlg::OnRemove()

@@ -66,6 +66,9 @@ public:
     // The Start button: the checks, then the run on the album worker.
     afx_msg void StartBatch();
     void OnCancel() override;
+    // Return or Space on a step of "All processing" adds it; Return in
+    // either step list never reaches Start Now!.
+    BOOL PreTranslateMessage(MSG* msg) override;
 
 protected:
     afx_msg int OnCreate(LPCREATESTRUCT cs);

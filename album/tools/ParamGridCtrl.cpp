@@ -20,6 +20,7 @@ qlafx::ResourceRegistrar kRegister(kTable);
 CParamSliderDlg::CParamSliderDlg(CWnd* parent) : CParamSliderBase(kIds, parent) {}
 
 BEGIN_MESSAGE_MAP(CParamGridCtrl, CParamGridBase)
+    ON_WM_SETFOCUS()
     ON_BN_CLICKED(CParamGridCtrl::kButtonId, OnMoreClicked)
 END_MESSAGE_MAP()
 
@@ -29,18 +30,92 @@ void CParamGridCtrl::SetParamList(std::vector<EffectParam*> list)
     CloseEditor();
     m_params = std::move(list);
     ShowFromTop();
+    // A Tab stop only while it has a value to edit: an empty grid would
+    // take the keys and show nothing.
+    if (m_hWnd) {
+        const bool editable = NextEditableRow(-1, false) >= 0;
+        ModifyStyle(editable ? 0 : WS_TABSTOP, editable ? WS_TABSTOP : 0);
+    }
+}
+
+int CParamGridCtrl::NextEditableRow(int row, bool back) const
+{
+    for (int r = back ? row - 1 : row + 1; r >= 0 && r < RowCount(); r += back ? -1 : 1)
+        if (!IsCaptionRow(r) && RowEditable(r))
+            return r;
+    return -1;
+}
+
+void CParamGridCtrl::EditRow(int row)
+{
+    int top = m_top;
+    if (row < top)
+        top = row;
+    else if (row >= top + m_visibleRows)
+        top = row - std::max(m_visibleRows, 1) + 1;
+    if (top != m_top)
+        SendMessage(WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, top), 0);
+    // The row may be selected with its editor closed (after a resize).
+    if (row == m_selected)
+        m_selected = -1;
+    SelectRow(row);
+    // Typing replaces the value, as in a dialog's field reached by Tab.
+    if (m_editor == &m_edit)
+        m_edit.SetSel(0, -1);
+}
+
+void CParamGridCtrl::OnSetFocus(CWnd* old)
+{
+    CParamGridBase::OnSetFocus(old);
+    if (m_editor && m_editor->IsWindowVisible()) {
+        m_editor->SetFocus();
+        return;
+    }
+    // Shift+Tab comes in at the last row.
+    const bool back = ::GetKeyState(VK_SHIFT) < 0;
+    int row = m_selected;
+    if (row < 0 || row >= RowCount() || IsCaptionRow(row) || !RowEditable(row))
+        row = NextEditableRow(back ? RowCount() : -1, back);
+    if (row >= 0)
+        EditRow(row);
+}
+
+void CParamGridCtrl::TabFrom(bool back)
+{
+    if (!Commit())
+        return;
+    Invalidate(FALSE);
+    const int next = NextEditableRow(m_selected, back);
+    if (next >= 0) {
+        EditRow(next);
+        return;
+    }
+    CWnd* dialog = GetParent();
+    if (HWND target = dialog ? ::GetNextDlgTabItem(dialog->m_hWnd, m_hWnd, back) : nullptr)
+        dialog->SendMessage(WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(target), TRUE);
 }
 
 BOOL CParamGridCtrl::PreTranslateMessage(MSG* msg)
 {
-    const bool enter = (msg->message == WM_KEYDOWN && msg->wParam == static_cast<WPARAM>(VK_RETURN)) ||
-                       (msg->message == WM_CHAR && msg->wParam == '\r');
-    if (!enter || !m_edit.m_hWnd || msg->hwnd != m_edit.m_hWnd || m_editor != &m_edit)
+    const bool inEditor = m_editor && msg->hwnd == m_editor->m_hWnd;
+    const bool keyDown = msg->message == WM_KEYDOWN;
+    if (!inEditor || (!keyDown && msg->message != WM_CHAR))
         return CParamGridBase::PreTranslateMessage(msg);
-    if (msg->message == WM_KEYDOWN && Commit()) {
-        // The box shows the value as taken (a number kept to its bounds).
-        m_edit.SetWindowText(Param(m_selected)->Text().c_str());
-        m_edit.SetSel(0, -1);
+    if (msg->wParam == static_cast<WPARAM>(VK_TAB) && ::GetKeyState(VK_CONTROL) >= 0) {
+        if (keyDown)
+            TabFrom(::GetKeyState(VK_SHIFT) < 0);
+        return TRUE;
+    }
+    if (msg->wParam != static_cast<WPARAM>(VK_RETURN))
+        return CParamGridBase::PreTranslateMessage(msg);
+    if (keyDown && m_editor == &m_button) {
+        OnMoreClicked();
+    } else if (keyDown && Commit()) {
+        // The editor shows the value as taken (a number kept to its bounds).
+        if (m_editor == &m_edit) {
+            m_edit.SetWindowText(Param(m_selected)->Text().c_str());
+            m_edit.SetSel(0, -1);
+        }
         Invalidate(FALSE);
     }
     return TRUE;

@@ -33,14 +33,24 @@ public:
 
     std::vector<EffectParam*> m_params;
 
-    // Enter in the value box commits it, as in any property grid, and never
-    // reaches the dialog's default button.
+    // The keys of a property grid: Enter takes the value (or presses "...")
+    // and never reaches the dialog's default button; Tab and Shift+Tab go
+    // from row to row and on to the dialog's next control at either end.
     BOOL PreTranslateMessage(MSG* msg) override;
 
 protected:
+    // Focus given to the grid (Tab, a click) goes to a row's editor.
+    afx_msg void OnSetFocus(CWnd* old);
     DECLARE_MESSAGE_MAP()
 
 private:
+    // The first row after row (before it when back) that takes an editor; -1 when none.
+    int NextEditableRow(int row, bool back) const;
+    // Opens the row's editor with the keys, scrolled into sight.
+    void EditRow(int row);
+    // Tab in an editor: the next row, else the dialog's next control.
+    void TabFrom(bool back);
+
     EffectParam* Param(int row) const { return m_params[static_cast<size_t>(row)]; }
     int RowCount() const override { return static_cast<int>(m_params.size()); }
     bool IsCaptionRow(int row) const override { return Param(row)->control == EffectParam::kHeading; }

@@ -75,7 +75,8 @@ int CSearchDlg::OnCreate(LPCREATESTRUCT cs)
         return -1;
     if (!m_grid.m_hWnd && !m_grid.Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 10, 10), this, kGrid))
         return -1;
-    if (!m_list.m_hWnd && !m_list.Create(nullptr, "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 10, 10), this, kList))
+    if (!m_list.m_hWnd &&
+        !m_list.Create(nullptr, "", WS_CHILD | WS_VISIBLE | WS_TABSTOP, CRect(0, 0, 10, 10), this, kList))
         return -1;
     m_list.m_pDialog = this;
     m_list.SetBkColor(RGB(240, 240, 240));
@@ -93,9 +94,11 @@ BOOL CSearchDlg::OnInitDialog()
     m_tree.SubclassDlgItem(kTree, this);
     m_goToButton.SubclassDlgItem(kGoTo, this);
     m_goToButton.SetIcons(kGoToPicture, 0, 32, 32);
-    // Grid and list were made before the template's children: lift them.
-    m_grid.BringWindowToTop();
+    // Grid and list were made before the template's children: lift them,
+    // and the tree before them again, so Tab goes tree, criteria, hits.
     m_list.BringWindowToTop();
+    m_grid.BringWindowToTop();
+    m_tree.BringWindowToTop();
     // The work area, as a maximised window would take it.
     RECT work{};
     if (::SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0) && work.right > work.left)

@@ -1,9 +1,13 @@
 // Every window of the album, opened as its user opens it, on a small laptop
-// screen of 1280 x 720: the window and all its buttons lie on the screen.
+// screen of 1280 x 720, and the album on a screen scaled to fewer units:
+// the window and all its buttons lie on the screen.
 #include "album/shell/AlbumApp.h"
 #include "album/shell/MainFrame.h"
 #include "album/tools/WebExportWizard.h"
+#include "platform/afx/QtBridge.h"
 #include "platform/afx/tests/Journey.h"
+
+#include <QWidget>
 
 #include <cstdlib>
 #include <filesystem>
@@ -15,7 +19,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kScreenWidth = 1280, kScreenHeight = 720;
+struct Screen {
+    int width, height;
+};
+constexpr Screen kLaptop{1280, 720};
 
 std::string Describe(const RECT& r)
 {
@@ -23,17 +30,17 @@ std::string Describe(const RECT& r)
            std::to_string(r.bottom) + ")";
 }
 
-bool OnScreen(const RECT& r)
+bool OnScreen(const RECT& r, Screen screen)
 {
-    return r.left >= 0 && r.top >= 0 && r.right <= kScreenWidth && r.bottom <= kScreenHeight;
+    return r.left >= 0 && r.top >= 0 && r.right <= screen.width && r.bottom <= screen.height;
 }
 
 // The window and every visible button in it, wherever nested.
-void ExpectReachable(HWND window, const std::string& what)
+void ExpectReachable(HWND window, const std::string& what, Screen screen = kLaptop)
 {
     RECT r{};
     ::GetWindowRect(window, &r);
-    EXPECT_TRUE(OnScreen(r)) << what << " lies at " << Describe(r);
+    EXPECT_TRUE(OnScreen(r, screen)) << what << " lies at " << Describe(r);
     std::vector<HWND> todo{::GetWindow(window, GW_CHILD)};
     while (!todo.empty()) {
         const HWND child = todo.back();
@@ -51,8 +58,19 @@ void ExpectReachable(HWND window, const std::string& what)
         char text[128] = {};
         ::GetWindowText(child, text, sizeof text);
         ::GetWindowRect(child, &r);
-        EXPECT_TRUE(OnScreen(r)) << what << ": button \"" << text << "\" lies at " << Describe(r);
+        EXPECT_TRUE(OnScreen(r, screen)) << what << ": button \"" << text << "\" lies at " << Describe(r);
     }
+}
+
+// The offscreen platform with one screen of this size, made before the
+// program's Qt starts.
+void UseScreen(journey::Journey& j, Screen screen)
+{
+    const std::string screens = j.Folder() + "screen.json";
+    std::ofstream(screens) << "{\"screens\": [{\"name\": \"laptop\", \"x\": 0, \"y\": 0, \"width\": " << screen.width
+                           << ", \"height\": " << screen.height
+                           << ", \"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": 1}]}\n";
+    setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screens).c_str(), 1);
 }
 
 class ShelfFitJourney : public ::testing::Test {
@@ -66,19 +84,14 @@ protected:
         fs::create_directories(m_folder);
         for (const char* name : {"a.jpg", "b.jpg"})
             fs::copy_file(photo, m_folder + name);
-        // The offscreen screen of a small laptop, made before the program's Qt starts.
-        const std::string screens = m_journey.Folder() + "screen.json";
-        std::ofstream(screens) << "{\"screens\": [{\"name\": \"laptop\", \"x\": 0, \"y\": 0, \"width\": "
-                               << kScreenWidth << ", \"height\": " << kScreenHeight
-                               << ", \"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": 1}]}\n";
-        setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screens).c_str(), 1);
+        UseScreen(m_journey, kLaptop);
         m_journey.WriteProfile("[General]\nUserName=Tester\n[Project]\nLastVisit=" + m_folder + "a.jpg\n");
         m_journey.Hold<shelf::AlbumStartup>();
         m_journey.MakeApp<shelf::CAlbumApp>();
         ASSERT_TRUE(m_journey.Start());
         ASSERT_TRUE(m_journey.WaitIdle());
-        ASSERT_EQ(kScreenWidth, ::GetSystemMetrics(SM_CXSCREEN)) << "the laptop screen is in use";
-        ASSERT_EQ(kScreenHeight, ::GetSystemMetrics(SM_CYSCREEN));
+        ASSERT_EQ(kLaptop.width, ::GetSystemMetrics(SM_CXSCREEN)) << "the laptop screen is in use";
+        ASSERT_EQ(kLaptop.height, ::GetSystemMetrics(SM_CYSCREEN));
         m_frame = dynamic_cast<shelf::CMainFrame*>(m_journey.MainWnd());
         ASSERT_NE(m_frame, nullptr);
         ASSERT_EQ(m_frame->m_layout.m_commandBar.m_list.GetItemCount(), 2);
@@ -153,6 +166,65 @@ TEST_F(ShelfFitJourney, ShelfJourneyEveryWindowFitsA1280x720Screen)
         ASSERT_TRUE(m_journey.WaitIdle());
     }
     m_journey.Close();
+}
+
+// A 1024 x 768 screen at scale 2 holds 512 x 384 units: the album made as
+// small as it goes lies on it, each button of its command bar in sight and
+// on no other, the folders still shown above the properties.
+TEST(ShelfFitScaledJourney, ShelfJourneyTheAlbumAtItsSmallestFitsA1024x768ScreenAtScaleTwo)
+{
+    journey::Journey journey;
+    const std::string folder = journey.Home() + "trip/";
+    fs::create_directories(folder);
+    UseScreen(journey, {1024, 768});
+    setenv("QT_SCALE_FACTOR", "2", 1);
+    journey.WriteProfile("[General]\nUserName=Tester\n[Project]\nLastVisit=" + folder + "\n");
+    journey.Hold<shelf::AlbumStartup>();
+    journey.MakeApp<shelf::CAlbumApp>();
+    ASSERT_TRUE(journey.Start());
+    ASSERT_TRUE(journey.WaitIdle());
+    constexpr Screen kScaled{512, 384};
+    ASSERT_EQ(kScaled.width, ::GetSystemMetrics(SM_CXSCREEN)) << "the scaled screen is in use";
+    ASSERT_EQ(kScaled.height, ::GetSystemMetrics(SM_CYSCREEN));
+    auto* frame = dynamic_cast<shelf::CMainFrame*>(journey.MainWnd());
+    ASSERT_NE(frame, nullptr);
+
+    // Made as small as the window lets it be.
+    frame->MoveWindow(0, 0, 1, 1);
+    ASSERT_TRUE(journey.WaitIdle());
+    const QWidget* window = qlafx::WidgetOf(frame->m_hWnd)->window();
+    const QRect shown = window->frameGeometry();
+    EXPECT_TRUE(QRect(0, 0, kScaled.width, kScaled.height).contains(shown))
+        << "the smallest window is " << shown.width() << " x " << shown.height();
+    ExpectReachable(frame->m_hWnd, "the album", kScaled);
+
+    shelf::CCommandBar& bar = frame->m_layout.m_commandBar;
+    std::vector<std::pair<std::string, CRect>> buttons;
+    for (CWnd* button : std::initializer_list<CWnd*>{&bar.m_parent, &bar.m_view, &bar.m_edit, &bar.m_batch,
+                                                     &bar.m_print, &bar.m_delete, &bar.m_slideShow, &bar.m_sort,
+                                                     &bar.m_viewMode, &bar.m_search, &bar.m_import, &bar.m_importRaw}) {
+        CRect r;
+        button->GetWindowRect(&r);
+        buttons.emplace_back(std::to_string(button->GetDlgCtrlID()), r);
+    }
+    CRect list;
+    bar.m_list.GetWindowRect(&list);
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+        CRect common;
+        EXPECT_FALSE(common.IntersectRect(&buttons[i].second, &list))
+            << "button " << buttons[i].first << " on the photos";
+        for (std::size_t k = i + 1; k < buttons.size(); ++k)
+            EXPECT_FALSE(common.IntersectRect(&buttons[i].second, &buttons[k].second))
+                << "buttons " << buttons[i].first << " and " << buttons[k].first << " overlap";
+    }
+    CRect tree, properties;
+    frame->m_layout.m_folderPane.m_tree.GetWindowRect(&tree);
+    frame->m_layout.m_exifBar.GetWindowRect(&properties);
+    EXPECT_GT(tree.Height(), 0) << "the folders are in sight";
+    EXPECT_GT(properties.Height(), 0);
+    EXPECT_GT(list.Height(), 0) << "the photos are in sight";
+    journey.Close();
+    unsetenv("QT_SCALE_FACTOR");
 }
 
 }  // namespace

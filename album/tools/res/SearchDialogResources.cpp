@@ -19,8 +19,8 @@ const qlafx::DialogTemplate kDialogs[] = {
      {
          {"SysTreeView32", "", 1001, 7, 7, 190, 70, kTree},
          {"Button", "Settings", 1097, 7, 84, 190, 210, WS_VISIBLE | BS_GROUPBOX},
-         {"Edit", "", 1099, 60, 305, 300, 14, WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL | ES_READONLY},
          {"Button", "Go to", 1053, 7, 305, 50, 18, kPush},
+         {"Edit", "", 1099, 60, 305, 300, 14, WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL | ES_READONLY},
          {"Button", "Close", IDCANCEL, 370, 305, 70, 18, kPush},
          {"Button", "Start Search", IDOK, 445, 305, 70, 18, kDefPush},
      }},

@@ -280,4 +280,56 @@ TEST_F(ShelfSearchJourney, ShelfJourneySearchOfALargeTreeAnswersAndStops)
     EXPECT_TRUE(m_journey.Messages().empty()) << MessageText(0);
 }
 
+// Search Photo by the keys alone: Tab from the tree into the criteria, a
+// file name keyword and a time range typed, Start Search pressed by Space;
+// the photos found, a hit chosen by the arrows, its path and "Go to" reached.
+TEST_F(ShelfSearchJourney, ShelfJourneySearchByKeysAlone)
+{
+    for (const auto& [name, date] : {std::pair{"beach.jpg", "2021:05:06 07:08:09"},
+                                      std::pair{"beach-old.jpg", "2019:05:06 07:08:09"},
+                                      std::pair{"tower.jpg", "2021:05:06 07:08:09"}})
+        exiftest::JpegWithExif(Album() + name, {exiftest::Text(306, date)});
+    Open("beach.jpg", 3);
+    ASSERT_NE(OpenSearch(), nullptr) << "the window is shown";
+    CSearchDlg& dialog = *m_frame->SearchDialog();
+    const struct {
+        const char* row;
+        const char* typed; // else the times Down is pressed in its list
+        int down;
+    } criteria[] = {
+        {"File name keywords", "beach", 0},
+        {"Time range", nullptr, 3}, // "During"
+        {"From (At) mm/dd/yyyy", "01/01/2021", 0},
+        {"To mm/dd/yyyy", "12/31/2021", 0},
+    };
+    for (const auto& c : criteria) {
+        ASSERT_TRUE(TabToRow(dialog.m_grid, c.row)) << c.row;
+        if (c.typed)
+            m_journey.Type(c.typed);
+        for (int i = 0; i < c.down; ++i)
+            m_journey.Key(Qt::Key_Down);
+    }
+    ASSERT_TRUE(TabTo(dialog.GetDlgItem(IDOK)->m_hWnd));
+    m_journey.Key(Qt::Key_Space);
+    ASSERT_TRUE(m_journey.WaitUntil([&] { return TextOf(dialog.GetDlgItem(IDOK)->m_hWnd) == "Start Search"; },
+                                    "the search's end"));
+    EXPECT_TRUE(m_journey.Messages().empty()) << MessageText(0);
+    EXPECT_EQ(Hits(dialog), std::vector<std::string>{"beach.jpg"});
+
+    ASSERT_TRUE(TabTo(dialog.m_list.m_hWnd));
+    m_journey.Key(Qt::Key_Right);
+    EXPECT_EQ(dialog.m_list.GetCurSel(), 0);
+    const HWND path = dialog.GetDlgItem(CSearchDlg::kPathBox)->m_hWnd;
+    EXPECT_EQ(TextOf(path), m_album + "beach.jpg");
+    m_journey.Key(Qt::Key_Tab);
+    EXPECT_EQ(::GetFocus(), dialog.GetDlgItem(CSearchDlg::kGoTo)->m_hWnd);
+    m_journey.Key(Qt::Key_Tab);
+    EXPECT_EQ(::GetFocus(), path);
+    m_journey.Key(Qt::Key_Backtab, Qt::ShiftModifier);
+    m_journey.Key(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(::GetFocus(), dialog.m_list.m_hWnd) << "Shift+Tab walks back";
+    m_journey.Key(Qt::Key_Escape);
+    EXPECT_FALSE(dialog.IsWindowVisible());
+}
+
 } // namespace

@@ -6,6 +6,7 @@
 
 #include "album/shell/AlbumApp.h"
 #include "album/shell/MainFrame.h"
+#include "album/tools/ParamGridCtrl.h"
 #include "editor/shell/tests/ExifTestSupport.h"
 #include "platform/afx/tests/Journey.h"
 #include "platform/codec/QLImageCodec.h"
@@ -75,6 +76,43 @@ protected:
             m_journey.Click(List().m_hWnd, {(r.left + r.right) / 2, (r.top + r.bottom) / 2});
         }
         ASSERT_TRUE(m_journey.WaitIdle());
+    }
+    // Tab pressed until the keys are in window (on it or a control of its);
+    // false when a round of every control passes without.
+    bool TabTo(HWND window)
+    {
+        for (int i = 0; i < 60; ++i) {
+            const HWND focus = ::GetFocus();
+            if (focus && (focus == window || ::IsChild(window, focus)))
+                return true;
+            m_journey.Key(Qt::Key_Tab);
+        }
+        return false;
+    }
+    // Tab pressed until the grid's row of that name has the keys.
+    bool TabToRow(shelf::CParamGridCtrl& grid, const std::string& row)
+    {
+        for (int i = 0; i < 60 && TabTo(grid.m_hWnd); ++i) {
+            const int at = grid.m_selected;
+            if (at >= 0 && at < static_cast<int>(grid.m_params.size()) &&
+                grid.m_params[static_cast<std::size_t>(at)]->name == row)
+                return true;
+            m_journey.Key(Qt::Key_Tab);
+        }
+        return false;
+    }
+    // The arrows pressed in a list box until its highlighted row reads text.
+    bool HighlightRow(HWND list, const std::string& text)
+    {
+        const int want = static_cast<int>(::SendMessage(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                                        reinterpret_cast<LPARAM>(text.c_str())));
+        for (int i = 0; want >= 0 && i < 60; ++i) {
+            const int at = static_cast<int>(::SendMessage(list, LB_GETCURSEL, 0, 0));
+            if (at == want)
+                return true;
+            m_journey.Key(at < want ? Qt::Key_Down : Qt::Key_Up);
+        }
+        return false;
     }
     std::string MessageText(std::size_t i) const
     {

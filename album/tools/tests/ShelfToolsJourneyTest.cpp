@@ -1253,3 +1253,97 @@ TEST_F(ShelfToolsJourney, ShelfJourneyCompactTypesetPreviewShowsThePhoto)
 }
 
 } // namespace
+
+// Batch Edit by the keys alone: two steps added from "All processing" by
+// Return and Space, the width of one typed into its property, the folder
+// typed, and Start Now! pressed by Space: the photo is written as set.
+TEST_F(ShelfToolsJourney, ShelfJourneyBatchByKeysAlone)
+{
+    printtest::WritePhoto(Album() + "a.jpg", 120, 80, printtest::Colour(200, 60, 30));
+    Open("a.jpg", 1);
+    ClickPhoto(0);
+    const std::string out = m_journey.Folder() + "out/";
+    std::vector<std::string> chain;
+    m_journey.OnDialog("Select Files for Batch Processing", [](journey::DialogDriver& d) { d.Ok(); });
+    m_journey.OnDialog("Batch Edit", [&](journey::DialogDriver& d) {
+        auto* batch = dynamic_cast<CBatchEditDlg*>(d.Dialog());
+        ASSERT_NE(batch, nullptr);
+        ASSERT_TRUE(TabTo(d.Item(1012)));
+        ASSERT_TRUE(HighlightRow(d.Item(1012), "Resize by width"));
+        m_journey.Key(Qt::Key_Return);
+        ASSERT_TRUE(HighlightRow(d.Item(1012), "Flip horizontally"));
+        m_journey.Key(Qt::Key_Space);
+        ASSERT_TRUE(TabTo(d.Item(1013)));
+        ASSERT_TRUE(HighlightRow(d.Item(1013), "Resize by width"));
+        ASSERT_TRUE(TabToRow(batch->Grid(), "Width"));
+        m_journey.Type("40");
+        ASSERT_TRUE(TabTo(d.Item(1022)));
+        m_journey.Type(out);
+        ASSERT_TRUE(TabTo(d.Item(IDOK)));
+        for (int i = 0; i < ListCount(d, 1013); ++i) {
+            char text[256] = {};
+            ::SendMessage(d.Item(1013), LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+            chain.emplace_back(text);
+        }
+        m_journey.Key(Qt::Key_Space);
+        ASSERT_TRUE(m_journey.WaitUntil([&] { return !::IsWindow(d.Hwnd()) || !::IsWindowVisible(d.Hwnd()); },
+                                        "the run's end"));
+    });
+    ASSERT_TRUE(m_journey.Menu(kBatchCommand));
+    m_journey.ExpectAllAnswered();
+    EXPECT_TRUE(m_journey.Messages().empty()) << MessageText(0);
+    EXPECT_EQ(chain, (std::vector<std::string>{"Flip horizontally", "Resize by width", "Save"}));
+    CQLImage written;
+    ASSERT_TRUE(CQLImageCodec().LoadFile((out + "a.jpg").c_str(), &written)) << "the batch wrote the photo";
+    UINT width = 0, height = 0;
+    written.GetSize(&width, &height);
+    EXPECT_EQ(width, 40u);
+    EXPECT_EQ(height, 26u);
+}
+
+// No key inside a list or the grid of Batch Edit starts a run: Return in
+// "All processing" adds the step, Return in "Selected processing" and in
+// the grid's editors changes nothing else; nothing is written anywhere.
+TEST_F(ShelfToolsJourney, ShelfJourneyBatchReturnInAListOrTheGridStartsNothing)
+{
+    Start({"a.jpg"});
+    ClickPhoto(0);
+    const auto listing = [&] {
+        std::vector<fs::path> names(fs::directory_iterator(m_album), fs::directory_iterator{});
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::vector<fs::path> before = listing();
+    const std::string out = m_journey.Folder() + "out/";
+    int chosen = 0;
+    bool stayedOpen = false;
+    m_journey.OnDialog("Select Files for Batch Processing", [](journey::DialogDriver& d) { d.Ok(); });
+    m_journey.OnDialog("Batch Edit", [&](journey::DialogDriver& d) {
+        auto* batch = dynamic_cast<CBatchEditDlg*>(d.Dialog());
+        ASSERT_NE(batch, nullptr);
+        ASSERT_TRUE(TabTo(d.Item(1022)));
+        m_journey.Type(out);
+        ASSERT_TRUE(TabTo(d.Item(1012)));
+        ASSERT_TRUE(HighlightRow(d.Item(1012), "Resize by width"));
+        m_journey.Key(Qt::Key_Return);
+        ASSERT_TRUE(TabTo(d.Item(1013)));
+        ASSERT_TRUE(HighlightRow(d.Item(1013), "Save"));
+        m_journey.Key(Qt::Key_Return);
+        for (const char* row : {"Format", "Width"}) {
+            ASSERT_TRUE(HighlightRow(d.Item(1013), row == std::string("Width") ? "Resize by width" : "Save"));
+            ASSERT_TRUE(TabToRow(batch->Grid(), row)) << row;
+            m_journey.Key(Qt::Key_Return);
+            ASSERT_TRUE(TabTo(d.Item(1013)));
+        }
+        chosen = ListCount(d, 1013);
+        stayedOpen = ::IsWindowVisible(d.Hwnd()) != FALSE && !batch->Running();
+        d.Cancel();
+    });
+    ASSERT_TRUE(m_journey.Menu(kBatchCommand));
+    m_journey.ExpectAllAnswered();
+    EXPECT_TRUE(m_journey.Messages().empty()) << MessageText(0);
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(chosen, 2) << "Return added the step";
+    EXPECT_FALSE(fs::exists(out)) << "no batch ran";
+    EXPECT_EQ(listing(), before) << "no copy beside the photo";
+}
