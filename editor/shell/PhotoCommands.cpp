@@ -37,6 +37,11 @@ std::string NotAPhoto(const std::string& path)
     std::error_code error;
     if (std::filesystem::is_directory(path, error))
         return "it is a folder: drop a photo on the editor.";
+    // What holds no byte to read is no photo, whatever its name says.
+    int why = 0;
+    const int failure = CQLImageCodec::GetLoadFailure(path.c_str(), &why);
+    if (failure == QL_LOAD_SYSTEM || failure == QL_LOAD_NOT_REGULAR || failure == QL_LOAD_EMPTY)
+        return CQLImageCodec::LoadFailureText(failure, why);
     if (CQLImageCodec::GetFileType(path.c_str()) == QL_FILE_UNKNOWN)
         return theUITextTable.GetText(19);
     return {};
