@@ -70,6 +70,7 @@ void CMainFrame::ShowPhoto(const char* stepName)
     thePhotoDocument.TakeOwnAlpha();
     // The pushed step shows itself in the view (CMainView::ShowCurrentStep).
     thePhotoDocument.m_history.Push(&thePhotoDocument.m_image, stepName);
+    thePhotoDocument.m_developedFrom = {};
     SwitchMenu();
 }
 
@@ -117,10 +118,12 @@ BOOL CMainFrame::ChangePhoto(const char* path, int saveFirst)
 {
     const std::string next = path;
     if (thePhotoDocument.m_history.IsModified() && saveFirst) {
-        // A file of deeper samples is not written over with 8-bit ones: the
-        // user saves elsewhere, or stays.
-        const BOOL saved = DeeperThanPhoto(thePhotoDocument.m_path) ? CSaveActions(this).SaveElsewhere()
-                                                                     : SavePhotoBack(kChangePhotoQuality);
+        // A file of deeper samples is not written over with 8-bit ones, and a
+        // developed RAW has no file of its own: the user saves elsewhere, or
+        // stays.
+        const char* own = thePhotoDocument.m_path;
+        const BOOL saved = !own[0] || DeeperThanPhoto(own) ? CSaveActions(this).SaveElsewhere()
+                                                           : SavePhotoBack(kChangePhotoQuality);
         if (!saved)
             return FALSE;
     }
@@ -219,7 +222,7 @@ void CMainFrame::OnPrevFile()
 void CMainFrame::GoToFolderPhoto(int step)
 {
     FolderPhotoList& list = thePhotoDocument.m_folderList;
-    if (!thePhotoDocument.m_path[0] || m_kitMode || IsEditing())
+    if (!CanStepInFolder())
         return;
     // Asked first, even when there is nothing to save.
     const int answer = AskOverwrite();
@@ -227,14 +230,22 @@ void CMainFrame::GoToFolderPhoto(int step)
         ChangePhoto((std::string(list.GetFolder()) + list.GetEntry(list.GetIndex() + step)).c_str(), answer == 1);
 }
 
+BOOL CMainFrame::CanStepInFolder() const
+{
+    // A developed RAW stands where its file lies. The photo the RAW wizard
+    // hands back was read from the temporary folder: no place to step from.
+    CPhotoDocument& doc = thePhotoDocument;
+    const bool placed = doc.m_path[0] || (doc.m_developedFrom.Known() &&
+                                           doc.m_folderList.CurrentPath() == doc.m_developedFrom.path);
+    return placed && !m_kitMode && !IsEditing();
+}
+
 void CMainFrame::OnUpdateNextFile(CCmdUI* ui)
 {
-    ui->Enable(thePhotoDocument.m_folderList.HasNext() && thePhotoDocument.m_path[0] && !m_kitMode &&
-               !IsEditing());
+    ui->Enable(thePhotoDocument.m_folderList.HasNext() && CanStepInFolder());
 }
 
 void CMainFrame::OnUpdatePrevFile(CCmdUI* ui)
 {
-    ui->Enable(thePhotoDocument.m_folderList.HasPrev() && thePhotoDocument.m_path[0] && !m_kitMode &&
-               !IsEditing());
+    ui->Enable(thePhotoDocument.m_folderList.HasPrev() && CanStepInFolder());
 }
