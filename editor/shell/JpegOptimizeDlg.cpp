@@ -16,6 +16,7 @@
 #include "platform/afx/MsgMap.h"
 #include "platform/afx/QtBridge.h"
 #include "platform/afx/WinApp.h"
+#include "platform/codec/QLImageCodec.h"
 #include "platform/win/Timing.h"
 
 #include <algorithm>
@@ -732,18 +733,18 @@ void CJpegOptimizeDlg::SaveJpeg(int tag)
     CLongPathFileDialog dialog(FALSE, "jpg", name.c_str(), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, kJpegFilter, this);
     if (!folder.empty())
         dialog.m_ofn.lpstrInitialDir = folder.c_str();
-    if (RunFileDialog(dialog) != IDOK)
+    const std::string path = ChooseSavePath(dialog, QL_FILE_JPEG, this);
+    if (path.empty())
         return;
-    const CString path = dialog.GetPathName();
     JpegSlimSettings settings = CollectSettings(JpegSlimSettings::kMeasure, "");
     // Written aside first, so that the copy with its metadata is put in place at once.
     const std::string scratch = SlimmedJpegScratch();
     if (scratch.empty() || !settings.SetPath(scratch.c_str())) {
-        AfxMessageBox(SaveFailureText(static_cast<const char*>(path)).c_str());
+        AfxMessageBox(SaveFailureText(path).c_str());
         return;
     }
     m_settings = settings;
-    m_savePath = static_cast<const char*>(path);
+    m_savePath = path;
     m_saveTag = tag;
     m_changedWhileSaving = 0;
     EnableSaveButtons(FALSE);

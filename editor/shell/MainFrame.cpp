@@ -355,6 +355,7 @@ BOOL CMainFrame::LoadPhotoFile(const std::string& file)
     std::snprintf(thePhotoDocument.m_path, sizeof thePhotoDocument.m_path, "%s", file.c_str());
     thePhotoDocument.m_fileSize = GetFileSize(file.c_str());
     thePhotoDocument.m_file = read;
+    thePhotoDocument.m_developedFrom = {};
     m_view.m_paintContainer.m_canvas.SetImage(&thePhotoDocument.m_image, TRUE);
     thePhotoDocument.m_history.Reset();
     thePhotoDocument.TakeOwnAlpha();
@@ -383,7 +384,7 @@ BOOL CMainFrame::OpenImageFile(const char* path, int setTitle)
             AfxMessageBox(OpenFailureText(file.c_str()).c_str());
             return FALSE;
         }
-        ShowRawPhoto();
+        ShowRawPhoto(file.c_str());
     } else if (!LoadPhotoFile(file)) {
         return FALSE;
     }

@@ -179,8 +179,9 @@ private:
     // record hold the photo; on failure the photo is as it was.
     int OpenRawDirect(const char* path);
     void ShowRawStep(int textId);
-    // The developed RAW as the photo, without a file of its own.
-    void ShowRawPhoto();
+    // The RAW developed from file raw as the photo, without a file of its
+    // own; it stands at raw's place in the folder.
+    void ShowRawPhoto(const char* raw);
     // A photo file other than a RAW through the codec; says why when it cannot.
     BOOL LoadPhotoFile(const std::string& file);
     BOOL LoadSiblingResult(const char* path, int textId);
@@ -190,6 +191,9 @@ private:
     BOOL TakeSavedBack(const std::string& path, const PhotoWrite& written);
     // Opens the next (step 1) or previous (-1) photo of the folder.
     void GoToFolderPhoto(int step);
+    // The photo has a place in its folder's list to step from, and stepping
+    // is allowed now.
+    BOOL CanStepInFolder() const;
     void ShowHistoryStep(int (UndoHistory::*step)(CQLImage*));
     void WaitForEdit();
     static BOOL ChangesPhoto(UINT id);

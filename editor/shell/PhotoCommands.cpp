@@ -37,6 +37,11 @@ std::string NotAPhoto(const std::string& path)
     std::error_code error;
     if (std::filesystem::is_directory(path, error))
         return "it is a folder: drop a photo on the editor.";
+    // What holds no byte to read is no photo, whatever its name says.
+    int why = 0;
+    const int failure = CQLImageCodec::GetLoadFailure(path.c_str(), &why);
+    if (failure == QL_LOAD_SYSTEM || failure == QL_LOAD_NOT_REGULAR || failure == QL_LOAD_EMPTY)
+        return CQLImageCodec::LoadFailureText(failure, why);
     if (CQLImageCodec::GetFileType(path.c_str()) == QL_FILE_UNKNOWN)
         return theUITextTable.GetText(19);
     return {};
@@ -65,6 +70,7 @@ void CMainFrame::ShowPhoto(const char* stepName)
     thePhotoDocument.TakeOwnAlpha();
     // The pushed step shows itself in the view (CMainView::ShowCurrentStep).
     thePhotoDocument.m_history.Push(&thePhotoDocument.m_image, stepName);
+    thePhotoDocument.m_developedFrom = {};
     SwitchMenu();
 }
 
@@ -112,10 +118,12 @@ BOOL CMainFrame::ChangePhoto(const char* path, int saveFirst)
 {
     const std::string next = path;
     if (thePhotoDocument.m_history.IsModified() && saveFirst) {
-        // A file of deeper samples is not written over with 8-bit ones: the
-        // user saves elsewhere, or stays.
-        const BOOL saved = DeeperThanPhoto(thePhotoDocument.m_path) ? CSaveActions(this).SaveElsewhere()
-                                                                     : SavePhotoBack(kChangePhotoQuality);
+        // A file of deeper samples is not written over with 8-bit ones, and a
+        // developed RAW has no file of its own: the user saves elsewhere, or
+        // stays.
+        const char* own = thePhotoDocument.m_path;
+        const BOOL saved = !own[0] || DeeperThanPhoto(own) ? CSaveActions(this).SaveElsewhere()
+                                                           : SavePhotoBack(kChangePhotoQuality);
         if (!saved)
             return FALSE;
     }
@@ -214,7 +222,7 @@ void CMainFrame::OnPrevFile()
 void CMainFrame::GoToFolderPhoto(int step)
 {
     FolderPhotoList& list = thePhotoDocument.m_folderList;
-    if (!thePhotoDocument.m_path[0] || m_kitMode || IsEditing())
+    if (!CanStepInFolder())
         return;
     // Asked first, even when there is nothing to save.
     const int answer = AskOverwrite();
@@ -222,14 +230,22 @@ void CMainFrame::GoToFolderPhoto(int step)
         ChangePhoto((std::string(list.GetFolder()) + list.GetEntry(list.GetIndex() + step)).c_str(), answer == 1);
 }
 
+BOOL CMainFrame::CanStepInFolder() const
+{
+    // A developed RAW stands where its file lies. The photo the RAW wizard
+    // hands back was read from the temporary folder: no place to step from.
+    CPhotoDocument& doc = thePhotoDocument;
+    const bool placed = doc.m_path[0] || (doc.m_developedFrom.Known() &&
+                                           doc.m_folderList.CurrentPath() == doc.m_developedFrom.path);
+    return placed && !m_kitMode && !IsEditing();
+}
+
 void CMainFrame::OnUpdateNextFile(CCmdUI* ui)
 {
-    ui->Enable(thePhotoDocument.m_folderList.HasNext() && thePhotoDocument.m_path[0] && !m_kitMode &&
-               !IsEditing());
+    ui->Enable(thePhotoDocument.m_folderList.HasNext() && CanStepInFolder());
 }
 
 void CMainFrame::OnUpdatePrevFile(CCmdUI* ui)
 {
-    ui->Enable(thePhotoDocument.m_folderList.HasPrev() && thePhotoDocument.m_path[0] && !m_kitMode &&
-               !IsEditing());
+    ui->Enable(thePhotoDocument.m_folderList.HasPrev() && CanStepInFolder());
 }

@@ -62,6 +62,16 @@ bool FileIdentity::Same(const FileIdentity& other) const
            modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
 }
 
+bool FileIdentity::NamedBy(const char* other) const
+{
+    if (!Known() || !other || !other[0])
+        return false;
+    if (WholePath(other) == WholePath(path.c_str()))
+        return true;
+    const FileIdentity there = Of(other);
+    return there.Known() && there.device == device && there.inode == inode;
+}
+
 CPhotoDocument::CPhotoDocument() = default;
 
 CPhotoDocument::~CPhotoDocument()
@@ -81,19 +91,14 @@ void CPhotoDocument::Clear()
     m_path[0] = '\0';
     m_fileSize = 0;
     m_file = {};
+    m_developedFrom = {};
 }
 
 BOOL CPhotoDocument::IsOwnFile(const char* path) const
 {
     // Only while the photo still is that file: a photo given a new path, or
     // none, has no file the editor read.
-    if (!m_file.Known() || !path || !path[0] || m_file.path != m_path)
-        return FALSE;
-    if (WholePath(path) == WholePath(m_path))
-        return TRUE;
-    // Another name of the file as it was read.
-    const FileIdentity there = FileIdentity::Of(path);
-    return there.Known() && there.device == m_file.device && there.inode == m_file.inode;
+    return m_file.path == m_path && m_file.NamedBy(path);
 }
 
 CPhotoDocument::FileChange CPhotoDocument::GetFileChange() const

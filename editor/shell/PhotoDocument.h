@@ -63,6 +63,8 @@ struct FileIdentity {
     bool Known() const { return !path.empty(); }
     // The same file, unchanged: same place, size and modification time.
     bool Same(const FileIdentity& other) const;
+    // path names this file: its path, or another name of the same file.
+    bool NamedBy(const char* path) const;
 };
 
 class CPhotoDocument {
@@ -99,6 +101,9 @@ public:
     void RememberFile() { m_file = FileIdentity::Of(m_path); }
     // path names the file the photo was opened from (by another name too).
     BOOL IsOwnFile(const char* path) const;
+    // path names the camera RAW file the photo was developed from (by
+    // another name too): no save may write there.
+    BOOL IsDevelopedFrom(const char* path) const { return m_developedFrom.NamedBy(path); }
     // What became of the photo's own file since it was remembered.
     enum FileChange { kFileAsRemembered, kFileChanged, kFileGone };
     FileChange GetFileChange() const;
@@ -112,6 +117,9 @@ public:
     // The file at m_path as the photo was read from it; none for a photo
     // without a file of its own.
     FileIdentity m_file;
+    // The camera RAW file the photo was developed from, as it was then; none
+    // for any other photo.
+    FileIdentity m_developedFrom;
     AsyncUndoHistory m_history;
     PluginMenu m_pluginMenu;
     CComplexImageUtils* m_kit = nullptr; // the -i mode's QuilloKit object

@@ -107,14 +107,17 @@ BOOL CMainFrame::OpenRawFileDirect(const char* path)
         AfxMessageBox(theUITextTable.GetText(kCannotOpenText), MB_OK | MB_ICONERROR);
         return FALSE;
     }
-    ShowRawPhoto();
+    ShowRawPhoto(path);
     return TRUE;
 }
 
-void CMainFrame::ShowRawPhoto()
+void CMainFrame::ShowRawPhoto(const char* raw)
 {
     // The photo has no file of its own: nothing may be saved over the RAW file.
-    thePhotoDocument.m_path[0] = '\0';
-    thePhotoDocument.m_fileSize = 0;
+    CPhotoDocument& doc = thePhotoDocument;
+    doc.m_path[0] = '\0';
+    doc.m_fileSize = 0;
     ShowPhoto(theUITextTable.GetText(kOpenFileText));
+    doc.m_developedFrom = FileIdentity::Of(raw);
+    doc.m_folderList.SetCurrent(raw);
 }

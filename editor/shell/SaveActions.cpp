@@ -235,13 +235,43 @@ std::string CSaveActions::FastCopyName(const char* photoTitle, const char* schem
     return title + "." + schemeName + ".jpg";
 }
 
-std::string CSaveActions::AskPath(const char* name, const char* filter, const char* defExt, DWORD filterIndex)
+std::string SaveRefusal(const std::string& path, DWORD type)
+{
+    const std::string head = std::string(theUITextTable.GetText(18)) + "\n" + path + "\n";
+    if (thePhotoDocument.IsDevelopedFrom(path.c_str()))
+        return head + "The photo was developed from this camera RAW file, and the editor never writes over it. "
+                      "Save the photo under another name.";
+    if (type != kKindOfName && TypeByName(path) != type) {
+        const bool tiff = type == QL_FILE_TIFF;
+        return head + "This save writes " + (tiff ? "a TIFF file" : "a JPEG file") +
+               ", and the name says another kind of file. Give it a name that ends in " + (tiff ? ".tif." : ".jpg.");
+    }
+    return {};
+}
+
+std::string ChooseSavePath(CFileDialog& dialog, DWORD type, CWnd* owner)
+{
+    // Asked here, after the refusal: a Yes must never lead to a refused file.
+    dialog.m_ofn.Flags &= ~OFN_OVERWRITEPROMPT;
+    for (;;) {
+        if (RunFileDialog(dialog) != IDOK)
+            return {};
+        const std::string path(dialog.GetPathName());
+        if (const std::string refused = SaveRefusal(path, type); !refused.empty()) {
+            AfxMessageBox(refused.c_str(), MB_OK | MB_ICONERROR);
+            return {};
+        }
+        if (MayReplaceFile(path, owner))
+            return path;
+    }
+}
+
+std::string CSaveActions::AskPath(const char* name, const char* filter, const char* defExt, DWORD type,
+                                  DWORD filterIndex)
 {
     CLongPathFileDialog dialog(FALSE, defExt, name, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, filter, m_owner);
     dialog.m_ofn.nFilterIndex = filterIndex;
-    if (RunFileDialog(dialog) != IDOK)
-        return {};
-    return std::string(dialog.GetPathName());
+    return ChooseSavePath(dialog, type, m_owner);
 }
 
 void CSaveActions::ReportFailure(const std::string& path, const std::string& reason)
@@ -335,7 +365,8 @@ BOOL CSaveActions::SaveForPrint()
     int width = 0, height = 0;
     CSaveForPrintDlg::PrintSize(dialog.m_sizeIndex, dialog.m_dpi, static_cast<int>(w), static_cast<int>(h), &width,
                                 &height);
-    const std::string path = AskPath((PrintName(Title().c_str(), dialog.m_sizeIndex)).c_str(), kJpegFilter, "jpg");
+    const std::string path =
+        AskPath((PrintName(Title().c_str(), dialog.m_sizeIndex)).c_str(), kJpegFilter, "jpg", QL_FILE_JPEG);
     if (path.empty())
         return FALSE;
     const bool keep = dialog.m_sizeIndex == 0;
@@ -368,7 +399,7 @@ BOOL CSaveActions::SaveForPrint()
 BOOL CSaveActions::SaveForEdit()
 {
     CPhotoDocument& doc = thePhotoDocument;
-    const std::string path = AskPath(Title().c_str(), kTiffFilter, "tif");
+    const std::string path = AskPath(Title().c_str(), kTiffFilter, "tif", QL_FILE_TIFF);
     if (path.empty() || !AcceptEightBits(path, QL_FILE_TIFF))
         return FALSE;
     return Finish(Write(path, doc.ImageToSave(), QL_FILE_TIFF, 95, kFileDpi), path);
@@ -378,7 +409,7 @@ BOOL CSaveActions::SaveCustom()
 {
     CPhotoDocument& doc = thePhotoDocument;
     const DWORD own = doc.m_path[0] ? CQLImageCodec::GetFileType(doc.m_path) : QL_FILE_JPEG;
-    const std::string path = AskPath(Title().c_str(), kCustomFilter, "jpg", CustomFilterIndex(own));
+    const std::string path = AskPath(Title().c_str(), kCustomFilter, "jpg", kKindOfName, CustomFilterIndex(own));
     if (path.empty())
         return FALSE;
     const DWORD type = TypeByName(path);
@@ -399,7 +430,8 @@ BOOL CSaveActions::SaveCustom()
 BOOL CSaveActions::FastCopy(const JpegSlimSettings& scheme, const char* schemeName)
 {
     CPhotoDocument& doc = thePhotoDocument;
-    const std::string path = AskPath(FastCopyName(Title().c_str(), schemeName).c_str(), kJpegFilter, "jpg");
+    const std::string path =
+        AskPath(FastCopyName(Title().c_str(), schemeName).c_str(), kJpegFilter, "jpg", QL_FILE_JPEG);
     if (path.empty())
         return FALSE;
     JpegSlimSettings settings = scheme;

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+class CFileDialog;
 class CQLImage;
 class ExifInfo;
 struct JpegSlimSettings;
@@ -29,6 +30,21 @@ struct PhotoWrite {
 // runs on a worker while owner keeps painting. A save onto the photo's own
 // file makes that file the one the photo was read from.
 PhotoWrite WriteOnto(CWnd* owner, const std::string& path, const std::function<PhotoWrite()>& write);
+
+// A save whose kind of file is the one its chosen name says.
+inline constexpr DWORD kKindOfName = 0xFFFFFFFF;
+
+// Why the photo may not be saved at path as a file of kind type (QL_FILE_*):
+// the camera RAW file the photo was developed from is never written, and a
+// file is never given a name that says another kind. Empty when it may.
+std::string SaveRefusal(const std::string& path, DWORD type);
+
+// The path chosen in dialog (a save dialog) for a file of kind type
+// (QL_FILE_*, or kKindOfName): one SaveRefusal names is refused at once with
+// its words, before anything is asked or written; an existing file is then
+// asked about (No by default, and the dialog again). Empty when the user
+// cancelled or the path was refused.
+std::string ChooseSavePath(CFileDialog& dialog, DWORD type, CWnd* owner);
 
 // The file at path has samples of more than 8 bits: a save of the photo,
 // which has 8, would lose what they hold beyond them.
@@ -78,9 +94,11 @@ public:
     static std::string FastCopyName(const char* photoTitle, const char* schemeName);
 
 private:
-    // The chosen path, empty when the user cancelled; filterIndex is the
-    // type (from 1) proposed under "Files of type".
-    std::string AskPath(const char* name, const char* filter, const char* defExt, DWORD filterIndex = 1);
+    // The chosen path for a file of kind type (as ChooseSavePath), empty
+    // when the user cancelled or it was refused; filterIndex is the type
+    // (from 1) proposed under "Files of type".
+    std::string AskPath(const char* name, const char* filter, const char* defExt, DWORD type,
+                        DWORD filterIndex = 1);
     // A photo read from a file of deeper samples, to be written to path in
     // a file type that could hold them: the user is told it gets the
     // editor's 8 (OK goes on, Cancel writes nothing).

@@ -125,8 +125,10 @@ BOOL CMainFrame::OpenRawResult(const char* path, const char* raw)
     RemoveFile(path);
     if (!opened)
         return FALSE;
-    // The photo has no file of its own: nothing may be saved over the JPEG's name.
+    // The photo has no file of its own: nothing may be saved over the JPEG's
+    // name, nor over the RAW file.
     thePhotoDocument.m_path[0] = '\0';
+    thePhotoDocument.m_developedFrom = FileIdentity::Of(raw);
     // The title names the RAW file developed, not the photo shown before.
     SetPhotoTitle(raw);
     m_view.RefreshFunctionBar();

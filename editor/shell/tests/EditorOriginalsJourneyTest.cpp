@@ -1,7 +1,7 @@
 // What the editor keeps of a user's file that is more than a plain photo:
-// a camera RAW opened by its path is developed and never written over, a
-// photo's own transparency goes into the frame laid round it, and a CMYK
-// TIFF of 16 bits a sample opens.
+// a camera RAW opened by its path is developed, never written over by any
+// save road and stepped past as any photo, a photo's own transparency goes
+// into the frame laid round it, and a CMYK TIFF of 16 bits a sample opens.
 #include "editor/retouch/AddFrameDlg.h"
 #include "editor/shell/PhotoDocument.h"
 #include "editor/shell/SaveModeDlg.h"
@@ -10,6 +10,7 @@
 #include "platform/afx/tests/WndTestSupport.h"
 #include "platform/codec/tests/OddPictures.h"
 #include "platform/raw/RawDevelop.h"
+#include "platform/raw/tests/RawTestFiles.h"
 
 #include "EditorJourneySupport.h"
 
@@ -19,6 +20,8 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -98,6 +101,178 @@ INSTANTIATE_TEST_SUITE_P(Roads, EditorOriginalsRawJourney, ::testing::Values(Roa
                          [](const ::testing::TestParamInfo<Road>& info) {
                              return info.param == Road::Drop ? "Drop" : "CommandLine";
                          });
+
+// ---- saves onto the RAW a photo was developed from ----
+
+enum class SaveRoad { Print, Web, FastCopy, Custom };
+
+struct RawSaveCase {
+    const char* name;
+    bool corpus;         // the corpus KDC, else a DNG of our own
+    SaveRoad road;
+    const char* target;  // the name chosen in Save As; none: the RAW's own
+    const char* why;     // what the refusal says
+    friend std::ostream& operator<<(std::ostream& os, const RawSaveCase& c) { return os << c.name; }
+};
+
+constexpr char kDevelopedFrom[] = "The photo was developed from this camera RAW file";
+constexpr char kNotAJpegName[] = "This save writes a JPEG file";
+const RawSaveCase kRawSaves[] = {
+    {"DngForPrint", false, SaveRoad::Print, nullptr, kDevelopedFrom},
+    {"DngForWeb", false, SaveRoad::Web, nullptr, kDevelopedFrom},
+    {"DngFastCopy", false, SaveRoad::FastCopy, nullptr, kDevelopedFrom},
+    {"DngCustom", false, SaveRoad::Custom, nullptr, kDevelopedFrom},
+    {"KdcForPrint", true, SaveRoad::Print, nullptr, kDevelopedFrom},
+    {"KdcFastCopy", true, SaveRoad::FastCopy, nullptr, kDevelopedFrom},
+    {"KdcCustom", true, SaveRoad::Custom, nullptr, kDevelopedFrom},
+    // A JPEG is never written under another kind's name.
+    {"ForPrintAsPng", false, SaveRoad::Print, "print.png", kNotAJpegName},
+    {"FastCopyAsKdc", false, SaveRoad::FastCopy, "copy.kdc", kNotAJpegName},
+};
+
+class EditorOriginalsRawSaveJourney : public ::testing::TestWithParam<RawSaveCase> {
+protected:
+    journey::Journey m_journey;
+};
+
+// The RAW opened from the command line, edited, then saved by a road that
+// asks for a name, given the RAW's own: refused at once with why, nothing
+// asked, nothing written; the RAW stays byte for byte and the photo edited.
+TEST_P(EditorOriginalsRawSaveJourney, NoSaveRoadWritesOverTheRaw)
+{
+    const RawSaveCase& c = GetParam();
+    const std::string card = m_journey.Folder() + "card/";
+    fs::create_directories(card);
+    std::string raw;
+    if (c.corpus) {
+        const std::string corpus = journey::CorpusFile("raw/kodak_dc50.kdc");
+        if (corpus.empty())
+            GTEST_SKIP() << "no corpus";
+        raw = card + "kodak_dc50.kdc";
+        fs::copy_file(corpus, raw);
+        fs::permissions(raw, fs::perms::owner_read | fs::perms::owner_write);
+    } else {
+        raw = card + "IMG_01.dng";
+        RawTestDng dng;
+        dng.width = 120;
+        dng.height = 80;
+        ASSERT_TRUE(WriteRawTestDng(raw, dng));
+    }
+    const std::string bytes = editorjourney::ReadAll(raw);
+    const std::string target = c.target ? card + c.target : raw;
+    ASSERT_NE(editorjourney::StartEditor(m_journey, {raw}), nullptr);
+    ASSERT_TRUE(m_journey.Menu(editorjourney::kRotateRight));
+    ASSERT_EQ(editorjourney::StepNames(), "Open File,Rotate Right");
+
+    auto closeIfOpen = [](journey::DialogDriver& d) {
+        if (::IsWindow(d.Hwnd()) && ::IsWindowVisible(d.Hwnd()))
+            d.Cancel();
+    };
+    m_journey.OnDialog("select save mode", [&](journey::DialogDriver& d) {
+        switch (c.road) {
+        case SaveRoad::Print:
+            m_journey.OnDialog("Save for print", [](journey::DialogDriver& print) { print.Ok(); });
+            d.Click(ID_SAVE_PRINT);
+            break;
+        case SaveRoad::Web:
+            m_journey.OnDialog("Jpeg Slimming", [&](journey::DialogDriver& web) {
+                ASSERT_TRUE(web.journey().WaitIdle());
+                web.Ok();
+                ASSERT_TRUE(web.journey().WaitIdle());
+                EXPECT_TRUE(::IsWindowVisible(web.Hwnd())) << "the slimming stays open after the refusal";
+                closeIfOpen(web);
+            });
+            d.Click(ID_SAVE_WEB);
+            break;
+        case SaveRoad::FastCopy: {
+            CWnd* list = d.Dialog()->GetDlgItem(IDC_SAVE_SCHEMES);
+            const LRESULT line = list->SendMessage(LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                                   reinterpret_cast<LPARAM>("Web 800 pixels"));
+            ASSERT_GE(line, 0);
+            list->SendMessage(LB_SETCURSEL, static_cast<WPARAM>(line));
+            d.Dialog()->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_SAVE_SCHEMES, LBN_DBLCLK),
+                                    reinterpret_cast<LPARAM>(list->m_hWnd));
+            d.journey().WaitIdle();
+            break;
+        }
+        case SaveRoad::Custom:
+            d.Click(ID_SAVE_CUSTOM);
+            break;
+        }
+        EXPECT_TRUE(::IsWindowVisible(d.Hwnd())) << "nothing was saved";
+        closeIfOpen(d);
+    });
+    m_journey.OnFileDialog({target});
+    m_journey.OnMessage(IDOK, c.why);
+    ASSERT_TRUE(m_journey.Menu(editorjourney::kSaveCommand));
+    m_journey.ExpectAllAnswered();
+    ASSERT_EQ(m_journey.Messages().size(), 1u) << "only the refusal";
+    const std::string told = m_journey.Messages()[0].text;
+    EXPECT_NE(told.find(target), std::string::npos) << told;
+    EXPECT_NE(told.find(c.why), std::string::npos) << told;
+    EXPECT_TRUE(editorjourney::ReadAll(raw) == bytes) << "the RAW file is as the camera wrote it";
+    EXPECT_EQ(std::distance(fs::directory_iterator(card), fs::directory_iterator()), 1) << "nothing written beside it";
+    EXPECT_EQ(editorjourney::StepNames(), "Open File,Rotate Right");
+    EXPECT_TRUE(thePhotoDocument.m_history.IsModified());
+    m_journey.OnMessage(IDNO, "save it before close");
+    m_journey.Close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, EditorOriginalsRawSaveJourney, ::testing::ValuesIn(kRawSaves),
+                         [](const ::testing::TestParamInfo<RawSaveCase>& info) { return std::string(info.param.name); });
+
+// ---- stepping through a folder past a RAW ----
+
+// In a folder of a.jpg, b.tif (a DNG under a TIFF's name) and c.jpg, PgDown
+// from a.jpg develops b.tif and goes on to c.jpg, PgUp comes back the same
+// way; from the RAW edited, the step asks for a new name first (its RAW is
+// never written) and then goes on.
+TEST(EditorOriginalsStepJourney, PgDownAndPgUpStepPastARaw)
+{
+    journey::Journey j;
+    const std::string photos = j.Folder() + "photos/";
+    fs::create_directories(photos);
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    const std::string a = photos + "a.jpg", b = photos + "b.tif", c = photos + "c.jpg";
+    ASSERT_TRUE(picture.save(QString::fromStdString(a), "JPEG"));
+    ASSERT_TRUE(picture.save(QString::fromStdString(c), "JPEG"));
+    RawTestDng dng;
+    dng.width = 120;
+    dng.height = 80;
+    ASSERT_TRUE(WriteRawTestDng(b, dng));
+    const std::string rawBytes = editorjourney::ReadAll(b);
+    CMainFrame* frame = editorjourney::StartEditor(j, {a}, "[Interface]\nOverwriteWarDisable=1\n");
+    ASSERT_NE(frame, nullptr);
+
+    struct Step {
+        int key;
+        const std::string& photo;
+        UINT width;
+    };
+    const Step walk[] = {{Qt::Key_PageDown, b, 120}, {Qt::Key_PageDown, c, 64}, {Qt::Key_PageUp, b, 120},
+                         {Qt::Key_PageUp, a, 64}, {Qt::Key_PageDown, b, 120}};
+    for (const Step& step : walk) {
+        j.Key(step.key);
+        j.ExpectAllAnswered();
+        EXPECT_EQ(editorjourney::PhotoWidth(), step.width) << step.photo;
+        EXPECT_EQ(std::string(thePhotoDocument.m_path), step.photo == b ? std::string() : step.photo);
+        EXPECT_NE(Title(*frame).find(fs::path(step.photo).filename().string()), std::string::npos) << Title(*frame);
+    }
+    EXPECT_EQ(j.MessageTexts(), std::vector<std::string>{});
+
+    // Edited, the RAW is saved elsewhere before the step.
+    ASSERT_TRUE(j.Menu(editorjourney::kRotateRight));
+    const std::string saved = j.Folder() + "b-turned.png";
+    j.OnMessage(IDOK, "Please save to other file");
+    j.OnFileDialog({saved});
+    j.Key(Qt::Key_PageDown);
+    j.ExpectAllAnswered();
+    EXPECT_EQ(std::string(thePhotoDocument.m_path), c);
+    EXPECT_EQ(QImage(QString::fromStdString(saved)).size(), QSize(80, 120)) << "the turned RAW";
+    EXPECT_TRUE(editorjourney::ReadAll(b) == rawBytes) << "the RAW file is as the camera wrote it";
+    j.Close();
+}
 
 // ---- a frame round a photo with its own transparency ----
 

@@ -605,34 +605,44 @@ TEST_F(EditorJourneyWords, InsertTextCountsCharactersAsTheUserSeesThem)
 
 // ---- drops ----
 
-// A drop that starts with a text file or a folder opens its photo, and
-// names what it left with why.
+// A drop that starts with a text file, a folder, an empty file or a folder
+// and an empty file opens its photo, and names what it left with why.
 TEST_F(EditorJourneyWords, AMixedDropOpensItsPhotoAndNamesTheRest)
 {
     const std::string notes = m_journey.Folder() + "notes.txt", folder = m_journey.Folder() + "folder";
+    const std::string empty = m_journey.Folder() + "empty.jpg";
     editorjourney::WriteAll(notes, "shopping list\n");
+    editorjourney::WriteAll(empty, "");
     fs::create_directories(folder);
     QImage picture(48, 32, QImage::Format_RGB32);
     picture.fill(Qt::blue);
     const std::string a = m_journey.Folder() + "a.jpg";
     ASSERT_TRUE(picture.save(QString::fromStdString(a), "JPEG"));
     const std::string supported = "This file format is not supported", isFolder = "it is a folder: drop a photo on the editor.";
-    const struct {
-        std::string first, why;
-    } cases[] = {{notes, supported}, {folder, isFolder}};
+    const std::string isEmpty = "the file is empty.";
+    struct Left {
+        std::string path, why;
+    };
+    const std::vector<Left> cases[] = {
+        {{notes, supported}}, {{folder, isFolder}}, {{empty, isEmpty}}, {{folder, isFolder}, {empty, isEmpty}}};
     ASSERT_TRUE(StartEditor({m_photo}));
-    for (const auto& c : cases) {
+    for (const auto& left : cases) {
+        QList<QUrl> urls;
+        std::string named;
+        for (const Left& l : left) {
+            urls.push_back(QUrl::fromLocalFile(QString::fromStdString(l.path)));
+            named += "\n\"" + l.path + "\": " + l.why;
+        }
+        urls.push_back(QUrl::fromLocalFile(QString::fromStdString(a)));
         m_journey.OnMessage(IDOK, "one photo at a time");
-        SendFileDrop(m_frame->GetWidget(),
-                     {QUrl::fromLocalFile(QString::fromStdString(c.first)), QUrl::fromLocalFile(QString::fromStdString(a))},
-                     QPoint(100, 100));
+        SendFileDrop(m_frame->GetWidget(), urls, QPoint(100, 100));
         m_journey.WaitIdle();
         m_journey.ExpectAllAnswered();
-        EXPECT_EQ(std::string(thePhotoDocument.m_path), a) << c.first;
+        EXPECT_EQ(std::string(thePhotoDocument.m_path), a) << left.front().path;
         EXPECT_EQ(editorjourney::PhotoWidth(), 48u);
         ASSERT_FALSE(m_journey.Messages().empty());
-        EXPECT_EQ(m_journey.Messages().back().text, "The editor takes one photo at a time: only \"" + a +
-                                                         "\" is opened. Not opened:\n\"" + c.first + "\": " + c.why);
+        EXPECT_EQ(m_journey.Messages().back().text,
+                  "The editor takes one photo at a time: only \"" + a + "\" is opened. Not opened:" + named);
     }
     // A drop of no photo names each item.
     m_journey.OnMessage(IDOK, "notes.txt");
