@@ -227,6 +227,7 @@ BOOL CClickEditDlg::OnInitDialog()
     m_sizeSlider.SetRange(2, m_maxSize);
     m_sizeSlider.SetTicFreq(std::max(1, m_maxSize / 16));
     m_sizeSlider.SetPos(m_brush[brush::kSize]);
+    m_undoButton.m_flatFocus = 1;  // a Tab stop shows where it is
     m_undoButton.SetSkinBackground(&theAppSettings.m_skinBrush);
     m_undoButton.SetIcons(kIconUndo, 0, 32, 32);
     SetWindowText(m_caption);

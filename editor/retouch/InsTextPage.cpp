@@ -63,6 +63,7 @@ BOOL CInsTextPage::OnInitDialog()
     for (int i = 0; i < 10; ++i) {
         const UINT id = i < 9 ? IDC_BALLOON_NONE + static_cast<UINT>(i) : static_cast<UINT>(IDC_TEXT_PLACE);
         if (m_iconButtons[i].SubclassDlgItem(id, this)) {
+            m_iconButtons[i].m_flatFocus = 1;  // each is a Tab stop: the focus shows on it
             m_iconButtons[i].SetSkinBackground(&theAppSettings.m_skinBrush);
             m_iconButtons[i].SetHoverCursor(static_cast<int>(kHandCursorId));
             m_iconButtons[i].SetIcons(id, 0, 16, 16);

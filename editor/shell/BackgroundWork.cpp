@@ -13,6 +13,10 @@ int RunInBackground(CWnd* window, const std::function<int()>& work)
 {
     CWinApp* app = AfxGetApp();
     const BOOL wasEnabled = window && window->GetSafeHwnd() && window->IsWindowEnabled();
+    // Disabling drops the focus; it comes back with the window, as after a
+    // modal wait, or the keys would reach nothing until a click or Tab.
+    const HWND focus = wasEnabled ? ::GetFocus() : nullptr;
+    const bool focusInside = focus && (focus == window->m_hWnd || ::IsChild(window->m_hWnd, focus));
     if (wasEnabled)
         window->EnableWindow(FALSE);
     if (app)
@@ -36,5 +40,8 @@ int RunInBackground(CWnd* window, const std::function<int()>& work)
         app->DoWaitCursor(-1);
     if (wasEnabled)
         window->EnableWindow(TRUE);
+    if (focusInside && !::GetFocus() && ::IsWindow(focus) && ::IsWindowVisible(focus) && ::IsWindowEnabled(focus) &&
+        ::GetActiveWindow() == ::GetAncestor(focus, GA_ROOT))
+        ::SetFocus(focus);
     return result.load();
 }

@@ -249,6 +249,17 @@ void CMainFrame::GetKeyboardPanes(std::vector<HWND>& panes) const
         panes.insert(view, bar);
 }
 
+// Esc leaves the tool bar for the photo, as it leaves the function bar.
+BOOL CMainFrame::PreTranslateMessage(MSG* pMsg)
+{
+    if (pMsg->message == WM_KEYDOWN && pMsg->wParam == static_cast<WPARAM>(VK_ESCAPE) &&
+        pMsg->hwnd == m_toolBar.m_hWnd && m_view.GetSafeHwnd()) {
+        m_view.SetFocus();
+        return TRUE;
+    }
+    return CFrameWnd::PreTranslateMessage(pMsg);
+}
+
 BOOL CMainFrame::OnEraseBkgnd(CDC* dc)
 {
     const BOOL result = CFrameWnd::OnEraseBkgnd(dc);

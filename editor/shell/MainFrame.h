@@ -128,6 +128,7 @@ public:
     BOOL PreCreateWindow(CREATESTRUCT& cs) override;
     void OnUpdateFrameTitle(BOOL) override {}
     void GetKeyboardPanes(std::vector<HWND>& panes) const override;
+    BOOL PreTranslateMessage(MSG* pMsg) override;
 
 protected:
     afx_msg int OnCreate(LPCREATESTRUCT cs);

@@ -21,6 +21,7 @@ BEGIN_MESSAGE_MAP(CThumbListCtrl, CWnd)
     ON_WM_MOUSEWHEEL()
     ON_WM_KEYDOWN()
     ON_WM_CHAR()
+    ON_WM_SETFOCUS()
     ON_WM_KILLFOCUS()
 END_MESSAGE_MAP()
 
@@ -218,9 +219,26 @@ void CThumbListCtrl::NotifySelChange() { Notify(ThumbListSelChange, reinterpret_
 
 // ---- selection ------------------------------------------------------------
 
+int CThumbListCtrl::FocusItem() const
+{
+    if (m_items.empty())
+        return -1;
+    return std::max(0, GetCurSel());
+}
+
+void CThumbListCtrl::RefreshFocusMove(int before)
+{
+    const int now = FocusItem();
+    if (now != before) {
+        RefreshItem(before);
+        RefreshItem(now);
+    }
+}
+
 void CThumbListCtrl::SelectItem(UINT flags, int index)
 {
     const int count = GetItemCount();
+    const int focusBefore = FocusItem();
     if (index == -1) {
         for (int i = 0; i < count; ++i) {
             if (m_items[static_cast<size_t>(i)].selected) {
@@ -228,6 +246,7 @@ void CThumbListCtrl::SelectItem(UINT flags, int index)
                 RefreshItem(i);
             }
         }
+        RefreshFocusMove(focusBefore);
         NotifySelChange();
         return;
     }
@@ -244,6 +263,7 @@ void CThumbListCtrl::SelectItem(UINT flags, int index)
         ThumbListItem& item = m_items[static_cast<size_t>(index)];
         item.selected = !item.selected;
         RefreshItem(index);
+        RefreshFocusMove(focusBefore);
         NotifySelChange();
         return;
     }
@@ -262,6 +282,7 @@ void CThumbListCtrl::SelectItem(UINT flags, int index)
             RefreshItem(i);
         }
     }
+    RefreshFocusMove(focusBefore);
     NotifySelChange();
 }
 
@@ -308,6 +329,13 @@ void CThumbListCtrl::OnPaint()
     dc.IntersectClipRect(&m_listArea);
     for (int i = 0; i < GetItemCount(); ++i)
         DrawCell(&dc, i);
+    // An empty list shows the focus round its area.
+    if (m_items.empty() && ::GetFocus() == m_hWnd) {
+        RECT mark = m_listArea;
+        ::InflateRect(&mark, -1, -1);
+        if (!::IsRectEmpty(&mark))
+            dc.DrawFocusRect(&mark);
+    }
 }
 
 BOOL CThumbListCtrl::OnEraseBkgnd(CDC* dc)
@@ -372,6 +400,13 @@ void CThumbListCtrl::DrawCell(CDC* dc, int index)
     dc->SetTextColor(oldColour);
     dc->SetBkMode(oldMode);
     dc->SelectObject(oldFont);
+    // The keyboard's place, inside the hover frame; the cell is drawn afresh
+    // each time, so the mark never inverts itself away.
+    if (::GetFocus() == m_hWnd && index == FocusItem()) {
+        RECT mark = cell;
+        ::InflateRect(&mark, -2, -2);
+        dc->DrawFocusRect(&mark);
+    }
 }
 
 void CThumbListCtrl::DrawThumbnail(CDC* dc, const RECT& cell, CQLImage* image)
@@ -527,6 +562,18 @@ void CThumbListCtrl::OnLButtonDblClk(UINT, CPoint point)
     const int hit = HitTest(point.x, point.y);
     if (hit >= 0)
         NotifyActivate(hit);
+}
+
+// The selected cells darken and the focus item takes its mark.
+void CThumbListCtrl::OnSetFocus(CWnd* oldWnd)
+{
+    CWnd::OnSetFocus(oldWnd);
+    if (m_items.empty())
+        Invalidate();
+    const int focusItem = FocusItem();
+    for (int i = 0; i < GetItemCount(); ++i)
+        if (m_items[static_cast<size_t>(i)].selected || i == focusItem)
+            RefreshItem(i);
 }
 
 void CThumbListCtrl::OnKillFocus(CWnd* newWnd)

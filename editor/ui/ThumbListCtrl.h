@@ -86,6 +86,7 @@ protected:
     afx_msg BOOL OnMouseWheel(UINT flags, short delta, CPoint pt);
     afx_msg void OnKeyDown(UINT key, UINT repeat, UINT flags);
     afx_msg void OnChar(UINT ch, UINT repeat, UINT flags);
+    afx_msg void OnSetFocus(CWnd* oldWnd);
     afx_msg void OnKillFocus(CWnd* newWnd);
     DECLARE_MESSAGE_MAP()
 
@@ -99,6 +100,11 @@ private:
     int MaxScroll() const;
     void Layout(int cx, int cy);
     bool Matches(int index, UINT key) const;
+    // The item that shows the keyboard's place: the first selected, else
+    // the first; -1 when the list is empty.
+    int FocusItem() const;
+    // Redraws the old and the new focus item when a selection moved it.
+    void RefreshFocusMove(int before);
 
     CFont m_font;
     int m_hover = -1;

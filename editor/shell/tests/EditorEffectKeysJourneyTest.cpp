@@ -1,6 +1,7 @@
-// Effect dialogs by the keyboard on a real screen, where the window manager
-// activates the dialog and its focus is what the keys reach.
+// The editor by the keyboard on a real screen, where the window manager
+// activates the windows and their focus is what the keys reach.
 #include "editor/adjust/WhiteBalanceDlg.h"
+#include "editor/shell/FunctionBar.h"
 #include "editor/shell/PhotoDocument.h"
 #include "editor/shell/tests/EditorJourneySupport.h"
 #include "platform/afx/QtBridge.h"
@@ -108,6 +109,41 @@ TEST(EditorJourneyEffectKeys, EnterInWhiteBalanceAppliesIt)
     EXPECT_NE(std::memcmp(before.GetBuffer(0, 0), thePhotoDocument.m_image.GetBuffer(0, 0), before.GetAreaByteSize()), 0)
         << "the photo is the corrected one";
     j.OnMessage(IDNO);
+    j.Close();
+}
+
+// Started on a photo, the editor's keys go round its panes at once: F6
+// reaches the tool bar, Esc gives the keys back to the photo (so Right no
+// longer moves the bar's mark), Shift+F6 reaches the function bar and Esc
+// leaves that too.
+TEST(EditorJourneyEffectKeys, F6AndEscWorkFromTheStart)
+{
+    journey::Journey j;
+    const std::string photo = NoisyPhoto(j);
+    ASSERT_FALSE(photo.empty());
+    CMainFrame* frame = editorjourney::StartEditor(j, {photo});
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(j.WaitUntil([&] { return QApplication::activeWindow() == qlafx::WidgetOf(frame->m_hWnd); },
+                            "the editor active"));
+    const HWND view = frame->m_view.m_hWnd;
+    EXPECT_EQ(::GetFocus(), view) << "the photo has the keys";
+    CToolBar& bar = frame->m_toolBar;
+    j.Key(Qt::Key_F6);
+    ASSERT_EQ(::GetFocus(), bar.m_hWnd) << "the first F6 reached the tool bar";
+    const LRESULT hot = bar.SendMessage(TB_GETHOTITEM);
+    j.Key(Qt::Key_Escape);
+    EXPECT_EQ(::GetFocus(), view) << "Esc gave the keys back to the photo";
+    j.Key(Qt::Key_Right);
+    EXPECT_NE(::GetFocus(), bar.m_hWnd);
+    j.Key(Qt::Key_F6);
+    ASSERT_EQ(::GetFocus(), bar.m_hWnd);
+    EXPECT_EQ(bar.SendMessage(TB_GETHOTITEM), hot) << "Right after Esc did not move the mark";
+
+    j.Key(Qt::Key_Escape);
+    j.Key(Qt::Key_F6, Qt::ShiftModifier);
+    EXPECT_EQ(::GetParent(::GetFocus()), frame->m_view.m_funcBar.m_hWnd) << "Shift+F6 reached the function bar";
+    j.Key(Qt::Key_Escape);
+    EXPECT_EQ(::GetFocus(), view) << "Esc left the function bar";
     j.Close();
 }
 

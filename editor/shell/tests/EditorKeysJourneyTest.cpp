@@ -326,4 +326,65 @@ TEST_F(EditorJourneyKeys, FunctionBarIsWorkedByKeys)
     m_journey.Close();
 }
 
+// Once round a dialog's Tab stops from the one that has the keys: every
+// Tab changes what the dialog shows, and the stop it reaches looks
+// otherwise than before it had the focus.
+void EveryTabStopShows(journey::Journey& j, journey::DialogDriver& d)
+{
+    ASSERT_TRUE(j.WaitUntil([] { return ::GetFocus() != nullptr; }, "a control has the keys"));
+    QWidget* dialog = qlafx::WidgetOf(d.Hwnd());
+    const HWND first = ::GetFocus();
+    QImage last = dialog->grab().toImage();
+    for (int stops = 0; stops < 60; ++stops) {
+        const HWND next = ::GetNextDlgTabItem(d.Hwnd(), ::GetFocus(), FALSE);
+        const QImage nextBefore = j.Pixels(next);
+        j.Key(Qt::Key_Tab);
+        ASSERT_EQ(::GetFocus(), next);
+        const UINT id = static_cast<UINT>(::GetDlgCtrlID(next));
+        const QImage now = dialog->grab().toImage();
+        EXPECT_NE(now, last) << "the Tab to control " << id << " changed nothing";
+        EXPECT_NE(j.Pixels(next), nextBefore) << "control " << id << " shows the focus";
+        last = now;
+        if (next == first)
+            break;
+    }
+    EXPECT_EQ(::GetFocus(), first) << "the Tabs went round";
+    d.Cancel();
+}
+
+// Insert Text (the tool bar's "Add text"), Digital Beauty (Image,
+// Enhancement) and Color Theme (Ctrl+E), each opened and gone round by keys.
+TEST_F(EditorJourneyKeys, TextBeautyAndThemeShowWhereEachTabStops)
+{
+    ASSERT_TRUE(StartEditor({MakePhoto(m_journey.Folder() + "stops.png", 160, 120)}));
+    const auto goRound = [this](journey::DialogDriver& d) { EveryTabStopShows(m_journey, d); };
+    CToolBar& bar = m_frame->m_toolBar;
+    m_journey.Key(Qt::Key_F6);
+    ASSERT_EQ(::GetFocus(), bar.m_hWnd);
+    const auto hotCommand = [&] {
+        TBBUTTON button{};
+        bar.SendMessage(TB_GETBUTTON, static_cast<WPARAM>(bar.SendMessage(TB_GETHOTITEM)),
+                        reinterpret_cast<LPARAM>(&button));
+        return static_cast<UINT>(button.idCommand);
+    };
+    for (int i = 0; i < 12 && hotCommand() != editorjourney::kInsertTextCommand; ++i)
+        m_journey.Key(Qt::Key_Right);
+    ASSERT_EQ(hotCommand(), editorjourney::kInsertTextCommand);
+    m_journey.OnDialog("Insert Text", goRound);
+    m_journey.Key(Qt::Key_Return);
+    m_journey.ExpectAllAnswered();
+
+    m_journey.OnDialog("Digital Beauty", goRound);
+    m_journey.Key(Qt::Key_I, Qt::AltModifier);
+    m_journey.Key(Qt::Key_H);
+    m_journey.Key(Qt::Key_D);
+    m_journey.ExpectAllAnswered();
+
+    m_journey.OnDialog("Color Theme", goRound);
+    m_journey.Key(Qt::Key_E, Qt::ControlModifier);
+    m_journey.ExpectAllAnswered();
+    EXPECT_EQ(editorjourney::StepNames(), "Open File") << "every dialog was cancelled";
+    m_journey.Close();
+}
+
 } // namespace

@@ -428,6 +428,48 @@ TEST_F(ThumbList, SelectedCellsAreDarkerWithFocusAndHoverIsFramed)
     EXPECT_EQ(BgrAt(s, 358, 60), (Bgr{240, 240, 240})) << "old hover repainted";
 }
 
+// Pixels of the line two inside the cell's top edge that differ from the
+// cell's fill: the dotted mark of the keyboard's place.
+int MarkedPixels(const QImage& s, const RECT& r)
+{
+    const Bgr fill = BgrAt(s, r.left + 5, r.top + 5);
+    int marked = 0;
+    for (int x = r.left + 2; x < r.right - 2; ++x)
+        marked += BgrAt(s, x, r.top + 2) != fill;
+    return marked;
+}
+
+// While it has the focus the list frames its first selected item, else its
+// first, else its area; the mark follows the selection and goes with the
+// focus.
+TEST_F(ThumbList, TheFocusShowsOnTheFirstSelectedItemOrTheArea)
+{
+    m_list.SetFocus();
+    const RECT area = m_list.GetListArea();
+    const RECT inside{area.left - 1, area.top - 1, area.right, area.bottom};
+    EXPECT_GT(MarkedPixels(skintest::SurfaceOf(m_list.m_hWnd), inside), 0) << "the empty list";
+
+    AddItems(3);
+    m_list.Invalidate();
+    constexpr int kAsAdded = -2;
+    const struct {
+        int select;  // -1 clears
+        int marked;
+    } steps[] = {{kAsAdded, 0}, {2, 2}, {-1, 0}, {1, 1}};
+    for (const auto& step : steps) {
+        if (step.select != kAsAdded)
+            m_list.SelectItem(0, step.select);
+        const QImage s = skintest::SurfaceOf(m_list.m_hWnd);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(MarkedPixels(s, m_list.GetItemRect(i)) > 0, i == step.marked)
+                << "item " << i << " after selecting " << step.select;
+    }
+    m_parent.SetFocus();
+    const QImage s = skintest::SurfaceOf(m_list.m_hWnd);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(MarkedPixels(s, m_list.GetItemRect(i)), 0) << "item " << i << " without the focus";
+}
+
 TEST_F(ThumbList, PaintsWhileTheOwnerHoldsTheThumbnailLock)
 {
     // The open-file dialog rebuilds its list holding the worker's lock; the
