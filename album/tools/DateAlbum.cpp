@@ -162,10 +162,14 @@ struct Survey {
     std::set<std::string> changed;
 };
 
-bool writtenAfter(const struct stat& file, const struct stat& than)
+// Whether the photo was written, or renamed or moved onto its name, since
+// the link was made: its change time moves with both, and a rename keeps
+// the last-write time. Ties count: a link made in the clock's tick of the
+// change may not have seen it.
+bool changedSince(const struct stat& photo, const struct stat& link)
 {
-    return file.st_mtim.tv_sec != than.st_mtim.tv_sec ? file.st_mtim.tv_sec > than.st_mtim.tv_sec
-                                                      : file.st_mtim.tv_nsec > than.st_mtim.tv_nsec;
+    return photo.st_ctim.tv_sec != link.st_mtim.tv_sec ? photo.st_ctim.tv_sec > link.st_mtim.tv_sec
+                                                       : photo.st_ctim.tv_nsec >= link.st_mtim.tv_nsec;
 }
 
 void surveyMonth(const fs::path& path, long long start, Survey& survey)
@@ -197,9 +201,10 @@ void surveyMonth(const fs::path& path, long long start, Survey& survey)
         } else {
             survey.linked.insert(photo.string());
             month.kept = true;
-            // Another program may have changed its date meanwhile.
+            // Another program may have changed its date meanwhile, or
+            // another photo taken its name.
             struct stat own {};
-            if (found && ::lstat(it->path().c_str(), &own) == 0 && writtenAfter(info, own))
+            if (found && ::lstat(it->path().c_str(), &own) == 0 && changedSince(info, own))
                 survey.changed.insert(photo.string());
         }
     }
@@ -407,7 +412,8 @@ void RefileInDateAlbums(const std::string& programFolder, const char* photoPath,
     if (link.empty())
         return;
     dropOtherLinks(program + "FolderSet/Virtual/Time/", link);
-    // Newer than the photo: a start takes it as filed since it was written.
+    // Newer than the photo: a start takes it as filed since it was written or
+    // renamed.
     ::utimensat(AT_FDCWD, link.c_str(), nullptr, 0);
 }
 
