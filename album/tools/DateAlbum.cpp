@@ -236,6 +236,11 @@ void fileUnlinkedPhotos(const std::string& programFolder, const std::string& fol
     }
 }
 
+// The album's thumbnail worker and its follower may file one photo at once:
+// a link the other has made but not yet written reads as another photo's,
+// and each would then drop the other's link, leaving the photo in no month.
+std::mutex filingMutex;
+
 // Files the photo under the month of its date; the link's path, or empty
 // when it could not be filed.
 std::string fileInMonth(const std::string& programFolder, const char* photoPath, const ExifFields* fields)
@@ -401,12 +406,14 @@ void AddToVirtualDateAlbum(const char* photoPath, const ExifFields* fields)
 
 void AddToVirtualDateAlbum(const std::string& programFolder, const char* photoPath, const ExifFields* fields)
 {
+    std::lock_guard lock(filingMutex);
     fileInMonth(programFolder, photoPath, fields);
 }
 
 void RefileInDateAlbums(const std::string& programFolder, const char* photoPath, const ExifFields* fields)
 {
     const std::string program = programFolder.empty() ? ::shelf::programFolder() : programFolder;
+    std::lock_guard lock(filingMutex);
     const std::string link = fileInMonth(program, photoPath, fields);
     // Not filed anew: the old link stays rather than none.
     if (link.empty())
