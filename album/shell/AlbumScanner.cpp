@@ -159,10 +159,15 @@ int AlbumScanner::RebuildChangedThumbnails()
                 continue;
             WIN32_FIND_DATA found;
             SYSTEMTIME written;
-            if (!qlwin::DescribeFile((folder + info.szFileName).c_str(), &found) ||
-                !FileTimeToSystemTime(&found.ftLastWriteTime, &written) ||
-                (std::memcmp(&written, &info.stLastWrite, sizeof written) == 0 &&
-                 static_cast<std::int32_t>(found.nFileSizeLow) == info.nFileSize))
+            const std::string path = folder + info.szFileName;
+            if (!qlwin::DescribeFile(path.c_str(), &found) || !FileTimeToSystemTime(&found.ftLastWriteTime, &written))
+                continue;
+            // Another photo renamed onto the name keeps its own last-write time.
+            const std::uint64_t id = FileIdOf(path.c_str());
+            if (id && info.nFileId && id != info.nFileId)
+                StartAfresh(*entry, found, id);
+            else if (std::memcmp(&written, &info.stLastWrite, sizeof written) == 0 &&
+                     static_cast<std::int32_t>(found.nFileSizeLow) == info.nFileSize)
                 continue;
             // Taken as seen now, so that the next look does not queue it again.
             info.stLastWrite = written;

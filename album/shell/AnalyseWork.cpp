@@ -105,6 +105,7 @@ void ReadPhotoInfo(const char* path, PhotoInfoResult& out)
     out.lastWrite = systemTimeOf(found ? &data.ftLastWriteTime : nullptr);
     out.created = systemTimeOf(found ? &data.ftCreationTime : nullptr);
     out.stamp = stampOf(found ? &data : nullptr);
+    out.fileId = FileIdOf(path);
     DWORD type = CQLImageCodec::GetFileType(path);
     std::string source = path;
     if (type == QL_FILE_LINK) {
@@ -138,6 +139,8 @@ bool SecondPassDue(const PhotoInfoResult& info, const SYSTEMTIME& stored)
 
 bool ApplyPhotoInfo(const PhotoInfoResult& info, PhotoFileInfo& entry)
 {
+    if (info.fileId)
+        entry.nFileId = info.fileId;
     if (!info.haveExif) {
         if (info.storeTime)
             entry.stLastWrite = info.lastWrite;

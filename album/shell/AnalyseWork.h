@@ -42,6 +42,7 @@ FileStamp StampOf(const char* path);
 struct PhotoInfoResult {
     bool isLink = false;
     FileStamp stamp;        // the file's (or link's) state when it was read
+    std::uint64_t fileId = 0; // the inode number of the file (or link) read
     bool storeTime = false; // the last-write time is to be stored
     SYSTEMTIME lastWrite = {};
     SYSTEMTIME created = {}; // the date taken of a photo without an EXIF date

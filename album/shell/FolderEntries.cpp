@@ -52,6 +52,17 @@ void pasteAt(CQLImage& target, const CQLImage& cell, int x0, int y0)
 
 } // namespace
 
+void StartAfresh(PhotoEntry& entry, const WIN32_FIND_DATA& found, std::uint64_t fileId)
+{
+    PhotoFileInfo fresh;
+    copyName(fresh.szFileName, entry.m_info.szFileName);
+    if (!FileTimeToSystemTime(&found.ftCreationTime, &fresh.stDateTaken))
+        fresh.stDateTaken = {};
+    fresh.nFileSize = static_cast<std::int32_t>(found.nFileSizeLow);
+    fresh.nFileId = fileId;
+    entry.m_info = fresh;
+}
+
 void FolderEntries::FreeEntries()
 {
     m_entries.clear();
@@ -140,7 +151,7 @@ int FolderEntries::ScanFolder(std::vector<AnalyseJob>& jobs)
         if (item.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
             if (item.cFileName[0] == '.')
                 continue;
-            PhotoEntry* entry = FindOrAddEntry(item);
+            PhotoEntry* entry = FindOrAddEntry(item, 0);
             if (!entry)
                 continue;
             entry->m_pNode = childFor(m_pCurrent, item.cFileName);
@@ -164,7 +175,7 @@ int FolderEntries::ScanFolder(std::vector<AnalyseJob>& jobs)
                 !link.GetFileTime(&item.ftCreationTime, &item.ftLastAccessTime, &item.ftLastWriteTime))
                 continue;
         }
-        PhotoEntry* entry = FindOrAddEntry(item);
+        PhotoEntry* entry = FindOrAddEntry(item, FileIdOf((folder + item.cFileName).c_str()));
         if (!entry)
             continue;
         entry->m_info.nFileSize = static_cast<std::int32_t>(item.nFileSizeLow);
@@ -176,7 +187,7 @@ int FolderEntries::ScanFolder(std::vector<AnalyseJob>& jobs)
     return count;
 }
 
-PhotoEntry* FolderEntries::FindOrAddEntry(const WIN32_FIND_DATA& item)
+PhotoEntry* FolderEntries::FindOrAddEntry(const WIN32_FIND_DATA& item, std::uint64_t fileId)
 {
     const bool directory = item.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
     if (const auto found = m_index.find(item.cFileName); found != m_index.end()) {
@@ -184,6 +195,15 @@ PhotoEntry* FolderEntries::FindOrAddEntry(const WIN32_FIND_DATA& item)
         entry->m_bPresent = 1;
         if (directory)
             return entry;
+        // Another photo under the name (a rename keeps the last-write time):
+        // the record is not its.
+        if (fileId && entry->m_info.nFileId && fileId != entry->m_info.nFileId) {
+            StartAfresh(*entry, item, fileId);
+            return entry;
+        }
+        // A record from before ids were kept takes it, kept at the next save.
+        if (!entry->m_info.nFileId)
+            entry->m_info.nFileId = fileId;
         SYSTEMTIME written;
         if (FileTimeToSystemTime(&item.ftLastWriteTime, &written) &&
             std::memcmp(&written, &entry->m_info.stLastWrite, sizeof written) == 0)
@@ -195,6 +215,7 @@ PhotoEntry* FolderEntries::FindOrAddEntry(const WIN32_FIND_DATA& item)
                        !FileTimeToSystemTime(&item.ftLastWriteTime, &entry->m_info.stLastWrite)))
         return nullptr;
     copyName(entry->m_info.szFileName, item.cFileName);
+    entry->m_info.nFileId = fileId;
     entry->m_bPresent = 1;
     entry->m_bFolder = directory ? 1 : 0;
     PhotoEntry* added = entry.get();

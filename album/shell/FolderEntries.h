@@ -30,6 +30,12 @@ struct AnalyseJob {
     bool reread = false;
 };
 
+// The entry, read from a file that is no longer under its name, starts
+// afresh for the one there now (found, of that inode number): its name and
+// thumbnail stay until the pass replaces them; no last-write time, so that
+// the pass files it again.
+void StartAfresh(PhotoEntry& entry, const WIN32_FIND_DATA& found, std::uint64_t fileId);
+
 class FolderEntries {
 public:
     // Frees the entries and reads the current folder's property file;
@@ -68,7 +74,7 @@ public:
 private:
     void Prune();
     // The entry for one listing item, or null when it needs no work.
-    PhotoEntry* FindOrAddEntry(const WIN32_FIND_DATA& item);
+    PhotoEntry* FindOrAddEntry(const WIN32_FIND_DATA& item, std::uint64_t fileId);
     void RelinkSubfolders();
     void RebuildIndex();
 

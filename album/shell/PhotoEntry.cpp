@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <sys/stat.h>
 
 namespace shelf {
 namespace {
@@ -31,6 +32,7 @@ enum : int {
     kOffState = 646,
     kOffMarker = 648,
     kOffVersion = 652,
+    kOffFileId = 656,
 };
 
 void put16(BYTE* p, WORD v)
@@ -54,6 +56,12 @@ std::uint32_t get32(const BYTE* p)
 {
     return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
 }
+void put64(BYTE* p, std::uint64_t v)
+{
+    put32(p, static_cast<std::uint32_t>(v));
+    put32(p + 4, static_cast<std::uint32_t>(v >> 32));
+}
+std::uint64_t get64(const BYTE* p) { return std::uint64_t{get32(p)} | std::uint64_t{get32(p + 4)} << 32; }
 float getFloat(const BYTE* p)
 {
     const std::uint32_t v = get32(p);
@@ -183,6 +191,7 @@ void PhotoFileInfo::Encode(BYTE out[kPhotoFileInfoSize]) const
     out[kOffState] = nThumbState;
     put32(out + kOffMarker, dwMarker);
     out[kOffVersion] = nVersion;
+    put64(out + kOffFileId, nFileId);
 }
 
 bool PhotoFileInfo::Decode(const BYTE in[kPhotoFileInfoSize])
@@ -205,6 +214,7 @@ bool PhotoFileInfo::Decode(const BYTE in[kPhotoFileInfoSize])
     nThumbState = in[kOffState];
     dwMarker = get32(in + kOffMarker);
     nVersion = in[kOffVersion];
+    nFileId = get64(in + kOffFileId);
 
     if (dwMarker != kPhotoInfoMarker || nVersion < kPhotoInfoVersion || nThumbState > 3)
         return false;
@@ -217,6 +227,12 @@ bool PhotoFileInfo::Decode(const BYTE in[kPhotoFileInfoSize])
     if (!zeroOrWithin(fExposureTime, 0.0000001f, 1000000.0f))
         return false;
     return nWidth >= 0 && nHeight >= 0 && nFileSize >= 0;
+}
+
+std::uint64_t FileIdOf(const char* path)
+{
+    struct stat info {};
+    return path && ::stat(path, &info) == 0 ? static_cast<std::uint64_t>(info.st_ino) : 0;
 }
 
 std::string PhotoEntry::EncodeRecord()

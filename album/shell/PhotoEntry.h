@@ -45,6 +45,10 @@ struct PhotoFileInfo {
     BYTE nThumbState = kThumbNone;
     DWORD dwMarker = 0;
     BYTE nVersion = 0;
+    // The file the record was read from, which a rename keeps and another
+    // file under the name does not: its inode number, in bytes the format
+    // leaves unused (0 in records written before it was kept).
+    std::uint64_t nFileId = 0;
 
     // The 664-byte block; unused bytes are written as 0.
     void Encode(BYTE out[kPhotoFileInfoSize]) const;
@@ -75,6 +79,10 @@ public:
 };
 
 using PhotoEntries = std::vector<std::unique_ptr<PhotoEntry>>;
+
+// The inode number of the file at path (links followed), as records keep
+// it; 0 when there is none.
+std::uint64_t FileIdOf(const char* path);
 
 // The frame of a record's thumbnail block: the size bytes after the
 // information block, read from the first min(size, 12) of them at p. False

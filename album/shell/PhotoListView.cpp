@@ -661,18 +661,50 @@ std::string CPhotoListView::DeleteQuestion(const std::vector<std::string>& paths
     return links + "Only the link is deleted; the folder or file it points to is kept.\n\n" + theAlbumTexts.GetText(13);
 }
 
+namespace {
+
+// An item of a Timeline month stands for its photo, whose path this is; empty
+// for any other item.
+std::string DateAlbumPhotoOf(const std::string& path)
+{
+    CQLLinkFile link;
+    if (path.find("/FolderSet/Virtual/Time/") == std::string::npos ||
+        CQLImageCodec::GetFileType(path.c_str()) != QL_FILE_LINK || !link.Read(path.c_str()))
+        return {};
+    return link.GetOrgFile();
+}
+
+} // namespace
+
 void CPhotoListView::OnDeleteKey()
 {
     const std::vector<std::string> paths = SelectedPaths(false);
-    if (paths.empty() || AfxMessageBox(DeleteQuestion(paths).c_str(), MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
+    if (paths.empty())
+        return;
+    // In a Timeline month the photos go, as in their own folders, and their
+    // links with them: a link alone would be made again by the next filing.
+    std::vector<std::string> files, links;
+    std::string photosNamed;
+    for (const std::string& path : paths) {
+        const std::string photo = DateAlbumPhotoOf(path);
+        files.push_back(photo.empty() ? path : photo);
+        links.push_back(photo.empty() ? std::string() : path);
+        if (!photo.empty())
+            photosNamed += photo + "\n";
+    }
+    const std::string question = (photosNamed.empty() ? "" : photosNamed + "\n") + DeleteQuestion(files);
+    if (AfxMessageBox(question.c_str(), MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
         return;
     std::string failed;
-    for (const std::string& path : paths) {
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const std::string& path = files[i];
         errno = 0;
         const int rc = RunFileOperation(m_hWnd, FO_DELETE, JoinPathList({path}), "", FOF_NOCONFIRMATION | FOF_NOERRORUI,
                                         "Delete file(s)");
         if (rc != 0)
             failed += FileFailureLine(path, static_cast<DWORD>(rc), errno);
+        else if (!links[i].empty())
+            ::unlink(links[i].c_str()); // one left is dropped as a link to nothing
     }
     RefreshFolder();
     if (!failed.empty())

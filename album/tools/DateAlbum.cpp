@@ -162,10 +162,14 @@ struct Survey {
     std::set<std::string> changed;
 };
 
-bool writtenAfter(const struct stat& file, const struct stat& than)
+// Whether the photo was written, or renamed or moved onto its name, since
+// the link was made: its change time moves with both, and a rename keeps
+// the last-write time. Ties count: a link made in the clock's tick of the
+// change may not have seen it.
+bool changedSince(const struct stat& photo, const struct stat& link)
 {
-    return file.st_mtim.tv_sec != than.st_mtim.tv_sec ? file.st_mtim.tv_sec > than.st_mtim.tv_sec
-                                                      : file.st_mtim.tv_nsec > than.st_mtim.tv_nsec;
+    return photo.st_ctim.tv_sec != link.st_mtim.tv_sec ? photo.st_ctim.tv_sec > link.st_mtim.tv_sec
+                                                       : photo.st_ctim.tv_nsec >= link.st_mtim.tv_nsec;
 }
 
 void surveyMonth(const fs::path& path, long long start, Survey& survey)
@@ -197,9 +201,10 @@ void surveyMonth(const fs::path& path, long long start, Survey& survey)
         } else {
             survey.linked.insert(photo.string());
             month.kept = true;
-            // Another program may have changed its date meanwhile.
+            // Another program may have changed its date meanwhile, or
+            // another photo taken its name.
             struct stat own {};
-            if (found && ::lstat(it->path().c_str(), &own) == 0 && writtenAfter(info, own))
+            if (found && ::lstat(it->path().c_str(), &own) == 0 && changedSince(info, own))
                 survey.changed.insert(photo.string());
         }
     }
@@ -230,6 +235,11 @@ void fileUnlinkedPhotos(const std::string& programFolder, const std::string& fol
         AddToVirtualDateAlbum(programFolder, path.c_str(), &exif.GetFields());
     }
 }
+
+// The album's thumbnail worker and its follower may file one photo at once:
+// a link the other has made but not yet written reads as another photo's,
+// and each would then drop the other's link, leaving the photo in no month.
+std::mutex filingMutex;
 
 // Files the photo under the month of its date; the link's path, or empty
 // when it could not be filed.
@@ -396,18 +406,21 @@ void AddToVirtualDateAlbum(const char* photoPath, const ExifFields* fields)
 
 void AddToVirtualDateAlbum(const std::string& programFolder, const char* photoPath, const ExifFields* fields)
 {
+    std::lock_guard lock(filingMutex);
     fileInMonth(programFolder, photoPath, fields);
 }
 
 void RefileInDateAlbums(const std::string& programFolder, const char* photoPath, const ExifFields* fields)
 {
     const std::string program = programFolder.empty() ? ::shelf::programFolder() : programFolder;
+    std::lock_guard lock(filingMutex);
     const std::string link = fileInMonth(program, photoPath, fields);
     // Not filed anew: the old link stays rather than none.
     if (link.empty())
         return;
     dropOtherLinks(program + "FolderSet/Virtual/Time/", link);
-    // Newer than the photo: a start takes it as filed since it was written.
+    // Newer than the photo: a start takes it as filed since it was written or
+    // renamed.
     ::utimensat(AT_FDCWD, link.c_str(), nullptr, 0);
 }
 

@@ -24,8 +24,9 @@ void RefileInDateAlbums(const std::string& programFolder, const char* photoPath,
 // Makes the date albums below programFolder follow what is on disk after
 // changes made elsewhere (while the album was closed, or before F5): links
 // to photos that are gone go, months left without a link go, the photos
-// that no link knows are filed by their EXIF date, and those written since
-// they were filed are filed again by it (RefileInDateAlbums). It looks in
+// that no link knows are filed by their EXIF date, and those written, or
+// renamed onto their name, since they were filed are filed again by it
+// (RefileInDateAlbums). It looks in
 // the folders followed: those given, those the links name, those the album
 // has shown, and their subfolders made or moved in since the last follow
 // (with all below them, on the same file system). The followed folders are

@@ -715,6 +715,12 @@ std::unique_ptr<PhotoSearch::Ahead> PhotoSearch::TakeNextFile()
     m_files.pop_back();
     file->path = m_folder + file->name;
     file->entry = FindEntry(file->name);
+    // A record of another photo that had the name is none of this one's.
+    if (file->entry && file->entry->info.nFileId) {
+        const std::uint64_t id = FileIdOf(file->path.c_str());
+        if (id && id != file->entry->info.nFileId)
+            file->entry = nullptr;
+    }
     file->result.thumb.Free();
     file->result.packedThumb.clear();
     file->match = false;

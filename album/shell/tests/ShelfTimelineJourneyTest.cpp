@@ -714,3 +714,63 @@ TEST(ShelfTimelineJourney, ShelfJourneyRefreshDropsLinksToPhotosMovedAway)
     EXPECT_TRUE(chosen >= 0 && months.GetItemText(chosen, 0) == "Y2021-M05") << "the month chosen after F5";
     album.m_journey.Close();
 }
+
+// Delete on a photo of a Timeline month does what it does in the photo's
+// own folder: one question, naming the photo; the photo deleted and its
+// link with it; both stay gone after F5 and a restart.
+TEST(ShelfTimelineJourney, ShelfJourneyDeleteInAMonthDeletesThePhoto)
+{
+    journey::Journey paths;
+    const std::string program = paths.ProgramFolder();
+    fs::remove_all(program + "FolderSet");
+    fs::create_directories(program + "FolderSet");
+    const DatedFolders photos(paths.Folder() + "deleted/", {"2021:05:06 07:08:09"});
+    const std::string shown = photos.folders[0], gone = shown + "p3.jpg";
+    auto expected = photos.Filed("");
+    std::erase(expected["Y2021-M05"], gone);
+    std::vector<std::string> left;
+    for (const std::string& photo : expected["Y2021-M05"])
+        left.push_back(fs::path(photo).filename().string());
+    std::sort(left.begin(), left.end());
+    const auto expectGone = [&](Album& album, const std::string& when) {
+        EXPECT_FALSE(fs::exists(gone)) << when;
+        EXPECT_EQ(Linked(program), expected) << when;
+        EXPECT_EQ(album.Captions(), left) << when;
+    };
+    ASSERT_TRUE(EndedWell(InChild([&] {
+        Album album;
+        if (!album.Start(shown + "p0.jpg") || !album.ShowMonth("Y2021-M05"))
+            return false;
+        bool clicked = false;
+        for (int i = 0; i < album.List().GetItemCount(); ++i)
+            if (std::string(album.List().GetItem(i).text) == "p3.jpg") {
+                const RECT r = album.List().GetItemRect(i);
+                album.m_journey.Click(album.List().m_hWnd, {(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+                clicked = album.m_journey.WaitIdle();
+            }
+        if (!clicked)
+            return false;
+        album.m_journey.OnMessage(IDYES, "Delete the selected files?");
+        album.m_journey.Key(Qt::Key_Delete);
+        EXPECT_TRUE(album.m_journey.WaitIdle());
+        album.m_journey.ExpectAllAnswered();
+        const std::vector<std::string> asked = album.m_journey.MessageTexts();
+        EXPECT_TRUE(asked.size() == 1 && asked[0].find(gone) != std::string::npos)
+            << "the question names the photo: " << ::testing::PrintToString(asked);
+        expectGone(album, "deleted");
+        ::SetFocus(album.List().m_hWnd);
+        album.m_journey.Key(Qt::Key_F5);
+        EXPECT_TRUE(album.m_journey.WaitIdle());
+        expectGone(album, "F5");
+        album.m_journey.Close();
+        return true;
+    })));
+    EXPECT_TRUE(EndedWell(InChild([&] {
+        Album album;
+        if (!album.Start(shown + "p0.jpg") || !album.ShowMonth("Y2021-M05"))
+            return false;
+        expectGone(album, "a restart");
+        album.m_journey.Close();
+        return true;
+    })));
+}

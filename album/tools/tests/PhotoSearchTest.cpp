@@ -293,8 +293,9 @@ protected:
         SavePhoto(d + "sub/canon_sub.jpg");
     }
     // A property file for the root, as the folder cache writes it, with
-    // one entry that names the model differently from the file.
-    void WriteEntries()
+    // one entry that names the model differently from the file; read from
+    // the file of that inode number (0: not known).
+    void WriteEntries(std::uint64_t fileId = 0)
     {
         shelf::PhotoEntries entries;
         auto e = std::make_unique<shelf::PhotoEntry>();
@@ -308,6 +309,7 @@ protected:
         e->m_info.stDateTaken = {2004, 1, 0, 13, 10, 0, 0, 0};
         e->m_thumb.Create(100, 75);
         e->m_info.nThumbState = shelf::kThumbDone;
+        e->m_info.nFileId = fileId;
         entries.push_back(std::move(e));
         ASSERT_TRUE(shelf::SavePropertyRecords(m_root.Path() + shelf::kPropertyFileName, entries));
     }
@@ -379,6 +381,18 @@ TEST_F(PhotoSearchWalk, EntryNamesCompareExactly)
     std::strcpy(e->m_info.szFileName, "PLAIN.JPG");
     entries.push_back(std::move(e));
     ASSERT_TRUE(shelf::SavePropertyRecords(m_root.Path() + shelf::kPropertyFileName, entries));
+    EXPECT_EQ(Run([](auto& c) { c.visitedTest = 8; }), Names_{});
+}
+
+// The record of a photo renamed away, now held by another file, is none of
+// that file's: the search reads the file itself.
+TEST_F(PhotoSearchWalk, AnEntryReadFromAnotherFileIsNotUsed)
+{
+    const auto powershot = [](auto& c) { c.modelKeywords = {"powershot"}, c.noExifRule = 1; };
+    WriteEntries(shelf::FileIdOf((m_root.Path() + "plain.jpg").c_str()));
+    EXPECT_EQ(Run(powershot), (Names_{"plain.jpg"}));
+    WriteEntries(shelf::FileIdOf((m_root.Path() + "nikon_b.jpg").c_str()));
+    EXPECT_EQ(Run(powershot), Names_{});
     EXPECT_EQ(Run([](auto& c) { c.visitedTest = 8; }), Names_{});
 }
 

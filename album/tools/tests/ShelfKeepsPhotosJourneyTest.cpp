@@ -4,17 +4,22 @@
 // from under the album.
 #include "album/shell/ImportClashDlg.h"
 #include "album/shell/ImportPhotosDlg.h"
+#include "album/shell/ExifBar.h"
 #include "album/tools/BatchEditDlg.h"
 #include "album/tools/BatchRunner.h"
 #include "album/tools/tests/PrintTestPhotos.h"
 #include "album/tools/tests/ShelfToolsJourney.h"
+#include "editor/shell/ExifInfo.h"
 #include "platform/codec/QLImageCodec.h"
 
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,7 +28,7 @@ using namespace shelf;
 
 namespace {
 
-constexpr UINT kBatchCommand = 32785, kImportCommand = 32779, kCompactTypesetCommand = 32822;
+constexpr UINT kBatchCommand = 32785, kSortByTimeCommand = 32800, kImportCommand = 32779, kCompactTypesetCommand = 32822;
 
 // The album's fixture, usable from a child process of the case too.
 class ShelfKeepsPhotos : public shelftools::ShelfToolsJourney {
@@ -31,6 +36,9 @@ public:
     void TestBody() override {}
     using ShelfToolsJourney::Album;
     using ShelfToolsJourney::ClickPhoto;
+    using ShelfToolsJourney::List;
+    using ShelfToolsJourney::m_frame;
+    using ShelfToolsJourney::m_journey;
     using ShelfToolsJourney::Open;
 
     // Camera photos that differ in their bytes: each names itself in its
@@ -169,6 +177,177 @@ TEST(ShelfKeepsPhotosKilled, ShelfJourneyBatchRenumberingKilledKeepsEveryPhotoOn
             ASSERT_EQ(under.size(), 1u) << kRenumbered[i] << " is under " << ::testing::PrintToString(under);
             EXPECT_TRUE(under[0] == kRenumbered[i] || under[0] == renamed) << kRenumbered[i] << " is under " << under[0];
         }
+    }
+}
+
+// ---- the album's records after names were swapped or shifted ------------------------------
+
+// Photos copied from a card in one tick, dated month after month: each
+// names itself in its EXIF (its camera model), so its records show whose
+// they are. Their dates by name.
+std::map<std::string, std::string> CardPhotos(const std::string& folder, const std::vector<std::string>& names,
+                                              const std::vector<int>& months)
+{
+    std::map<std::string, std::string> dates;
+    const timespec tick[2] = {{1420000000, 0}, {1420000000, 0}};
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        char date[32];
+        std::snprintf(date, sizeof date, "%04d:%02d:10 10:00:00", 2015 + months[i] / 12, months[i] % 12 + 1);
+        exiftest::JpegWithExif(folder + names[i], {exiftest::Text(272, names[i]), exiftest::Text(306, date)});
+        ::utimensat(AT_FDCWD, (folder + names[i]).c_str(), tick, 0);
+        dates[names[i]] = date;
+    }
+    return dates;
+}
+
+// The month folder of an EXIF date: "Y2015-M02".
+std::string MonthOf(const std::string& date)
+{
+    return "Y" + date.substr(0, 4) + "-M" + date.substr(5, 2);
+}
+
+// The photos the date albums link, by month, as their paths.
+std::map<std::string, std::vector<std::string>> Linked(const std::string& programFolder)
+{
+    std::map<std::string, std::vector<std::string>> linked;
+    std::error_code ec;
+    for (fs::directory_iterator month(programFolder + "FolderSet/Virtual/Time/", ec), end; !ec && month != end;
+         month.increment(ec))
+        for (const auto& item : fs::directory_iterator(month->path())) {
+            CQLLinkFile link;
+            if (item.path().extension() == CQLLinkFile::kExtension && link.Read(item.path().c_str()))
+                linked[month->path().filename().string()].emplace_back(link.GetOrgFile());
+        }
+    for (auto& [month, photos] : linked)
+        std::sort(photos.begin(), photos.end());
+    return linked;
+}
+
+// Each photo under the name it has now (found by its camera model), filed
+// once under its own month, and its Properties its own: its model and date.
+void ExpectOwnRecords(ShelfKeepsPhotos& album, const std::map<std::string, std::string>& dates, const std::string& when)
+{
+    std::map<std::string, std::string> nameOf; // first name -> name now
+    for (const auto& [name, bytes] : album.PhotosOnDisk()) {
+        ExifInfo exif;
+        ASSERT_TRUE(exif.ReadFromFile((album.Album() + name).c_str())) << name;
+        nameOf[exif.GetFields().model] = name;
+    }
+    ASSERT_EQ(nameOf.size(), dates.size()) << when;
+    std::map<std::string, std::vector<std::string>> expected;
+    for (const auto& [first, date] : dates)
+        expected[MonthOf(date)].push_back(album.Album() + nameOf[first]);
+    for (auto& [month, photos] : expected)
+        std::sort(photos.begin(), photos.end());
+    EXPECT_EQ(Linked(album.m_journey.ProgramFolder()), expected) << when;
+    CExifBar& bar = album.m_frame->m_layout.m_exifBar;
+    ASSERT_EQ(album.List().GetItemCount(), static_cast<int>(dates.size())) << when;
+    for (int i = 0; i < album.List().GetItemCount(); ++i) {
+        album.ClickPhoto(i);
+        const std::string name = album.List().GetItem(i).text;
+        std::vector<std::string> shown;
+        for (int row = 0; row < bar.m_list.GetItemCount(); ++row)
+            shown.emplace_back(bar.m_list.GetItemText(row, 0).GetString());
+        const auto first = std::find_if(nameOf.begin(), nameOf.end(), [&](const auto& n) { return n.second == name; });
+        ASSERT_NE(first, nameOf.end()) << name;
+        const std::string& date = dates.at(first->first);
+        const std::string day = std::to_string(std::stoi(date.substr(5, 2))) + "-10-" + date.substr(0, 4) + " 10:0:0";
+        EXPECT_TRUE(std::count(shown.begin(), shown.end(), first->first) && std::count(shown.begin(), shown.end(), day))
+            << when << ": " << name << " (first " << first->first << ", " << date << ") shows "
+            << ::testing::PrintToString(shown);
+    }
+}
+
+// F5 on the photo list, as its user refreshes it.
+void Refresh(ShelfKeepsPhotos& album)
+{
+    ::SetFocus(album.List().m_hWnd);
+    album.m_journey.Key(Qt::Key_F5);
+    ASSERT_TRUE(album.m_journey.WaitIdle());
+}
+
+// Runs the album in a child process of its own; its wait status, exit 0
+// when nothing failed there.
+int InChild(const std::function<void(ShelfKeepsPhotos&)>& work)
+{
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const testing::TestResult& result = *testing::UnitTest::GetInstance()->current_test_info()->result();
+        const int before = result.total_part_count();
+        bool held = true;
+        {
+            ShelfKeepsPhotos album;
+            work(album);
+            album.m_journey.Close();
+        }
+        for (int i = before; i < result.total_part_count(); ++i)
+            held = held && !result.GetTestPartResult(i).failed();
+        std::fflush(nullptr);
+        _exit(held ? 0 : 1);
+    }
+    int status = 0;
+    while (child > 0 && ::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return status;
+}
+
+// Two photos swapped by a numbering, and a numbered series shifted by one
+// (also when the run is killed half-way), in a folder filed on the
+// Timeline: after F5, and after a restart and F5, every photo is under its
+// own month and its Properties show its own model and date, though the
+// renames kept every last-write time.
+TEST(ShelfKeepsPhotosRecords, ShelfJourneyBatchSwappedAndShiftedNamesKeepEachPhotosRecords)
+{
+    struct Case {
+        std::string what;
+        std::vector<std::string> names;
+        std::vector<int> months; // after January 2015
+        int killBefore;          // the rename the run is killed before, 0 none
+    };
+    std::vector<std::string> series;
+    std::vector<int> seriesMonths;
+    for (int i = 0; i < 20; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "t_%04d.jpg", i);
+        series.push_back(name);
+        seriesMonths.push_back(i);
+    }
+    const Case cases[] = {{"swapped", {"t_0002.jpg", "t_0001.jpg"}, {0, 1}, 0},
+                          {"shifted", series, seriesMonths, 0},
+                          {"shifted, killed before rename 9", series, seriesMonths, 9}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ShelfKeepsPhotos paths; // where the album's files are; it starts nothing
+        fs::remove_all(paths.Album());
+        fs::remove_all(paths.m_journey.ProgramFolder() + "FolderSet/Virtual");
+        const auto dates = CardPhotos(paths.Album(), c.names, c.months);
+        const auto before = paths.PhotosOnDisk();
+        const int ran = InChild([&](ShelfKeepsPhotos& album) {
+            album.Open(c.names.front(), c.names.size());
+            ExpectOwnRecords(album, dates, "filed");
+            // By time: the numbering follows the photos' dates.
+            ASSERT_TRUE(album.m_journey.Menu(kSortByTimeCommand));
+            album.ClickPhoto(0, true);
+            s_killCountdown = c.killBefore;
+            g_renameStep = c.killBefore ? KillAtTheMoment : nullptr;
+            album.RunBatch(true, false, true, "t", true);
+            Refresh(album);
+            ExpectOwnRecords(album, dates, "renamed, F5");
+        });
+        if (c.killBefore)
+            ASSERT_TRUE(WIFSIGNALED(ran) && WTERMSIG(ran) == SIGKILL) << "not killed";
+        else
+            ASSERT_TRUE(WIFEXITED(ran) && WEXITSTATUS(ran) == 0);
+        ASSERT_NE(paths.PhotosOnDisk(), before) << "the batch renamed nothing";
+        const std::string shown = paths.PhotosOnDisk().begin()->first;
+        const int restarted = InChild([&](ShelfKeepsPhotos& album) {
+            album.Open(shown, c.names.size());
+            ExpectOwnRecords(album, dates, "a restart");
+            Refresh(album);
+            ExpectOwnRecords(album, dates, "a restart, F5");
+        });
+        EXPECT_TRUE(WIFEXITED(restarted) && WEXITSTATUS(restarted) == 0);
     }
 }
 
