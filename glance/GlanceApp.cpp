@@ -110,24 +110,21 @@ bool GlanceApp::HandOver()
     if (m_openPath.empty())
         return true; // nothing to show: the running viewer stays as it is
     WriteProfileString("Temp", "Open", m_openPath.c_str());
-    // The running viewer writes its handle once its window is up: a start
-    // in the meantime waits for it, and shows the photo itself when none comes.
-    std::uintptr_t handle = 0;
+    // The running viewer writes its handle once its window is up. Until then
+    // the handle is 0, or the one a killed viewer left, which names no window
+    // until the new viewer's (numbered alike) is made: a start tries again
+    // until a viewer takes the photo, and shows it itself when none did.
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     for (;;) {
-        handle = std::strtoull(GetProfileString("Temp", "Handle", "0").GetString(), nullptr, 10);
-        if (handle != 0 || std::chrono::steady_clock::now() >= end)
+        const std::uintptr_t handle = std::strtoull(GetProfileString("Temp", "Handle", "0").GetString(), nullptr, 10);
+        if (handle != 0 && SendHandOver(reinterpret_cast<HWND>(handle), 10000))
+            return true;
+        if (std::chrono::steady_clock::now() >= end)
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    if (handle == 0) {
-        WriteProfileString("Temp", "Open", "");
-        return false;
-    }
-    // A dead window or one that does not answer in time: end quietly.
-    if (!SendHandOver(reinterpret_cast<HWND>(handle), 10000))
-        std::_Exit(0);
-    return true;
+    WriteProfileString("Temp", "Open", "");
+    return false;
 }
 
 bool GlanceApp::RunViewer()

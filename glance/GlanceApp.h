@@ -27,7 +27,7 @@ public:
 private:
     void SetProfile();
     // A second copy: hands the path over to the running one, waiting for
-    // its window to be up; false when none came up to take it.
+    // its window to be up; false when none took it in time.
     bool HandOver();
     // false when the loading thread was left decoding.
     bool RunViewer();

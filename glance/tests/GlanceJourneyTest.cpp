@@ -19,6 +19,7 @@
 
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <sched.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -39,6 +40,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -939,40 +941,98 @@ bool ViewerLockHeld()
     return held;
 }
 
-// A second start right after the first has become the viewer, at every
-// moment of its start-up: the viewer ends on the second photo each time,
-// and the second start ends once it has handed it over.
+// How a pair's viewer ends: closed, or killed as a shell's kill ends it,
+// leaving its window's handle behind in the settings.
+enum class ViewerEnd { Close, Kill };
+
+// One quick pair: a start that becomes the viewer and a second one right
+// after it took the single-instance lock, at every moment of its start-up.
+// The hand-over is a blocking send: the viewer has taken the path when the
+// second start ends, so it is its last request. Whether the viewer showed
+// the second photo; the viewer is ended either way.
+bool QuickPairEndsOnSecond(const std::string& program, const std::string& folder, int pair, ViewerEnd end)
+{
+    const std::intptr_t first =
+        _spawnl(_P_NOWAIT, program.c_str(), program.c_str(), (folder + "first.bmp").c_str(), nullptr);
+    EXPECT_GT(first, 0);
+    if (first <= 0)
+        return false;
+    EXPECT_TRUE(AwaitOtherProcess([&] { return ViewerLockHeld() || ::kill(static_cast<pid_t>(first), 0) != 0; }));
+    const int code = static_cast<int>(
+        _spawnl(_P_WAIT, program.c_str(), program.c_str(), (folder + "second.bmp").c_str(), nullptr));
+    EXPECT_EQ(code, 0) << "pair " << pair;
+    HWND viewer = nullptr;
+    const bool second = AwaitOtherProcess([&] {
+        viewer = qlafx::FindWindowOfOtherProcess(nullptr, "Quillo Image Viewer - second.bmp");
+        return viewer != nullptr;
+    });
+    if (!viewer)
+        viewer = qlafx::FindWindowOfOtherProcess(nullptr, "Quillo Image Viewer - first.bmp");
+    if (end == ViewerEnd::Kill)
+        ::kill(static_cast<pid_t>(first), SIGKILL);
+    else if (viewer)
+        qlafx::PostToOtherProcess(viewer, WM_CLOSE, 0, 0);
+    // _spawnl reaps the child itself: it is gone when it cannot be signalled.
+    if (!AwaitOtherProcess([&] { return ::kill(static_cast<pid_t>(first), 0) != 0; })) {
+        ::kill(static_cast<pid_t>(first), SIGKILL);
+        ADD_FAILURE() << "the viewer of pair " << pair << " did not end";
+    }
+    return second;
+}
+
+// A second start right after the first has become the viewer: the viewer
+// ends on the second photo each time, and the second start ends once it has
+// handed it over.
 TEST(GlanceJourney, QuilloGlanceEveryQuickSecondStartIsShown)
 {
     journey::Journey j;
     const std::string folder = TwoPhotos(j);
     const std::string program = ViewerCopy(j);
-    for (int pair = 0; pair < 30; ++pair) {
-        const std::intptr_t first =
-            _spawnl(_P_NOWAIT, program.c_str(), program.c_str(), (folder + "first.bmp").c_str(), nullptr);
-        ASSERT_GT(first, 0);
-        ASSERT_TRUE(AwaitOtherProcess([&] { return ViewerLockHeld() || ::kill(static_cast<pid_t>(first), 0) != 0; }));
-        const int code = static_cast<int>(
-            _spawnl(_P_WAIT, program.c_str(), program.c_str(), (folder + "second.bmp").c_str(), nullptr));
-        EXPECT_EQ(code, 0) << "pair " << pair;
-        // The hand-over is a blocking send: the viewer has taken the path
-        // when the second start ends, so it is its last request.
-        HWND viewer = nullptr;
-        const bool second = AwaitOtherProcess([&] {
-            viewer = qlafx::FindWindowOfOtherProcess(nullptr, "Quillo Image Viewer - second.bmp");
-            return viewer != nullptr;
-        });
-        if (!viewer)
-            viewer = qlafx::FindWindowOfOtherProcess(nullptr, "Quillo Image Viewer - first.bmp");
-        if (viewer)
-            qlafx::PostToOtherProcess(viewer, WM_CLOSE, 0, 0);
-        if (!AwaitOtherProcess([&] { return ::kill(static_cast<pid_t>(first), 0) != 0; })) {
-            ::kill(static_cast<pid_t>(first), SIGKILL);
-            FAIL() << "the viewer of pair " << pair << " did not end";
-        }
+    for (int pair = 0; pair < 30; ++pair)
         // One pair lost is the fault; the others would each wait as long.
-        ASSERT_TRUE(second) << "pair " << pair << " ended on the first photo";
+        ASSERT_TRUE(QuickPairEndsOnSecond(program, folder, pair, ViewerEnd::Close))
+            << "pair " << pair << " ended on the first photo";
+}
+
+// Threads that keep every core this process may use busy while they live.
+class BusyCores {
+public:
+    BusyCores()
+    {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        const int cores = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 2;
+        for (int i = 0; i < std::max(cores, 2); ++i)
+            m_threads.emplace_back([this] {
+                while (!m_stop.load(std::memory_order_relaxed)) {
+                }
+            });
     }
+    ~BusyCores()
+    {
+        m_stop = true;
+        for (std::thread& t : m_threads)
+            t.join();
+    }
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::vector<std::thread> m_threads;
+};
+
+// Quick pairs on a loaded machine, half of whose viewers were killed (as a
+// shell's kill ends them), so that a new pair's second start may find the
+// handle of a window that is gone while the new viewer's is not up yet:
+// every pair still ends on the second photo.
+TEST(GlanceJourney, QuilloGlanceQuickSecondStartsOnALoadedMachineAreAllShown)
+{
+    journey::Journey j;
+    const std::string folder = TwoPhotos(j);
+    const std::string program = ViewerCopy(j);
+    BusyCores load;
+    for (int pair = 0; pair < 100; ++pair)
+        ASSERT_TRUE(QuickPairEndsOnSecond(program, folder, pair, pair % 2 ? ViewerEnd::Kill : ViewerEnd::Close))
+            << "pair " << pair << " ended on the first photo";
 }
 
 }  // namespace
