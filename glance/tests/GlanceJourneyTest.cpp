@@ -477,6 +477,43 @@ TEST(GlanceJourney, QuilloGlanceRegisterOnAReadOnlyHomeSaysWhy)
     EXPECT_FALSE(std::filesystem::exists(home + "/.local"));
 }
 
+// An installed viewer on a home that cannot be written, without its settings
+// folder: the box names the reason that folder could not be made, not that
+// the settings file's folder is missing.
+TEST(GlanceJourney, QuilloGlanceSettingsOnAReadOnlyHomeSayWhyTheirFolderIsMissing)
+{
+    journey::Journey j;
+    std::ofstream(j.ProgramFolder() + "installed") << "laid out by cmake --install\n";
+    const std::string photo = j.Folder() + "a.png";
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    ASSERT_TRUE(picture.save(QString::fromStdString(photo)));
+    const std::string home = j.Folder() + "home-read-only";
+    std::filesystem::create_directories(home);
+    ::setenv("HOME", home.c_str(), 1);
+    ::unsetenv("XDG_CONFIG_HOME");
+    std::optional<ReadOnlyFolder> closed;
+    int reason = mounttest::MakeReadOnly(home) ? EROFS : 0;
+    if (reason == 0)
+        reason = closed.emplace(home).Reason();
+    if (reason == 0)
+        GTEST_SKIP() << "the home folder can not be made read-only here";
+
+    glance::FillGlanceTexts();
+    j.MakeApp<glance::GlanceApp>();
+    j.OnDialog("", [&](journey::DialogDriver& viewer) {
+        j.WaitUntil([&] { return !j.Messages().empty(); }, "the settings box");
+        j.Key(Qt::Key_Escape);
+    });
+    j.OnMessage(IDOK, "Can not save settings");
+    EXPECT_FALSE(j.Start({photo}));
+    j.ExpectAllAnswered();
+    ASSERT_FALSE(j.Messages().empty());
+    EXPECT_EQ(j.Messages()[0].text,
+              "Can not save settings to " + home + "/.config/quillo/QuilloView.ini:\n" + std::strerror(reason));
+    EXPECT_FALSE(std::filesystem::exists(home + "/.config"));
+}
+
 // "/r" then "/u" gives the user's list back byte for byte, whatever it held
 // and however it was written, and removes it when "/r" made it.
 TEST(GlanceJourney, RegisterThenUnregisterGivesTheListBackByteForByte)
