@@ -16,9 +16,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <thread>
+
+#include <unistd.h>
 
 namespace glance {
 
@@ -26,6 +31,26 @@ std::string ViewerProfilePath(const std::string& programFolder)
 {
     std::string path = qlafx::DefaultProfilePath(programFolder.c_str()).GetString();
     return path.substr(0, path.rfind('/') + 1) + "QuilloView.ini";
+}
+
+std::uint64_t StartOrder()
+{
+    static const std::uint64_t order = [] {
+        std::ifstream in("/proc/self/stat");
+        const std::string stat{std::istreambuf_iterator<char>(in), {}};
+        const size_t name = stat.rfind(')');
+        if (name == std::string::npos)
+            return std::uint64_t{0};
+        // From the state on, the 20th field is the start in ticks since boot.
+        std::istringstream fields(stat.substr(name + 1));
+        std::string field;
+        for (int i = 0; i < 20; ++i)
+            if (!(fields >> field))
+                return std::uint64_t{0};
+        // Starts within one tick are told apart by their ids (below 2^22).
+        return std::uint64_t{std::strtoull(field.c_str(), nullptr, 10)} << 22 | static_cast<std::uint64_t>(::getpid());
+    }();
+    return order;
 }
 
 bool SendHandOver(HWND target, unsigned timeoutMs)
@@ -39,7 +64,7 @@ bool SendHandOver(HWND target, unsigned timeoutMs)
     auto wait = std::make_shared<Wait>();
     std::thread([wait, target] {
         bool delivered = false;
-        qlafx::SendToOtherProcess(target, WM_GLANCE_HANDOVER, 0, 0, &delivered);
+        qlafx::SendToOtherProcess(target, WM_GLANCE_HANDOVER, static_cast<WPARAM>(StartOrder()), 0, &delivered);
         std::lock_guard lock(wait->lock);
         wait->finished = true;
         wait->delivered = delivered;

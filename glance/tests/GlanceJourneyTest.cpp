@@ -25,6 +25,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cerrno>
@@ -982,6 +983,30 @@ bool ViewerLockHeld()
 // leaving its window's handle behind in the settings.
 enum class ViewerEnd { Close, Kill };
 
+// Ends a pair's viewer as end says, and waits for every start of the pair
+// to be gone (_spawnl reaps its children: gone when they cannot be signalled).
+void EndPair(HWND viewer, const std::vector<std::intptr_t>& starts, ViewerEnd end, int pair)
+{
+    const auto gone = [](std::intptr_t pid) { return ::kill(static_cast<pid_t>(pid), 0) != 0; };
+    for (const std::intptr_t pid : starts)
+        if (end == ViewerEnd::Kill && !gone(pid))
+            ::kill(static_cast<pid_t>(pid), SIGKILL);
+    if (end == ViewerEnd::Close && viewer)
+        qlafx::PostToOtherProcess(viewer, WM_CLOSE, 0, 0);
+    for (const std::intptr_t pid : starts)
+        if (!AwaitOtherProcess([&] { return gone(pid); })) {
+            ::kill(static_cast<pid_t>(pid), SIGKILL);
+            ADD_FAILURE() << "a start of pair " << pair << " did not end";
+        }
+}
+
+// The viewer showing the photo, else the one showing first.bmp.
+HWND ViewerOf(const char* photo)
+{
+    HWND viewer = qlafx::FindWindowOfOtherProcess(nullptr, (std::string("Quillo Image Viewer - ") + photo).c_str());
+    return viewer ? viewer : qlafx::FindWindowOfOtherProcess(nullptr, "Quillo Image Viewer - first.bmp");
+}
+
 // One quick pair: a start that becomes the viewer and a second one right
 // after it took the single-instance lock, at every moment of its start-up.
 // The hand-over is a blocking send: the viewer has taken the path when the
@@ -998,22 +1023,29 @@ bool QuickPairEndsOnSecond(const std::string& program, const std::string& folder
     const int code = static_cast<int>(
         _spawnl(_P_WAIT, program.c_str(), program.c_str(), (folder + "second.bmp").c_str(), nullptr));
     EXPECT_EQ(code, 0) << "pair " << pair;
-    HWND viewer = nullptr;
-    const bool second = AwaitOtherProcess([&] {
-        viewer = qlafx::FindWindowOfOtherProcess(nullptr, "Quillo Image Viewer - second.bmp");
-        return viewer != nullptr;
-    });
-    if (!viewer)
-        viewer = qlafx::FindWindowOfOtherProcess(nullptr, "Quillo Image Viewer - first.bmp");
-    if (end == ViewerEnd::Kill)
-        ::kill(static_cast<pid_t>(first), SIGKILL);
-    else if (viewer)
-        qlafx::PostToOtherProcess(viewer, WM_CLOSE, 0, 0);
-    // _spawnl reaps the child itself: it is gone when it cannot be signalled.
-    if (!AwaitOtherProcess([&] { return ::kill(static_cast<pid_t>(first), 0) != 0; })) {
-        ::kill(static_cast<pid_t>(first), SIGKILL);
-        ADD_FAILURE() << "the viewer of pair " << pair << " did not end";
+    const bool second = AwaitOtherProcess(
+        [&] { return qlafx::FindWindowOfOtherProcess(nullptr, "Quillo Image Viewer - second.bmp") != nullptr; });
+    EndPair(ViewerOf("second.bmp"), {first}, end, pair);
+    return second;
+}
+
+// Two starts as a shell makes them, the second right after the first,
+// whichever of them takes the single-instance lock first: once one of them
+// has ended, having handed its photo over, the viewer shows the second
+// photo. Whether it did; the pair is ended either way.
+bool ShellPairEndsOnSecond(const std::string& program, const std::string& folder, int pair, ViewerEnd end)
+{
+    std::vector<std::intptr_t> starts;
+    for (const char* photo : {"first.bmp", "second.bmp"}) {
+        starts.push_back(_spawnl(_P_NOWAIT, program.c_str(), program.c_str(), (folder + photo).c_str(), nullptr));
+        EXPECT_GT(starts.back(), 0);
     }
+    const bool second = AwaitOtherProcess([&] {
+        return qlafx::FindWindowOfOtherProcess(nullptr, "Quillo Image Viewer - second.bmp") &&
+               std::any_of(starts.begin(), starts.end(),
+                           [](std::intptr_t pid) { return ::kill(static_cast<pid_t>(pid), 0) != 0; });
+    });
+    EndPair(ViewerOf("second.bmp"), starts, end, pair);
     return second;
 }
 
@@ -1057,7 +1089,8 @@ private:
     std::vector<std::thread> m_threads;
 };
 
-// Quick pairs on a loaded machine, half of whose viewers were killed (as a
+// Quick pairs as a shell starts them on a loaded machine, where the second
+// start may take the lock first; half of the viewers are killed (as a
 // shell's kill ends them), so that a new pair's second start may find the
 // handle of a window that is gone while the new viewer's is not up yet:
 // every pair still ends on the second photo.
@@ -1068,7 +1101,7 @@ TEST(GlanceJourney, QuilloGlanceQuickSecondStartsOnALoadedMachineAreAllShown)
     const std::string program = ViewerCopy(j);
     BusyCores load;
     for (int pair = 0; pair < 100; ++pair)
-        ASSERT_TRUE(QuickPairEndsOnSecond(program, folder, pair, pair % 2 ? ViewerEnd::Kill : ViewerEnd::Close))
+        ASSERT_TRUE(ShellPairEndsOnSecond(program, folder, pair, pair % 2 ? ViewerEnd::Kill : ViewerEnd::Close))
             << "pair " << pair << " ended on the first photo";
 }
 
