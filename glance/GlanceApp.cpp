@@ -16,9 +16,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <thread>
+
+#include <unistd.h>
 
 namespace glance {
 
@@ -26,6 +31,26 @@ std::string ViewerProfilePath(const std::string& programFolder)
 {
     std::string path = qlafx::DefaultProfilePath(programFolder.c_str()).GetString();
     return path.substr(0, path.rfind('/') + 1) + "QuilloView.ini";
+}
+
+std::uint64_t StartOrder()
+{
+    static const std::uint64_t order = [] {
+        std::ifstream in("/proc/self/stat");
+        const std::string stat{std::istreambuf_iterator<char>(in), {}};
+        const size_t name = stat.rfind(')');
+        if (name == std::string::npos)
+            return std::uint64_t{0};
+        // From the state on, the 20th field is the start in ticks since boot.
+        std::istringstream fields(stat.substr(name + 1));
+        std::string field;
+        for (int i = 0; i < 20; ++i)
+            if (!(fields >> field))
+                return std::uint64_t{0};
+        // Starts within one tick are told apart by their ids (below 2^22).
+        return std::uint64_t{std::strtoull(field.c_str(), nullptr, 10)} << 22 | static_cast<std::uint64_t>(::getpid());
+    }();
+    return order;
 }
 
 bool SendHandOver(HWND target, unsigned timeoutMs)
@@ -39,7 +64,7 @@ bool SendHandOver(HWND target, unsigned timeoutMs)
     auto wait = std::make_shared<Wait>();
     std::thread([wait, target] {
         bool delivered = false;
-        qlafx::SendToOtherProcess(target, WM_GLANCE_HANDOVER, 0, 0, &delivered);
+        qlafx::SendToOtherProcess(target, WM_GLANCE_HANDOVER, static_cast<WPARAM>(StartOrder()), 0, &delivered);
         std::lock_guard lock(wait->lock);
         wait->finished = true;
         wait->delivered = delivered;
@@ -110,24 +135,21 @@ bool GlanceApp::HandOver()
     if (m_openPath.empty())
         return true; // nothing to show: the running viewer stays as it is
     WriteProfileString("Temp", "Open", m_openPath.c_str());
-    // The running viewer writes its handle once its window is up: a start
-    // in the meantime waits for it, and shows the photo itself when none comes.
-    std::uintptr_t handle = 0;
+    // The running viewer writes its handle once its window is up. Until then
+    // the handle is 0, or the one a killed viewer left, which names no window
+    // until the new viewer's (numbered alike) is made: a start tries again
+    // until a viewer takes the photo, and shows it itself when none did.
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     for (;;) {
-        handle = std::strtoull(GetProfileString("Temp", "Handle", "0").GetString(), nullptr, 10);
-        if (handle != 0 || std::chrono::steady_clock::now() >= end)
+        const std::uintptr_t handle = std::strtoull(GetProfileString("Temp", "Handle", "0").GetString(), nullptr, 10);
+        if (handle != 0 && SendHandOver(reinterpret_cast<HWND>(handle), 10000))
+            return true;
+        if (std::chrono::steady_clock::now() >= end)
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    if (handle == 0) {
-        WriteProfileString("Temp", "Open", "");
-        return false;
-    }
-    // A dead window or one that does not answer in time: end quietly.
-    if (!SendHandOver(reinterpret_cast<HWND>(handle), 10000))
-        std::_Exit(0);
-    return true;
+    WriteProfileString("Temp", "Open", "");
+    return false;
 }
 
 bool GlanceApp::RunViewer()

@@ -5,6 +5,7 @@
 #include "imagecore/QLImage.h"
 #include "platform/afx/WinApp.h"
 
+#include <cstdint>
 #include <string>
 
 namespace glance {
@@ -27,7 +28,7 @@ public:
 private:
     void SetProfile();
     // A second copy: hands the path over to the running one, waiting for
-    // its window to be up; false when none came up to take it.
+    // its window to be up; false when none took it in time.
     bool HandOver();
     // false when the loading thread was left decoding.
     bool RunViewer();
@@ -35,8 +36,12 @@ private:
 
 // "QuilloView.ini" where the suite keeps its profile for programFolder.
 std::string ViewerProfilePath(const std::string& programFolder);
-// Sends WM_USER+315 to the handle value of another process's viewer, waiting
-// at most timeoutMs; false when nobody took it in time.
+// This process's place among the program's starts, growing with each start
+// (when the system made it, then its id); 0 when unknown.
+std::uint64_t StartOrder();
+// Sends WM_USER+315 with this start's place to the handle value of another
+// process's viewer, waiting at most timeoutMs; false when nobody took it in
+// time.
 bool SendHandOver(HWND target, unsigned timeoutMs);
 
 } // namespace glance

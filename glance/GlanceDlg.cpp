@@ -1,5 +1,6 @@
 #include "glance/GlanceDlg.h"
 
+#include "glance/GlanceApp.h"
 #include "glance/GlanceTexts.h"
 #include "glance/LoadingThread.h"
 #include "platform/afx/PaintDC.h"
@@ -63,7 +64,8 @@ BEGIN_MESSAGE_MAP(GlanceDlg, GlanceFrameDlg)
 END_MESSAGE_MAP()
 
 GlanceDlg::GlanceDlg(CLoadingThread* loader, std::string openPath, CWnd* parent)
-    : GlanceFrameDlg(kGlanceDlgId, parent), m_loader(loader), m_openPath(std::move(openPath))
+    : GlanceFrameDlg(kGlanceDlgId, parent), m_loader(loader), m_openPath(std::move(openPath)),
+      m_ownRequest(m_openPath.empty() ? 0 : StartOrder())
 {
 }
 
@@ -321,13 +323,18 @@ BOOL GlanceDlg::PreTranslateMessage(MSG* pMsg)
     return GlanceFrameDlg::PreTranslateMessage(pMsg);
 }
 
-LRESULT GlanceDlg::OnHandOver(WPARAM, LPARAM)
+LRESULT GlanceDlg::OnHandOver(WPARAM wParam, LPARAM)
 {
     const CString open = AfxGetApp()->GetProfileString("Temp", "Open", "");
     if (open.IsEmpty())
         return 0;
-    m_openPath = open.GetString();
     AfxGetApp()->WriteProfileString("Temp", "Open", "");
+    // Two quick starts may take the single-copy lock out of order: one made
+    // before this viewer asked for its photo before the viewer's own, which
+    // stays.
+    if (wParam != 0 && wParam < m_ownRequest)
+        return 0;
+    m_openPath = open.GetString();
     if (m_loader)
         OpenPath();
     ::SetWindowPos(m_hWnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);

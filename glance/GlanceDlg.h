@@ -6,6 +6,7 @@
 #include "glance/GlanceView.h"
 #include "glance/PhotoFolder.h"
 
+#include <cstdint>
 #include <string>
 
 namespace glance {
@@ -64,6 +65,8 @@ private:
 
     CLoadingThread* m_loader;
     std::string m_openPath;
+    // The place among the starts of the photo asked for at start; 0 for none.
+    std::uint64_t m_ownRequest;
     bool m_openIsFolder = false; // the open path is refused, not loaded
     CQLImage m_bar;
     bool m_hasPhoto = false;

@@ -19,11 +19,13 @@
 
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <sched.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cerrno>
@@ -39,6 +41,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -473,6 +476,43 @@ TEST(GlanceJourney, QuilloGlanceRegisterOnAReadOnlyHomeSaysWhy)
     EXPECT_NE(j.ExitCode(), 0);
     EXPECT_NE(said.find(entry + ": " + std::strerror(reason)), std::string::npos) << said;
     EXPECT_FALSE(std::filesystem::exists(home + "/.local"));
+}
+
+// An installed viewer on a home that cannot be written, without its settings
+// folder: the box names the reason that folder could not be made, not that
+// the settings file's folder is missing.
+TEST(GlanceJourney, QuilloGlanceSettingsOnAReadOnlyHomeSayWhyTheirFolderIsMissing)
+{
+    journey::Journey j;
+    std::ofstream(j.ProgramFolder() + "installed") << "laid out by cmake --install\n";
+    const std::string photo = j.Folder() + "a.png";
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    ASSERT_TRUE(picture.save(QString::fromStdString(photo)));
+    const std::string home = j.Folder() + "home-read-only";
+    std::filesystem::create_directories(home);
+    ::setenv("HOME", home.c_str(), 1);
+    ::unsetenv("XDG_CONFIG_HOME");
+    std::optional<ReadOnlyFolder> closed;
+    int reason = mounttest::MakeReadOnly(home) ? EROFS : 0;
+    if (reason == 0)
+        reason = closed.emplace(home).Reason();
+    if (reason == 0)
+        GTEST_SKIP() << "the home folder can not be made read-only here";
+
+    glance::FillGlanceTexts();
+    j.MakeApp<glance::GlanceApp>();
+    j.OnDialog("", [&](journey::DialogDriver& viewer) {
+        j.WaitUntil([&] { return !j.Messages().empty(); }, "the settings box");
+        j.Key(Qt::Key_Escape);
+    });
+    j.OnMessage(IDOK, "Can not save settings");
+    EXPECT_FALSE(j.Start({photo}));
+    j.ExpectAllAnswered();
+    ASSERT_FALSE(j.Messages().empty());
+    EXPECT_EQ(j.Messages()[0].text,
+              "Can not save settings to " + home + "/.config/quillo/QuilloView.ini:\n" + std::strerror(reason));
+    EXPECT_FALSE(std::filesystem::exists(home + "/.config"));
 }
 
 // "/r" then "/u" gives the user's list back byte for byte, whatever it held
@@ -939,40 +979,130 @@ bool ViewerLockHeld()
     return held;
 }
 
-// A second start right after the first has become the viewer, at every
-// moment of its start-up: the viewer ends on the second photo each time,
-// and the second start ends once it has handed it over.
+// How a pair's viewer ends: closed, or killed as a shell's kill ends it,
+// leaving its window's handle behind in the settings.
+enum class ViewerEnd { Close, Kill };
+
+// Ends a pair's viewer as end says, and waits for every start of the pair
+// to be gone (_spawnl reaps its children: gone when they cannot be signalled).
+void EndPair(HWND viewer, const std::vector<std::intptr_t>& starts, ViewerEnd end, int pair)
+{
+    const auto gone = [](std::intptr_t pid) { return ::kill(static_cast<pid_t>(pid), 0) != 0; };
+    for (const std::intptr_t pid : starts)
+        if (end == ViewerEnd::Kill && !gone(pid))
+            ::kill(static_cast<pid_t>(pid), SIGKILL);
+    if (end == ViewerEnd::Close && viewer)
+        qlafx::PostToOtherProcess(viewer, WM_CLOSE, 0, 0);
+    for (const std::intptr_t pid : starts)
+        if (!AwaitOtherProcess([&] { return gone(pid); })) {
+            ::kill(static_cast<pid_t>(pid), SIGKILL);
+            ADD_FAILURE() << "a start of pair " << pair << " did not end";
+        }
+}
+
+// The viewer showing the photo, else the one showing first.bmp.
+HWND ViewerOf(const char* photo)
+{
+    HWND viewer = qlafx::FindWindowOfOtherProcess(nullptr, (std::string("Quillo Image Viewer - ") + photo).c_str());
+    return viewer ? viewer : qlafx::FindWindowOfOtherProcess(nullptr, "Quillo Image Viewer - first.bmp");
+}
+
+// One quick pair: a start that becomes the viewer and a second one right
+// after it took the single-instance lock, at every moment of its start-up.
+// The hand-over is a blocking send: the viewer has taken the path when the
+// second start ends, so it is its last request. Whether the viewer showed
+// the second photo; the viewer is ended either way.
+bool QuickPairEndsOnSecond(const std::string& program, const std::string& folder, int pair, ViewerEnd end)
+{
+    const std::intptr_t first =
+        _spawnl(_P_NOWAIT, program.c_str(), program.c_str(), (folder + "first.bmp").c_str(), nullptr);
+    EXPECT_GT(first, 0);
+    if (first <= 0)
+        return false;
+    EXPECT_TRUE(AwaitOtherProcess([&] { return ViewerLockHeld() || ::kill(static_cast<pid_t>(first), 0) != 0; }));
+    const int code = static_cast<int>(
+        _spawnl(_P_WAIT, program.c_str(), program.c_str(), (folder + "second.bmp").c_str(), nullptr));
+    EXPECT_EQ(code, 0) << "pair " << pair;
+    const bool second = AwaitOtherProcess(
+        [&] { return qlafx::FindWindowOfOtherProcess(nullptr, "Quillo Image Viewer - second.bmp") != nullptr; });
+    EndPair(ViewerOf("second.bmp"), {first}, end, pair);
+    return second;
+}
+
+// Two starts as a shell makes them, the second right after the first,
+// whichever of them takes the single-instance lock first: once one of them
+// has ended, having handed its photo over, the viewer shows the second
+// photo. Whether it did; the pair is ended either way.
+bool ShellPairEndsOnSecond(const std::string& program, const std::string& folder, int pair, ViewerEnd end)
+{
+    std::vector<std::intptr_t> starts;
+    for (const char* photo : {"first.bmp", "second.bmp"}) {
+        starts.push_back(_spawnl(_P_NOWAIT, program.c_str(), program.c_str(), (folder + photo).c_str(), nullptr));
+        EXPECT_GT(starts.back(), 0);
+    }
+    const bool second = AwaitOtherProcess([&] {
+        return qlafx::FindWindowOfOtherProcess(nullptr, "Quillo Image Viewer - second.bmp") &&
+               std::any_of(starts.begin(), starts.end(),
+                           [](std::intptr_t pid) { return ::kill(static_cast<pid_t>(pid), 0) != 0; });
+    });
+    EndPair(ViewerOf("second.bmp"), starts, end, pair);
+    return second;
+}
+
+// A second start right after the first has become the viewer: the viewer
+// ends on the second photo each time, and the second start ends once it has
+// handed it over.
 TEST(GlanceJourney, QuilloGlanceEveryQuickSecondStartIsShown)
 {
     journey::Journey j;
     const std::string folder = TwoPhotos(j);
     const std::string program = ViewerCopy(j);
-    for (int pair = 0; pair < 30; ++pair) {
-        const std::intptr_t first =
-            _spawnl(_P_NOWAIT, program.c_str(), program.c_str(), (folder + "first.bmp").c_str(), nullptr);
-        ASSERT_GT(first, 0);
-        ASSERT_TRUE(AwaitOtherProcess([&] { return ViewerLockHeld() || ::kill(static_cast<pid_t>(first), 0) != 0; }));
-        const int code = static_cast<int>(
-            _spawnl(_P_WAIT, program.c_str(), program.c_str(), (folder + "second.bmp").c_str(), nullptr));
-        EXPECT_EQ(code, 0) << "pair " << pair;
-        // The hand-over is a blocking send: the viewer has taken the path
-        // when the second start ends, so it is its last request.
-        HWND viewer = nullptr;
-        const bool second = AwaitOtherProcess([&] {
-            viewer = qlafx::FindWindowOfOtherProcess(nullptr, "Quillo Image Viewer - second.bmp");
-            return viewer != nullptr;
-        });
-        if (!viewer)
-            viewer = qlafx::FindWindowOfOtherProcess(nullptr, "Quillo Image Viewer - first.bmp");
-        if (viewer)
-            qlafx::PostToOtherProcess(viewer, WM_CLOSE, 0, 0);
-        if (!AwaitOtherProcess([&] { return ::kill(static_cast<pid_t>(first), 0) != 0; })) {
-            ::kill(static_cast<pid_t>(first), SIGKILL);
-            FAIL() << "the viewer of pair " << pair << " did not end";
-        }
+    for (int pair = 0; pair < 30; ++pair)
         // One pair lost is the fault; the others would each wait as long.
-        ASSERT_TRUE(second) << "pair " << pair << " ended on the first photo";
+        ASSERT_TRUE(QuickPairEndsOnSecond(program, folder, pair, ViewerEnd::Close))
+            << "pair " << pair << " ended on the first photo";
+}
+
+// Threads that keep every core this process may use busy while they live.
+class BusyCores {
+public:
+    BusyCores()
+    {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        const int cores = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 2;
+        for (int i = 0; i < std::max(cores, 2); ++i)
+            m_threads.emplace_back([this] {
+                while (!m_stop.load(std::memory_order_relaxed)) {
+                }
+            });
     }
+    ~BusyCores()
+    {
+        m_stop = true;
+        for (std::thread& t : m_threads)
+            t.join();
+    }
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::vector<std::thread> m_threads;
+};
+
+// Quick pairs as a shell starts them on a loaded machine, where the second
+// start may take the lock first; half of the viewers are killed (as a
+// shell's kill ends them), so that a new pair's second start may find the
+// handle of a window that is gone while the new viewer's is not up yet:
+// every pair still ends on the second photo.
+TEST(GlanceJourney, QuilloGlanceQuickSecondStartsOnALoadedMachineAreAllShown)
+{
+    journey::Journey j;
+    const std::string folder = TwoPhotos(j);
+    const std::string program = ViewerCopy(j);
+    BusyCores load;
+    for (int pair = 0; pair < 100; ++pair)
+        ASSERT_TRUE(ShellPairEndsOnSecond(program, folder, pair, pair % 2 ? ViewerEnd::Kill : ViewerEnd::Close))
+            << "pair " << pair << " ended on the first photo";
 }
 
 }  // namespace

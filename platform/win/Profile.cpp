@@ -1,5 +1,6 @@
 #include "platform/win/Profile.h"
 #include "platform/win/FileReplace.h"
+#include "platform/win/ProgramFolder.h"
 
 #include <algorithm>
 #include <atomic>
@@ -357,7 +358,10 @@ BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR 
     if (writeEntry(section, key, value, file))
         return TRUE;
     // Told outside the lock: the one told may write again before it returns.
-    const int error = errno;
+    // A settings folder that could not be made is missing for that reason.
+    int error = errno;
+    if (const int unmade = qlwin::SettingsFolderFailure(file); error == ENOENT && unmade)
+        error = unmade;
     if (const qlwin::ProfileWriteFailed tell = writeFailed.load())
         tell(file, error);
     errno = error;

@@ -3,6 +3,10 @@
 #include "platform/win/Folders.h"
 #include "platform/win/HomeFolders.h"
 
+#include <cerrno>
+#include <map>
+#include <mutex>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,11 +32,23 @@ bool WritableFolder(const std::string& folder)
     return ::access(folder.c_str(), W_OK) == 0 && ::stat(folder.c_str(), &st) == 0 && (st.st_mode & 0222) != 0;
 }
 
-void MakeFolders(const std::string& path)
+// The reason the first folder of path that could not be made gave; 0 when
+// all are there.
+int MakeFolders(const std::string& path)
 {
     for (size_t i = 1; i <= path.size(); ++i)
-        if (i == path.size() || path[i] == '/')
-            ::mkdir(path.substr(0, i).c_str(), 0700);
+        if ((i == path.size() || path[i] == '/') && ::mkdir(path.substr(0, i).c_str(), 0700) != 0 && errno != EEXIST)
+            return errno;
+    return 0;
+}
+
+// Settings folders that could not be made, and why: a write into one later
+// fails for its missing folder, and this is the reason to give.
+std::mutex g_unmadeLock;
+std::map<std::string, int>& Unmade()
+{
+    static auto* instance = new std::map<std::string, int>;
+    return *instance;
 }
 
 } // namespace
@@ -59,8 +75,20 @@ std::string SettingsFolder(const std::string& programFolder)
     if (home.empty())
         return folder;
     const std::string config = home + "/quillo/";
-    MakeFolders(config);
+    const int error = MakeFolders(config);
+    const std::lock_guard lock(g_unmadeLock);
+    if (error)
+        Unmade()[config] = error;
+    else
+        Unmade().erase(config);
     return config;
+}
+
+int SettingsFolderFailure(const std::string& file)
+{
+    const std::lock_guard lock(g_unmadeLock);
+    const auto it = Unmade().find(file.substr(0, file.rfind('/') + 1));
+    return it == Unmade().end() ? 0 : it->second;
 }
 
 } // namespace qlwin

@@ -20,5 +20,8 @@ inline constexpr char kInstalledMark[] = "installed";
 // and for a read-only one, $XDG_CONFIG_HOME/quillo/ (~/.config/quillo/),
 // made when missing; the program folder when the user has no config folder.
 std::string SettingsFolder(const std::string& programFolder);
+// Why SettingsFolder could not make the folder of file (an errno value); 0
+// when it made it or had no need to.
+int SettingsFolderFailure(const std::string& file);
 
 } // namespace qlwin
