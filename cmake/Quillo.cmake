@@ -43,6 +43,13 @@ set(QUILLO_TEST_SUPPORT
 # internal linkage in a unity unit: harmless, the class is used nowhere else.
 set(QUILLO_TEST_OPTIMIZE -O0 CACHE STRING "Optimisation level of test code")
 set(QUILLO_TEST_COMPILE_OPTIONS ${QUILLO_TEST_OPTIMIZE} $<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
+# In the sanitizer build the code under test keeps both sanitizers; the test
+# code keeps AddressSanitizer (its buffers are what the product writes into)
+# but not UndefinedBehaviorSanitizer, which checks only the tests' own
+# arithmetic and takes two fifths of their compile time.
+if(QUILLO_SANITIZE)
+    list(APPEND QUILLO_TEST_COMPILE_OPTIONS -fno-sanitize=undefined)
+endif()
 # The sanitizer build's test programs link at a fixed address: position
 # independent, each instrumented global and pointer in them needs a dynamic
 # relocation (over a million in the larger programs), which the link writes
