@@ -480,7 +480,8 @@ bool ReadJpegHead(const std::string& path, JpegHead& head)
         const std::size_t size = qlexif::TrailerSize(bytes.data(), bytes.size(), 0, need);
         head.trailer.assign(bytes.end() - static_cast<std::ptrdiff_t>(size), bytes.end());
         head.trailerAt = bytes.size() - size;
-    } else if (!whole && !head.itemsOnly && bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8 && st.st_size > 0) {
+    } else if (!whole && !head.itemsOnly && bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8 &&
+               st.st_size > 0) {
         ReadTrailer(fd, static_cast<std::uint64_t>(st.st_size), head);
     }
     ::close(fd);
