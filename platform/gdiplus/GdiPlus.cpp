@@ -357,7 +357,10 @@ std::uint32_t Be32(const BYTE* p);
 // An ICC profile's chunks joined as Exiv2 joins them (in the file's order,
 // a lone chunk cut to the size it states), each byte copied once.
 struct IccJoin {
-    std::vector<BYTE> profile;
+    std::vector<BYTE> profile; // when kept
+    bool keep = true;          // else only its size and the size it states are followed
+    std::size_t joined = 0; // the profile's bytes so far
+    BYTE stated[4] = {};    // its first: the size it states
     bool seen = false;    // a chunk was taken
     bool bad = false;     // Exiv2 would refuse the profile
     bool stopped = false; // a chunk too short to state a size: Exiv2 reads no segment after it
@@ -379,11 +382,15 @@ struct IccJoin {
             bad = bad || stated > n;
             n = std::min(n, stated);
         }
-        profile.insert(profile.end(), segment + 16, segment + 16 + n);
+        if (keep)
+            profile.insert(profile.end(), segment + 16, segment + 16 + n);
+        for (std::size_t i = 0; joined + i < sizeof stated && i < n; ++i)
+            stated[joined + i] = segment[16 + i];
+        joined += n;
         seen = true;
         // Exiv2 checks the profile's stated size on its last chunk.
         if (chunk == chunks)
-            bad = bad || profile.size() < 8 || Be32(profile.data()) != profile.size();
+            bad = bad || joined < 8 || Be32(stated) != joined;
         return true;
     }
 };
@@ -441,6 +448,7 @@ bool ReadJpegHead(const std::string& path, JpegHead& head)
     };
     std::size_t xmpAt = 0, xmpSize = 0, at = 2;
     IccJoin icc;
+    icc.keep = !head.itemsOnly;
     std::vector<std::pair<std::size_t, std::size_t>> iccSegments; // where the profile's segments lie
     bool ok = have(2) && bytes[0] == 0xFF && bytes[1] == 0xD8;
     while (ok) {

@@ -755,10 +755,11 @@ TEST_F(ShelfJourney, ShelfJourneyPasteIntoTheSameFolderSaysWhy)
     m_journey.Close();
 }
 
-// Photos whose metadata is huge (a 60 MB XMP packet in a TIFF's item, a
-// PNG's text chunk, a JPEG's extended XMP): the album opens their folder at
-// the photo, makes its thumbnail and shows its lines within a bound of its
-// peak memory, as a camera photo's (its panes read the items alone, once).
+// Photos whose metadata is huge (an ICC profile in 200 segments, a 60 MB XMP
+// packet in a TIFF's item, a PNG's text chunk, a JPEG's extended XMP): the
+// album opens their folder at the photo, makes its thumbnail and shows its
+// lines within a bound of its peak memory, as a camera photo's (its panes
+// read the items alone, once).
 struct HugeBlock {
     const char* name;
     bool (*write)(const std::string& path);
@@ -798,7 +799,8 @@ TEST_P(ShelfHugeMetadataJourney, ShelfJourneyThePhotoShowsWithinBoundedMemory)
 }
 
 INSTANTIATE_TEST_SUITE_P(Blocks, ShelfHugeMetadataJourney,
-                         ::testing::Values(HugeBlock{"xmp.tif", hugeblocks::WriteXmpTiff},
+                         ::testing::Values(HugeBlock{"icc.jpg", hugeblocks::WriteIccJpeg},
+                                           HugeBlock{"xmp.tif", hugeblocks::WriteXmpTiff},
                                            HugeBlock{"xmp.png", hugeblocks::WriteXmpPng},
                                            HugeBlock{"extended.jpg", hugeblocks::WriteExtendedXmpJpeg}),
                          [](const ::testing::TestParamInfo<HugeBlock>& info) {
