@@ -124,7 +124,7 @@ void ReadPhotoInfo(const char* path, PhotoInfoResult& out)
     if (type != QL_FILE_JPEG && type != QL_FILE_TIFF)
         return;
     ExifInfo exif;
-    if (!exif.ReadFromFile(source.c_str()))
+    if (!exif.ReadItemsFromFile(source.c_str()))
         return;
     out.haveExif = true;
     out.storeTime = true;

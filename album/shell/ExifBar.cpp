@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace shelf {
 
@@ -76,9 +77,20 @@ std::string CExifBar::ExposureText(float seconds)
     return format("%g s", t);
 }
 
-void CExifBar::TakeShownValues(const ExifInfo& exif, PhotoFileInfo& info)
+CExifBar::ReadItems CExifBar::ReadItemsOf(const std::string& path, const SYSTEMTIME& written)
 {
-    TakeShown(ShownExifOf(exif), info);
+    ReadItems items;
+    items.path = path;
+    items.written = written;
+    ExifInfo exif;
+    if (exif.ReadItemsFromFile(path.c_str())) {
+        items.read = true;
+        items.jpeg = CQLImageCodec::GetFileType(path.c_str()) == QL_FILE_JPEG;
+        if (items.jpeg)
+            items.tags = exif.GetPrivateText();
+        items.shown = ShownExifOf(exif);
+    }
+    return items;
 }
 
 std::vector<CExifBar::Line> CExifBar::Lines(const PhotoFileInfo& info, const std::string& tags)
@@ -246,11 +258,12 @@ void CExifBar::ShowPhoto(const PhotoEntry* entry)
             m_list.DeleteAllItems();
         } else {
             const std::string path = EntryPath();
-            ExifInfo exif;
-            if (exif.ReadFromFile(path.c_str())) {
-                if (CQLImageCodec::GetFileType(path.c_str()) == QL_FILE_JPEG)
-                    m_tags = exif.GetPrivateText();
-                TakeShownValues(exif, m_info);
+            if (path != m_read.path || std::memcmp(&m_read.written, &m_info.stLastWrite, sizeof m_read.written) != 0)
+                m_read = ReadItemsOf(path, m_info.stLastWrite);
+            if (m_read.read) {
+                if (m_read.jpeg)
+                    m_tags = m_read.tags;
+                TakeShown(m_read.shown, m_info);
             }
             FillList();
         }

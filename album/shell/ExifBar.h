@@ -5,6 +5,7 @@
 #pragma once
 
 #include "album/shell/PhotoEntry.h"
+#include "album/shell/ShownExif.h"
 #include "album/shell/TabStrip.h"
 #include "album/tools/PhotoSearch.h"
 #include "platform/afx/CommCtrl.h"
@@ -35,11 +36,6 @@ public:
     };
     // The lines for an entry, in order, the missing values skipped.
     static std::vector<Line> Lines(const PhotoFileInfo& info, const std::string& tags);
-    // The entry's shutter and flash as the photo's own items give them: the
-    // record keeps a shutter speed rounded before it was inverted and calls
-    // only flash value 1 fired, so the bar reads ExposureTime (else 2^-APEX
-    // shutter speed) and bit 0 of Flash. Values the items lack stay.
-    static void TakeShownValues(const ExifInfo& exif, PhotoFileInfo& info);
     // "1/60 s", "0.8 s": 1/n only when it is within 5 % of the time.
     static std::string ExposureText(float seconds);
     struct Column {
@@ -89,6 +85,22 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    // What the photo's own items gave when they were last read, and of which
+    // file as it was then: the bar shows one photo again on each selection
+    // and repaint of its entry, and its items may take tens of megabytes of
+    // metadata to read. The shutter and flash (shown) as the items give them:
+    // the record keeps a shutter speed rounded before it was inverted and
+    // calls only flash value 1 fired.
+    struct ReadItems {
+        std::string path;
+        SYSTEMTIME written{};
+        bool read = false;
+        bool jpeg = false; // only a JPEG's private text is shown
+        ShownExif shown;
+        std::string tags;
+    };
+    static ReadItems ReadItemsOf(const std::string& path, const SYSTEMTIME& written);
+
     std::string EntryPath() const;
     void FillList();
     void RequestPreview();
@@ -98,6 +110,7 @@ private:
     void PaintHistogram(CDC* dc);
 
     CSearchThread* m_pThread;
+    ReadItems m_read;
 };
 
 } // namespace shelf

@@ -469,7 +469,7 @@ const ShownExif& CPhotoListView::ShownFor(int index, const PhotoEntry& entry)
         std::memcmp(&it->second.written, &entry.m_info.stLastWrite, sizeof entry.m_info.stLastWrite) != 0) {
         ExifInfo exif;
         ShownExif shown;
-        if (exif.ReadFromFile(ItemPath(index).c_str()))
+        if (exif.ReadItemsFromFile(ItemPath(index).c_str()))
             shown = ShownExifOf(exif);
         it = m_shown.insert_or_assign(&entry, Shown{entry.m_info.stLastWrite, shown}).first;
     }

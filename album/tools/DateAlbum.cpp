@@ -229,7 +229,7 @@ void fileUnlinkedPhotos(const std::string& programFolder, const std::string& fol
             continue;
         const DWORD type = CQLImageCodec::GetFileType(name.c_str());
         ExifInfo exif;
-        if ((type != QL_FILE_JPEG && type != QL_FILE_TIFF) || !exif.ReadFromFile(path.c_str()))
+        if ((type != QL_FILE_JPEG && type != QL_FILE_TIFF) || !exif.ReadItemsFromFile(path.c_str()))
             continue;
         step(FollowStep::File);
         AddToVirtualDateAlbum(programFolder, path.c_str(), &exif.GetFields());
@@ -367,7 +367,7 @@ void FollowDiskInDateAlbums(const std::string& programFolder, const std::vector<
         ExifInfo exif;
         if (stop.stop_requested())
             return;
-        if (!exif.ReadFromFile(photo.c_str()))
+        if (!exif.ReadItemsFromFile(photo.c_str()))
             continue;
         step(FollowStep::File);
         RefileInDateAlbums(programFolder, photo.c_str(), &exif.GetFields());

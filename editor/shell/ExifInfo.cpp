@@ -298,15 +298,25 @@ void ExifInfo::Clear()
 
 int ExifInfo::ReadFromFile(const char* path)
 {
+    return Read(path, false);
+}
+
+int ExifInfo::ReadItemsFromFile(const char* path)
+{
+    return Read(path, true);
+}
+
+int ExifInfo::Read(const char* path, bool itemsOnly)
+{
     Clear();
     m_fields.hasExif = 0;
     WCHAR wide[kMaxWidePath];
     if (!path || !ToWide(path, wide))
         return 0;
-    GpBitmap* bitmap = nullptr;
-    if (GdipCreateBitmapFromFile(wide, &bitmap) != Ok)
+    GpImage* image = nullptr;
+    if (itemsOnly ? qlgdiplus::LoadItemsFromFile(wide, &image) != Ok
+                  : GdipCreateBitmapFromFile(wide, reinterpret_cast<GpBitmap**>(&image)) != Ok)
         return 0;
-    GpImage* image = reinterpret_cast<GpImage*>(bitmap);
     UINT size = 0, count = 0;
     int result = 0;
     if (GdipGetPropertySize(image, &size, &count) == Ok) {
@@ -328,14 +338,15 @@ int ExifInfo::ReadFromFile(const char* path)
     }
     m_byteOrder = 0x4949;
     if (result) {
-        m_source = image;
         m_readFields = m_fields;
         std::memcpy(m_readText, m_text, sizeof m_text);
         std::memcpy(m_readProcessing, m_processing, sizeof m_processing);
         m_readOrientation = m_orientation;
-    } else {
-        GdipDisposeImage(image);
     }
+    if (result && !itemsOnly)
+        m_source = image;
+    else
+        GdipDisposeImage(image);
     return result;
 }
 

@@ -58,6 +58,9 @@ public:
 
     // 1 when the file could be opened and its items read, else 0.
     int ReadFromFile(const char* path);
+    // The items alone, for a reader that shows them: the photo's other
+    // metadata (XMP, a JPEG's segments) is not read, and a write carries none.
+    int ReadItemsFromFile(const char* path);
     void Clear();
     ExifFields& GetFields() { return m_fields; }
     const ExifFields& GetFields() const { return m_fields; }
@@ -104,6 +107,7 @@ public:
     const std::string& GetWriteFailure() const { return m_writeFailure; }
 
 private:
+    int Read(const char* path, bool itemsOnly);
     void ReadItem(const PropertyItem& item);
     // False when there is nothing to write; else sets the Software text.
     bool StartWrite(BOOL always);

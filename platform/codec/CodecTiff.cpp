@@ -27,9 +27,17 @@ namespace {
 // to a thumbnail rather than into the picture.
 constexpr std::size_t kBandBytes = std::size_t{32} << 20;
 
+// An entry of the first directory shown to libtiff other than it is: from
+// its type field on, the 10 bytes in shown.
+struct HiddenEntry {
+    toff_t at;
+    BYTE shown[10];
+};
+
 struct SourceTiff {
     ByteReader* in;
     toff_t pos;
+    std::vector<HiddenEntry> hidden;
 };
 
 tsize_t ReadProc(thandle_t h, tdata_t buf, tsize_t n)
@@ -38,6 +46,11 @@ tsize_t ReadProc(thandle_t h, tdata_t buf, tsize_t n)
     if (n <= 0)
         return 0;
     const std::size_t k = m->in->ReadAt(m->pos, buf, static_cast<std::size_t>(n));
+    for (const HiddenEntry& e : m->hidden) {
+        const toff_t from = std::max(m->pos, e.at), to = std::min(m->pos + k, e.at + sizeof e.shown);
+        if (from < to)
+            std::memcpy(static_cast<BYTE*>(buf) + (from - m->pos), e.shown + (from - e.at), to - from);
+    }
     m->pos += k;
     return static_cast<tsize_t>(k);
 }
@@ -89,8 +102,49 @@ int QuietHandler(TIFF*, void*, const char*, const char*, va_list)
     return 1; // handled: print nothing
 }
 
+// The first directory's items that hold metadata blocks (XMP packet, IPTC,
+// Photoshop resources, ICC profile), shown as holding one byte: the pixels
+// need none of them, and libtiff reads every item's value whole on each open
+// (a 60 MB packet, three times over, for one photo opened). Classic TIFF
+// only; a directory that cannot be read is left to libtiff to refuse.
+void HideMetadataBlocks(SourceTiff& source)
+{
+    BYTE head[8];
+    if (source.in->ReadAt(0, head, 8) != 8)
+        return;
+    const bool be = head[0] == 'M';
+    auto get16 = [&](const BYTE* p) { return be ? uint16_t(p[0] << 8 | p[1]) : uint16_t(p[1] << 8 | p[0]); };
+    auto get32 = [&](const BYTE* p) {
+        return be ? uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]
+                  : uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+    };
+    if (get16(head + 2) != 42)
+        return;
+    const toff_t dir = get32(head + 4);
+    BYTE countBytes[2];
+    if (source.in->ReadAt(dir, countBytes, 2) != 2)
+        return;
+    std::vector<BYTE> entries(std::size_t{get16(countBytes)} * 12);
+    if (source.in->ReadAt(dir + 2, entries.data(), entries.size()) != entries.size())
+        return;
+    static const uint8_t kUnit[14] = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8, 4};
+    for (std::size_t at = 0; at < entries.size(); at += 12) {
+        const BYTE* e = &entries[at];
+        const uint16_t tag = get16(e), type = get16(e + 2);
+        const bool block = tag == TIFFTAG_XMLPACKET || tag == TIFFTAG_RICHTIFFIPTC || tag == TIFFTAG_PHOTOSHOP ||
+                           tag == TIFFTAG_ICCPROFILE;
+        if (!block || type >= 14 || std::uint64_t{kUnit[type]} * get32(e + 4) <= 4)
+            continue;
+        HiddenEntry hidden{dir + 2 + at + 2, {}};
+        hidden.shown[be ? 1 : 0] = TIFF_BYTE;
+        hidden.shown[be ? 5 : 2] = 1;
+        source.hidden.push_back(hidden);
+    }
+}
+
 TIFF* OpenSource(SourceTiff& source)
 {
+    HideMetadataBlocks(source);
     TIFFOpenOptions* opts = TIFFOpenOptionsAlloc();
     if (!opts)
         return nullptr;
@@ -98,8 +152,9 @@ TIFF* OpenSource(SourceTiff& source)
     TIFFOpenOptionsSetMaxSingleMemAlloc(opts, static_cast<tmsize_t>(imagecore::DecodeByteLimit()));
     TIFFOpenOptionsSetErrorHandlerExtR(opts, QuietHandler, nullptr);
     TIFFOpenOptionsSetWarningHandlerExtR(opts, QuietHandler, nullptr);
-    TIFF* tif = TIFFClientOpenExt("picture", "r", &source, ReadProc, WriteProc, SeekProc, CloseProc, SizeProc, MapProc,
-                                  UnmapProc, opts);
+    // Read through ReadProc, not from memory, where entries are hidden.
+    TIFF* tif = TIFFClientOpenExt("picture", source.hidden.empty() ? "r" : "rm", &source, ReadProc, WriteProc,
+                                  SeekProc, CloseProc, SizeProc, MapProc, UnmapProc, opts);
     TIFFOpenOptionsFree(opts);
     return tif;
 }
@@ -504,7 +559,7 @@ int ReadTiff(ByteReader& in, RowSink* sink, UINT& width, UINT& height)
     const bool mm = order[0] == 'M' && order[1] == 'M';
     if (!ii && !mm)
         return 0;
-    SourceTiff source{&in, 0};
+    SourceTiff source{&in, 0, {}};
     TIFF* tif = OpenSource(source);
     if (!tif)
         return 0;
@@ -561,7 +616,7 @@ bool ShapeTiff(const BYTE* data, std::size_t size, UINT& width, UINT& height)
 bool TiffKindSupported(const BYTE* data, std::size_t size)
 {
     MemoryReader in(data, size);
-    SourceTiff source{&in, 0};
+    SourceTiff source{&in, 0, {}};
     TIFF* tif = OpenSource(source);
     if (!tif)
         return true;
@@ -586,7 +641,7 @@ bool TiffKindSupported(const BYTE* data, std::size_t size)
 bool TiffLeadsLikeCameraRaw(ByteReader& in)
 {
     constexpr uint16_t kLinearRaw = 34892;
-    SourceTiff source{&in, 0};
+    SourceTiff source{&in, 0, {}};
     TIFF* tif = OpenSource(source);
     if (!tif)
         return false;
@@ -604,7 +659,7 @@ bool TiffLeadsLikeCameraRaw(ByteReader& in)
 int TiffBitsPerSample(const BYTE* data, std::size_t size)
 {
     MemoryReader in(data, size);
-    SourceTiff source{&in, 0};
+    SourceTiff source{&in, 0, {}};
     TIFF* tif = OpenSource(source);
     if (!tif)
         return 0;

@@ -305,6 +305,7 @@ struct JpegHead {
     bool segmentsRead = false;
     std::vector<BYTE> trailer; // the trailers after the picture
     std::uint64_t trailerAt = 0;
+    bool itemsOnly = false; // the segments and trailers are not kept
 };
 
 const char kXmpId[] = "http://ns.adobe.com/xap/1.0/"; // and its NUL: 29 bytes
@@ -358,7 +359,10 @@ std::uint32_t Be32(const BYTE* p);
 // An ICC profile's chunks joined as Exiv2 joins them (in the file's order,
 // a lone chunk cut to the size it states), each byte copied once.
 struct IccJoin {
-    std::vector<BYTE> profile;
+    std::vector<BYTE> profile; // when kept
+    bool keep = true;          // else only its size and the size it states are followed
+    std::size_t joined = 0; // the profile's bytes so far
+    BYTE stated[4] = {};    // its first: the size it states
     bool seen = false;    // a chunk was taken
     bool bad = false;     // Exiv2 would refuse the profile
     bool stopped = false; // a chunk too short to state a size: Exiv2 reads no segment after it
@@ -380,11 +384,15 @@ struct IccJoin {
             bad = bad || stated > n;
             n = std::min(n, stated);
         }
-        profile.insert(profile.end(), segment + 16, segment + 16 + n);
+        if (keep)
+            profile.insert(profile.end(), segment + 16, segment + 16 + n);
+        for (std::size_t i = 0; joined + i < sizeof stated && i < n; ++i)
+            stated[joined + i] = segment[16 + i];
+        joined += n;
         seen = true;
         // Exiv2 checks the profile's stated size on its last chunk.
         if (chunk == chunks)
-            bad = bad || profile.size() < 8 || Be32(profile.data()) != profile.size();
+            bad = bad || joined < 8 || Be32(stated) != joined;
         return true;
     }
 };
@@ -420,11 +428,15 @@ bool ReadJpegHead(const std::string& path, JpegHead& head)
         ::fstat(fd, &st) == 0 && st.st_size >= 0 && static_cast<std::size_t>(st.st_size) < kFirstRead
             ? static_cast<std::size_t>(st.st_size) + 1
             : kFirstRead;
+    // Room for the whole head at once, not grown by copies: untouched room
+    // costs no memory.
+    bytes.reserve(std::min(kMaxHead, std::max(first, static_cast<std::size_t>(st.st_size) + 1)));
     // The bytes up to end, read as the walk needs them; false past the file's end.
     auto have = [&](std::size_t end) {
         while (bytes.size() < end && !whole && end <= kMaxHead) {
             const std::size_t from = bytes.size();
-            const std::size_t want = std::min(kMaxHead, std::max(end, from < first ? first : from * 2));
+            const std::size_t want =
+                std::min({kMaxHead, std::max(end, from < first ? first : from * 2), std::max(end, bytes.capacity())});
             bytes.resize(want);
             const ssize_t n = ::pread(fd, bytes.data() + from, want - from, static_cast<off_t>(from));
             if (n < 0) {
@@ -438,6 +450,7 @@ bool ReadJpegHead(const std::string& path, JpegHead& head)
     };
     std::size_t xmpAt = 0, xmpSize = 0, at = 2;
     IccJoin icc;
+    icc.keep = !head.itemsOnly;
     std::vector<std::pair<std::size_t, std::size_t>> iccSegments; // where the profile's segments lie
     bool ok = have(2) && bytes[0] == 0xFF && bytes[1] == 0xD8;
     while (ok) {
@@ -464,7 +477,7 @@ bool ReadJpegHead(const std::string& path, JpegHead& head)
         }
         if (marker == 0xE2 && icc.Take(&bytes[at], size))
             iccSegments.emplace_back(at - 2, at + size);
-        if ((marker >= 0xE0 && marker <= 0xEF) || marker == 0xFE) {
+        if (!head.itemsOnly && ((marker >= 0xE0 && marker <= 0xEF) || marker == 0xFE)) {
             qlexif::Bytes segment = {0xFF, marker};
             segment.insert(segment.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at),
                            bytes.begin() + static_cast<std::ptrdiff_t>(at + size));
@@ -472,12 +485,13 @@ bool ReadJpegHead(const std::string& path, JpegHead& head)
         }
         at += size;
     }
-    if (whole) {
+    if (whole && !head.itemsOnly) {
         std::size_t need = 0;
         const std::size_t size = qlexif::TrailerSize(bytes.data(), bytes.size(), 0, need);
         head.trailer.assign(bytes.end() - static_cast<std::ptrdiff_t>(size), bytes.end());
         head.trailerAt = bytes.size() - size;
-    } else if (bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8 && st.st_size > 0) {
+    } else if (!whole && !head.itemsOnly && bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8 &&
+               st.st_size > 0) {
         ReadTrailer(fd, static_cast<std::uint64_t>(st.st_size), head);
     }
     ::close(fd);
@@ -520,7 +534,7 @@ struct HiddenXmp {
     int fd = -1;
     std::uint64_t at = 0; // the packet's bytes in the file
     std::size_t length = 0;
-    WORD tiffType = 0; // a TIFF's: its item 700 holds the packet's bytes
+    bool withPacket = true; // else the packet is not read, and a TIFF's item 700 is left out
 
     ~HiddenXmp()
     {
@@ -574,14 +588,13 @@ bool HideTiffXmp(HiddenXmp& x)
     if ((type != PropertyTagTypeByte && type != PropertyTagTypeUndefined) || length <= 4 || at > x.size ||
         length > x.size - at)
         return false;
-    BYTE shown[10] = {}; // type byte, count 1, the value in the entry
-    shown[be ? 1 : 0] = PropertyTagTypeByte;
+    BYTE shown[10] = {}; // its own type, count 1, the value in the entry
+    shown[be ? 1 : 0] = static_cast<BYTE>(type);
     shown[be ? 5 : 2] = 1;
     shown[6] = ' ';
     std::memcpy(entry + 2, shown, sizeof shown);
     x.at = at;
     x.length = static_cast<std::size_t>(length);
-    x.tiffType = type;
     return true;
 }
 
@@ -684,20 +697,25 @@ Exiv2::Image::AutoPtr ReadHidingXmp(const std::string& path, HiddenXmp& hidden)
     if (!file.get() || file->mimeType() != (tiff ? "image/tiff" : "image/png"))
         return none;
     ReadMetadataLocked(*file);
+    Exiv2::ExifData& exif = file->exifData();
+    const auto item = tiff ? exif.findKey(Exiv2::ExifKey("Exif.Image.XMLPacket")) : exif.end();
+    if (!hidden.withPacket) {
+        if (item != exif.end())
+            exif.erase(item);
+        file->clearXmpData();
+        file->xmpPacket().clear();
+        return file;
+    }
     std::string packet(hidden.length, '\0');
     if (::pread(hidden.fd, packet.data(), packet.size(), static_cast<off_t>(hidden.at)) !=
         static_cast<ssize_t>(packet.size()))
         throw Exiv2::Error(Exiv2::kerFailedToReadImageData);
-    if (tiff) {
-        Exiv2::ExifData& exif = file->exifData();
-        const auto item = exif.findKey(Exiv2::ExifKey("Exif.Image.XMLPacket"));
-        if (item != exif.end()) {
-            const Exiv2::Value::AutoPtr bytes = Exiv2::Value::create(static_cast<Exiv2::TypeId>(hidden.tiffType));
-            bytes->read(reinterpret_cast<const Exiv2::byte*>(packet.data()), static_cast<long>(packet.size()),
-                        file->byteOrder());
-            item->setValue(bytes.get());
-        }
-    }
+    // Into the item's own value, of the packet's type: a new value and its
+    // clone were two more copies of the packet.
+    if (item != exif.end())
+        const_cast<Exiv2::Value&>(item->value())
+            .read(reinterpret_cast<const Exiv2::byte*>(packet.data()), static_cast<long>(packet.size()),
+                  file->byteOrder());
     TrimToFirstTag(packet);
     file->clearXmpData(); // what Exiv2 made of the blank
     file->writeXmpFromPacket(true);
@@ -818,7 +836,9 @@ void ReadOtherPictures(GpImage& image)
         image.mpIndex = {};
 }
 
-GpStatus OpenImage(const WCHAR* filename, GpImage* image)
+// itemsOnly: the EXIF items and IPTC alone, for a reader that shows them
+// (the XMP packet, a JPEG's segments and trailers are not kept).
+GpStatus OpenImage(const WCHAR* filename, GpImage* image, bool itemsOnly)
 {
     StartExiv2();
     if (!ToUtf8(filename, image->path) || image->path.empty())
@@ -830,8 +850,12 @@ GpStatus OpenImage(const WCHAR* filename, GpImage* image)
         return UnknownImageFormat;
     image->file = st;
     JpegHead head;
+    head.itemsOnly = itemsOnly;
     HiddenXmp hidden;
+    hidden.withPacket = !itemsOnly;
     const GpStatus status = TakeMetadataOf([&] { return ReadMetadata(image->path, head, hidden); }, *image);
+    if (itemsOnly)
+        return status;
     if (status == Ok && head.used && head.iccCut)
         image->icc = std::move(head.icc);
     if (status == Ok && image->mime == "image/jpeg" && head.segmentsRead) {
@@ -1369,7 +1393,7 @@ GpStatus WithExif(const BYTE* file, std::size_t fileSize, GpImage& image, const 
 namespace {
 
 template <class Image>
-GpStatus OpenAs(const WCHAR* filename, Image** out)
+GpStatus OpenAs(const WCHAR* filename, Image** out, bool itemsOnly = false)
 {
     if (!out)
         return InvalidParameter;
@@ -1377,7 +1401,7 @@ GpStatus OpenAs(const WCHAR* filename, Image** out)
     auto* image = new (std::nothrow) Image;
     if (!image)
         return OutOfMemory;
-    const GpStatus status = OpenImage(filename, image);
+    const GpStatus status = OpenImage(filename, image, itemsOnly);
     if (status != Ok) {
         delete image;
         return status;
@@ -1667,6 +1691,11 @@ int MultiByteToWideChar(UINT codePage, DWORD /*flags*/, const char* multiByte, i
 }
 
 namespace qlgdiplus {
+
+GpStatus LoadItemsFromFile(const WCHAR* filename, GpImage** image)
+{
+    return OpenAs(filename, image, true);
+}
 
 bool HasMetadata(const GpImage* image)
 {

@@ -143,6 +143,13 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, const char* multiByte, int c
 // Beyond GDI+: what saving a photo as a new file needs.
 namespace qlgdiplus {
 
+// The photo file's EXIF items and IPTC as GdipLoadImageFromFile reads them,
+// for a reader that only shows them: the XMP packet (and a TIFF's item 700
+// that holds it), a JPEG's segments and trailers are not read or kept, which
+// take tens of megabytes in some files. Such an image carries nothing else
+// of the file, so a save or copy of its metadata would lose the rest.
+GpStatus LoadItemsFromFile(const WCHAR* filename, GpImage** image);
+
 // Whether the image's file carries metadata of its own: any EXIF item (for a
 // TIFF, beyond the tags that lay out its pixels), IPTC, XMP, a JPEG's
 // segments beyond those that say how its pixels are coded, or its trailers.

@@ -13,10 +13,13 @@
 #include "editor/shell/tests/ExifTestSupport.h"
 #include "platform/afx/QtBridge.h"
 #include "platform/afx/tests/Journey.h"
+#include "platform/gdiplus/tests/HugeBlocks.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -751,5 +754,59 @@ TEST_F(ShelfJourney, ShelfJourneyPasteIntoTheSameFolderSaysWhy)
     EXPECT_EQ(Captions(), std::vector<std::string>{"a.jpg"});
     m_journey.Close();
 }
+
+// Photos whose metadata is huge (an ICC profile in 200 segments, a 60 MB XMP
+// packet in a TIFF's item, a PNG's text chunk, a JPEG's extended XMP): the
+// album opens their folder at the photo, makes its thumbnail and shows its
+// lines within a bound of its peak memory, as a camera photo's (its panes
+// read the items alone, once).
+struct HugeBlock {
+    const char* name;
+    bool (*write)(const std::string& path);
+    friend std::ostream& operator<<(std::ostream& os, const HugeBlock& block) { return os << block.name; }
+};
+
+class ShelfHugeMetadataJourney : public ShelfJourney, public ::testing::WithParamInterface<HugeBlock> {
+protected:
+    void SetUp() override {} // its photos are made here, not taken from the corpus
+};
+
+TEST_P(ShelfHugeMetadataJourney, ShelfJourneyThePhotoShowsWithinBoundedMemory)
+{
+    const std::string folder = m_journey.Home() + "huge/", photo = folder + GetParam().name;
+    fs::create_directories(folder);
+    ASSERT_TRUE(GetParam().write(photo));
+    Start(photo);
+    ASSERT_TRUE(m_journey.WaitUntil([&] { return Listed() == 1; }, "the photo"));
+    ASSERT_TRUE(m_journey.WaitUntil(
+        [&] {
+            UINT w = 0, h = 0;
+            if (const shelf::ThumbListItem item = List().GetItem(0); item.image)
+                item.image->GetSize(&w, &h);
+            return w > 0 && h > 0;
+        },
+        "its thumbnail"));
+    ASSERT_TRUE(m_journey.WaitIdle());
+    CListCtrl& lines = m_frame->m_layout.m_exifBar.m_list;
+    ASSERT_GT(lines.GetItemCount(), 0);
+    EXPECT_EQ(std::string(lines.GetItemText(0, 0).GetString()), "64 x 64");
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    EXPECT_LT(usage.ru_maxrss, 300 * 1024) << "the whole album, with the photo shown";
+#endif
+    m_journey.Close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Blocks, ShelfHugeMetadataJourney,
+                         ::testing::Values(HugeBlock{"icc.jpg", hugeblocks::WriteIccJpeg},
+                                           HugeBlock{"xmp.tif", hugeblocks::WriteXmpTiff},
+                                           HugeBlock{"xmp.png", hugeblocks::WriteXmpPng},
+                                           HugeBlock{"extended.jpg", hugeblocks::WriteExtendedXmpJpeg}),
+                         [](const ::testing::TestParamInfo<HugeBlock>& info) {
+                             std::string name = info.param.name;
+                             std::replace(name.begin(), name.end(), '.', '_');
+                             return name;
+                         });
 
 }  // namespace

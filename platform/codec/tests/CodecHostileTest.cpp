@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -804,6 +805,96 @@ TEST(CodecGifCanvas, IsTheUnionOfTheFramesInsideTheScreen)
         EXPECT_EQ(UINT(h), c.h);
         ExpectStreamedThumbnailMatches(path, 1);
     }
+}
+
+} // namespace
+
+namespace {
+
+// Reads through ReadAt alone, as a file is read, counting the bytes.
+class CountingReader final : public qlcodec::ByteReader {
+public:
+    explicit CountingReader(const Bytes& bytes) : m_bytes(bytes) {}
+    std::size_t ReadAt(ULONGLONG offset, void* out, std::size_t n) override
+    {
+        if (offset >= m_bytes.size())
+            return 0;
+        n = std::min<std::size_t>(n, m_bytes.size() - offset);
+        std::memcpy(out, m_bytes.data() + offset, n);
+        read += n;
+        return n;
+    }
+    ULONGLONG Size() const override { return m_bytes.size(); }
+    std::size_t read = 0;
+
+private:
+    const Bytes& m_bytes;
+};
+
+// A 4 x 4 RGB TIFF of one colour whose first directory holds, last, an item
+// with a metadata block of size bytes (after the pixels), in either order.
+Bytes TiffWithBlock(bool bigEndian, uint16_t tag, uint16_t type, uint32_t size)
+{
+    Bytes t;
+    auto put = [&](uint32_t v, int n) {
+        for (int i = 0; i < n; ++i)
+            t.push_back(static_cast<unsigned char>(bigEndian ? v >> (8 * (n - 1 - i)) : v >> (8 * i)));
+    };
+    t.insert(t.end(), {bigEndian ? BYTE('M') : BYTE('I'), bigEndian ? BYTE('M') : BYTE('I')});
+    put(42, 2);
+    put(8, 4);
+    const uint32_t entries = 10, pixelsAt = 8 + 2 + 12 * entries + 4, blockAt = pixelsAt + 48;
+    const uint32_t unit = type == 4 ? 4 : 1;
+    auto entry = [&](uint16_t id, uint16_t kind, uint32_t count, uint32_t value) {
+        put(id, 2);
+        put(kind, 2);
+        put(count, 4);
+        put(kind == 3 && count == 1 && bigEndian ? value << 16 : value, 4);
+    };
+    put(entries, 2);
+    entry(256, 3, 1, 4);
+    entry(257, 3, 1, 4);
+    entry(258, 3, 1, 8); // one value, 8 for every sample
+    entry(259, 3, 1, 1);
+    entry(262, 3, 1, 2);
+    entry(273, 4, 1, pixelsAt);
+    entry(277, 3, 1, 3);
+    entry(278, 3, 1, 4);
+    entry(279, 4, 1, 48);
+    entry(tag, type, size / unit, blockAt);
+    put(0, 4);
+    for (int i = 0; i < 16; ++i)
+        t.insert(t.end(), {200, 100, 50});
+    t.resize(t.size() + size, '<');
+    return t;
+}
+
+TEST(CodecTiffBlocks, PixelsAreReadWithoutTheMetadataBlocks)
+{
+    struct Case {
+        const char* name;
+        uint16_t tag, type;
+    };
+    const Case cases[] = {
+        {"XMP packet", 700, 1},
+        {"XMP packet of undefined bytes", 700, 7},
+        {"ICC profile", 34675, 7},
+        {"IPTC", 33723, 4},
+        {"Photoshop resources", 34377, 1},
+    };
+    constexpr uint32_t kBlock = 8u << 20;
+    for (const Case& c : cases)
+        for (const bool bigEndian : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (bigEndian ? ", big-endian" : ", little-endian"));
+            const Bytes tiff = TiffWithBlock(bigEndian, c.tag, c.type, kBlock);
+            CountingReader in(tiff);
+            CQLImage image;
+            ASSERT_TRUE(qlcodec::DecodeTiff(in, image));
+            ASSERT_EQ(W(image), 4u);
+            ASSERT_EQ(H(image), 4u);
+            EXPECT_TRUE(Is(At(image, 3, 3), 50, 100, 200));
+            EXPECT_LT(in.read, std::size_t{1} << 20) << "bytes read for a picture of 48";
+        }
 }
 
 } // namespace
