@@ -502,7 +502,7 @@ TEST(GlanceJourney, QuilloGlanceSettingsOnAReadOnlyHomeSayWhyTheirFolderIsMissin
 
     glance::FillGlanceTexts();
     j.MakeApp<glance::GlanceApp>();
-    j.OnDialog("", [&](journey::DialogDriver& viewer) {
+    j.OnDialog("", [&](journey::DialogDriver&) {
         j.WaitUntil([&] { return !j.Messages().empty(); }, "the settings box");
         j.Key(Qt::Key_Escape);
     });
