@@ -24,7 +24,7 @@ bool DecodeSizeOk(ULONGLONG width, ULONGLONG height)
 
 std::size_t MemoryReader::ReadAt(ULONGLONG offset, void* out, std::size_t n)
 {
-    if (offset >= m_size)
+    if (offset >= m_size || n == 0)
         return 0;
     const std::size_t k = static_cast<std::size_t>(std::min<ULONGLONG>(n, m_size - offset));
     std::memcpy(out, m_data + offset, k);
