@@ -103,17 +103,26 @@ int Exiftool(const std::string& path)
     return 127;
 }
 
-void Compare(benchmark::State& state, const Photo& photo)
+// Whether exiftool is there and the photo was written; else the benchmark
+// is skipped with the reason.
+bool ReadyToCompare(benchmark::State& state, const std::string& path)
 {
     if (std::system("command -v exiftool >/dev/null 2>&1") != 0) {
         state.SkipWithError("exiftool is not installed (bench/run installs the peers)");
-        return;
+        return false;
     }
-    const std::string& path = PathOf(photo);
     if (path.empty()) {
         state.SkipWithError("the photo could not be written");
-        return;
+        return false;
     }
+    return true;
+}
+
+void Compare(benchmark::State& state, const Photo& photo)
+{
+    const std::string& path = PathOf(photo);
+    if (!ReadyToCompare(state, path))
+        return;
     long oursKb = 0, peerKb = 0;
     AlternatePairs(
         state, photo.name, 5, [&] { return InChild([&] { return ReadItems(path) ? 0 : 1; }, oursKb); },
@@ -340,15 +349,9 @@ void PrintRow(const std::string& photo, const std::string& who, const Runs& r, d
 
 void WholeOpen(benchmark::State& state, const Photo& photo)
 {
-    if (std::system("command -v exiftool >/dev/null 2>&1") != 0) {
-        state.SkipWithError("exiftool is not installed (bench/run installs the peers)");
-        return;
-    }
     const std::string& path = PathOf(photo);
-    if (path.empty()) {
-        state.SkipWithError("the photo could not be written");
+    if (!ReadyToCompare(state, path))
         return;
-    }
     for (const Program& p : kPrograms)
         if (!fs::exists(fs::path(QUILLO_PROGRAM_DIR) / p.name)) {
             state.SkipWithError((std::string(p.name) + " is not built").c_str());

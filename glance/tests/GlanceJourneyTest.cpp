@@ -399,6 +399,16 @@ private:
     int m_reason = 0;
 };
 
+// Makes folder read-only: a read-only file system where the test may make
+// one, else the folder closed as far as the system lets it (held in closed).
+// The reason a write there fails; 0 when neither could be made.
+int MakeReadOnly(const std::string& folder, std::optional<ReadOnlyFolder>& closed)
+{
+    if (mounttest::MakeReadOnly(folder))
+        return EROFS;
+    return closed.emplace(folder).Reason();
+}
+
 // "/r" and "/u" where the user's settings can not be written (a settings
 // folder that is a file, or read-only): each says on standard error which
 // file and the system's reason, ends with a code that is not 0, and leaves
@@ -467,9 +477,7 @@ TEST(GlanceJourney, QuilloGlanceRegisterOnAReadOnlyHomeSaysWhy)
     // A read-only file system where the test may make one; else a folder
     // closed as far as the system lets it.
     std::optional<ReadOnlyFolder> closed;
-    int reason = mounttest::MakeReadOnly(home) ? EROFS : 0;
-    if (reason == 0)
-        reason = closed.emplace(home).Reason();
+    const int reason = MakeReadOnly(home, closed);
     if (reason == 0)
         GTEST_SKIP() << "the home folder can not be made read-only here";
     const std::string said = RunSwitch(j, "/r");
@@ -494,9 +502,7 @@ TEST(GlanceJourney, QuilloGlanceSettingsOnAReadOnlyHomeSayWhyTheirFolderIsMissin
     ::setenv("HOME", home.c_str(), 1);
     ::unsetenv("XDG_CONFIG_HOME");
     std::optional<ReadOnlyFolder> closed;
-    int reason = mounttest::MakeReadOnly(home) ? EROFS : 0;
-    if (reason == 0)
-        reason = closed.emplace(home).Reason();
+    const int reason = MakeReadOnly(home, closed);
     if (reason == 0)
         GTEST_SKIP() << "the home folder can not be made read-only here";
 

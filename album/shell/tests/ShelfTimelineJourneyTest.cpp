@@ -9,6 +9,7 @@
 #include "album/shell/PhotoListModel.h"
 #include "album/shell/TimelineMonths.h"
 #include "album/shell/tests/ShelfTestSupport.h"
+#include "album/tools/tests/ShelfToolsJourney.h"
 #include "album/tools/DateAlbum.h"
 #include "editor/shell/ExifInfo.h"
 #include "editor/shell/tests/ExifTestSupport.h"
@@ -138,29 +139,8 @@ public:
     shelf::CMainFrame* m_frame = nullptr;
 };
 
-// Runs work in a child process (work starts the album there) and waits for
-// it: the child's wait status, exit code 0 when work held and nothing failed.
-int InChild(const std::function<bool()>& work)
-{
-    std::fflush(nullptr);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        // The parent's failures so far are the child's too: only its own count.
-        const testing::TestResult& result = *testing::UnitTest::GetInstance()->current_test_info()->result();
-        const int before = result.total_part_count();
-        bool held = work();
-        for (int i = before; i < result.total_part_count(); ++i)
-            held = held && !result.GetTestPartResult(i).failed();
-        std::fflush(nullptr);
-        _exit(held ? 0 : 1);
-    }
-    int status = 0;
-    while (child > 0 && ::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    return child > 0 ? status : -1;
-}
-
-bool EndedWell(int status) { return WIFEXITED(status) && WEXITSTATUS(status) == 0; }
+using shelftools::EndedWell;
+using shelftools::InChild;
 
 // The photos that the date albums link, by month folder; each link counted.
 std::map<std::string, std::vector<std::string>> Linked(const std::string& programFolder)

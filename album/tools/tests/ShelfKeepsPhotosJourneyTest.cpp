@@ -268,28 +268,14 @@ void Refresh(ShelfKeepsPhotos& album)
 
 // Runs the album in a child process of its own; its wait status, exit 0
 // when nothing failed there.
-int InChild(const std::function<void(ShelfKeepsPhotos&)>& work)
+int InAlbum(const std::function<void(ShelfKeepsPhotos&)>& work)
 {
-    std::fflush(nullptr);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const testing::TestResult& result = *testing::UnitTest::GetInstance()->current_test_info()->result();
-        const int before = result.total_part_count();
-        bool held = true;
-        {
-            ShelfKeepsPhotos album;
-            work(album);
-            album.m_journey.Close();
-        }
-        for (int i = before; i < result.total_part_count(); ++i)
-            held = held && !result.GetTestPartResult(i).failed();
-        std::fflush(nullptr);
-        _exit(held ? 0 : 1);
-    }
-    int status = 0;
-    while (child > 0 && ::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    return status;
+    return shelftools::InChild([&] {
+        ShelfKeepsPhotos album;
+        work(album);
+        album.m_journey.Close();
+        return true;
+    });
 }
 
 // Two photos swapped by a numbering, and a numbered series shifted by one
@@ -323,7 +309,7 @@ TEST(ShelfKeepsPhotosRecords, ShelfJourneyBatchSwappedAndShiftedNamesKeepEachPho
         fs::remove_all(paths.m_journey.ProgramFolder() + "FolderSet/Virtual");
         const auto dates = CardPhotos(paths.Album(), c.names, c.months);
         const auto before = paths.PhotosOnDisk();
-        const int ran = InChild([&](ShelfKeepsPhotos& album) {
+        const int ran = InAlbum([&](ShelfKeepsPhotos& album) {
             album.Open(c.names.front(), c.names.size());
             ExpectOwnRecords(album, dates, "filed");
             // By time: the numbering follows the photos' dates.
@@ -341,7 +327,7 @@ TEST(ShelfKeepsPhotosRecords, ShelfJourneyBatchSwappedAndShiftedNamesKeepEachPho
             ASSERT_TRUE(WIFEXITED(ran) && WEXITSTATUS(ran) == 0);
         ASSERT_NE(paths.PhotosOnDisk(), before) << "the batch renamed nothing";
         const std::string shown = paths.PhotosOnDisk().begin()->first;
-        const int restarted = InChild([&](ShelfKeepsPhotos& album) {
+        const int restarted = InAlbum([&](ShelfKeepsPhotos& album) {
             album.Open(shown, c.names.size());
             ExpectOwnRecords(album, dates, "a restart");
             Refresh(album);

@@ -125,8 +125,9 @@ protected:
 };
 
 // Runs work in a child process, as the album starts once a process, and
-// waits for it: true when work held and nothing failed there.
-inline bool InChild(const std::function<bool()>& work)
+// waits for it: the child's wait status, exit code 0 when work held and
+// nothing failed there; -1 when no child could be made.
+inline int InChild(const std::function<bool()>& work)
 {
     std::fflush(nullptr);
     const pid_t child = ::fork();
@@ -143,8 +144,10 @@ inline bool InChild(const std::function<bool()>& work)
     int status = 0;
     while (child > 0 && ::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
-    return child > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return child > 0 ? status : -1;
 }
+
+inline bool EndedWell(int status) { return WIFEXITED(status) && WEXITSTATUS(status) == 0; }
 
 // ---- photos stored in each EXIF orientation ----
 

@@ -749,7 +749,7 @@ void TagAcrossARestartInAnInstalledSuite(bool readOnly)
         GTEST_SKIP() << "no read-only file system can be made here";
     const auto before = Holdings(program);
     const auto start = [](int photo, const std::string& tag, const std::vector<std::string>& known) {
-        return shelftools::InChild([&] {
+        return shelftools::EndedWell(shelftools::InChild([&] {
             TaggingShelf album;
             album.Open("a.jpg", 2);
             if (::testing::Test::HasFatalFailure())
@@ -758,7 +758,7 @@ void TagAcrossARestartInAnInstalledSuite(bool readOnly)
             EXPECT_EQ(album.m_journey.MessageTexts(), std::vector<std::string>{});
             album.m_journey.Close();
             return true;
-        });
+        }));
     };
     EXPECT_TRUE(start(0, "Harbour", {"Family"})) << "the first start";
     EXPECT_TRUE(start(1, "", {"Family", "Harbour"})) << "the restart";
