@@ -671,7 +671,8 @@ Exiv2::Image::AutoPtr ReadHidingXmp(const std::string& path, HiddenXmp& hidden)
     Exiv2::Image::AutoPtr none;
     hidden.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     struct stat st {};
-    if (hidden.fd < 0 || ::fstat(hidden.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 8)
+    if (hidden.fd < 0 || ::fstat(hidden.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 8 ||
+        static_cast<ULONGLONG>(st.st_size) > imagecore::DecodeByteLimit())
         return none;
     // Read into memory of its own, not mapped from the file: a mapped file
     // cut short by another program would end this one on the next page read.

@@ -5,12 +5,14 @@
 // a file cut short meanwhile is parsed as the bytes that were there.
 #pragma once
 
+#include "imagecore/ImageLimits.h"
 #include "platform/win/FileOps.h"
 
 #include <exiv2/exiv2.hpp>
 
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -29,6 +31,10 @@ public:
             throw Exiv2::Error(Exiv2::kerCallFailed, path(), "read only", "mmap");
         m_bytes.clear();
         m_mapped = false;
+        // Read, a view is held whole: no larger than the largest picture a
+        // reader may hold, as a padded file would otherwise fill memory.
+        if (Exiv2::FileIo::size() > imagecore::DecodeByteLimit())
+            throw std::bad_alloc();
         const int fd = ::open(path().c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         if (fd < 0)
             throw Exiv2::Error(Exiv2::kerCallFailed, path(), std::strerror(errno), "open");

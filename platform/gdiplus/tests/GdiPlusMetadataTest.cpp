@@ -1,6 +1,7 @@
 // A photo's whole metadata carried into a new file written from its pixels:
 // EXIF, IPTC, XMP and comment come along, the size items state the new
 // pixels, the thumbnail of the old ones is gone, the new pixels stay.
+#include "imagecore/ImageLimits.h"
 #include "platform/codec/QLImageCodec.h"
 #include "platform/gdiplus/GdiPlus.h"
 #include "platform/win/FileOps.h"
@@ -9,6 +10,7 @@
 #include <exiv2/exiv2.hpp>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -438,6 +440,33 @@ void NoisePhoto(const std::string& path)
 // The metadata of a PNG or TIFF, with an XMP packet or without, emptied
 // after its reader opened it and before it read it: refused, no signal ends
 // the program, and once put back it reads as ever.
+// A photo padded past the largest picture a reader may hold: its padding is
+// never read into memory. A PNG is read chunk by chunk to its end; a TIFF,
+// whose items may lie anywhere, is refused as too large.
+TEST(GdiPlusMetadata, APhotoPaddedPastTheReadersLimitIsNeverReadWhole)
+{
+    TestDir dir;
+    const struct {
+        const char* name;
+        GpStatus status;
+    } photos[] = {{"padded.png", Ok}, {"padded.tif", OutOfMemory}};
+    for (const auto& photo : photos) {
+        SCOPED_TRACE(photo.name);
+        const std::string path = dir / photo.name;
+        NoisePhoto(path);
+        std::filesystem::resize_file(path, imagecore::DecodeByteLimit() + 1);  // sparse: no disk taken
+        const std::u16string wide = Wide(path);
+        rusage before{}, after{};
+        ::getrusage(RUSAGE_SELF, &before);
+        GpImage* image = nullptr;
+        EXPECT_EQ(GdipLoadImageFromFile(reinterpret_cast<const WCHAR*>(wide.c_str()), &image), photo.status);
+        ::getrusage(RUSAGE_SELF, &after);
+        EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 256 * 1024) << "KB more at the peak";
+        if (image)
+            GdipDisposeImage(image);
+    }
+}
+
 TEST(GdiPlusMetadata, APhotoEmptiedWhileOpenIsRefusedAndReadsWhenPutBack)
 {
     TestDir dir;
