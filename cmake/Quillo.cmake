@@ -234,8 +234,15 @@ function(quillo_add_journey_test name)
     elseif(ARG_X11)
         set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/cmake/run-x11-test.sh)
         gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-            PROPERTIES TIMEOUT 300 LABELS "journey\;x11" SKIP_RETURN_CODE 77 RUN_SERIAL TRUE
-                       FIXTURES_REQUIRED ${QUILLO_TEST_FIXTURE})
+            PROPERTIES TIMEOUT 300 SKIP_RETURN_CODE 77 RUN_SERIAL TRUE FIXTURES_REQUIRED ${QUILLO_TEST_FIXTURE})
+        # Discovery splits a list among the properties into words, which
+        # turned "x11" and the rest into property names (RUN_SERIAL lost, so
+        # X servers raced for one display): the two labels are set after it,
+        # on the tests it lists.
+        set(labels ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
+        file(CONFIGURE OUTPUT ${labels} @ONLY
+            CONTENT "if(@name@_TESTS)\n  set_tests_properties(\${@name@_TESTS} PROPERTIES LABELS \"journey;x11\")\nendif()\n")
+        set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels})
     else()
         gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
             PROPERTIES TIMEOUT 300 LABELS journey FIXTURES_REQUIRED ${QUILLO_TEST_FIXTURE})
