@@ -235,12 +235,14 @@ bool DecodeTiff(const BYTE* data, std::size_t size, CQLImage& image);
 bool DecodeTiff(ByteReader& in, CQLImage& image);
 bool StreamTiff(ByteReader& in, RowSink& sink);
 bool ShapeTiff(const BYTE* data, std::size_t size, UINT& width, UINT& height);
+// Read where the directory lies, which may be after the pixels.
+bool ShapeTiff(ByteReader& in, UINT& width, UINT& height);
 bool EncodeTiff(const CQLImage& image, int fd);
 // The first page is of a kind the reader takes (not floating point, say);
 // true when the file cannot tell.
 bool TiffKindSupported(const BYTE* data, std::size_t size);
 // The first page's bits a sample; 0 when the file is not read.
-int TiffBitsPerSample(const BYTE* data, std::size_t size);
+int TiffBitsPerSample(ByteReader& in);
 // Whether the first page is what a camera RAW file puts first and a photo
 // never does: a reduced copy of a larger picture, sensor data, or a DNG's.
 bool TiffLeadsLikeCameraRaw(ByteReader& in);

@@ -607,10 +607,15 @@ bool StreamTiff(ByteReader& in, RowSink& sink)
     return ThroughWholePicture(sink, [&](CQLImage& whole) { return DecodeTiff(in, whole); });
 }
 
+bool ShapeTiff(ByteReader& in, UINT& width, UINT& height)
+{
+    return ReadTiff(in, nullptr, width, height) == 1;
+}
+
 bool ShapeTiff(const BYTE* data, std::size_t size, UINT& width, UINT& height)
 {
     MemoryReader in(data, size);
-    return ReadTiff(in, nullptr, width, height) == 1;
+    return ShapeTiff(in, width, height);
 }
 
 bool TiffKindSupported(const BYTE* data, std::size_t size)
@@ -656,9 +661,8 @@ bool TiffLeadsLikeCameraRaw(ByteReader& in)
     return raw;
 }
 
-int TiffBitsPerSample(const BYTE* data, std::size_t size)
+int TiffBitsPerSample(ByteReader& in)
 {
-    MemoryReader in(data, size);
     SourceTiff source{&in, 0, {}};
     TIFF* tif = OpenSource(source);
     if (!tif)

@@ -351,8 +351,15 @@ int CQLImageCodec::GetFileShape(const char* path, int* width, int* height)
     if (type > QL_FILE_TGA)
         return 0;
     UINT w = 0, h = 0;
-    if (!ProbeFile(path, [&](const FileBytes& f) { return ShapeBytes(type, f.data.get(), f.size, w, h); }))
+    if (type == QL_FILE_TIFF) {
+        // Its directory is read where it lies, often after the pixels: not
+        // the whole file.
+        FileReader in;
+        if (!in.Open(path) || !ShapeTiff(in, w, h))
+            return 0;
+    } else if (!ProbeFile(path, [&](const FileBytes& f) { return ShapeBytes(type, f.data.get(), f.size, w, h); })) {
         return 0;
+    }
     if (width)
         *width = static_cast<int>(w);
     if (height)
@@ -366,14 +373,16 @@ int CQLImageCodec::GetBitsPerSample(const char* path)
     const DWORD type = ContentTypeFollowingLink(path, target);
     if (type > QL_FILE_TGA)
         return 0;
+    if (type == QL_FILE_TIFF) {
+        FileReader in; // as for its shape
+        return in.Open(path) ? TiffBitsPerSample(in) : 0;
+    }
     int bits = 0;
     ProbeFile(path, [&](const FileBytes& f) {
         const BYTE* data = f.data.get();
         UINT w = 0, h = 0;
         if (type == QL_FILE_PNG) // the bit depth of the header chunk, which comes first
             bits = f.size > 24 && std::memcmp(data + 12, "IHDR", 4) == 0 ? data[24] : 0;
-        else if (type == QL_FILE_TIFF)
-            bits = TiffBitsPerSample(data, f.size);
         else
             bits = ShapeBytes(type, data, f.size, w, h) ? 8 : 0;
         return bits != 0;

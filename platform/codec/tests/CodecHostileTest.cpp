@@ -897,4 +897,55 @@ TEST(CodecTiffBlocks, PixelsAreReadWithoutTheMetadataBlocks)
         }
 }
 
+// Bytes this process has read from files so far.
+unsigned long long BytesRead()
+{
+    std::FILE* io = std::fopen("/proc/self/io", "r");
+    unsigned long long n = 0;
+    if (io) {
+        if (std::fscanf(io, "rchar: %llu", &n) != 1)
+            n = 0;
+        std::fclose(io);
+    }
+    return n;
+}
+
+// A TIFF whose directory follows its 24 MB of pixels, as most writers lay
+// them out: its shape and depth are read from the directory where it lies.
+TEST(CodecTiffBlocks, ShapeAndDepthAreReadWithoutThePixels)
+{
+    TempDir dir;
+    constexpr uint32_t kWidth = 2048, kHeight = 4096, kPixelBytes = kWidth * kHeight * 3;
+    Bytes t;
+    auto put = [&](uint32_t v, int n) {
+        for (int i = 0; i < n; ++i)
+            t.push_back(static_cast<unsigned char>(v >> (8 * i)));
+    };
+    t.insert(t.end(), {'I', 'I'});
+    put(42, 2);
+    put(8 + kPixelBytes, 4);
+    t.resize(8 + kPixelBytes, 0x80);
+    const std::pair<uint16_t, uint32_t> entries[] = {{256, kWidth}, {257, kHeight}, {258, 8},   {259, 1},
+                                                     {262, 2},      {273, 8},       {277, 3},   {278, kHeight},
+                                                     {279, kPixelBytes}};
+    put(std::size(entries), 2);
+    for (const auto& [tag, value] : entries) {
+        put(tag, 2);
+        put(4, 2); // LONG
+        put(1, 4);
+        put(value, 4);
+    }
+    put(0, 4);
+    const std::string path = dir.File("directory-last.tif");
+    WriteAllBytes(path, t);
+
+    const unsigned long long before = BytesRead();
+    int w = 0, h = 0;
+    EXPECT_EQ(CQLImageCodec::GetFileShape(path.c_str(), &w, &h), 1);
+    EXPECT_EQ(CQLImageCodec::GetBitsPerSample(path.c_str()), 8);
+    EXPECT_EQ(w, int(kWidth));
+    EXPECT_EQ(h, int(kHeight));
+    EXPECT_LT(BytesRead() - before, 4ull << 20) << "bytes read for the shape and depth";
+}
+
 } // namespace
