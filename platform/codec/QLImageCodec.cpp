@@ -192,6 +192,22 @@ bool DecodeBytes(DWORD type, const BYTE* data, std::size_t size, CQLImage& image
     }
 }
 
+bool ShapeBytes(DWORD type, const BYTE* data, std::size_t size, UINT& w, UINT& h);
+
+// A PCX or TGA file, decoded from memory: read whole, but never past what the
+// picture its header declares can take (eight bytes a pixel is more than
+// either's worst run-length coding), so a padded file is not read past it.
+bool LoadWhole(const char* path, DWORD type, CQLImage& image)
+{
+    constexpr std::size_t kHeadRoom = 4096; // header, colour map, palette, footer
+    FileBytes f;
+    UINT w = 0, h = 0;
+    if (!ReadFileBytes(path, f, kHeadRoom) || !ShapeBytes(type, f.data.get(), f.size, w, h) || !DecodeSizeOk(w, h))
+        return false;
+    const ULONGLONG need = kHeadRoom + ULONGLONG{8} * w * h;
+    return ReadFileBytes(path, f, static_cast<std::size_t>(need)) && DecodeBytes(type, f.data.get(), f.size, image);
+}
+
 // Decodes a file of a known type; PNG, TIFF, GIF and JPEG are read as they
 // are decoded, the BMP reader reads its file itself.
 bool LoadTyped(const char* path, DWORD type, CQLImage& image)
@@ -209,8 +225,7 @@ bool LoadTyped(const char* path, DWORD type, CQLImage& image)
             : type == QL_FILE_GIF  ? DecodeGif(in, image)
                                    : DecodeJpeg(in, image);
     }
-    FileBytes f;
-    return ReadFileBytes(path, f) && DecodeBytes(type, f.data.get(), f.size, image);
+    return LoadWhole(path, type, image);
 }
 
 // The rows of a PNG, TIFF, GIF or BMP file into sink; false for the other types.

@@ -561,7 +561,7 @@ TEST(CodecHostile, TableIsRefusedOrLoadedWithinBoundedMemory)
                      },
                      false, true, hugeW, hugeH});
     // 8 x 6 pictures padded to 3 GiB: only what the decoder reads is read.
-    for (const char* ext : {".png", ".jpg", ".gif", ".bmp", ".tif"}) {
+    for (const char* ext : {".png", ".jpg", ".gif", ".bmp", ".tif", ".pcx", ".tga"}) {
         cases.push_back({std::string("8 x 6 padded to 3 GiB ") + ext, ext,
                          [ext, &codec](const std::string& path) {
                              CQLImage small;
