@@ -146,12 +146,15 @@ bool StreamBmpRle(const BYTE* data, std::size_t size, RowSink& sink)
 namespace {
 
 // The headers, then the whole file only for the run-length files that are
-// decoded from memory; plain rows are read by ReadBmpRows block by block.
+// decoded from memory, though never past what their picture can take (two
+// bytes a pixel and an end of line a row, the codes' worst): a padded file is
+// not read past it. Plain rows are read by ReadBmpRows block by block.
 bool ReadBmpHeaders(const char* path, FileBytes& f, imagecore::BmpLayout& bmp)
 {
     if (!ReadFileBytes(path, f, imagecore::kBmpMaxHeaderBytes) || !imagecore::ParseBmpHeaders(f.data.get(), f.size, bmp))
         return false;
-    return !IsRle(bmp) || ReadFileBytes(path, f);
+    const ULONGLONG w = static_cast<ULONGLONG>(bmp.width), h = static_cast<ULONGLONG>(bmp.height);
+    return !IsRle(bmp) || ReadFileBytes(path, f, static_cast<std::size_t>(bmp.dataStart + 2 * w * h + 2 * h + 2));
 }
 
 } // namespace

@@ -571,6 +571,15 @@ TEST(CodecHostile, TableIsRefusedOrLoadedWithinBoundedMemory)
                          },
                          true, true, 8, 6});
     }
+    cases.push_back({"8 x 6 run-length bmp padded to 3 GiB", ".bmp",
+                     [](const std::string& path) {
+                         Bytes runs;
+                         for (int row = 0; row < 6; ++row)
+                             runs.insert(runs.end(), {8, 1, 0, 0});
+                         runs.insert(runs.end(), {0, 1});
+                         WriteSparse(path, RleBmp(8, 6, runs), 3 * kGiB);
+                     },
+                     true, true, 8, 6});
     cases.push_back({"complete progressive jpeg", ".jpg", bytes([&] { return tinyJpeg; }), true, true, 64, 48});
 
     for (const Case& c : cases) {
