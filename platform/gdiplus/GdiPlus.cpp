@@ -683,14 +683,9 @@ Exiv2::Image::AutoPtr ReadHidingXmp(const std::string& path, HiddenXmp& hidden)
     hidden.view = static_cast<BYTE*>(view);
     hidden.size = static_cast<std::size_t>(st.st_size);
     qlwin::OpenedForReading(path.c_str());
-    for (std::size_t done = 0; done < hidden.size;) {
-        const ssize_t n = ::pread(hidden.fd, hidden.view + done, hidden.size - done, static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return none; // cut short meanwhile: read as Exiv2 reads it, which says what is wrong
-        done += static_cast<std::size_t>(n);
-    }
+    // Cut short meanwhile: read as Exiv2 reads it, which says what is wrong.
+    if (qlwin::ReadFully(hidden.fd, hidden.view, hidden.size, 0) != hidden.size)
+        return none;
     const bool tiff = HideTiffXmp(hidden);
     if (!tiff && !HidePngXmp(hidden))
         return none;

@@ -40,17 +40,8 @@ public:
             throw Exiv2::Error(Exiv2::kerCallFailed, path(), std::strerror(errno), "open");
         qlwin::OpenedForReading(path().c_str());
         m_bytes.resize(Exiv2::FileIo::size());
-        std::size_t done = 0;
-        while (done < m_bytes.size()) {
-            const ssize_t n = ::pread(fd, m_bytes.data() + done, m_bytes.size() - done, static_cast<off_t>(done));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            done += static_cast<std::size_t>(n);
-        }
+        m_bytes.resize(qlwin::ReadFully(fd, m_bytes.data(), m_bytes.size(), 0));
         ::close(fd);
-        m_bytes.resize(done);
         m_bytes.push_back(0); // a byte to point at when the file is empty; not counted
         m_mapped = true;
         return m_bytes.data();

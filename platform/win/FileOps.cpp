@@ -303,6 +303,21 @@ void OpenedForReading(const char* path)
     if (const OpenedForReadingHook hook = g_opened.load())
         hook(path);
 }
+
+size_t ReadFully(int fd, void* to, size_t length, long long at)
+{
+    auto* p = static_cast<char*>(to);
+    size_t done = 0;
+    while (done < length) {
+        const ssize_t n = ::pread(fd, p + done, length - done, static_cast<off_t>(at + static_cast<long long>(done)));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += static_cast<size_t>(n);
+    }
+    return done;
+}
 } // namespace qlwin
 
 BOOL MoveFileEx(LPCSTR from, LPCSTR to, DWORD flags)

@@ -100,4 +100,8 @@ using OpenedForReadingHook = void (*)(const char* path);
 void SetOpenedForReadingHook(OpenedForReadingHook hook);
 void OpenedForReading(const char* path);
 
+// Reads up to length bytes of fd from offset at, through interruptions; the
+// bytes read, fewer only at the file's end or on an error.
+size_t ReadFully(int fd, void* to, size_t length, long long at);
+
 } // namespace qlwin

@@ -1,5 +1,6 @@
 #include "platform/win/Library.h"
 
+#include "platform/win/FileOps.h"
 #include "platform/win/Folders.h"
 #include "platform/win/Threads.h"
 #include "platform/win/WinError.h"
@@ -94,18 +95,7 @@ bool inside(std::uint64_t offset, std::uint64_t length, std::uint64_t size)
 
 bool readAt(int fd, void* to, std::size_t length, off_t at)
 {
-    auto* p = static_cast<char*>(to);
-    while (length > 0) {
-        const ssize_t n = ::pread(fd, p, length, at);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        at += n;
-        length -= static_cast<std::size_t>(n);
-    }
-    return true;
+    return qlwin::ReadFully(fd, to, length, at) == length;
 }
 
 // The loader maps a shared object as its headers describe it: where they
