@@ -290,11 +290,17 @@ endfunction()
 # The fixture every test needs (QUILLO_TEST_FIXTURE): folders listed before
 # the tests and compared after them. The program folder the build made: the
 # README has users start the programs from there. The user's ~/.config and
-# ~/.local: the tests run in a home of their own (quillo_test_home).
+# ~/.local: the tests run in a home of their own (quillo_test_home). The
+# temporary folder, which the tests share with everything on the machine.
 function(quillo_add_folder_checks)
     quillo_folder_check(ProgramFolder ${CMAKE_BINARY_DIR}/bin)
     if(DEFINED ENV{HOME})
         quillo_folder_check(UserHome $ENV{HOME}/.config $ENV{HOME}/.local)
+    endif()
+    if(DEFINED ENV{TMPDIR} AND "$ENV{TMPDIR}" MATCHES "^/")
+        quillo_folder_check(TempFolder $ENV{TMPDIR})
+    else()
+        quillo_folder_check(TempFolder /tmp)
     endif()
 endfunction()
 
@@ -325,6 +331,9 @@ set(ENV{XDG_CONFIG_HOME} "@home@/.config")
 set(ENV{XDG_DATA_HOME} "@home@/.local/share")
 set(ENV{XDG_STATE_HOME} "@home@/.local/state")
 set(ENV{XDG_CACHE_HOME} "@home@/.cache")
+file(MAKE_DIRECTORY "@home@/.runtime")
+file(CHMOD "@home@/.runtime" DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+set(ENV{XDG_RUNTIME_DIR} "@home@/.runtime")
 ]=])
     set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY TEST_INCLUDE_FILES ${script})
 endfunction()

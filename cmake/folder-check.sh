@@ -2,7 +2,8 @@
 # Folders before the tests and after them. A file a test left in the build's
 # program folder (a profile, the album's date links) is what a newcomer who
 # starts a program from it would find; one left in ~/.config or ~/.local
-# changed the home of the person who ran the tests.
+# changed the home of the person who ran the tests; one left in the temporary
+# folder stays there until the machine restarts.
 #   folder-check.sh before|after <listing file> <folder>...
 set -eu
 mode=$1
@@ -13,7 +14,10 @@ listing() {
     for folder in "$@"; do
         if [ -d "$folder" ]; then
             # Folders by name only: their times change with what passes through them.
-            find "$folder" \( -type d -printf '%p/\n' \) -o -printf '%p %y %s %T@\n'
+            # The X servers' socket folders in the temporary folder are the
+            # system's, made by the first X server the tests start.
+            find "$folder" \( -path "$folder/.X11-unix" -o -path "$folder/.ICE-unix" \) -prune -o \
+                \( -type d -printf '%p/\n' \) -o -printf '%p %y %s %T@\n'
         else
             echo "$folder (none)"
         fi

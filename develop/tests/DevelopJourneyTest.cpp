@@ -25,7 +25,7 @@
 #include <vector>
 
 #include <csignal>
-#include <sys/inotify.h>
+#include <sys/syscall.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 
@@ -34,6 +34,24 @@
 #include <unistd.h>
 
 namespace fs = std::filesystem;
+
+namespace {
+// The file whose sync kills this process, when set (a killed run's child).
+bool (*g_killAtSync)(const std::string& path) = nullptr;
+} // namespace
+
+// The program's own syncs pass through here, the test's only hook into the
+// moment a batch has written a file under its temporary name.
+extern "C" int fsync(int fd)
+{
+    if (g_killAtSync) {
+        char path[4096];
+        const ssize_t n = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), path, sizeof path - 1);
+        if (n > 0 && g_killAtSync(std::string(path, static_cast<std::size_t>(n))))
+            ::kill(::getpid(), SIGKILL);
+    }
+    return static_cast<int>(::syscall(SYS_fsync, fd));
+}
 
 namespace {
 
@@ -796,15 +814,15 @@ TEST_F(DevelopLongBatchJourney, QuilloDevelopFolderBatchKilledKeepsItsFinishedPh
         m_journey.OnDialog("", [&](journey::DialogDriver& wizard) {
             auto* dlg = dynamic_cast<develop::DevelopWizardDlg*>(wizard.Dialog());
             if (!dlg || !m_journey.WaitIdle())
-                ::_exit(1);
+                journey::ExitChild(1, "the wizard never came to rest");
             Press(*dlg, develop::kNextButton); // Go
             if (m_journey.WaitUntil([&] { return Named("b.jpg") && Named("c.jpg") && Named("d.jpg"); },
                                     "the small files named"))
                 ::kill(::getpid(), SIGKILL);
-            ::_exit(1);
+            journey::ExitChild(1, "the small files were never named");
         });
         m_journey.Start(args);
-        ::_exit(2);
+        journey::ExitChild(2, "the program ended without the kill");
     }
     int status = 0;
     ASSERT_EQ(::waitpid(killed, &status, 0), killed);
@@ -835,10 +853,9 @@ TEST_F(DevelopLongBatchJourney, QuilloDevelopFolderBatchKilledKeepsItsFinishedPh
     EXPECT_EQ(Hidden(), std::vector<std::string>{running});
 }
 
-// Killed the moment it creates a TIFF under its temporary name, and not
-// yet waited for by its parent: the hidden file is left; the next start
-// into the folder removes it, and the batch of that start leaves none of
-// its own.
+// Killed while it writes a TIFF under its temporary name, and not yet
+// waited for by its parent: the hidden file is left; the next start into the
+// folder removes it, and the batch of that start leaves none of its own.
 TEST_F(DevelopLongBatchJourney, QuilloDevelopTiffBatchKilledWhileWritingLeavesNoHiddenFile)
 {
     const std::vector<std::string> args = {"-f", m_out};
@@ -846,45 +863,33 @@ TEST_F(DevelopLongBatchJourney, QuilloDevelopTiffBatchKilledWhileWritingLeavesNo
     ASSERT_GE(killed, 0);
     if (killed == 0) {
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        // The program's own file is the signal: the kill comes as the
-        // first temporary TIFF is made, before it can be named.
-        const int watch = ::inotify_init1(IN_CLOEXEC);
-        if (watch < 0 || ::inotify_add_watch(watch, m_out.c_str(), IN_CREATE) < 0)
-            ::_exit(3);
-        std::thread([watch] {
-            alignas(inotify_event) char events[4096];
-            for (;;) {
-                const ssize_t n = ::read(watch, events, sizeof events);
-                for (ssize_t at = 0; at < n;) {
-                    const auto* e = reinterpret_cast<const inotify_event*>(events + at);
-                    const std::string name = e->len ? e->name : "";
-                    if (name.starts_with(".ql-batch") && name.ends_with(".tif"))
-                        ::kill(::getpid(), SIGKILL);
-                    at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
-                }
-                if (n <= 0)
-                    ::_exit(4);
-            }
-        }).detach();
+        // The kill comes inside the program, as it makes sure of the TIFF
+        // written under its temporary name: however loaded the machine, the
+        // file is there and not yet named.
+        g_killAtSync = [](const std::string& path) {
+            const std::string name = fs::path(path).filename().string();
+            return name.starts_with(".ql-batch") && name.ends_with(".tif");
+        };
         Arguments(args);
         m_journey.OnFileDialog(m_inputs);
         m_journey.OnDialog("", [&](journey::DialogDriver& wizard) {
             auto* dlg = dynamic_cast<develop::DevelopWizardDlg*>(wizard.Dialog());
             if (!dlg || !m_journey.WaitIdle())
-                ::_exit(1);
+                journey::ExitChild(1, "the wizard never came to rest");
             Choose(*dlg, develop::DevelopBatchPage::kTiffOption);
             Press(*dlg, develop::kNextButton); // Go
             m_journey.WaitUntil([] { return false; }, "the kill");
-            ::_exit(1);
+            journey::ExitChild(1, "the batch ended without the kill");
         });
         m_journey.Start(args);
-        ::_exit(2);
+        journey::ExitChild(2, "the program ended without the kill");
     }
     // Seen ended but not waited for, as by a parent that has not yet
     // looked: the killed run still holds its id.
     siginfo_t info{};
     ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(killed), &info, WEXITED | WNOWAIT), 0);
-    ASSERT_TRUE(info.si_code == CLD_KILLED && info.si_status == SIGKILL) << "status " << info.si_status;
+    ASSERT_TRUE(info.si_code == CLD_KILLED && info.si_status == SIGKILL)
+        << (info.si_code == CLD_EXITED ? "exit code " : "signal ") << info.si_status;
     ASSERT_FALSE(Hidden().empty()) << "the temporary TIFF is left by the kill";
 
     const std::string e = m_in + "e.dng";

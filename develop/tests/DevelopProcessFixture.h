@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -37,6 +38,8 @@ protected:
                                             testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(dir_ / "run");
         fs::permissions(dir_ / "run", fs::perms::owner_all);
+        if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"))
+            oldRuntime_ = runtime;
         setenv("XDG_RUNTIME_DIR", (dir_ / "run").c_str(), 1);
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     }
@@ -48,6 +51,12 @@ protected:
                 ::waitpid(pid, nullptr, 0);
             }
         fs::remove_all(dir_);
+        // The later tests' lock files go where they went before, not into
+        // the temporary folder in place of the one removed.
+        if (oldRuntime_)
+            setenv("XDG_RUNTIME_DIR", oldRuntime_->c_str(), 1);
+        else
+            unsetenv("XDG_RUNTIME_DIR");
     }
 
     pid_t Start(const std::string& program, const char* a1 = nullptr, const char* a2 = nullptr,
@@ -121,6 +130,7 @@ protected:
     }
 
     fs::path dir_;
+    std::optional<std::string> oldRuntime_;
     std::vector<pid_t> started_;
 };
 

@@ -48,7 +48,8 @@ TEST(KitModule, ReadsAFileAndHandsOutTheActiveLayer)
     doc.layers.push_back(kittest::SolidLayer(2, 1, {7, 7, 7, 255}, 4, 3));
     doc.activeLayer = 1;
     const kittest::Bytes bytes = kittest::WriteFile(doc);
-    const std::string path = testing::TempDir() + "kit_module.qlk";
+    const kittest::ScratchFile file("kit_module.qlk");
+    const std::string& path = file.path;
     {
         kit::DiskFile out;
         ASSERT_TRUE(out.OpenWrite(path.c_str()));

@@ -3,7 +3,20 @@
 #include "kit/KitFile.h"
 #include "kit/LittleEndian.h"
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+
 namespace kittest {
+
+// Named after the process too: test processes of other builds run beside this one.
+ScratchFile::ScratchFile(const std::string& name)
+    : path((std::filesystem::temp_directory_path() / (std::to_string(::getpid()) + "-" + name)).string())
+{
+}
+
+ScratchFile::~ScratchFile() { std::remove(path.c_str()); }
 
 std::unique_ptr<kit::ImageLayer> SolidLayer(int w, int h, Colour colour, int x, int y, std::uint8_t opacity,
                                             std::uint8_t blend)

@@ -43,6 +43,15 @@ private:
     Bytes m_bytes;
 };
 
+// A name in the temporary folder whose file goes when this does.
+struct ScratchFile {
+    explicit ScratchFile(const std::string& name);
+    ~ScratchFile();
+    ScratchFile(const ScratchFile&) = delete;
+    ScratchFile& operator=(const ScratchFile&) = delete;
+    const std::string path;
+};
+
 // Extra data of a layer of the given kind: the kind, then size - 4 zeros.
 Bytes KindExtra(std::int32_t kind, std::size_t size = 4);
 // w x h pixels of one colour.

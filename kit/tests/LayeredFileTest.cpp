@@ -380,7 +380,8 @@ TEST(LayeredFile, FromFileReadsADiskFileAndEmptiesFirst)
 {
     kit::LayeredDocument doc;
     const Bytes bytes = kittest::WriteFile(FullDocument(doc));
-    const std::string path = testing::TempDir() + "kit_full.qlk";
+    const kittest::ScratchFile file("kit_full.qlk");
+    const std::string& path = file.path;
     {
         kit::DiskFile out;
         ASSERT_TRUE(out.OpenWrite(path.c_str()));

@@ -12,4 +12,7 @@ if(NOT QUILLO_FUZZ)
     set_target_properties(qlafx_journey_main PROPERTIES AUTOMOC OFF AUTORCC OFF)
     target_link_libraries(qlafx_journey_main PRIVATE qlafx_journey)
     target_compile_options(qlafx_journey_main PRIVATE ${QUILLO_TEST_COMPILE_OPTIONS})
+    # The runner itself: what it says of a case's process that ends without a word.
+    quillo_add_test(qlafx_journey_runner_tests SOURCES tests/JourneyRunnerTest.cpp
+        LIBS qlafx_journey qlafx_journey_main NO_MAIN)
 endif()

@@ -94,8 +94,7 @@ int InChild(pid_t& pid, const std::function<bool(int socket)>& work)
         bool held = work(pair[1]);
         for (int i = before; i < result.total_part_count(); ++i)
             held = held && !result.GetTestPartResult(i).failed();
-        std::fflush(nullptr);
-        _exit(held ? 0 : 1);
+        journey::ExitChild(held ? 0 : 1, held ? "the child's work held" : "the child's work failed");
     }
     ::close(pair[1]);
     if (pid < 0) {

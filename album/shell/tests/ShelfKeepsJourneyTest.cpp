@@ -451,8 +451,8 @@ const std::vector<std::pair<std::string, int>> kPasted = {{"a.jpg", 48}, {"b.jpg
                 code = 3; // the paste ended: the limit stopped nothing
             }
         }
-        std::fflush(nullptr);
-        _exit(code);
+        journey::ExitChild(code, code == 3 ? "the paste ended: the size limit stopped nothing"
+                                           : "the album never reached the paste");
     }
 }
 

@@ -145,8 +145,7 @@ bool RenumberKilledAt(int step)
             g_renameStep = KillAtTheMoment;
             album.RunBatch(true, false, true, "trip", true);
         }
-        std::fflush(nullptr);
-        _exit(3); // never killed
+        journey::ExitChild(3, "the renumbering ended without reaching its kill");
     }
     int status = 0;
     while (child > 0 && ::waitpid(child, &status, 0) < 0 && errno == EINTR) {

@@ -138,8 +138,7 @@ inline int InChild(const std::function<bool()>& work)
         bool held = work();
         for (int i = before; i < result.total_part_count(); ++i)
             held = held && !result.GetTestPartResult(i).failed();
-        std::fflush(nullptr);
-        _exit(held ? 0 : 1);
+        journey::ExitChild(held ? 0 : 1, held ? "the child's work held" : "the child's work failed");
     }
     int status = 0;
     while (child > 0 && ::waitpid(child, &status, 0) < 0 && errno == EINTR) {

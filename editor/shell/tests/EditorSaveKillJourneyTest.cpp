@@ -189,11 +189,12 @@ public:
         if (run.pid == 0) {
             ::prctl(PR_SET_PDEATHSIG, SIGKILL);
             if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0)
-                ::_exit(kNoTracing);
+                journey::ExitChild(kNoTracing, "this system lets no process trace the editor");
             ::raise(SIGSTOP);
             const int failed = FailedParts();
             work();
-            ::_exit(FailedParts() > failed ? 1 : 0);
+            journey::ExitChild(FailedParts() > failed ? 1 : 0,
+                               FailedParts() > failed ? "the editor's work failed" : "the editor's work held");
         }
         int status = 0;
         if (run.pid < 0 || ::waitpid(run.pid, &status, 0) != run.pid) {
@@ -463,7 +464,7 @@ TEST_F(EditorSaveKillJourney, KilledAtEveryStepOfSaveBackLeavesTheOldPhotoOrTheW
     const auto saveBack = [&] {
         ASSERT_TRUE(EditPhoto(photo));
         if (!StopAtFileCalls())
-            ::_exit(kNoTracing);
+            journey::ExitChild(kNoTracing, "this system refuses the editor a filter of its file calls");
         SaveBack();
     };
 

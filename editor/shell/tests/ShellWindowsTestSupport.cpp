@@ -66,9 +66,17 @@ void ShellWindowsTest::SetUp()
     theAppSettings.LoadProfileAndSkin();
     thePhotoDocument.Clear();
     // The history names its file once per process, in the first test's
-    // temporary folder, which that test removed.
-    if (const char* file = thePhotoDocument.m_history.GetFilePath(); file[0])
-        std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+    // temporary folder, which that test removed: made again for this test,
+    // and removed again with it.
+    if (const char* file = thePhotoDocument.m_history.GetFilePath(); file[0]) {
+        std::filesystem::path made = std::filesystem::path(file).parent_path();
+        if (!std::filesystem::exists(made)) {
+            while (!std::filesystem::exists(made.parent_path()))
+                made = made.parent_path();
+            m_historyFolder = made.string();
+            std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+        }
+    }
 }
 
 void ShellWindowsTest::TearDown()
@@ -79,6 +87,10 @@ void ShellWindowsTest::TearDown()
     Restore("TMPDIR", m_oldTmp);
     Restore("XDG_CONFIG_HOME", m_oldConfig);
     ::GetTempPath(sizeof theAppSettings.m_tempFolder, theAppSettings.m_tempFolder);
+    if (!m_historyFolder.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(m_historyFolder, ec);
+    }
 }
 
 void ShellWindowsTest::WriteProfile(const std::string& text)

@@ -18,11 +18,13 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QTimer>
 #include <QWheelEvent>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -30,6 +32,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -92,6 +95,23 @@ int SafeAnswer(UINT type)
     case MB_ABORTRETRYIGNORE: return IDABORT;
     default: return IDCANCEL;
     }
+}
+
+// Where Step writes: beside the private tree, out of the files a case
+// looks at.
+std::string StepsFile(const std::string& root)
+{
+    return root.substr(0, root.size() - 1) + ".steps";
+}
+
+std::string LastStep(const std::string& root)
+{
+    std::ifstream in(StepsFile(root));
+    std::string line, last = "none (no step was noted)";
+    while (std::getline(in, line))
+        if (!line.empty())
+            last = line;
+    return last;
 }
 
 std::string WindowText(HWND hwnd)
@@ -295,17 +315,56 @@ int RunInPrivateTree(const char* program, int argc, char** argv)
     const pid_t child = fork();
     if (child == 0) {
         execv("/proc/self/exe", argv);
+        std::fprintf(stderr, "journey: cannot run the cases again: %s\n", std::strerror(errno));
         _exit(127);
     }
     int status = 0;
     while (child > 0 && waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
     const int code = child < 0 ? 1 : WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    if (code == 0)
+    if (code == 0) {
         fs::remove_all(root, ec);
+        fs::remove(StepsFile(root), ec);
+        return code;
+    }
+    if (child < 0)
+        std::fprintf(stderr, "journey: the cases could not be started: %s\n", std::strerror(errno));
+    else if (WIFSIGNALED(status))
+        std::fprintf(stderr, "journey: the cases' process was ended by signal SIG%s (%s)\n",
+                     sigabbrev_np(WTERMSIG(status)) ? sigabbrev_np(WTERMSIG(status)) : "?",
+                     strsignal(WTERMSIG(status)));
     else
-        std::fprintf(stderr, "journey: the program's files are kept in %s\n", root.c_str());
+        std::fprintf(stderr, "journey: the cases' process ended with exit code %d\n", code);
+    std::fprintf(stderr, "journey: the last step it reached: %s\n", LastStep(root).c_str());
+    fs::remove(StepsFile(root), ec);
+    std::fprintf(stderr, "journey: the program's files are kept in %s\n", root.c_str());
     return code;
+}
+
+void Step(const std::string& what)
+{
+    const char* root = std::getenv("QUILLO_JOURNEY_ROOT");
+    if (!root || !root[0])
+        return;
+    const std::string path = StepsFile(root);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return;
+    // One write per line, so that forked processes never mix theirs.
+    std::string line = "[" + std::to_string(::getpid()) + "] " + what;
+    std::replace(line.begin(), line.end(), '\n', ' ');
+    line += '\n';
+    [[maybe_unused]] const ssize_t written = ::write(fd, line.data(), line.size());
+    ::close(fd);
+}
+
+void ExitChild(int code, const std::string& why)
+{
+    Step("exit " + std::to_string(code) + ": " + why);
+    std::fprintf(stderr, "journey: process %d ends with code %d: %s\n", static_cast<int>(::getpid()), code,
+                 why.c_str());
+    std::fflush(nullptr);
+    ::_exit(code);
 }
 
 Journey::Journey()
@@ -384,6 +443,7 @@ bool Journey::Start(const std::vector<std::string>& args)
         return id;
     });
     m_started = true;
+    Step("start " + m_program);
     int code = 0;
     if (!qlafx::StartApp(static_cast<int>(m_argStore.size()), m_argv.data(), &code)) {
         m_ended = true;
@@ -414,6 +474,7 @@ int Journey::Close()
         ADD_FAILURE() << m_program << " is not running";
         return m_exitCode;
     }
+    Step("close " + m_program);
     ::PostMessage(m_mainHwnd, WM_CLOSE, 0, 0);
     return WaitEnd();
 }
@@ -422,6 +483,7 @@ int Journey::WaitEnd(int timeoutMs)
 {
     if (!m_started || m_ended)
         return m_exitCode;
+    Step("wait for " + m_program + " to end");
     if (!RunUntil([this] { return m_quit || (m_mainHwnd && !::IsWindow(m_mainHwnd)); }, timeoutMs)) {
         ADD_FAILURE() << m_program << " did not end within " << timeoutMs << " ms";
         return -1;
@@ -459,6 +521,7 @@ bool Journey::Menu(UINT id)
         ADD_FAILURE() << "the main window's menu has no item " << id;
         return false;
     }
+    Step("menu item " + std::to_string(id));
     for (const auto& [popup, index] : path)
         ::SendMessage(m_mainHwnd, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(popup),
                       MAKELPARAM(static_cast<WORD>(index), 0));
@@ -472,6 +535,7 @@ bool Journey::Menu(UINT id)
 
 void Journey::Command(UINT id)
 {
+    Step("command " + std::to_string(id));
     ::PostMessage(m_mainHwnd, WM_COMMAND, id, 0);
     WaitIdle();
 }
@@ -508,6 +572,7 @@ QWidget* Journey::WaitKeyTarget()
 
 void Journey::Key(int qtKey, Qt::KeyboardModifiers modifiers)
 {
+    Step("key " + QKeySequence(QKeyCombination(modifiers, static_cast<Qt::Key>(qtKey))).toString().toStdString());
     QWidget* target = WaitKeyTarget();
     if (!target)
         return;
@@ -527,6 +592,7 @@ void Journey::Key(int qtKey, Qt::KeyboardModifiers modifiers)
 
 void Journey::Type(const std::string& text)
 {
+    Step("type \"" + text + "\"");
     for (const QChar c : QString::fromStdString(text)) {
         QWidget* target = WaitKeyTarget();
         if (!target)
@@ -549,6 +615,7 @@ void Journey::Click(HWND hwnd, POINT at, bool twice)
                       << (!w ? "it is gone" : !::IsWindowVisible(hwnd) ? "hidden" : "disabled");
         return;
     }
+    Step(std::string(twice ? "double click" : "click") + " on \"" + WindowText(hwnd) + "\"");
     RECT client{};
     ::GetClientRect(hwnd, &client);
     if (at.x < 0 || at.y < 0)
@@ -643,6 +710,7 @@ int Journey::AnswerModal(CWnd* dialog, const char* caption, const char* text, UI
         return std::optional<Expected>(std::move(e));
     };
 
+    Step(std::string(dialog ? "dialog" : "message box") + " \"" + title + "\"" + (text ? std::string(": ") + text : ""));
     if (!dialog) {
         ShownMessage shown{title, text ? text : "", type, SafeAnswer(type)};
         if (auto e = take(Expected::ShownBox, shown.text)) {
@@ -769,6 +837,7 @@ bool Journey::RunUntil(const std::function<bool()>& done, int timeoutMs)
 
 bool Journey::WaitUntil(const std::function<bool()>& done, const std::string& what, int timeoutMs)
 {
+    Step("wait for " + what);
     if (RunUntil(done, timeoutMs))
         return true;
     ADD_FAILURE() << "timed out after " << timeoutMs << " ms waiting for " << what;

@@ -245,8 +245,17 @@ private:
 
 // The journey main's work: makes the private tree, runs the test program
 // again inside it and removes it when all went well; the exit code. -1 when
-// the program only lists its cases (no tree needed).
+// the program only lists its cases (no tree needed). When the cases' process
+// fails it says how it ended (its code or its signal) and the last step it
+// reached, which a process killed or ended by _exit cannot say itself.
 int RunInPrivateTree(const char* program, int argc, char** argv);
+
+// Notes the step the running case has reached, at once, for the runner to
+// name should this process end without a word.
+void Step(const std::string& what);
+
+// Ends a process forked by a journey with code, saying why first.
+[[noreturn]] void ExitChild(int code, const std::string& why);
 
 // A photo of the program's as a picture, to be measured as the screen is.
 QImage PictureOf(const CQLImage& image);
