@@ -987,9 +987,9 @@ void ZoomView::OnKeyDown(UINT key, UINT, UINT flags)
 
 UINT ZoomView::OnGetDlgCode()
 {
-    // Tab always moves on to the dialog's next control, and Return and Esc
-    // reach the dialog's buttons, unless the view acts on them: a notifying
-    // view hands its owner every key, a live selection takes Return.
+    // Tab always moves on to the dialog's next control. Return and Esc reach
+    // the dialog's buttons unless the view acts on them: a notifying view
+    // hands its owner every other key, a live selection takes Return.
     const MSG* msg = reinterpret_cast<const MSG*>(GetCurrentMessage()->lParam);
     const WPARAM key = msg && msg->message == WM_KEYDOWN ? msg->wParam : 0;
     if (key == VK_TAB)
