@@ -39,6 +39,8 @@ constexpr IconButton kIconButtons[6] = {{IDC_ROTATE_RIGHT, 159}, {IDC_ROTATE_LEF
                                         {IDC_FLIP, 162},         {IDC_CROP_TOOL, 163},   {IDC_TRANSFORM_SIZE, 317}};
 
 int Width(const RECT& r) { return r.right - r.left; }
+
+bool IsArrowKey(WPARAM key) { return key == VK_LEFT || key == VK_RIGHT || key == VK_UP || key == VK_DOWN; }
 int Height(const RECT& r) { return r.bottom - r.top; }
 
 SIZE ImageSize(const CQLImage& image)
@@ -127,6 +129,7 @@ BOOL CTransformDlg::OnInitDialog()
     CSkinDialog::OnInitDialog();
     for (int i = 0; i < 6; ++i) {
         m_iconButtons[i].SubclassDlgItem(kIconButtons[i].id, this);
+        m_iconButtons[i].m_flatFocus = 1;  // each is a Tab stop: the keyboard's place shows on it
         m_iconButtons[i].SetIcons(kIconButtons[i].icon, kIconButtons[i].icon, 32, 32);
     }
     transformChanged = 0;
@@ -320,6 +323,10 @@ void CTransformDlg::OnLButtonUp(UINT flags, CPoint point)
 
 void CTransformDlg::ShowCropView(BOOL show)
 {
+    // Keys never stay with a control that goes: the crop tool takes them.
+    const HWND lock = ::GetDlgItem(m_hWnd, IDC_LOCK_RATIO);
+    if (!show && (ViewHasFocus() || (lock && ::GetFocus() == lock)))
+        SendMessage(WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(::GetDlgItem(m_hWnd, IDC_CROP_TOOL)), TRUE);
     cropView.ShowWindow(show ? SW_SHOW : SW_HIDE);
     if (CWnd* lock = GetDlgItem(IDC_LOCK_RATIO))
         lock->ShowWindow(show ? SW_SHOW : SW_HIDE);
@@ -391,13 +398,26 @@ LRESULT CTransformDlg::OnViewNotify(WPARAM code, LPARAM)
 
 BOOL CTransformDlg::PreTranslateMessage(MSG* pMsg)
 {
-    if (pMsg->message != WM_KEYDOWN)
-        return CSkinDialog::PreTranslateMessage(pMsg);
-    if (pMsg->wParam == VK_ESCAPE && cropMode)
-        LeaveCropMode();
-    else if (cropView.GetSafeHwnd())
-        cropView.SendMessage(WM_KEYDOWN, pMsg->wParam, pMsg->lParam);
-    return TRUE;
+    if (pMsg->message == WM_KEYDOWN && cropMode) {
+        // Esc drops the box, so a new one can be dragged; the arrows move
+        // the box wherever the keys are.
+        if (pMsg->wParam == VK_ESCAPE) {
+            LeaveCropMode();
+            return TRUE;
+        }
+        if (IsArrowKey(pMsg->wParam) && !ViewHasFocus()) {
+            cropView.SendMessage(WM_KEYDOWN, pMsg->wParam, pMsg->lParam);
+            return TRUE;
+        }
+    }
+    // Tab, Space, Return and Esc work the buttons as in any dialog.
+    return CSkinDialog::PreTranslateMessage(pMsg);
+}
+
+BOOL CTransformDlg::ViewHasFocus() const
+{
+    const HWND focus = ::GetFocus();
+    return focus && cropView.m_hWnd && (focus == cropView.m_hWnd || ::IsChild(cropView.m_hWnd, focus));
 }
 
 // ---- status -----------------------------------------------------------------------

@@ -62,7 +62,8 @@ public:
     // Crop with or without the question (OK and the crop tool ask).
     void ApplyCrop(BOOL ask);
     void OnStatusTimer();
-    // Takes every key: Esc leaves crop mode, the rest go to the view.
+    // In crop mode Esc leaves it and the arrows move the box; the other
+    // keys work the dialog.
     BOOL PreTranslateMessage(MSG* pMsg) override;
 
 protected:
@@ -102,6 +103,7 @@ private:
     void SetLockLabel();
     void WriteMaximized();
     BOOL WholeImageSelected(const RECT& selection) const;
+    BOOL ViewHasFocus() const;
 
     CButtonST m_iconButtons[6];
     RECT m_previewArea{};

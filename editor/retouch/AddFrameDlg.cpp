@@ -102,6 +102,7 @@ BOOL CAddFrameDlg::OnInitDialog()
     FillGrid();
     TellDamagedTemplates(this, root);
     iconButton.SubclassDlgItem(IDC_FRAME_ICON, this);
+    iconButton.m_flatFocus = 1;  // a Tab stop: the focus shows on it
     iconButton.SetIcons(kIconFrameButton, 0, 32, 32);
     const std::string collage = std::string(theAppSettings.m_programFolder) + "QuilloCollage";
     if (CWnd* button = GetDlgItem(IDC_FRAME_COLLAGE))

@@ -315,6 +315,9 @@ BOOL OpenFileDialog::OnInitDialog()
     m_view.SetIcons(kIconView, 0, 32, 32);
     m_raw.SubclassDlgItem(IDC_OPEN_RAW, this);
     m_capture.SubclassDlgItem(IDC_OPEN_CAPTURE, this);
+    // Tab stops all: the keyboard's place shows on their flat faces too.
+    for (CButtonST* button : {&m_back, &m_up, &m_view, &m_raw, &m_capture})
+        button->m_flatFocus = 1;
     m_lookInImages.Create(kBitmapLookIn, 16, 0, RGB(0, 255, 0));
     m_lookInCombo.SubclassDlgItem(IDC_OPEN_LOOK_IN, this);
     m_lookInCombo.m_imageList = &m_lookInImages;

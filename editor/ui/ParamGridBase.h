@@ -54,6 +54,10 @@ protected:
     // Stores the open editor's value, if one is open over a selected row;
     // false when it could not be taken.
     bool CommitEditor();
+    // The first row after row (before it when back) that takes an editor; -1 when none.
+    int NextEditableRow(int row, bool back) const;
+    // Opens the row's editor with the keys, scrolled into sight.
+    void EditRow(int row);
     // After a new list: the top row first, nothing selected.
     void ShowFromTop();
     void CloseEditor();

@@ -20,6 +20,7 @@ constexpr char kEllipsis[] = "...";
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CParamGridCtrl, CParamGridBase)
+    ON_WM_SETFOCUS()
     ON_BN_CLICKED(IDC_PARAMGRID_BUTTON, OnMoreClicked)
 END_MESSAGE_MAP()
 
@@ -51,6 +52,81 @@ void CParamGridCtrl::SetParamList(std::vector<EffectParam*>* list)
     CloseEditor();
     m_params = list;
     ShowFromTop();
+    // A Tab stop only while it has a value to edit: an empty grid would
+    // take the keys and show nothing.
+    if (m_hWnd) {
+        const bool editable = NextEditableRow(-1, false) >= 0;
+        ModifyStyle(editable ? 0 : WS_TABSTOP, editable ? WS_TABSTOP : 0);
+    }
+}
+
+void CParamGridCtrl::OnSetFocus(CWnd* old)
+{
+    CParamGridBase::OnSetFocus(old);
+    if (m_editor && m_editor->IsWindowVisible()) {
+        m_editor->SetFocus();
+        return;
+    }
+    int row = m_selected;
+    if (row < 0 || row >= RowCount() || IsCaptionRow(row) || !RowEditable(row))
+        row = NextEditableRow(-1, false);
+    if (row >= 0)
+        EditRow(row);
+}
+
+void CParamGridCtrl::StepChoice(int step)
+{
+    const int count = m_combo.GetCount();
+    const int index = std::clamp(m_combo.GetCurSel() + step, 0, std::max(count - 1, 0));
+    if (count == 0 || index == m_combo.GetCurSel())
+        return;
+    m_combo.SetCurSel(index);
+    CommitEditor();
+    Invalidate(FALSE);
+}
+
+BOOL CParamGridCtrl::PreTranslateMessage(MSG* msg)
+{
+    const bool inEditor = m_editor && msg->hwnd == m_editor->m_hWnd;
+    const bool keyDown = msg->message == WM_KEYDOWN;
+    if (!inEditor || (!keyDown && msg->message != WM_CHAR))
+        return CParamGridBase::PreTranslateMessage(msg);
+    const WPARAM key = msg->wParam;
+    const bool dropped = m_editor == &m_combo && m_combo.GetDroppedState();
+    if (key == VK_TAB && ::GetKeyState(VK_CONTROL) >= 0) {
+        CWnd* dialog = GetParent();
+        if (keyDown && CommitEditor() && dialog) {
+            Invalidate(FALSE);
+            if (HWND next = ::GetNextDlgTabItem(dialog->m_hWnd, m_hWnd, ::GetKeyState(VK_SHIFT) < 0))
+                dialog->SendMessage(WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(next), TRUE);
+        }
+        return TRUE;
+    }
+    if (keyDown && (key == VK_UP || key == VK_DOWN) && !dropped) {
+        const int next = NextEditableRow(m_selected, key == VK_UP);
+        if (next >= 0)
+            EditRow(next);
+        return TRUE;
+    }
+    if (keyDown && (key == VK_LEFT || key == VK_RIGHT) && m_editor == &m_combo && !dropped) {
+        StepChoice(key == VK_LEFT ? -1 : 1);
+        return TRUE;
+    }
+    if (key != VK_RETURN || dropped)
+        return CParamGridBase::PreTranslateMessage(msg);
+    if (keyDown && m_editor == &m_button) {
+        OnMoreClicked();
+    } else if (keyDown && CommitEditor()) {
+        // The box shows the value as taken.
+        if (m_editor == &m_edit) {
+            char value[256];
+            Param(m_selected)->Format(value);
+            m_edit.SetWindowText(value);
+            m_edit.SetSel(0, -1);
+        }
+        Invalidate(FALSE);
+    }
+    return TRUE;
 }
 
 void CParamGridCtrl::PaintRow(CDC* dc, int row)

@@ -32,10 +32,21 @@ public:
 
     std::vector<EffectParam*>* m_params = nullptr;
 
+    // The keys of the grid, in a row's editor: Up and Down go from row to
+    // row, Left and Right step a choice, Return takes the value (or presses
+    // "...") and never reaches the dialog's default button; Tab takes the
+    // value and goes on to the dialog's next control.
+    BOOL PreTranslateMessage(MSG* msg) override;
+
 protected:
+    // Focus given to the grid (Tab, a click) goes to a row's editor.
+    afx_msg void OnSetFocus(CWnd* old);
     DECLARE_MESSAGE_MAP()
 
 private:
+    // A choice one item on (or back), taken at once.
+    void StepChoice(int step);
+
     EffectParam* Param(int row) const { return (*m_params)[static_cast<size_t>(row)]; }
     int RowCount() const override { return m_params ? static_cast<int>(m_params->size()) : 0; }
     bool IsCaptionRow(int row) const override { return Param(row)->state == EffectParam::kCaption; }

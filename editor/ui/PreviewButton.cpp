@@ -37,7 +37,8 @@ END_MESSAGE_MAP()
 
 BOOL CPreviewButton::Create(LPCSTR caption, const RECT& rect, CWnd* parent, UINT id, CQLImage* image)
 {
-    if (!CButton::Create(caption, WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, rect, parent, id))
+    // A Tab stop: Space or Return chooses the picture, as a click does.
+    if (!CButton::Create(caption, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW, rect, parent, id))
         return FALSE;
     if (!m_view.Create("", CRect(0, 0, 10, 10), this, kViewId))
         return FALSE;
@@ -155,6 +156,12 @@ void CPreviewButton::DrawItem(LPDRAWITEMSTRUCT dis)
             dc->DrawIcon(mark.left - 4, mark.top - 8, icon);
     } else {
         DoubleFrame(dc, mark, kMarkFrame);
+    }
+    // The keyboard's place, in the panel round the picture; the panel is
+    // drawn afresh each time, so the dotted frame never inverts itself away.
+    if (dis->itemState & ODS_FOCUS) {
+        CRect focus(client.left + 3, client.top + 3, client.right - kShadow - 3, client.bottom - kShadow - 3);
+        dc->DrawFocusRect(&focus);
     }
 }
 

@@ -987,7 +987,17 @@ void ZoomView::OnKeyDown(UINT key, UINT, UINT flags)
 
 UINT ZoomView::OnGetDlgCode()
 {
-    return DLGC_WANTARROWS | DLGC_WANTALLKEYS;
+    // Tab always moves on to the dialog's next control. Return and Esc reach
+    // the dialog's buttons unless the view acts on them: a notifying view
+    // hands its owner every other key, a live selection takes Return.
+    const MSG* msg = reinterpret_cast<const MSG*>(GetCurrentMessage()->lParam);
+    const WPARAM key = msg && msg->message == WM_KEYDOWN ? msg->wParam : 0;
+    if (key == VK_TAB)
+        return DLGC_WANTARROWS;
+    const BOOL confirms = key == VK_RETURN && m_selectionActive && !IsRectEmpty(&m_selection);
+    if (m_toolMode == kToolNotify || confirms || (key != VK_RETURN && key != VK_ESCAPE))
+        return DLGC_WANTARROWS | DLGC_WANTALLKEYS;
+    return DLGC_WANTARROWS;
 }
 
 BOOL ZoomView::SetViewCursor(CWnd*, UINT, UINT)

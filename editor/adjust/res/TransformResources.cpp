@@ -45,20 +45,21 @@ const qlafx::DialogTemplate kTransformDialogs[] = {
          {"Button", "Cancel", IDCANCEL, 255, 300, 66, 14, kTab | BS_PUSHBUTTON},
          {"Button", "Crop", IDOK, 327, 300, 66, 14, kTab | BS_DEFPUSHBUTTON},
      }},
-    // Placed again by the dialog's layout whenever it is sized.
+    // Placed again by the dialog's layout whenever it is sized. The arrows
+    // go round the picture buttons, or round OK, Cancel and "More >".
     {IDD_TRANSFORM, kSizable, 0, 0, 0, 420, 340, "Transform", "MS Shell Dlg", 8,
      {
-         {"Button", "", IDC_ROTATE_LEFT, 7, 3, 23, 23, kIconButton},
+         {"Button", "", IDC_ROTATE_LEFT, 7, 3, 23, 23, kIconButton | WS_GROUP},
          {"Button", "", IDC_ROTATE_RIGHT, 30, 3, 23, 23, kIconButton},
          {"Button", "", IDC_MIRROR, 7, 26, 23, 23, kIconButton},
          {"Button", "", IDC_FLIP, 30, 26, 23, 23, kIconButton},
          {"Button", "", IDC_CROP_TOOL, 7, 250, 23, 23, kIconButton},
          {"Button", "", IDC_TRANSFORM_SIZE, 30, 250, 23, 23, kIconButton},
-         {"Button", "&Lock Ratio", IDC_LOCK_RATIO, 2, 280, 58, 16, kTab | BS_PUSHBUTTON},
-         {"Static", "", IDC_TRANSFORM_VLINE, 61, 0, 2, 318, WS_VISIBLE | SS_ETCHEDVERT},
+         {"Button", "&Lock Ratio", IDC_LOCK_RATIO, 2, 280, 58, 16, kTab | WS_GROUP | BS_PUSHBUTTON},
+         {"Static", "", IDC_TRANSFORM_VLINE, 61, 0, 2, 318, WS_VISIBLE | WS_GROUP | SS_ETCHEDVERT},
          {"Static", "", IDC_TRANSFORM_HLINE, 3, 318, 414, 2, WS_VISIBLE | SS_ETCHEDHORZ},
          {"Static", "", IDC_TRANSFORM_STATUS, 7, 323, 200, 14, kLabel},
-         {"Button", "OK", IDOK, 212, 322, 66, 16, kTab | BS_DEFPUSHBUTTON},
+         {"Button", "OK", IDOK, 212, 322, 66, 16, kTab | WS_GROUP | BS_DEFPUSHBUTTON},
          {"Button", "Cancel", IDCANCEL, 282, 322, 66, 16, kTab | BS_PUSHBUTTON},
          {"Button", "More >", IDC_TRANSFORM_MORE, 352, 322, 66, 16, kTab | BS_PUSHBUTTON},
      }},

@@ -24,11 +24,11 @@ const qlafx::DialogTemplate kWizardDialogs[] = {
          {"Button", "&Close this wizard window", IDCANCEL, 206, 341, 196, 16, kPush},
      }},
     // Placed again by the dialog whenever it is sized; the previews are made
-    // when it is created.
+    // when it is created, before these, and the arrows go round them alone.
     {IDD_DIGITAL_BEAUTY, WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MAXIMIZEBOX | DS_SETFONT | DS_CENTER,
      0, 0, 0, 500, 320, "Digital Beauty", "MS Shell Dlg", 8,
      {
-         {"msctls_progress32", "", IDC_BEAUTY_PROGRESS, 4, 300, 200, 12, WS_VISIBLE | WS_BORDER},
+         {"msctls_progress32", "", IDC_BEAUTY_PROGRESS, 4, 300, 200, 12, WS_VISIBLE | WS_BORDER | WS_GROUP},
          {"Static", "", IDC_BEAUTY_SEPARATOR, 4, 294, 492, 2, WS_VISIBLE | SS_ETCHEDHORZ},
          {"Button", "&Next>", IDOK, 390, 298, 50, 14, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON},
          {"Button", "Cancel", IDCANCEL, 446, 298, 50, 14, kPush},

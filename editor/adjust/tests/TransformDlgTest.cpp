@@ -125,25 +125,30 @@ TEST_F(TransformDlgTest, RotateAndFlipChangeOnlyTheWorkCopyUntilOk)
     EXPECT_STREQ(thePhotoDocument.m_history.GetGroups().back().steps.back().name, "Transform");
 }
 
-TEST_F(TransformDlgTest, EscLeavesCropModeAndNeverCloses)
+// Esc drops the crop box first; without one it cancels, turns and all.
+TEST_F(TransformDlgTest, EscLeavesCropModeThenCancels)
 {
     OpenPhoto(40, 30);
-    Run([](CTransformDlg* dlg) {
-        dlg->SendMessage(WM_COMMAND, IDC_CROP_TOOL, 0);
-        EXPECT_EQ(dlg->cropMode, 1);
-        RECT s;
-        dlg->cropView.GetSelection(&s);
-        EXPECT_EQ(s.right, 40);
-        EXPECT_EQ(s.bottom, 30);
-        Key(dlg, VK_ESCAPE);
-        EXPECT_EQ(dlg->cropMode, 0);
-        dlg->cropView.GetSelection(&s);
-        EXPECT_TRUE(IsRectEmpty(&s));
-        Key(dlg, VK_ESCAPE);  // to the view: the dialog stays
-        EXPECT_TRUE(::IsWindow(dlg->m_hWnd));
-        return IDCANCEL;
-    });
+    EXPECT_EQ(Run([](CTransformDlg* dlg) {
+                  dlg->SendMessage(WM_COMMAND, IDC_CROP_TOOL, 0);
+                  EXPECT_EQ(dlg->cropMode, 1);
+                  RECT s;
+                  dlg->cropView.GetSelection(&s);
+                  EXPECT_EQ(s.right, 40);
+                  EXPECT_EQ(s.bottom, 30);
+                  Key(dlg, VK_ESCAPE);
+                  EXPECT_EQ(dlg->cropMode, 0);
+                  dlg->cropView.GetSelection(&s);
+                  EXPECT_TRUE(IsRectEmpty(&s));
+                  EXPECT_TRUE(dlg->IsWindowVisible());
+                  dlg->SendMessage(WM_COMMAND, IDC_ROTATE_RIGHT, 0);
+                  Key(dlg, VK_ESCAPE);
+                  EXPECT_FALSE(dlg->IsWindowVisible());
+                  return IDOK;  // not taken: the dialog has ended
+              }),
+              IDCANCEL);
     EXPECT_EQ(Steps(), 1);
+    EXPECT_EQ(SizeOf(thePhotoDocument.m_image).cx, 40);
 }
 
 TEST_F(TransformDlgTest, CropsAskOrNotAsTheyCome)

@@ -193,11 +193,11 @@ const qlafx::DialogTemplate kRetouchDialogs[] = {
          {"Button", "Cancel", IDCANCEL, 456, 298, 40, 14, kPush},
      }},
     // Placed again by the dialog whenever it is sized; the previews are made
-    // when it is created.
+    // when it is created, before these, and the arrows go round them alone.
     {IDD_SKIN_EFFECT, WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MAXIMIZEBOX | DS_SETFONT | DS_CENTER, 0, 0,
      0, 500, 320, "Digital Beauty", "MS Shell Dlg", 8,
      {
-         {"msctls_progress32", "", IDC_SKIN_PROGRESS, 4, 300, 200, 12, WS_VISIBLE | WS_BORDER},
+         {"msctls_progress32", "", IDC_SKIN_PROGRESS, 4, 300, 200, 12, WS_VISIBLE | WS_BORDER | WS_GROUP},
          {"Static", "", IDC_SKIN_SEPARATOR, 4, 294, 492, 2, WS_VISIBLE | SS_ETCHEDHORZ},
          {"Button", "Advanced Digital Beauty...", IDC_SKIN_ADVANCED, 210, 298, 120, 14, kPush},
          {"Button", "&Finish", IDOK, 390, 298, 50, 14, kTab | BS_DEFPUSHBUTTON},

@@ -5,6 +5,7 @@
 #include "editor/shell/EditorApp.h"
 #include "editor/shell/MainFrame.h"
 #include "editor/shell/PhotoDocument.h"
+#include "editor/shell/PluginHost.h"
 #include "editor/shell/SaveModeDlg.h"
 #include "platform/afx/QtBridge.h"
 #include "platform/afx/tests/Journey.h"
@@ -174,6 +175,17 @@ inline POINT HistoryRow(const CMainFrame& frame, int k)
 {
     const RECT& list = frame.m_view.m_historyBar.m_list;
     return {list.left + 60, list.top + 20 * k + 10};
+}
+
+// The menu command of the loaded effect plug-in named name (the menu gives
+// each its key plus one), 0 when none is loaded.
+inline UINT PluginCommand(const char* name)
+{
+    for (int key = static_cast<int>(kManagePluginsCmd); key < static_cast<int>(kManagePluginsCmd) + 200; ++key)
+        if (PluginModule* m = FindPluginByKey(thePluginTable.root, key);
+            m && m->record && std::string(m->record->name) == name)
+            return static_cast<UINT>(key + 1);
+    return 0;
 }
 
 }  // namespace editorjourney

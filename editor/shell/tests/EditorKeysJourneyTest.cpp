@@ -1,11 +1,17 @@
 // The editor by the keyboard alone, and files it cannot open: the keys do
 // what the menus and dialogs show, and each refusal says its own reason.
+#include "editor/adjust/DigitalBeautyDlg.h"
+#include "editor/adjust/TransformDlg.h"
+#include "editor/retouch/AddFrameDlg.h"
+#include "editor/retouch/ClickEditDlg.h"
+#include "editor/retouch/SkinEffectDlg.h"
 #include "editor/shell/EditorApp.h"
 #include "editor/shell/FunctionBar.h"
 #include "editor/shell/MainFrame.h"
 #include "editor/shell/OpenFileDialog.h"
 #include "editor/shell/PhotoDocument.h"
 #include "editor/retouch/InsTextPage.h"
+#include "editor/ui/EffectDlg.h"
 #include "platform/afx/QtBridge.h"
 #include "platform/afx/tests/Journey.h"
 #include "platform/codec/tests/OddPictures.h"
@@ -328,8 +334,9 @@ TEST_F(EditorJourneyKeys, FunctionBarIsWorkedByKeys)
 
 // Once round a dialog's Tab stops from the one that has the keys: every
 // Tab changes what the dialog shows, and the stop it reaches looks
-// otherwise than before it had the focus.
-void EveryTabStopShows(journey::Journey& j, journey::DialogDriver& d)
+// otherwise than before it had the focus. reached, when given, gets the
+// ids of the stops.
+void EveryTabStopShows(journey::Journey& j, journey::DialogDriver& d, std::vector<UINT>* reached = nullptr)
 {
     ASSERT_TRUE(j.WaitUntil([] { return ::GetFocus() != nullptr; }, "a control has the keys"));
     QWidget* dialog = qlafx::WidgetOf(d.Hwnd());
@@ -341,6 +348,8 @@ void EveryTabStopShows(journey::Journey& j, journey::DialogDriver& d)
         j.Key(Qt::Key_Tab);
         ASSERT_EQ(::GetFocus(), next);
         const UINT id = static_cast<UINT>(::GetDlgCtrlID(next));
+        if (reached)
+            reached->push_back(id);
         const QImage now = dialog->grab().toImage();
         EXPECT_NE(now, last) << "the Tab to control " << id << " changed nothing";
         EXPECT_NE(j.Pixels(next), nextBefore) << "control " << id << " shows the focus";
@@ -384,6 +393,255 @@ TEST_F(EditorJourneyKeys, TextBeautyAndThemeShowWhereEachTabStops)
     m_journey.Key(Qt::Key_E, Qt::ControlModifier);
     m_journey.ExpectAllAnswered();
     EXPECT_EQ(editorjourney::StepNames(), "Open File") << "every dialog was cancelled";
+    m_journey.Close();
+}
+
+// Tab until the control of that id has the keys; false when it never does.
+bool TabTo(journey::DialogDriver& d, UINT id)
+{
+    for (int i = 0; i < 30 && ::GetFocus() != d.Item(id); ++i)
+        d.journey().Key(Qt::Key_Tab);
+    return ::GetFocus() == d.Item(id);
+}
+
+// The picture turned a quarter clockwise.
+QImage TurnedRight(const QImage& picture)
+{
+    QImage turned(picture.height(), picture.width(), picture.format());
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            turned.setPixel(picture.height() - 1 - y, x, picture.pixel(x, y));
+    return turned;
+}
+
+// Transform (Alt+I, T, Return) by the keys alone: Tab reaches Rotate Right
+// and Space turns the work copy, Tab reaches OK and Return makes the turn
+// the photo's, one step. Then, after a click into the preview, Space on
+// the first button turns the copy again; the crop tool by Space, a click
+// into its box and Tab out of it, Esc leaves the box and Esc cancels: the
+// photo stays as it was.
+TEST_F(EditorJourneyKeys, TransformIsWorkedByKeys)
+{
+    ASSERT_TRUE(StartEditor({MakePhoto(m_journey.Folder() + "turn.png", 90, 40)}));
+    const QImage before = editorjourney::DocumentPicture();
+    const auto openTransform = [this] {
+        m_journey.Key(Qt::Key_I, Qt::AltModifier);
+        m_journey.Key(Qt::Key_T);
+        m_journey.Key(Qt::Key_Return);
+    };
+    m_journey.OnDialog("Transform", [&](journey::DialogDriver& d) {
+        auto* transform = dynamic_cast<CTransformDlg*>(d.Dialog());
+        ASSERT_NE(transform, nullptr);
+        ASSERT_TRUE(d.journey().WaitUntil([] { return ::GetFocus() != nullptr; }, "a control has the keys"));
+        ASSERT_TRUE(TabTo(d, IDC_ROTATE_RIGHT));
+        d.journey().Key(Qt::Key_Space);
+        EXPECT_EQ(transform->transformChanged, 1) << "Space turned the work copy";
+        ASSERT_TRUE(TabTo(d, IDOK));
+        d.journey().Key(Qt::Key_Return);
+    });
+    openTransform();
+    m_journey.ExpectAllAnswered();
+    EXPECT_EQ(editorjourney::StepNames(), "Open File,Transform");
+    const QImage turned = editorjourney::DocumentPicture();
+    EXPECT_EQ(turned, TurnedRight(before)) << "the photo is turned right";
+
+    m_journey.OnDialog("Transform", [&](journey::DialogDriver& d) {
+        auto* transform = dynamic_cast<CTransformDlg*>(d.Dialog());
+        ASSERT_NE(transform, nullptr);
+        ASSERT_TRUE(d.journey().WaitUntil([] { return ::GetFocus() != nullptr; }, "a control has the keys"));
+        const RECT drawn = transform->GetDrawnRect();
+        d.journey().Click(d.Hwnd(), POINT{(drawn.left + drawn.right) / 2, (drawn.top + drawn.bottom) / 2});
+        EXPECT_EQ(::GetFocus(), d.Item(IDC_ROTATE_LEFT)) << "the first stop keeps the keys";
+        d.journey().Key(Qt::Key_Space);
+        EXPECT_EQ(transform->transformChanged, 1) << "Space after a click turned the work copy";
+        ASSERT_TRUE(TabTo(d, IDC_CROP_TOOL));
+        d.journey().Key(Qt::Key_Space);
+        ASSERT_EQ(transform->cropMode, 1) << "Space on the crop tool shows the box";
+        const HWND view = transform->cropView.m_hWnd;
+        d.journey().Click(view);
+        ASSERT_EQ(::GetFocus(), view) << "the click gave the box the keys";
+        d.journey().Key(Qt::Key_Tab);
+        EXPECT_NE(::GetFocus(), view) << "Tab left the box";
+        EXPECT_TRUE(::GetWindowLong(::GetFocus(), GWL_STYLE) & WS_TABSTOP);
+        d.journey().Key(Qt::Key_Escape);
+        EXPECT_EQ(transform->cropMode, 0) << "Esc left the box";
+        ASSERT_TRUE(::IsWindowVisible(d.Hwnd()));
+        d.journey().Key(Qt::Key_Escape);
+    });
+    openTransform();
+    m_journey.ExpectAllAnswered();
+    EXPECT_EQ(editorjourney::StepNames(), "Open File,Transform") << "Esc cancelled";
+    EXPECT_EQ(editorjourney::DocumentPicture(), turned);
+    m_journey.OnMessage(IDNO);
+    m_journey.Close();
+}
+
+// Each Tab stop of Transform shows the keyboard's place.
+TEST_F(EditorJourneyKeys, TransformShowsWhereEachTabStops)
+{
+    ASSERT_TRUE(StartEditor({MakePhoto(m_journey.Folder() + "stops.png", 160, 120)}));
+    m_journey.OnDialog("Transform", [this](journey::DialogDriver& d) { EveryTabStopShows(m_journey, d); });
+    m_journey.Key(Qt::Key_I, Qt::AltModifier);
+    m_journey.Key(Qt::Key_T);
+    m_journey.Key(Qt::Key_Return);
+    m_journey.ExpectAllAnswered();
+    EXPECT_EQ(editorjourney::StepNames(), "Open File");
+    m_journey.Close();
+}
+
+// Frame and Signature and the Open dialog: every Tab stop, their flat
+// picture buttons too, shows the keyboard's place.
+TEST_F(EditorJourneyKeys, FrameAndOpenDialogsShowWhereEachTabStops)
+{
+    ASSERT_TRUE(StartEditor({MakePhoto(m_journey.Folder() + "stops.png", 160, 120)}));
+    std::vector<UINT> reached;
+    const auto goRound = [&](journey::DialogDriver& d) { EveryTabStopShows(m_journey, d, &reached); };
+    m_journey.OnDialog("Frame and Signature", goRound);
+    ASSERT_TRUE(m_journey.Menu(editorjourney::kAddFrameCommand));
+    m_journey.ExpectAllAnswered();
+    EXPECT_NE(std::find(reached.begin(), reached.end(), IDC_FRAME_ICON), reached.end());
+
+    reached.clear();
+    m_journey.OnDialog("Open File", goRound);
+    m_journey.Key(Qt::Key_O, Qt::ControlModifier);
+    m_journey.ExpectAllAnswered();
+    for (UINT id : {IDC_OPEN_UP, IDC_OPEN_VIEW, IDC_OPEN_RAW})
+        EXPECT_NE(std::find(reached.begin(), reached.end(), id), reached.end()) << "Tab reached " << id;
+    EXPECT_EQ(editorjourney::StepNames(), "Open File");
+    m_journey.Close();
+}
+
+// Sci-fi's parameter grid by keys: Tab brings the keys into it (Radius's
+// "..."), Down goes to Amount and on to "process color", a typed "f" and
+// Return take "false", Left takes "true" back; Up goes to Amount, Space
+// opens its slider, Right twice and Return take 52; each value reaches the
+// preview. Tab leaves the grid, and Return on OK applies the effect.
+TEST_F(EditorJourneyKeys, ParameterGridIsWorkedByKeys)
+{
+    ASSERT_TRUE(StartEditor({MakePhoto(m_journey.Folder() + "grid.png", 120, 90)}));
+    const UINT sciFi = editorjourney::PluginCommand("Sci-fi");
+    if (!sciFi)
+        GTEST_SKIP() << "the Sci-fi plug-in is not built";
+    m_journey.OnDialog("Sci-fi", [&](journey::DialogDriver& d) {
+        auto* effect = dynamic_cast<CEffectDlg*>(d.Dialog());
+        ASSERT_NE(effect, nullptr);
+        CParamGridCtrl& grid = effect->grid;
+        // The preview made from the values, once its job has ended.
+        const auto preview = [&](const std::string& values) {
+            EXPECT_TRUE(m_journey.WaitUntil(
+                [&] { return effect->valueText == values && !effect->JobPending() && !effect->rerunPending; },
+                "the preview of " + values));
+            return journey::PictureOf(effect->result);
+        };
+        QImage shown = preview("'Radius'='64';'Amount'='50';'process color'='0';");
+        const auto inGrid = [&] { return ::GetFocus() && ::IsChild(grid.m_hWnd, ::GetFocus()); };
+        for (int i = 0; i < 20 && !inGrid(); ++i)
+            m_journey.Key(Qt::Key_Tab);
+        ASSERT_TRUE(inGrid()) << "Tab reached the grid";
+        EXPECT_EQ(grid.m_selected, 0);
+        m_journey.Key(Qt::Key_Down);
+        EXPECT_EQ(grid.m_selected, 1) << "Down went to Amount";
+        m_journey.Key(Qt::Key_Down);
+        ASSERT_EQ(grid.m_selected, 2) << "Down went to process color";
+        ASSERT_EQ(::GetFocus(), grid.m_combo.m_hWnd);
+        m_journey.Type("f");
+        m_journey.Key(Qt::Key_Return);
+        ASSERT_TRUE(::IsWindowVisible(d.Hwnd())) << "Return took the value, not OK";
+        QImage now = preview("'Radius'='64';'Amount'='50';'process color'='1';");
+        EXPECT_NE(now, shown) << "the typed choice reached the preview";
+        shown = now;
+        m_journey.Key(Qt::Key_Left);
+        now = preview("'Radius'='64';'Amount'='50';'process color'='0';");
+        EXPECT_NE(now, shown) << "Left's choice reached the preview";
+        shown = now;
+
+        m_journey.Key(Qt::Key_Up);
+        ASSERT_EQ(grid.m_selected, 1) << "Up went back to Amount";
+        ASSERT_EQ(::GetFocus(), grid.m_button.m_hWnd) << "its \"...\" has the keys";
+        m_journey.OnDialog("Amount", [&](journey::DialogDriver& slider) {
+            ASSERT_TRUE(m_journey.WaitUntil([] { return ::GetFocus() != nullptr; }, "the slider has the keys"));
+            m_journey.Key(Qt::Key_Right);
+            m_journey.Key(Qt::Key_Right);
+            m_journey.Key(Qt::Key_Return);
+            EXPECT_FALSE(::IsWindow(slider.Hwnd()) && ::IsWindowVisible(slider.Hwnd())) << "Return closed it";
+        });
+        m_journey.Key(Qt::Key_Space);
+        m_journey.ExpectAllAnswered();
+        now = preview("'Radius'='64';'Amount'='52';'process color'='0';");
+        EXPECT_NE(now, shown) << "the slider's value reached the preview";
+
+        m_journey.Key(Qt::Key_Tab);
+        EXPECT_FALSE(inGrid()) << "Tab left the grid";
+        ASSERT_TRUE(TabTo(d, IDOK));
+        m_journey.Key(Qt::Key_Return);
+    });
+    m_journey.Command(sciFi);
+    m_journey.ExpectAllAnswered();
+    EXPECT_EQ(editorjourney::StepNames(), "Open File,Sci-fi");
+    m_journey.OnMessage(IDNO);
+    m_journey.Close();
+}
+
+// Digital Beauty's versions are chosen by keys: in step 2 Tab reaches
+// "More bright" (the dotted frame shows on it) and Space chooses it, Right
+// goes on to "More pink" and Return chooses that; Tab and Return go on. In
+// step 3 the arrows reach "Cleaned more" and Space chooses it; "&Finish"
+// makes it the photo.
+TEST_F(EditorJourneyKeys, DigitalBeautyVersionsAreChosenByKeys)
+{
+    ASSERT_TRUE(StartEditor({MakePhoto(m_journey.Folder() + "face.png", 120, 90)}));
+    const QImage before = editorjourney::DocumentPicture();
+    const auto focusedId = [] { return static_cast<UINT>(::GetDlgCtrlID(::GetFocus())); };
+    m_journey.OnDialog("Digital Beauty", [](journey::DialogDriver& d) { d.Click(IDC_CLICK_NEXT); });
+    int skinTone = -1;
+    m_journey.OnDialog("Digital Beauty", [&](journey::DialogDriver& d) {
+        auto* step = dynamic_cast<CDigitalBeautyDlg*>(d.Dialog());
+        ASSERT_NE(step, nullptr);
+        ASSERT_TRUE(m_journey.WaitUntil(
+            [&] { return !step->IsRunning() && step->VariantReady(1) && step->VariantReady(2) && step->VariantReady(3); },
+            "the three versions"));
+        const HWND bright = d.Item(IDC_BEAUTY_VIEW_FIRST + 1);
+        const QImage unfocused = m_journey.Pixels(bright);
+        ASSERT_TRUE(TabTo(d, IDC_BEAUTY_VIEW_FIRST + 1));
+        EXPECT_NE(m_journey.Pixels(bright), unfocused) << "the focus shows on \"More bright\"";
+        m_journey.Key(Qt::Key_Space);
+        EXPECT_EQ(step->m_variantChoice, 1);
+        EXPECT_TRUE(step->m_views[1].m_selected);
+        m_journey.Key(Qt::Key_Right);
+        EXPECT_EQ(focusedId(), IDC_BEAUTY_VIEW_FIRST + 2) << "Right went on to \"More pink\"";
+        m_journey.Key(Qt::Key_Return);
+        EXPECT_EQ(step->m_variantChoice, 2);
+        ASSERT_TRUE(::IsWindowVisible(d.Hwnd())) << "Return chose the version";
+        skinTone = step->m_variantChoice;
+        ASSERT_TRUE(TabTo(d, IDOK));
+        m_journey.Key(Qt::Key_Return);
+    });
+    QImage chosen;
+    m_journey.OnDialog("Digital Beauty", [&](journey::DialogDriver& d) {
+        auto* step = dynamic_cast<CSkinEffectDlg*>(d.Dialog());
+        ASSERT_NE(step, nullptr);
+        ASSERT_TRUE(m_journey.WaitUntil(
+            [&] { return !step->IsRunning() && step->VariantReady(1) && step->VariantReady(2) && step->VariantReady(3); },
+            "the three versions"));
+        ASSERT_TRUE(TabTo(d, IDC_SKIN_VIEW_FIRST));
+        for (int i = 0; i < 4 && focusedId() != IDC_SKIN_VIEW_FIRST + 3; ++i)
+            m_journey.Key(Qt::Key_Down);
+        ASSERT_EQ(focusedId(), IDC_SKIN_VIEW_FIRST + 3) << "the arrows reached \"Cleaned more\"";
+        m_journey.Key(Qt::Key_Space);
+        ASSERT_EQ(step->m_selected, 3);
+        chosen = journey::PictureOf(step->m_variants[2]);
+        ASSERT_TRUE(TabTo(d, IDOK));
+        m_journey.Key(Qt::Key_Return);
+    });
+    m_journey.Key(Qt::Key_I, Qt::AltModifier);
+    m_journey.Key(Qt::Key_H);
+    m_journey.Key(Qt::Key_D);
+    m_journey.ExpectAllAnswered();
+    EXPECT_EQ(skinTone, 2);
+    EXPECT_EQ(editorjourney::StepNames(), "Open File,Digital Beauty");
+    EXPECT_NE(editorjourney::DocumentPicture(), before);
+    EXPECT_EQ(editorjourney::DocumentPicture(), chosen) << "the photo is \"Cleaned more\"";
+    m_journey.OnMessage(IDNO);
     m_journey.Close();
 }
 

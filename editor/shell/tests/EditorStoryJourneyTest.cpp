@@ -5,7 +5,6 @@
 #include "editor/adjust/BrightnessContrastDlg.h"
 #include "editor/shell/MainFrame.h"
 #include "editor/shell/PhotoDocument.h"
-#include "editor/shell/PluginHost.h"
 #include "editor/shell/SaveModeDlg.h"
 #include "platform/afx/tests/Journey.h"
 
@@ -89,16 +88,6 @@ protected:
         EXPECT_NE(now.navigator, before.navigator) << "the navigator changed with the photo";
         return now;
     }
-    // The menu command of the loaded effect plug-in named name (the menu
-    // gives each its key plus one), 0 when none is loaded.
-    static UINT PluginCommand(const char* name)
-    {
-        for (int key = static_cast<int>(kManagePluginsCmd); key < static_cast<int>(kManagePluginsCmd) + 200; ++key)
-            if (PluginModule* m = FindPluginByKey(thePluginTable.root, key);
-                m && m->record && std::string(m->record->name) == name)
-                return static_cast<UINT>(key + 1);
-        return 0;
-    }
     POINT HistoryRow(int k) const { return editorjourney::HistoryRow(*m_frame, k); }
 
     journey::Journey m_journey;
@@ -124,7 +113,7 @@ TEST_F(EditorJourneyStory, StepsShowAtOnceAndGoBackAndForth)
     screen = ExpectShownAfter(screen);
     states.push_back(editorjourney::DocumentPicture());
 
-    const UINT sciFi = PluginCommand("Sci-fi");
+    const UINT sciFi = editorjourney::PluginCommand("Sci-fi");
     if (sciFi) {
         m_journey.OnDialog("Sci-fi", [](journey::DialogDriver& d) { d.Ok(); });
         ASSERT_TRUE(m_journey.Menu(sciFi));
