@@ -181,6 +181,14 @@ int AlbumScanner::RebuildChangedThumbnails()
     return static_cast<int>(changed.size());
 }
 
+bool AlbumScanner::ListingChanged()
+{
+    if (!m_pThread)
+        return false;
+    std::lock_guard lock(m_pThread->m_mutex);
+    return m_model.ListingChanged();
+}
+
 int AlbumScanner::IsAllComplete()
 {
     if (!m_pThread)

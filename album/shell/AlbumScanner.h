@@ -36,6 +36,9 @@ public:
     // Queues again the thumbnails of the open folder's photos whose files
     // were written since they were made (another program saved them); how many.
     int RebuildChangedThumbnails();
+    // Whether the open folder's names changed on disk since it was last
+    // scanned (FolderEntries::ListingChanged).
+    bool ListingChanged();
     int IsAllComplete();
     // Not while holding the thread's mutex; the old list is no longer
     // called once it returns.

@@ -12,6 +12,7 @@
 #include "album/shell/LayoutWnd.h"
 #include "album/shell/RenameDlg.h"
 #include "album/shell/SlideShowDlg.h"
+#include "album/tools/DateAlbum.h"
 #include "album/tools/FailureText.h"
 #include "platform/afx/CommDlg.h"
 #include "platform/afx/MessageBox.h"
@@ -605,7 +606,10 @@ void CCommandBar::Rename()
         std::lock_guard lock(theAlbum->m_scanner.GetThread()->m_mutex);
         std::snprintf(entry->m_info.szFileName, sizeof entry->m_info.szFileName, "%s", newName.c_str());
         theAlbum->m_scanner.m_model.m_bDirty = 1;
+        theAlbum->m_scanner.m_model.NoteRenamed(oldPath.substr(oldPath.find_last_of('/') + 1), newName);
     }
+    // The Timeline follows at once: the photo's months link it by its new name.
+    RenameInDateAlbums(theAlbum->m_scanner.m_programFolder, oldPath, newPath);
     ThumbListItem item = m_list.GetItem(index);
     std::snprintf(item.text, sizeof item.text, "%s", newName.c_str());
     m_list.SetItem(index, item);

@@ -42,6 +42,16 @@ bool IsDateAlbumLinkToNothing(const std::string& folder, const CQLLinkFile& link
            errno == ENOENT;
 }
 
+// What a scan looks at of a listing item, as it names it in the folder's
+// listing (a subfolder with '/' after its name); empty for what it passes
+// over: hidden subfolders, files it does not show, its own property file.
+std::string listedName(const WIN32_FIND_DATA& item)
+{
+    if (item.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        return item.cFileName[0] == '.' ? std::string() : std::string(item.cFileName) + "/";
+    return CQLImageCodec::GetFileType(item.cFileName) == QL_FILE_UNKNOWN ? std::string() : item.cFileName;
+}
+
 void pasteAt(CQLImage& target, const CQLImage& cell, int x0, int y0)
 {
     UINT w = 0, h = 0;
@@ -143,11 +153,14 @@ int FolderEntries::ScanFolder(std::vector<AnalyseJob>& jobs)
     RebuildIndex();
     const std::string folder = m_pCurrent->GetPath();
     int count = 0;
+    m_listed.clear();
     WIN32_FIND_DATA item;
     HANDLE find = FindFirstFile((folder + "*.*").c_str(), &item);
     if (find == INVALID_HANDLE_VALUE)
         return 0;
     do {
+        if (std::string name = listedName(item); !name.empty())
+            m_listed.push_back(std::move(name));
         if (item.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
             if (item.cFileName[0] == '.')
                 continue;
@@ -169,22 +182,55 @@ int FolderEntries::ScanFolder(std::vector<AnalyseJob>& jobs)
                 continue;
             if (IsDateAlbumLinkToNothing(folder, link)) {
                 ::unlink(link.GetLinkPath());
+                m_listed.pop_back(); // gone from the folder now
                 continue;
             }
+            WIN32_FIND_DATA photo;
             if (CQLImageCodec::GetFileType(link.GetOrgFile()) == QL_FILE_UNKNOWN ||
-                !link.GetFileTime(&item.ftCreationTime, &item.ftLastAccessTime, &item.ftLastWriteTime))
+                !link.GetFileTime(&item.ftCreationTime, &item.ftLastAccessTime, &item.ftLastWriteTime) ||
+                !qlwin::DescribeFile(link.GetOrgFile(), &photo))
                 continue;
+            // Its Properties describe the photo, not the link.
+            item.nFileSizeHigh = photo.nFileSizeHigh;
+            item.nFileSizeLow = photo.nFileSizeLow;
         }
         PhotoEntry* entry = FindOrAddEntry(item, FileIdOf((folder + item.cFileName).c_str()));
         if (!entry)
             continue;
-        entry->m_info.nFileSize = static_cast<std::int32_t>(item.nFileSizeLow);
         jobs.push_back({folder + item.cFileName, entry, m_generation, entry->m_info.nThumbState == kThumbFirstPass ? 1 : 0});
         ++count;
         m_bDirty = 1;
     } while (FindNextFile(find, &item));
     FindClose(find);
+    std::sort(m_listed.begin(), m_listed.end());
     return count;
+}
+
+bool FolderEntries::ListingChanged() const
+{
+    if (!m_pCurrent)
+        return false;
+    std::vector<std::string> listed;
+    WIN32_FIND_DATA item;
+    HANDLE find = FindFirstFile((m_pCurrent->GetPath() + "*.*").c_str(), &item);
+    if (find != INVALID_HANDLE_VALUE) {
+        do {
+            if (std::string name = listedName(item); !name.empty())
+                listed.push_back(std::move(name));
+        } while (FindNextFile(find, &item));
+        FindClose(find);
+    }
+    std::sort(listed.begin(), listed.end());
+    return listed != m_listed;
+}
+
+void FolderEntries::NoteRenamed(const std::string& from, const std::string& to)
+{
+    const auto found = std::lower_bound(m_listed.begin(), m_listed.end(), from);
+    if (found == m_listed.end() || *found != from)
+        return;
+    m_listed.erase(found);
+    m_listed.insert(std::lower_bound(m_listed.begin(), m_listed.end(), to), to);
 }
 
 PhotoEntry* FolderEntries::FindOrAddEntry(const WIN32_FIND_DATA& item, std::uint64_t fileId)
@@ -195,6 +241,9 @@ PhotoEntry* FolderEntries::FindOrAddEntry(const WIN32_FIND_DATA& item, std::uint
         entry->m_bPresent = 1;
         if (directory)
             return entry;
+        // Also when its record is up to date: one written before a link
+        // was sized by its photo holds the link's size.
+        entry->m_info.nFileSize = static_cast<std::int32_t>(item.nFileSizeLow);
         // Another photo under the name (a rename keeps the last-write time):
         // the record is not its.
         if (fileId && entry->m_info.nFileId && fileId != entry->m_info.nFileId) {
@@ -216,6 +265,7 @@ PhotoEntry* FolderEntries::FindOrAddEntry(const WIN32_FIND_DATA& item, std::uint
         return nullptr;
     copyName(entry->m_info.szFileName, item.cFileName);
     entry->m_info.nFileId = fileId;
+    entry->m_info.nFileSize = directory ? 0 : static_cast<std::int32_t>(item.nFileSizeLow);
     entry->m_bPresent = 1;
     entry->m_bFolder = directory ? 1 : 0;
     PhotoEntry* added = entry.get();

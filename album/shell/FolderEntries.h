@@ -57,6 +57,12 @@ public:
     // and subfolders, and appends a job for every photo that needs one.
     // Returns the number of jobs appended.
     int ScanFolder(std::vector<AnalyseJob>& jobs);
+    // Whether the current folder's names differ from those its last scan
+    // found: photos or subfolders made, deleted or renamed since by another
+    // window or program.
+    bool ListingChanged() const;
+    // A photo the album itself renamed since the last scan.
+    void NoteRenamed(const std::string& from, const std::string& to);
     // A subfolder's thumbnail: its first photos in a 2 x 2 mosaic.
     void BuildFolderPreview(PhotoEntry* entry);
     // Refreshes node's children; when that replaced the current folder's
@@ -79,6 +85,7 @@ private:
     void RebuildIndex();
 
     std::unordered_map<std::string, PhotoEntry*> m_index; // file name -> entry, during a scan
+    std::vector<std::string> m_listed; // what the last scan found (ListedName), sorted
 };
 
 } // namespace shelf

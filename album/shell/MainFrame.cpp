@@ -35,6 +35,8 @@ namespace shelf {
 
 // Posted by the date albums' follower when it is done.
 constexpr UINT WM_DATE_ALBUMS_FOLLOWED = WM_USER + 2458;
+// Posted when the open folder's names changed on disk: it is scanned again.
+constexpr UINT WM_FOLDER_CHANGED_ON_DISK = WM_USER + 2459;
 
 IMPLEMENT_DYNCREATE(CMainFrame, CFrameWnd)
 
@@ -43,11 +45,13 @@ BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
     ON_WM_CLOSE()
     ON_WM_DESTROY()
     ON_WM_ACTIVATE()
+    ON_WM_ACTIVATEAPP()
     ON_WM_GETMINMAXINFO()
     ON_WM_MENUCHAR()
     ON_MESSAGE(WM_SELECT_FOLDER, OnSelectFolder)
     ON_MESSAGE(WM_ALBUM_ANALYSE, OnFolderReady)
     ON_MESSAGE(WM_DATE_ALBUMS_FOLLOWED, OnDateAlbumsFollowed)
+    ON_MESSAGE(WM_FOLDER_CHANGED_ON_DISK, OnFolderChangedOnDisk)
 END_MESSAGE_MAP()
 
 namespace {
@@ -605,13 +609,44 @@ void CMainFrame::OnAutoRotate()
     report.Show();
 }
 
-// Back from another program (the editor the Edit command started): photos
-// it saved show as they are now.
+// Back from another program (the editor the Edit command started, another
+// album, the shell): photos it saved show as they are now, and photos it
+// made, renamed or deleted come and go.
 void CMainFrame::OnActivate(UINT state, CWnd* other, BOOL minimized)
 {
     CFrameWnd::OnActivate(state, other, minimized);
-    if (state != WA_INACTIVE && theAlbum && m_pList && theAlbum->m_scanner.RebuildChangedThumbnails() > 0)
+    if (state != WA_INACTIVE)
+        FollowDiskChanges();
+}
+
+// Also when another of the album's windows (the View Photo dialog) is the
+// one activated.
+void CMainFrame::OnActivateApp(BOOL active, DWORD threadId)
+{
+    CFrameWnd::OnActivateApp(active, threadId);
+    if (active)
+        FollowDiskChanges();
+}
+
+void CMainFrame::FollowDiskChanges()
+{
+    if (!theAlbum || !m_pList)
+        return;
+    // Scanned again where no caller can hold one of the entries it frees.
+    if (theAlbum->m_scanner.ListingChanged())
+        PostMessage(WM_FOLDER_CHANGED_ON_DISK);
+    else if (theAlbum->m_scanner.RebuildChangedThumbnails() > 0)
         m_pList->Invalidate();
+}
+
+LRESULT CMainFrame::OnFolderChangedOnDisk(WPARAM, LPARAM)
+{
+    // Under one of the album's own dialogs the code that opened it may hold
+    // entries: the scan waits for the activation that follows its end.
+    if (!HasLayout() || !IsWindowEnabled() || qlafx::ActiveModalDialog() || !theAlbum->m_scanner.ListingChanged())
+        return 0;
+    m_layout.Refresh();
+    return 0;
 }
 
 void CMainFrame::OnRefreshThumbnail()

@@ -82,16 +82,21 @@ protected:
     afx_msg void OnClose();
     afx_msg void OnDestroy();
     afx_msg void OnActivate(UINT state, CWnd* other, BOOL minimized);
+    afx_msg void OnActivateApp(BOOL active, DWORD threadId);
     afx_msg void OnGetMinMaxInfo(MINMAXINFO* info);
     afx_msg LRESULT OnMenuChar(UINT nChar, UINT nFlags, CMenu* pMenu);
     afx_msg LRESULT OnSelectFolder(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnFolderReady(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnDateAlbumsFollowed(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnFolderChangedOnDisk(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 
 private:
     using Runner = void (CMainFrame::*)();
     static Runner FindRunner(UINT id);
+    // Back from another window or program: the open folder shows what
+    // was made, renamed, deleted or written on disk meanwhile.
+    void FollowDiskChanges();
     void OnExit();
     void OnCopy();
     void OnCut();

@@ -7,6 +7,7 @@
 
 #include "album/shell/PhotoEntry.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <sys/stat.h>
@@ -273,15 +275,19 @@ std::string fileInMonth(const std::string& programFolder, const char* photoPath,
     return {};
 }
 
-// Every link to kept's photo but kept goes, and a month left without a link
-// with it. Only links named after the photo are read; the names are looked
-// at as the system lists them, for months of thousands of links.
-void dropOtherLinks(const std::string& timeFolder, const std::string& kept)
+// Walks the months below timeFolder: a link named after one of the photo
+// names goes when drop(month folder, link, its photo) says so, and a month
+// left without a link goes with it. Only links named after the photos are
+// read; the names are looked at as the system lists them, for months of
+// thousands of links.
+void dropLinksNamed(const std::string& timeFolder, const std::vector<std::string>& names,
+                    const std::function<bool(const std::string&, const std::string&, const std::string&)>& drop)
 {
-    CQLLinkFile keptLink;
-    if (!keptLink.Read(kept.c_str()))
-        return;
-    const std::string photo = keptLink.GetOrgFile(), name = fs::path(photo).filename().string();
+    const auto named = [&](const char* file) {
+        return std::any_of(names.begin(), names.end(), [&](const std::string& name) {
+            return std::strncmp(file, name.c_str(), name.size()) == 0 && CQLLinkFile::PhotoNameOf(file) == name;
+        });
+    };
     std::error_code ec;
     for (fs::directory_iterator month(timeFolder, ec), end; !ec && month != end; month.increment(ec)) {
         std::error_code typeError;
@@ -295,8 +301,7 @@ void dropOtherLinks(const std::string& timeFolder, const std::string& kept)
             if (std::strcmp(file, ".") == 0 || std::strcmp(file, "..") == 0)
                 continue;
             CQLLinkFile link;
-            if (std::strncmp(file, name.c_str(), name.size()) == 0 && CQLLinkFile::PhotoNameOf(file) == name &&
-                folder + file != kept && link.Read((folder + file).c_str()) && photo == link.GetOrgFile() &&
+            if (named(file) && link.Read((folder + file).c_str()) && drop(folder, folder + file, link.GetOrgFile()) &&
                 ::unlink((folder + file).c_str()) == 0)
                 dropped = true;
             else
@@ -309,6 +314,24 @@ void dropOtherLinks(const std::string& timeFolder, const std::string& kept)
         }
     }
 }
+
+// Every link to kept's photo but kept goes, and a month left without a link
+// with it.
+void dropOtherLinks(const std::string& timeFolder, const std::string& kept)
+{
+    CQLLinkFile keptLink;
+    if (!keptLink.Read(kept.c_str()))
+        return;
+    const std::string photo = keptLink.GetOrgFile();
+    dropLinksNamed(timeFolder, {fs::path(photo).filename().string()},
+                   [&](const std::string&, const std::string& link, const std::string& target) {
+                       return link != kept && target == photo;
+                   });
+}
+
+// Newer than the photo: a start takes it as filed since the photo was
+// written or renamed.
+void touch(const std::string& link) { ::utimensat(AT_FDCWD, link.c_str(), nullptr, 0); }
 
 } // namespace
 
@@ -419,9 +442,31 @@ void RefileInDateAlbums(const std::string& programFolder, const char* photoPath,
     if (link.empty())
         return;
     dropOtherLinks(program + "FolderSet/Virtual/Time/", link);
-    // Newer than the photo: a start takes it as filed since it was written or
-    // renamed.
-    ::utimensat(AT_FDCWD, link.c_str(), nullptr, 0);
+    touch(link);
+}
+
+void RenameInDateAlbums(const std::string& programFolder, const std::string& from, const std::string& to)
+{
+    const std::string program = programFolder.empty() ? ::shelf::programFolder() : programFolder;
+    // As the links spell their photos.
+    const fs::path oldPhoto = fs::path(from).lexically_normal(), newPhoto = fs::path(to).lexically_normal();
+    std::set<std::string> made;
+    std::lock_guard lock(filingMutex);
+    dropLinksNamed(program + "FolderSet/Virtual/Time/",
+                   {oldPhoto.filename().string(), newPhoto.filename().string()},
+                   [&](const std::string& month, const std::string& link, const std::string& photo) {
+                       if (photo == newPhoto.string())
+                           return made.count(link) == 0;
+                       if (photo != oldPhoto.string())
+                           return false;
+                       // Not filed anew in the month: the old link stays rather than none.
+                       CQLLinkFile renamed;
+                       if (!renamed.Create(newPhoto.c_str(), month.c_str()))
+                           return false;
+                       made.insert(renamed.GetLinkPath());
+                       touch(renamed.GetLinkPath());
+                       return true;
+                   });
 }
 
 } // namespace shelf

@@ -21,6 +21,12 @@ void AddToVirtualDateAlbum(const std::string& programFolder, const char* photoPa
 // photo whose file changed since it was filed, its date perhaps too.
 void RefileInDateAlbums(const std::string& programFolder, const char* photoPath, const ExifFields* fields);
 
+// Follows a photo the album renamed from one path to another: each of its
+// links names it by its new path, in the month it is in, and a link left
+// to the new path (a photo gone from there unseen) goes. A photo no link
+// knows is left to its filing. Every failure ends it quietly.
+void RenameInDateAlbums(const std::string& programFolder, const std::string& from, const std::string& to);
+
 // Makes the date albums below programFolder follow what is on disk after
 // changes made elsewhere (while the album was closed, or before F5): links
 // to photos that are gone go, months left without a link go, the photos

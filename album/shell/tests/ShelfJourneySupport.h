@@ -1,12 +1,15 @@
 // What the album's journeys do as its user does, in the list and the tree.
 #pragma once
 
+#include "album/shell/MainFrame.h"
 #include "album/shell/PhotoListView.h"
 #include "platform/afx/tests/Journey.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -21,6 +24,24 @@ inline bool ClickTreeItem(journey::Journey& j, CTreeCtrl& tree, HTREEITEM item)
         return false;
     j.Click(tree.m_hWnd, {(r.left + r.right) / 2, (r.top + r.bottom) / 2});
     return j.WaitIdle();
+}
+
+// The lines of the Properties pane, as shown.
+inline std::vector<std::string> PropertiesLines(shelf::CMainFrame& frame)
+{
+    CListCtrl& list = frame.m_layout.m_exifBar.m_list;
+    std::vector<std::string> lines;
+    for (int i = 0; i < list.GetItemCount(); ++i)
+        lines.emplace_back(list.GetItemText(i, 0).GetString());
+    return lines;
+}
+
+// The Properties pane's line of the file's size.
+inline std::string KbytesOf(const std::string& path)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.1f Kbytes", static_cast<double>(std::filesystem::file_size(path)) / 1024.0);
+    return text;
 }
 
 // The photos chosen in the list as a person does: a click on the first,

@@ -320,23 +320,6 @@ TEST_F(ShelfJourney, ShelfJourneyCopyCutAndPasteByTheKeys)
     m_journey.Close();
 }
 
-// The lines of the Properties pane, as shown.
-std::vector<std::string> PropertiesLines(shelf::CMainFrame& frame)
-{
-    CListCtrl& list = frame.m_layout.m_exifBar.m_list;
-    std::vector<std::string> lines;
-    for (int i = 0; i < list.GetItemCount(); ++i)
-        lines.emplace_back(list.GetItemText(i, 0).GetString());
-    return lines;
-}
-
-std::string KbytesOf(const std::string& path)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "%.1f Kbytes", static_cast<double>(fs::file_size(path)) / 1024.0);
-    return text;
-}
-
 // A photo turned by its key: the Properties pane shows the file as it now
 // is on disk, its size and its shape, without F5.
 TEST_F(ShelfJourney, ShelfJourneyPropertiesFollowATurnAtOnce)
@@ -348,18 +331,18 @@ TEST_F(ShelfJourney, ShelfJourneyPropertiesFollowATurnAtOnce)
     ASSERT_TRUE(m_journey.WaitUntil([&] { return Listed() == 1 && ThumbnailsArrived(); }, "the photo and its thumbnail"));
     ASSERT_TRUE(m_journey.WaitIdle());
     ChoosePhotos({"a.jpg"});
-    const std::vector<std::string> before = PropertiesLines(*m_frame);
+    const std::vector<std::string> before = shelfjourney::PropertiesLines(*m_frame);
     ASSERT_FALSE(before.empty());
-    ASSERT_NE(std::find(before.begin(), before.end(), KbytesOf(folder + "a.jpg")), before.end());
+    ASSERT_NE(std::find(before.begin(), before.end(), shelfjourney::KbytesOf(folder + "a.jpg")), before.end());
 
     m_journey.OnMessage(IDOK, "could not be turned losslessly");
     m_journey.Key(Qt::Key_R, Qt::ControlModifier);
     ASSERT_TRUE(m_journey.WaitIdle());
     ASSERT_TRUE(m_journey.WaitUntil([&] { return ThumbnailsArrived(); }, "the turned thumbnail"));
     ASSERT_TRUE(m_journey.WaitIdle());
-    const std::vector<std::string> after = PropertiesLines(*m_frame);
+    const std::vector<std::string> after = shelfjourney::PropertiesLines(*m_frame);
     ASSERT_FALSE(after.empty());
-    EXPECT_NE(std::find(after.begin(), after.end(), KbytesOf(folder + "a.jpg")), after.end())
+    EXPECT_NE(std::find(after.begin(), after.end(), shelfjourney::KbytesOf(folder + "a.jpg")), after.end())
         << "the new size; shown: " << ::testing::PrintToString(after);
     // Stored wide, shown standing: the first line is the shape, turned.
     const std::size_t x = before.front().find(" x ");
@@ -537,7 +520,7 @@ TEST_F(ShelfJourney, ShelfJourneyThePropertiesPaneShowsThePhotosOwnFlashAndShutt
     ASSERT_TRUE(m_journey.WaitIdle());
     for (const Case& c : cases) {
         ChoosePhotos({c.name});
-        const std::vector<std::string> lines = PropertiesLines(*m_frame);
+        const std::vector<std::string> lines = shelfjourney::PropertiesLines(*m_frame);
         EXPECT_NE(std::find(lines.begin(), lines.end(), c.shown), lines.end())
             << c.name << " shows " << ::testing::PrintToString(lines);
     }

@@ -1,13 +1,16 @@
 // The Timeline after what the shell did while the album was closed: a
 // start-up cut short by a kill is finished by the next start, photos moved
 // into the album's folders keep their month, and photos without a date are
-// under Undated. The album starts once a process, so a case that needs
-// several starts runs each in a child of its own.
+// under Undated; and after what the album and other windows did while it
+// runs: its own renames, renames and copies by other programs. The album
+// starts once a process, so a case that needs several starts, or two
+// albums, runs each in a child of its own.
 #include "album/shell/AlbumApp.h"
 #include "album/shell/FolderPane.h"
 #include "album/shell/MainFrame.h"
 #include "album/shell/PhotoListModel.h"
 #include "album/shell/TimelineMonths.h"
+#include "album/shell/tests/ShelfJourneySupport.h"
 #include "album/shell/tests/ShelfTestSupport.h"
 #include "album/tools/tests/ShelfToolsJourney.h"
 #include "album/tools/DateAlbum.h"
@@ -122,6 +125,32 @@ public:
             captions.emplace_back(List().GetItem(i).text);
         std::sort(captions.begin(), captions.end());
         return captions;
+    }
+    // A click on the listed photo, as a person chooses it; false when it is
+    // not listed.
+    bool Choose(const std::string& caption)
+    {
+        for (int i = 0; i < List().GetItemCount(); ++i)
+            if (caption == List().GetItem(i).text) {
+                const RECT r = List().GetItemRect(i);
+                m_journey.Click(List().m_hWnd, {(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+                return m_journey.WaitIdle();
+            }
+        ADD_FAILURE() << caption << " is not listed";
+        return false;
+    }
+    // The album's Rename on the listed photo, with the name typed.
+    bool Rename(const std::string& caption, const std::string& typed)
+    {
+        if (!Choose(caption))
+            return false;
+        m_journey.OnDialog("New Name", [&](journey::DialogDriver& d) {
+            d.Type(1007, typed);
+            d.Ok();
+        });
+        const bool renamed = m_journey.Menu(32782) && m_journey.WaitIdle();
+        m_journey.ExpectAllAnswered();
+        return renamed;
     }
     // The date the Detail list shows for the photo of that name.
     std::string DateShown(const std::string& name)
@@ -753,4 +782,234 @@ TEST(ShelfTimelineJourney, ShelfJourneyDeleteInAMonthDeletesThePhoto)
         album.m_journey.Close();
         return true;
     })));
+}
+
+namespace {
+
+// Photos of the months of 2015, each naming itself in its EXIF (its camera
+// model); its month folder's name and its date as the Properties show it.
+struct MonthPhoto {
+    std::string model, month, day;
+};
+
+MonthPhoto MakeMonthPhoto(const std::string& path, const std::string& model, int month)
+{
+    char date[32], folder[16], day[32];
+    std::snprintf(date, sizeof date, "2015:%02d:10 10:00:00", month);
+    std::snprintf(folder, sizeof folder, "Y2015-M%02d", month);
+    std::snprintf(day, sizeof day, "%d-10-2015 10:0:0", month);
+    exiftest::JpegWithExif(path, {exiftest::Text(272, model), exiftest::Text(306, date)});
+    return {model, folder, day};
+}
+
+} // namespace
+
+// The album's own Rename, a.jpg (January) to d.jpg, then b.jpg (February)
+// to a.jpg, then c.jpg (March) to e.jpg, without F5: each month links its
+// own photo by its new name and nothing else, shows it under that name
+// with its own Properties, and so after a restart.
+TEST(ShelfTimelineJourney, ShelfJourneyTheAlbumsRenameIsFollowedOnTheTimeline)
+{
+    journey::Journey paths;
+    const std::string program = paths.ProgramFolder(), folder = paths.Folder() + "renamed/";
+    fs::remove_all(program + "FolderSet");
+    fs::create_directories(program + "FolderSet");
+    fs::create_directories(folder);
+    const MonthPhoto january = MakeMonthPhoto(folder + "a.jpg", "january", 1),
+                     february = MakeMonthPhoto(folder + "b.jpg", "february", 2),
+                     march = MakeMonthPhoto(folder + "c.jpg", "march", 3);
+    const std::map<std::string, std::vector<std::string>> renamed = {
+        {january.month, {folder + "d.jpg"}}, {february.month, {folder + "a.jpg"}}, {march.month, {folder + "e.jpg"}}};
+    // Each month as its user reads it: its one photo, and that photo's Properties.
+    const auto expectMonths = [&](Album& album, const std::string& when) {
+        const std::vector<std::pair<MonthPhoto, std::string>> months = {
+            {january, "d.jpg"}, {february, "a.jpg"}, {march, "e.jpg"}};
+        for (const auto& [photo, name] : months) {
+            if (!album.ShowMonth(photo.month))
+                continue;
+            EXPECT_EQ(album.Captions(), std::vector<std::string>{name}) << photo.month << ' ' << when;
+            if (!album.Choose(name))
+                continue;
+            const std::vector<std::string> shown = shelfjourney::PropertiesLines(*album.m_frame);
+            EXPECT_TRUE(std::count(shown.begin(), shown.end(), photo.model) &&
+                        std::count(shown.begin(), shown.end(), photo.day))
+                << photo.month << " shows " << name << " as " << ::testing::PrintToString(shown) << ' ' << when;
+        }
+    };
+    ASSERT_TRUE(EndedWell(InChild([&] {
+        Album album;
+        if (!album.Start(folder + "a.jpg"))
+            return false;
+        EXPECT_TRUE(album.m_journey.WaitUntil([&] { return album.List().GetItemCount() == 3; }, "the photos"));
+        EXPECT_TRUE(album.m_journey.WaitIdle());
+        EXPECT_EQ(Linked(program).size(), 3u) << "filed";
+        EXPECT_TRUE(album.Rename("a.jpg", "d"));
+        EXPECT_TRUE(album.Rename("b.jpg", "a"));
+        EXPECT_TRUE(album.Rename("c.jpg", "e"));
+        EXPECT_EQ(album.Captions(), (std::vector<std::string>{"a.jpg", "d.jpg", "e.jpg"}));
+        EXPECT_EQ(Linked(program), renamed) << "renamed";
+        expectMonths(album, "after the renames");
+        album.m_journey.Close();
+        return true;
+    })));
+    EXPECT_TRUE(EndedWell(InChild([&] {
+        Album album;
+        if (!album.Start(folder + "a.jpg"))
+            return false;
+        EXPECT_EQ(Linked(program), renamed) << "a restart";
+        expectMonths(album, "after a restart");
+        album.m_journey.Close();
+        return true;
+    })));
+}
+
+// A photo's Properties in a Timeline month are those of the photo in its
+// folder: its size, not the size of the month's link to it.
+TEST(ShelfTimelineJourney, ShelfJourneyATimelineEntrysPropertiesDescribeThePhoto)
+{
+    Album album;
+    const std::string program = album.m_journey.ProgramFolder(), folder = album.m_journey.Folder() + "sized/";
+    fs::create_directories(program + "FolderSet");
+    fs::create_directories(folder);
+    const MonthPhoto photo = MakeMonthPhoto(folder + "p.jpg", "sized", 7);
+    ASSERT_TRUE(album.Start(folder + "p.jpg"));
+    ASSERT_TRUE(album.m_journey.WaitUntil([&] { return album.List().GetItemCount() == 1; }, "the photo"));
+    ASSERT_TRUE(album.m_journey.WaitIdle());
+    const std::string link = program + "FolderSet/Virtual/Time/" + photo.month + "/p.jpg.qlk";
+    ASSERT_NE(shelfjourney::KbytesOf(link), shelfjourney::KbytesOf(folder + "p.jpg")) << "sizes told apart";
+    ASSERT_TRUE(album.Choose("p.jpg"));
+    const std::vector<std::string> inFolder = shelfjourney::PropertiesLines(*album.m_frame);
+    EXPECT_EQ(std::count(inFolder.begin(), inFolder.end(), shelfjourney::KbytesOf(folder + "p.jpg")), 1)
+        << ::testing::PrintToString(inFolder);
+    ASSERT_TRUE(album.ShowMonth(photo.month));
+    ASSERT_TRUE(album.Choose("p.jpg"));
+    EXPECT_EQ(shelfjourney::PropertiesLines(*album.m_frame), inFolder) << "in its month";
+    // And in the Detail list.
+    const shelf::PhotoEntry* entry = shelf::EntryOf(album.List().GetItem(0));
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->m_info.nFileSize, static_cast<std::int32_t>(fs::file_size(folder + "p.jpg")));
+    album.m_journey.Close();
+}
+
+// Photos dated after the years the Timeline files (up to 2100), and before
+// them, are under Undated with those that have no date.
+TEST(ShelfTimelineJourney, ShelfJourneyDatesOutsideTheTimelinesYearsAreUndated)
+{
+    Album album;
+    const std::string program = album.m_journey.ProgramFolder(), folder = album.m_journey.Folder() + "far/";
+    fs::create_directories(program + "FolderSet");
+    fs::create_directories(folder);
+    exiftest::JpegWithExif(folder + "late.jpg", {exiftest::Text(306, "2101:01:10 10:00:00")});
+    exiftest::JpegWithExif(folder + "early.jpg", {exiftest::Text(306, "1600:12:31 10:00:00")});
+    exiftest::JpegWithExif(folder + "last.jpg", {exiftest::Text(306, "2100:12:31 10:00:00")});
+    exiftest::JpegWithExif(folder + "first.jpg", {exiftest::Text(306, "1601:01:01 10:00:00")});
+    ASSERT_TRUE(album.Start(folder + "late.jpg"));
+    ASSERT_TRUE(album.m_journey.WaitUntil([&] { return album.List().GetItemCount() == 4; }, "the photos"));
+    ASSERT_TRUE(album.m_journey.WaitIdle());
+    EXPECT_EQ(album.Months(), (std::vector<std::string>{"Undated", "Y1601-M01", "Y2100-M12"}));
+    const std::map<std::string, std::vector<std::string>> expected = {
+        {shelf::kUndatedMonth, {folder + "early.jpg", folder + "late.jpg"}},
+        {"Y1601-M01", {folder + "first.jpg"}},
+        {"Y2100-M12", {folder + "last.jpg"}}};
+    EXPECT_EQ(Linked(program), expected);
+    ASSERT_TRUE(album.ShowMonth("Undated"));
+    EXPECT_EQ(album.Captions(), (std::vector<std::string>{"early.jpg", "late.jpg"}));
+    album.m_journey.Close();
+}
+
+namespace {
+
+// The album's window active again, as the window layer delivers it.
+void Activate(Album& album)
+{
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(qlafx::WidgetOf(album.m_frame->m_hWnd), &activate);
+    EXPECT_TRUE(album.m_journey.WaitIdle());
+}
+
+// Runs work in a child process of its own, as InChild does, without
+// waiting for it: the child's id.
+pid_t StartChild(const std::function<bool()>& work)
+{
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0)
+        _exit(EndedWell(InChild(work)) ? 0 : 1);
+    return child;
+}
+
+// Waits for a child StartChild started; true when nothing failed there.
+bool ChildEndedWell(pid_t child)
+{
+    int status = 0;
+    while (child > 0 && ::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return child > 0 && EndedWell(status);
+}
+
+void Touch(const std::string& path) { std::ofstream{path}; }
+
+} // namespace
+
+// Two albums on one folder. Album A renames x1.jpg to y1.jpg, the editor
+// saves x1.jpg back, a file is copied in from outside: once each window
+// is active again, both list the folder as it is now, without F5; a photo
+// another program deletes then leaves A's list once the album is the
+// active program again.
+TEST(ShelfTimelineJourney, ShelfJourneyTheListsFollowWhatOtherWindowsDidOnDisk)
+{
+    journey::Journey paths;
+    const std::string program = paths.ProgramFolder(), folder = paths.Folder() + "shared/",
+                      outside = paths.Folder() + "outside/";
+    const std::string bShows = paths.Folder() + "b.shows", aChanged = paths.Folder() + "a.changed",
+                      bChecked = paths.Folder() + "b.checked";
+    fs::create_directories(program + "FolderSet");
+    fs::create_directories(folder);
+    fs::create_directories(outside);
+    MakeMonthPhoto(folder + "x1.jpg", "x1", 1);
+    MakeMonthPhoto(folder + "x2.jpg", "x2", 2);
+    MakeMonthPhoto(outside + "z.jpg", "z", 3);
+    const std::vector<std::string> now = {"x1.jpg", "x2.jpg", "y1.jpg", "z.jpg"};
+    const auto showFolder = [&](Album& album) {
+        return album.Start(folder + "x1.jpg") &&
+               album.m_journey.WaitUntil([&] { return album.List().GetItemCount() == 2; }, "the photos") &&
+               album.m_journey.WaitIdle();
+    };
+    const pid_t b = StartChild([&] {
+        Album album;
+        if (!showFolder(album))
+            return false;
+        Touch(bShows);
+        if (!album.m_journey.WaitUntil([&] { return fs::exists(aChanged); }, "album A's changes"))
+            return false;
+        Activate(album);
+        EXPECT_EQ(album.Captions(), now) << "album B, active again";
+        Touch(bChecked);
+        album.m_journey.Close();
+        return true;
+    });
+    const pid_t a = StartChild([&] {
+        Album album;
+        if (!showFolder(album) || !album.m_journey.WaitUntil([&] { return fs::exists(bShows); }, "album B"))
+            return false;
+        EXPECT_TRUE(album.Rename("x1.jpg", "y1"));
+        // The editor saves the photo it had open back under its name, through a temporary file.
+        fs::copy_file(folder + "y1.jpg", folder + "x1.jpg.part");
+        fs::rename(folder + "x1.jpg.part", folder + "x1.jpg");
+        fs::copy_file(outside + "z.jpg", folder + "z.jpg");
+        Touch(aChanged);
+        Activate(album);
+        EXPECT_EQ(album.Captions(), now) << "album A, active again";
+        if (!album.m_journey.WaitUntil([&] { return fs::exists(bChecked); }, "album B's look"))
+            return false;
+        // Another program deletes a photo; the album becomes the active program again.
+        fs::remove(folder + "x2.jpg");
+        ::SendMessage(album.m_frame->m_hWnd, WM_ACTIVATEAPP, TRUE, 0);
+        EXPECT_TRUE(album.m_journey.WaitIdle());
+        EXPECT_EQ(album.Captions(), (std::vector<std::string>{"x1.jpg", "y1.jpg", "z.jpg"})) << "album A, back";
+        album.m_journey.Close();
+        return true;
+    });
+    EXPECT_TRUE(ChildEndedWell(a)) << "album A";
+    EXPECT_TRUE(ChildEndedWell(b)) << "album B";
 }

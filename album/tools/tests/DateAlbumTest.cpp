@@ -135,6 +135,35 @@ TEST(DateAlbum, RefilingKeepsOneLinkUnderTheNewMonth)
     EXPECT_EQ(target(time + "Y2008-M05/p.jpg (2).qlk"), a + "p.jpg");
 }
 
+// A photo renamed by the album: its link in its month names it by its new
+// path; a link left to the new path goes, and the month it alone kept; the
+// links of another photo of its old name stay.
+TEST(DateAlbum, RenamingMovesThePhotosLinksToItsNewName)
+{
+    ScratchFolder program;
+    const std::string time = program.Path() + "FolderSet/Virtual/Time/";
+    const std::string a = program.Path() + "a/", b = program.Path() + "b/";
+    fs::create_directories(a);
+    fs::create_directories(b);
+    fs::create_directory(program.Path() + "FolderSet");
+    WriteBytes(a + "p.jpg", "x");
+    WriteBytes(b + "p.jpg", "x");
+    const ExifFields may = withDate("2008:05:30 15:56:01"), july = withDate("2019:07:04 10:20:30");
+    shelf::AddToVirtualDateAlbum(program.Path(), (a + "p.jpg").c_str(), &may);
+    shelf::AddToVirtualDateAlbum(program.Path(), (b + "p.jpg").c_str(), &may);
+    shelf::AddToVirtualDateAlbum(program.Path(), (a + "q.jpg").c_str(), &july); // a photo moved away unseen
+    fs::rename(a + "p.jpg", a + "q.jpg");
+    shelf::RenameInDateAlbums(program.Path(), a + "p.jpg", a + "q.jpg");
+    const auto target = [&](const std::string& link) {
+        CQLLinkFile read;
+        return read.Read(link.c_str()) ? std::string(read.GetOrgFile()) : std::string();
+    };
+    EXPECT_FALSE(fs::exists(time + "Y2019-M07")) << "the month of the stale link";
+    ASSERT_EQ(linksIn(time + "Y2008-M05"), 2);
+    EXPECT_EQ(target(time + "Y2008-M05/q.jpg.qlk"), a + "q.jpg");
+    EXPECT_EQ(target(time + "Y2008-M05/p.jpg (2).qlk"), b + "p.jpg");
+}
+
 namespace {
 int s_filings = 0;
 void countFiling(shelf::FollowStep step) { s_filings += step == shelf::FollowStep::File; }
