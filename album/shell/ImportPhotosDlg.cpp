@@ -55,7 +55,7 @@ BOOL CImportPhotosDlg::OnInitDialog()
     }
     // Without a source manager there is nothing to scan with.
     m_camera.EnableWindow(m_canAcquire);
-    // The keys start on the source chosen when nothing is.
+    // The keys start on From Disk/File, the source taken when none is chosen.
     if (m_disk.m_hWnd) {
         GotoDlgCtrl(&m_disk);
         return FALSE;
