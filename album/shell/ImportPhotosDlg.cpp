@@ -48,11 +48,18 @@ BOOL CImportPhotosDlg::OnInitDialog()
     };
     for (const Face& f : faces) {
         const std::string file = theAlbum ? theAlbum->GetSkinPath(f.face) : std::string();
-        if (f.button->Create(theAlbumTexts.GetText(f.text), f.rect, this, f.id, file.c_str(), nullptr, 0))
+        if (f.button->Create(theAlbumTexts.GetText(f.text), f.rect, this, f.id, file.c_str(), nullptr, 0)) {
             f.button->SetTexture(texture.c_str());
+            f.button->ModifyStyle(0, WS_TABSTOP); // the keys go from source to source
+        }
     }
     // Without a source manager there is nothing to scan with.
     m_camera.EnableWindow(m_canAcquire);
+    // The keys start on From Disk/File, the source taken when none is chosen.
+    if (m_disk.m_hWnd) {
+        GotoDlgCtrl(&m_disk);
+        return FALSE;
+    }
     return TRUE;
 }
 

@@ -23,6 +23,7 @@ IMPLEMENT_DYNAMIC(CPhotoListView, CThumbListCtrl)
 
 BEGIN_MESSAGE_MAP(CPhotoListView, CThumbListCtrl)
     ON_WM_RBUTTONDOWN()
+    ON_WM_CONTEXTMENU()
     ON_WM_DROPFILES()
     ON_MESSAGE(WM_LIST_REPAINT_ENTRY, OnRepaintEntry)
 END_MESSAGE_MAP()
@@ -544,6 +545,31 @@ void CPhotoListView::OnRButtonDown(UINT flags, CPoint point)
     SetFocus();
     if (hit < 0 || !m_items[static_cast<std::size_t>(hit)].selected)
         SelectItem(flags, hit);
+    ClientToScreen(&point);
+    ShowMenu(point);
+}
+
+// Shift+F10 and the Menu key: the menu of the selected photos, at the first
+// of them (brought into sight), else at the list's corner. A right click
+// has shown its menu already, on the press.
+void CPhotoListView::OnContextMenu(CWnd* window, CPoint point)
+{
+    if (point.x != -1 || point.y != -1) {
+        CThumbListCtrl::OnContextMenu(window, point);
+        return;
+    }
+    CPoint at(0, 0);
+    if (const int first = GetCurSel(); first >= 0) {
+        EnsureVisible(first);
+        const RECT cell = GetItemRect(first);
+        at = CPoint((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2);
+    }
+    ClientToScreen(&at);
+    ShowMenu(at);
+}
+
+void CPhotoListView::ShowMenu(CPoint screen)
+{
     CBitmapMenu menu;
     if (!menu.LoadMenu(kMenu))
         return;
@@ -553,9 +579,8 @@ void CPhotoListView::OnRButtonDown(UINT flags, CPoint point)
     CMenu* popup = menu.GetSubMenu(0);
     if (!popup)
         return;
-    ClientToScreen(&point);
     CWnd* owner = AfxGetMainWnd() ? AfxGetMainWnd() : this;
-    popup->TrackPopupMenu(TPM_RIGHTBUTTON, point.x, point.y, owner);
+    popup->TrackPopupMenu(TPM_RIGHTBUTTON, screen.x, screen.y, owner);
 }
 
 // ---- files ---------------------------------------------------------------

@@ -106,6 +106,7 @@ protected:
     void OnMouseMove(UINT flags, CPoint point) override;
     void OnLButtonDblClk(UINT flags, CPoint point) override;
     afx_msg void OnRButtonDown(UINT flags, CPoint point);
+    afx_msg void OnContextMenu(CWnd* window, CPoint point);
     afx_msg void OnDropFiles(HDROP drop);
     afx_msg LRESULT OnRepaintEntry(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
@@ -114,6 +115,8 @@ private:
     bool InCorner(int index, CPoint point) const;
     std::vector<std::string> SelectedPaths(bool filesOnly) const;
     void StartDrag(UINT flags, CPoint point);
+    // The list's menu (148) at the point on the screen, for the selection.
+    void ShowMenu(CPoint screen);
     void RebuildIndex();
     std::unique_lock<std::mutex> LockEntries() const;
     // The photo's own shutter and flash, read once each time it is written.

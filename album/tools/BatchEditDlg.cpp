@@ -214,6 +214,7 @@ BOOL CBatchEditDlg::OnInitDialog()
     for (const auto& [button, ids] : icons) {
         button->SubclassDlgItem(ids.first, this);
         button->SetIcons(ids.second, 0, 32, 32);
+        button->m_flatFocus = 1; // a Tab stop: the keys' place shows, as on the push buttons
     }
     if (m_programFolder.empty())
         m_programFolder = qlwin::ProgramFolder();

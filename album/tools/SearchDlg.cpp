@@ -94,6 +94,7 @@ BOOL CSearchDlg::OnInitDialog()
     m_tree.SubclassDlgItem(kTree, this);
     m_goToButton.SubclassDlgItem(kGoTo, this);
     m_goToButton.SetIcons(kGoToPicture, 0, 32, 32);
+    m_goToButton.m_flatFocus = 1; // a Tab stop: the keys' place shows, as on the push buttons
     // Grid and list were made before the template's children: lift them,
     // and the tree before them again, so Tab goes tree, criteria, hits.
     m_list.BringWindowToTop();
@@ -293,11 +294,21 @@ void CSearchDlg::OnGoTo()
 {
     CString path;
     GetDlgItemText(kPathBox, path);
-    if (path.IsEmpty() || !m_goTo)
+    GoTo(path.GetString());
+}
+
+void CSearchDlg::GoTo(const std::string& path)
+{
+    if (path.empty() || !m_goTo)
         return;
-    m_goTo(path.GetString());
-    if (CWnd* main = AfxGetMainWnd())
-        main->BringWindowToTop();
+    // This window stays above the album's, which cannot come forward over
+    // it: it steps aside, its hits kept, until Search Photo shows it again.
+    // A search still running stops first, as on Close: hits that came
+    // while hidden would be lost.
+    if (m_searching)
+        StopSearching();
+    ShowWindow(SW_HIDE);
+    m_goTo(path);
 }
 
 void CSearchDlg::OpenHit(int index)
@@ -315,9 +326,9 @@ void CSearchDlg::OnTimer(UINT_PTR id)
     if (id != kOpenTimer)
         return;
     KillTimer(kOpenTimer);
-    if (!m_openPath.empty() && m_goTo)
-        m_goTo(m_openPath);
+    const std::string path = std::move(m_openPath);
     m_openPath.clear();
+    GoTo(path);
 }
 
 void CSearchDlg::ShowHitMenu(CPoint screen)

@@ -80,6 +80,9 @@ protected:
 
 private:
     void FillTree();
+    // The album shows the photo at path and takes the keys; this window
+    // steps aside (hidden, its hits kept).
+    void GoTo(const std::string& path);
     void AddHit(int index);
     void ClearHits();
     void SetSearching(bool on);

@@ -580,6 +580,8 @@ void Populate(QMenu* qm, HMENU menu, const std::shared_ptr<Track>& track)
         if (item.type & MFT_OWNERDRAW) {
             auto* wa = new QWidgetAction(qm);
             wa->setDefaultWidget(new OwnerDrawnItem(menu, i, track->owner, qm, wa));
+            // Its owner draws it, yet it stays a separator: the arrows pass it.
+            wa->setSeparator((item.type & MFT_SEPARATOR) != 0);
             action = wa;
             qm->addAction(action);
         } else if (item.type & MFT_SEPARATOR) {

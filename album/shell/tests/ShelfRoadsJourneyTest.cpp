@@ -4,13 +4,19 @@
 // between the panes and where its focus shows.
 #include "album/shell/FolderNode.h"
 #include "album/shell/ImportPhotosDlg.h"
+#include "album/shell/PhotoListModel.h"
 #include "album/shell/SlideShowDlg.h"
+#include "album/shell/tests/ShelfJourneySupport.h"
 #include "album/tools/DateAlbum.h"
 #include "album/tools/SearchDlg.h"
 #include "album/shell/tests/ShelfTestSupport.h"
 #include "platform/win/tests/PrivateMount.h"
 #include "album/tools/tests/ShelfToolsJourney.h"
 #include "platform/codec/QLImageCodec.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QWidgetAction>
 
 #include <algorithm>
 #include <cstdio>
@@ -637,6 +643,148 @@ TEST_F(ShelfRoadsJourney, ShelfJourneyTabReachesEveryCommandAndShowsWhereItIs)
     m_journey.Key(Qt::Key_Return);
     ASSERT_NE(m_frame->SearchDialog(), nullptr);
     EXPECT_EQ(m_journey.FindTopLevel("Search Photo"), m_frame->SearchDialog()->m_hWnd);
+}
+
+// The import chooser by the keys: each Tab lands on a source, which shows
+// it has the keys; Return on "From Disk/File" goes on to the files.
+TEST_F(ShelfRoadsJourney, ShelfJourneyImportChooserShowsWhereTheKeysAre)
+{
+    StartOnFolderWithANote();
+    const std::vector<std::string> files = Sources({{"x.jpg", 100}});
+    std::vector<UINT> reached, blind;
+    m_journey.OnDialog("Import Photos", [&](journey::DialogDriver& d) {
+        const std::vector<UINT> sources = {shelf::CImportPhotosDlg::kFromCamera, shelf::CImportPhotosDlg::kFromDisk};
+        reached.push_back(static_cast<UINT>(::GetDlgCtrlID(::GetFocus())));
+        for (int i = 0; i < 4; ++i) {
+            const HWND from = ::GetFocus();
+            std::vector<QImage> before;
+            for (UINT id : sources)
+                before.push_back(m_journey.Pixels(d.Item(id)));
+            m_journey.Key(Qt::Key_Tab);
+            const auto id = static_cast<UINT>(::GetDlgCtrlID(::GetFocus()));
+            const auto at = std::find(sources.begin(), sources.end(), id);
+            reached.push_back(id);
+            if (at == sources.end() || (::GetFocus() != from &&
+                                        VisiblyChanged(before[static_cast<std::size_t>(at - sources.begin())],
+                                                       m_journey.Pixels(d.Item(id))) < 20))
+                blind.push_back(id);
+        }
+        ASSERT_TRUE(TabTo(d.Item(shelf::CImportPhotosDlg::kFromDisk)));
+        m_journey.Key(Qt::Key_Return);
+    });
+    m_journey.OnFileDialog(files);
+    EXPECT_TRUE(m_journey.Menu(kImportCommand));
+    EXPECT_TRUE(m_journey.WaitIdle());
+    m_journey.ExpectAllAnswered();
+    EXPECT_TRUE(m_journey.Messages().empty()) << MessageText(0);
+    EXPECT_NE(std::find(reached.begin(), reached.end(), shelf::CImportPhotosDlg::kFromDisk), reached.end())
+        << "Tab reached From Disk/File; stops " << ::testing::PrintToString(reached);
+    EXPECT_TRUE(blind.empty()) << "stops that showed nothing: " << ::testing::PrintToString(blind);
+    EXPECT_TRUE(fs::exists(m_album + "x.jpg")) << "Return on From Disk/File imported the file chosen";
+}
+
+// The File and Tools menus by the keys: every stop the arrows reach round
+// each menu is an item, never a separator, and looks otherwise than once
+// the keys have left it. Down from "&Slideshow ..." reaches "Add/Edit meta
+// data (EXIF) ...", Up from "E&xit" reaches "&Print ...", and Return there
+// opens each.
+TEST_F(ShelfRoadsJourney, ShelfJourneyMenuKeysStopOnlyOnItemsThatShow)
+{
+    StartOnFolderWithANote();
+    m_frame->ShowWindow(SW_SHOW);
+    ClickName("a.jpg");
+    const struct {
+        const char* name;
+        int rights; // from File, the first menu
+        UINT from;
+        int key;
+        UINT lands;
+        const char* opens;
+    } menus[] = {
+        {"Tools", 3, 32794, Qt::Key_Down, 32810, "Edit EXIF data"},
+        {"File", 0, 57665, Qt::Key_Up, 57607, "Print Setup"},
+    };
+    for (const auto& m : menus) {
+        SCOPED_TRACE(m.name);
+        m_journey.Key(Qt::Key_F10);
+        for (int i = 0; i < m.rights; ++i)
+            m_journey.Key(Qt::Key_Right);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr) << "the menu is open";
+        const auto hmenu = reinterpret_cast<HMENU>(menu->property("qlafx_hmenu").toULongLong());
+        const QList<QAction*> actions = menu->actions();
+        const auto position = [&] { return static_cast<int>(actions.indexOf(menu->activeAction())); };
+        const auto look = [&](int at) {
+            auto* item = at >= 0 ? qobject_cast<QWidgetAction*>(actions[at]) : nullptr;
+            return item && item->defaultWidget() ? item->defaultWidget()->grab().toImage() : QImage();
+        };
+        // F10 opens the first menu with nothing highlighted; the first Down
+        // highlights its first item.
+        if (position() < 0)
+            m_journey.Key(Qt::Key_Down);
+        for (int i = 0; i < actions.size() + 1; ++i) {
+            const int at = position();
+            ASSERT_GE(at, 0) << "a stop with nothing highlighted";
+            EXPECT_EQ(::GetMenuState(hmenu, static_cast<UINT>(at), MF_BYPOSITION) & MF_SEPARATOR, 0u)
+                << "stop " << at << " is a separator";
+            const QImage shown = look(at);
+            m_journey.Key(Qt::Key_Down);
+            EXPECT_NE(shown, look(at)) << "stop " << at << " showed where the keys were";
+        }
+        for (int i = 0; i < actions.size() && ::GetMenuItemID(hmenu, position()) != m.from; ++i)
+            m_journey.Key(Qt::Key_Down);
+        ASSERT_EQ(::GetMenuItemID(hmenu, position()), m.from);
+        m_journey.Key(m.key);
+        ASSERT_GE(position(), 0);
+        EXPECT_EQ(::GetMenuItemID(hmenu, position()), m.lands);
+        m_journey.OnDialog(m.opens, [](journey::DialogDriver& d) {
+            if (d.Hwnd())
+                d.Cancel();
+            else
+                d.m_result = IDCANCEL;
+        });
+        m_journey.Key(Qt::Key_Return);
+        m_journey.ExpectAllAnswered();
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "the menu closed";
+    }
+}
+
+// Shift+F10 and the Menu key on the photo list open its right-click menu
+// for the photos selected, as in any desktop list: Copy chosen from it puts
+// exactly those on the clipboard.
+TEST_F(ShelfRoadsJourney, ShelfJourneyShiftF10AndTheMenuKeyOpenThePhotoListsMenu)
+{
+    constexpr UINT kCopyCommand = 57634;
+    StartOnFolderWithANote();
+    m_frame->ShowWindow(SW_SHOW);
+    const struct {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        std::vector<std::string> photos;
+    } cases[] = {
+        {Qt::Key_F10, Qt::ShiftModifier, {"a.jpg", "d.jpg"}},
+        {Qt::Key_Menu, Qt::NoModifier, {"b.jpg"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key == Qt::Key_Menu ? "the Menu key" : "Shift+F10");
+        ASSERT_TRUE(shelfjourney::ChoosePhotos(m_journey, List(), c.photos));
+        m_journey.OnPopupMenu(kCopyCommand);
+        m_journey.Key(c.key, c.modifiers);
+        m_journey.ExpectAllAnswered();
+        std::vector<std::string> copied;
+        if (::OpenClipboard(nullptr)) {
+            if (HGLOBAL data = ::GetClipboardData(CF_HDROP)) {
+                shelf::ParseDropBlock(GlobalLock(data), GlobalSize(data), copied);
+                GlobalUnlock(data);
+            }
+            ::CloseClipboard();
+        }
+        std::vector<std::string> expected;
+        for (const std::string& photo : c.photos)
+            expected.push_back(m_album + photo);
+        EXPECT_EQ(copied, expected);
+        EXPECT_EQ(::GetFocus(), List().m_hWnd) << "the keys are back on the list";
+    }
 }
 
 // Set as wallpaper tells when the desktop did not take the picture, in the

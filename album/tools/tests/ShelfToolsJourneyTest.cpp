@@ -1347,3 +1347,62 @@ TEST_F(ShelfToolsJourney, ShelfJourneyBatchReturnInAListOrTheGridStartsNothing)
     EXPECT_FALSE(fs::exists(out)) << "no batch ran";
     EXPECT_EQ(listing(), before) << "no copy beside the photo";
 }
+
+// Batch Edit's picture buttons (add, remove, down, up, load and save a
+// chain) show where the keys are, as its push buttons do: each looks
+// otherwise once Tab reaches it. Return on remove, seen to have the keys,
+// takes the chosen step out.
+TEST_F(ShelfToolsJourney, ShelfJourneyBatchPictureButtonsShowTheirFocus)
+{
+    Start({"a.jpg"});
+    ClickPhoto(0);
+    const std::vector<UINT> pictures = {1014, 1015, 1017, 1018, 1142, 1143};
+    std::vector<UINT> reached, blind;
+    std::vector<std::string> chain;
+    m_journey.OnDialog("Select Files for Batch Processing", [](journey::DialogDriver& d) { d.Ok(); });
+    m_journey.OnDialog("Batch Edit", [&](journey::DialogDriver& d) {
+        // A step chosen and highlighted, another highlighted in "All
+        // processing": every picture button acts.
+        ASSERT_TRUE(TabTo(d.Item(1012)));
+        ASSERT_TRUE(HighlightRow(d.Item(1012), "Resize by width"));
+        m_journey.Key(Qt::Key_Return);
+        ASSERT_TRUE(HighlightRow(d.Item(1012), "Flip horizontally"));
+        ASSERT_TRUE(TabTo(d.Item(1013)));
+        ASSERT_TRUE(HighlightRow(d.Item(1013), "Resize by width"));
+        for (UINT id : pictures)
+            ASSERT_TRUE(::IsWindowEnabled(d.Item(id))) << id;
+        // Once round the dialog's stops from the chosen steps.
+        const HWND first = ::GetFocus();
+        for (int stops = 0; stops < 60; ++stops) {
+            std::vector<QImage> before;
+            for (UINT id : pictures)
+                before.push_back(m_journey.Pixels(d.Item(id)));
+            m_journey.Key(Qt::Key_Tab);
+            const auto id = static_cast<UINT>(::GetDlgCtrlID(::GetFocus()));
+            if (const auto at = std::find(pictures.begin(), pictures.end(), id); at != pictures.end()) {
+                reached.push_back(id);
+                if (m_journey.Pixels(d.Item(id)) == before[static_cast<std::size_t>(at - pictures.begin())])
+                    blind.push_back(id);
+            }
+            if (::GetFocus() == first)
+                break;
+        }
+        ASSERT_EQ(::GetFocus(), first) << "the Tabs went round";
+        ASSERT_TRUE(TabTo(d.Item(1015)));
+        m_journey.Key(Qt::Key_Return);
+        for (int i = 0; i < ListCount(d, 1013); ++i) {
+            char text[256] = {};
+            ::SendMessage(d.Item(1013), LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+            chain.emplace_back(text);
+        }
+        d.Cancel();
+    });
+    ASSERT_TRUE(m_journey.Menu(kBatchCommand));
+    m_journey.ExpectAllAnswered();
+    EXPECT_TRUE(m_journey.Messages().empty()) << MessageText(0);
+    std::vector<UINT> sorted = reached;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(sorted, (std::vector<UINT>{1014, 1015, 1017, 1018, 1142, 1143})) << "Tab reached every picture button";
+    EXPECT_TRUE(blind.empty()) << "no focus shown on " << ::testing::PrintToString(blind);
+    EXPECT_EQ(chain, std::vector<std::string>{"Save"}) << "Return on remove took the step out";
+}
