@@ -38,32 +38,6 @@ void CParamGridCtrl::SetParamList(std::vector<EffectParam*> list)
     }
 }
 
-int CParamGridCtrl::NextEditableRow(int row, bool back) const
-{
-    for (int r = back ? row - 1 : row + 1; r >= 0 && r < RowCount(); r += back ? -1 : 1)
-        if (!IsCaptionRow(r) && RowEditable(r))
-            return r;
-    return -1;
-}
-
-void CParamGridCtrl::EditRow(int row)
-{
-    int top = m_top;
-    if (row < top)
-        top = row;
-    else if (row >= top + m_visibleRows)
-        top = row - std::max(m_visibleRows, 1) + 1;
-    if (top != m_top)
-        SendMessage(WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, top), 0);
-    // The row may be selected with its editor closed (after a resize).
-    if (row == m_selected)
-        m_selected = -1;
-    SelectRow(row);
-    // Typing replaces the value, as in a dialog's field reached by Tab.
-    if (m_editor == &m_edit)
-        m_edit.SetSel(0, -1);
-}
-
 void CParamGridCtrl::OnSetFocus(CWnd* old)
 {
     CParamGridBase::OnSetFocus(old);

@@ -44,10 +44,6 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
-    // The first row after row (before it when back) that takes an editor; -1 when none.
-    int NextEditableRow(int row, bool back) const;
-    // Opens the row's editor with the keys, scrolled into sight.
-    void EditRow(int row);
     // Tab in an editor: the next row, else the dialog's next control.
     void TabFrom(bool back);
 
