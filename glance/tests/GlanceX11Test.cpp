@@ -1,6 +1,7 @@
 // The viewer's own frame under a real window manager: moving by the title
 // band, resizing by the corner, maximising by a double click, and a hand-over
 // bringing the window forward.
+#include "glance/GlanceApp.h"
 #include "glance/GlanceDlg.h"
 #include "glance/GlanceTexts.h"
 #include "glance/LoadingThread.h"
@@ -12,6 +13,9 @@
 #include "platform/win/Profile.h"
 
 #include <QImage>
+
+#include <cstdlib>
+#include <string>
 
 using namespace glance;
 using x11test::XdoTool;
@@ -122,9 +126,17 @@ TEST_F(GlanceX11Test, HandOverBringsTheWindowForward)
     x11test::WaitManaged(&other);
     other.activateWindow();
     ASSERT_TRUE(PumpUntil([&] { return other.isActiveWindow(); }));
-    AfxGetApp()->WriteProfileString("Temp", "Open", (dir.Path() + "b.jpg").c_str());
+    // The hand-over's file in a runtime folder of the test's own.
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const std::string oldRuntime = runtime ? runtime : "";
+    ::setenv("XDG_RUNTIME_DIR", dir.Path().c_str(), 1);
+    WriteHandOver("Open", dir.Path() + "b.jpg");
     dlg->SendMessage(WM_GLANCE_HANDOVER, 0, 0);
     EXPECT_TRUE(x11test::WaitActive(widget));
-    EXPECT_STREQ(AfxGetApp()->GetProfileString("Temp", "Open", "x").GetString(), "");
+    EXPECT_EQ(ReadHandOver("Open"), "");
+    if (runtime)
+        ::setenv("XDG_RUNTIME_DIR", oldRuntime.c_str(), 1);
+    else
+        ::unsetenv("XDG_RUNTIME_DIR");
     EXPECT_TRUE(PumpUntil([&] { return LoadingThread().m_folder.CurrentName() == "b.jpg"; }));
 }
