@@ -15,7 +15,6 @@
 #include <QImage>
 
 #include <cstdlib>
-#include <string>
 
 using namespace glance;
 using x11test::XdoTool;
@@ -42,6 +41,8 @@ protected:
         std::free(const_cast<char*>(app.m_pszProfileName));
         app.m_pszProfileName = strdup((dir.Path() + "QuilloView.ini").c_str());
         WritePrivateProfileString("Config", "Max", "0", app.m_pszProfileName);
+        // The viewer's handle and the hand-over in a runtime folder of the test's own.
+        ::setenv("XDG_RUNTIME_DIR", dir.Path().c_str(), 1);
         QImage photo(800, 600, QImage::Format_RGB32);
         photo.fill(Qt::darkGreen);
         ASSERT_TRUE(photo.save(QString::fromStdString(dir.Path() + "a.jpg")));
@@ -126,17 +127,9 @@ TEST_F(GlanceX11Test, HandOverBringsTheWindowForward)
     x11test::WaitManaged(&other);
     other.activateWindow();
     ASSERT_TRUE(PumpUntil([&] { return other.isActiveWindow(); }));
-    // The hand-over's file in a runtime folder of the test's own.
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    const std::string oldRuntime = runtime ? runtime : "";
-    ::setenv("XDG_RUNTIME_DIR", dir.Path().c_str(), 1);
     WriteHandOver("Open", dir.Path() + "b.jpg");
     dlg->SendMessage(WM_GLANCE_HANDOVER, 0, 0);
     EXPECT_TRUE(x11test::WaitActive(widget));
     EXPECT_EQ(ReadHandOver("Open"), "");
-    if (runtime)
-        ::setenv("XDG_RUNTIME_DIR", oldRuntime.c_str(), 1);
-    else
-        ::unsetenv("XDG_RUNTIME_DIR");
     EXPECT_TRUE(PumpUntil([&] { return LoadingThread().m_folder.CurrentName() == "b.jpg"; }));
 }

@@ -93,8 +93,8 @@ bool NextImage(GifFileType* gif, int* transparent)
 // frame's data is held to below is not believed, so that a tiny file never
 // makes a huge picture: then, as for a screen without a size, the canvas is
 // the union of the frames' rectangles, each clipped to the screen when it
-// has a size. The frames' data is skipped, not decoded; a damaged or short later
-// frame ends the walk (the first one is what loads).
+// has a size. The frames' data is skipped, not decoded; a damaged or short
+// later frame ends the walk (the first one is what loads).
 bool Canvas(ByteReader& in, Rect& canvas)
 {
     SourceReader reader{&in, 0};
