@@ -101,8 +101,8 @@ BOOL GlanceDlg::OnInitDialog()
     LayOut();
     UpdateButtonsAndTitle();
     // The handle is written once the window is shown (and maximised, posted
-    // above): a file that cannot be written is then said in a box above the
-    // viewer, not under a viewer that comes up over it.
+    // above): a runtime folder that cannot be written is then said in a box
+    // above the viewer, not under a viewer that comes up over it.
     PostMessage(WM_GLANCE_UP);
     return TRUE;
 }

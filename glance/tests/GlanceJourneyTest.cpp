@@ -11,7 +11,6 @@
 #include "platform/win/HomeFolders.h"
 #include "platform/afx/Ipc.h"
 #include "platform/win/Process.h"
-#include "platform/win/Profile.h"
 #include "platform/win/tests/PrivateMount.h"
 
 #include <QImage>
