@@ -9,6 +9,8 @@
 #include "platform/afx/Ipc.h"
 #include "platform/afx/MessageBox.h"
 #include "platform/codec/QLImageCodec.h"
+#include "platform/win/Folders.h"
+#include "platform/win/Profile.h"
 #include "platform/win/Threads.h"
 
 #include <chrono>
@@ -31,6 +33,34 @@ std::string ViewerProfilePath(const std::string& programFolder)
 {
     std::string path = qlafx::DefaultProfilePath(programFolder.c_str()).GetString();
     return path.substr(0, path.rfind('/') + 1) + "QuilloView.ini";
+}
+
+std::string HandOverProfilePath()
+{
+    const std::string folder = qlwin::RuntimeFolder();
+    return folder.empty() ? std::string() : folder + "quillo-QuilloView.ini";
+}
+
+std::string ReadHandOver(const char* key)
+{
+    const std::string file = HandOverProfilePath();
+    std::string text(4096, '\0');
+    for (;;) {
+        const DWORD n = ::GetPrivateProfileString("Temp", key, "", text.data(), static_cast<DWORD>(text.size()),
+                                                  file.c_str());
+        if (n + 2 < text.size()) {
+            text.resize(n);
+            return text;
+        }
+        text.assign(text.size() * 2, '\0');
+    }
+}
+
+void WriteHandOver(const char* key, const std::string& value)
+{
+    const std::string file = HandOverProfilePath();
+    if (!file.empty())
+        ::WritePrivateProfileString("Temp", key, value.c_str(), file.c_str());
 }
 
 std::uint64_t StartOrder()
@@ -134,21 +164,21 @@ bool GlanceApp::HandOver()
 {
     if (m_openPath.empty())
         return true; // nothing to show: the running viewer stays as it is
-    WriteProfileString("Temp", "Open", m_openPath.c_str());
+    WriteHandOver("Open", m_openPath);
     // The running viewer writes its handle once its window is up. Until then
     // the handle is 0, or the one a killed viewer left, which names no window
     // until the new viewer's (numbered alike) is made: a start tries again
     // until a viewer takes the photo, and shows it itself when none did.
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     for (;;) {
-        const std::uintptr_t handle = std::strtoull(GetProfileString("Temp", "Handle", "0").GetString(), nullptr, 10);
+        const std::uintptr_t handle = std::strtoull(ReadHandOver("Handle").c_str(), nullptr, 10);
         if (handle != 0 && SendHandOver(reinterpret_cast<HWND>(handle), 10000))
             return true;
         if (std::chrono::steady_clock::now() >= end)
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    WriteProfileString("Temp", "Open", "");
+    WriteHandOver("Open", "");
     return false;
 }
 
@@ -159,7 +189,7 @@ bool GlanceApp::RunViewer()
     m_pMainWnd = &dlg;
     loader.CreateThread();
     dlg.DoModal();
-    WriteProfileInt("Temp", "Handle", 0);
+    WriteHandOver("Handle", "0");
     m_pMainWnd = nullptr;
     loader.m_hNotifyWnd = nullptr;
     loader.m_folder.Stop();

@@ -36,6 +36,13 @@ private:
 
 // "QuilloView.ini" where the suite keeps its profile for programFolder.
 std::string ViewerProfilePath(const std::string& programFolder);
+// Section Temp (the running viewer's handle, the path handed over) lives
+// in the runtime folder, not in the settings: the hand-over works wherever
+// the settings cannot be written. "" when there is no runtime folder.
+std::string HandOverProfilePath();
+// Key of section Temp there; "" when it is not set.
+std::string ReadHandOver(const char* key);
+void WriteHandOver(const char* key, const std::string& value);
 // This process's place among the program's starts, growing with each start
 // (when the system made it, then its id); 0 when unknown.
 std::uint64_t StartOrder();

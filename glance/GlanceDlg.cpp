@@ -101,7 +101,7 @@ BOOL GlanceDlg::OnInitDialog()
     LayOut();
     UpdateButtonsAndTitle();
     // The handle is written once the window is shown (and maximised, posted
-    // above): a settings file that cannot be written is then said in a box
+    // above): a runtime folder that cannot be written is then said in a box
     // above the viewer, not under a viewer that comes up over it.
     PostMessage(WM_GLANCE_UP);
     return TRUE;
@@ -110,7 +110,7 @@ BOOL GlanceDlg::OnInitDialog()
 LRESULT GlanceDlg::OnUp(WPARAM, LPARAM)
 {
     // A handle is pointer-wide: written whole, not as a 32-bit integer.
-    AfxGetApp()->WriteProfileString("Temp", "Handle", std::to_string(reinterpret_cast<std::uintptr_t>(m_hWnd)).c_str());
+    WriteHandOver("Handle", std::to_string(reinterpret_cast<std::uintptr_t>(m_hWnd)));
     return 0;
 }
 
@@ -325,16 +325,16 @@ BOOL GlanceDlg::PreTranslateMessage(MSG* pMsg)
 
 LRESULT GlanceDlg::OnHandOver(WPARAM wParam, LPARAM)
 {
-    const CString open = AfxGetApp()->GetProfileString("Temp", "Open", "");
-    if (open.IsEmpty())
+    const std::string open = ReadHandOver("Open");
+    if (open.empty())
         return 0;
-    AfxGetApp()->WriteProfileString("Temp", "Open", "");
+    WriteHandOver("Open", "");
     // Two quick starts may take the single-copy lock out of order: one made
     // before this viewer asked for its photo before the viewer's own, which
     // stays.
     if (wParam != 0 && wParam < m_ownRequest)
         return 0;
-    m_openPath = open.GetString();
+    m_openPath = open;
     if (m_loader)
         OpenPath();
     ::SetWindowPos(m_hWnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);

@@ -47,7 +47,8 @@ PhotoFolder::PhotoFolder(Decoder decoder, std::size_t neighbourBytes)
 {
 }
 
-int PhotoFolder::ListFolder(const std::string& path, std::string* folder, std::vector<PhotoRecord>* records)
+int PhotoFolder::ListFolder(const std::string& path, const std::string& keep, std::string* folder,
+                            std::vector<PhotoRecord>* records)
 {
     const size_t slash = path.rfind('/');
     *folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
@@ -59,7 +60,7 @@ int PhotoFolder::ListFolder(const std::string& path, std::string* folder, std::v
         do {
             if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
                 continue;
-            if (CQLImageCodec::GetFileType(data.cFileName) == 10)
+            if (CQLImageCodec::GetFileType(data.cFileName) == 10 && ::strcasecmp(data.cFileName, keep.c_str()) != 0)
                 continue;
             records->push_back({data.cFileName, {}});
         } while (::FindNextFile(find, &data));
@@ -68,7 +69,7 @@ int PhotoFolder::ListFolder(const std::string& path, std::string* folder, std::v
     std::sort(records->begin(), records->end(), [](const PhotoRecord& a, const PhotoRecord& b) {
         return ::strcasecmp(a.name.c_str(), b.name.c_str()) < 0;
     });
-    int index = 0;
+    int index = -1;
     for (size_t i = 0; i < records->size(); ++i) {
         const PhotoRecord& r = (*records)[i];
         if (::strcasecmp(r.name.c_str(), fileName.c_str()) == 0
@@ -195,12 +196,24 @@ void PhotoFolder::Open(const std::string& path, const Notify& notify)
     bool racy = true;
     const std::timespec listed =
         ChangeTime(slash == std::string::npos ? std::string() : path.substr(0, slash + 1), &racy);
+    // The photo asked for is shown whatever its extension, and one that is
+    // not there is listed too, to say why it cannot be shown: never another
+    // photo in its place. A folder is no photo.
+    const std::string asked = slash == std::string::npos ? path : path.substr(slash + 1);
     std::string folder;
     std::vector<PhotoRecord> records;
-    const int index = ListFolder(path, &folder, &records);
+    int index = ListFolder(path, asked, &folder, &records);
+    struct stat st {};
+    if (index < 0 && !asked.empty() && !(::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))) {
+        const auto at = std::lower_bound(records.begin(), records.end(), asked, ByName);
+        index = static_cast<int>(at - records.begin());
+        records.insert(at, {asked, {}});
+    }
+    index = std::max(index, 0);
     int n;
     {
         std::lock_guard lock(m_lock);
+        m_asked = asked;
         m_folder = std::move(folder);
         m_records = std::move(records);
         m_index = index;
@@ -233,12 +246,13 @@ void PhotoFolder::LoadAround(int index, int n, const Notify& notify)
 
 bool PhotoFolder::Relisted(int step, const Notify& notify)
 {
-    std::string folder, shown, ahead;
+    std::string folder, shown, ahead, asked;
     std::timespec listed;
     bool racy;
     {
         std::lock_guard lock(m_lock);
         folder = m_folder;
+        asked = m_asked;
         listed = m_listed;
         racy = m_racy;
         const int n = static_cast<int>(m_records.size());
@@ -255,7 +269,7 @@ bool PhotoFolder::Relisted(int step, const Notify& notify)
     listed = changed;
     racy = racyNow;
     std::vector<PhotoRecord> records;
-    ListFolder(folder + shown, &folder, &records);
+    ListFolder(folder + shown, asked, &folder, &records);
     {
         // The same photos: the step goes on with the photos read ahead.
         std::lock_guard lock(m_lock);

@@ -1,5 +1,7 @@
 // The loading thread's work without the thread: the folder's photo list, the
-// current index and three decoded slots (previous, current, next). Stepping
+// current index and three decoded slots (previous, current, next). The photo
+// opened is always the first shown, whatever its extension, and listed even
+// when it is not there, so the window can say why it cannot be. Stepping
 // swaps the slots; rotating, filling a slot and handing the current one out
 // happen under one lock, so a step never tears the shown photo. The window
 // shares the shown photo rather than copying it, and the two neighbours are
@@ -75,9 +77,12 @@ public:
     int Index() const;
     std::vector<PhotoRecord> Records() const;
 
-    // Lists the folder into records sorted by name without regard to case;
-    // returns the index of the record named like path's file name (else 0).
-    static int ListFolder(const std::string& path, std::string* folder, std::vector<PhotoRecord>* records);
+    // Lists the folder of path into records sorted by name without regard
+    // to case: its photos by their extensions, and the file named keep
+    // whatever its extension. Returns the index of the record named like
+    // path's file name, -1 when none is.
+    static int ListFolder(const std::string& path, const std::string& keep, std::string* folder,
+                          std::vector<PhotoRecord>* records);
 
 private:
     // The file a photo was read from, as it stood when the read began.
@@ -114,6 +119,7 @@ private:
     mutable std::mutex m_lock;
     std::vector<PhotoRecord> m_records;
     std::string m_folder;
+    std::string m_asked;       // the name of the photo opened, listed while it is there
     int m_index = 0;
     std::timespec m_listed{};  // the folder's time of change when it was listed
     bool m_racy = true;        // that change may be as new as the listing

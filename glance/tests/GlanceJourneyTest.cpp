@@ -11,7 +11,6 @@
 #include "platform/win/HomeFolders.h"
 #include "platform/afx/Ipc.h"
 #include "platform/win/Process.h"
-#include "platform/win/Profile.h"
 #include "platform/win/tests/PrivateMount.h"
 
 #include <QImage>
@@ -170,6 +169,68 @@ TEST(GlanceJourney, ADamagedPhotoIsSaidInTheWindow)
     EXPECT_EQ(said[0], "Can not open file b.jpg: the file is damaged or incomplete.");
     EXPECT_GT(white, 20) << "the words are drawn";
     EXPECT_EQ(said[1], "") << "a photo that opens needs no word";
+}
+
+// What the viewer started on a photo showed once its first photo came.
+struct FirstShown {
+    std::string caption;
+    std::string said;
+    QImage view;
+};
+
+FirstShown StartOn(journey::Journey& j, const std::string& photo)
+{
+    glance::FillGlanceTexts();
+    j.MakeApp<glance::GlanceApp>();
+    FirstShown seen;
+    j.OnDialog("", [&](journey::DialogDriver& viewer) {
+        auto* dialog = dynamic_cast<glance::GlanceDlg*>(viewer.Dialog());
+        ASSERT_NE(dialog, nullptr);
+        const std::string unnamed = std::string(glance::Texts().GetText("tittle")) + " - ";
+        ASSERT_TRUE(j.WaitUntil([&] { return viewer.Caption().size() > unnamed.size(); }, "a photo named in the title"));
+        ASSERT_TRUE(j.WaitIdle());
+        seen = {viewer.Caption(), dialog->m_view.Message(), j.Pixels(dialog->m_view.m_hWnd)};
+        j.Key(Qt::Key_Escape);
+    });
+    EXPECT_FALSE(j.Start({photo})) << "the viewer ends with its window";
+    return seen;
+}
+
+// The photo asked for is the one shown, whatever its extension: a JPEG named
+// .mpo beside a.jpg shows its own pixels under its own name.
+TEST(GlanceJourney, QuilloGlanceShowsAJpegNamedMpoItWasGiven)
+{
+    journey::Journey j;
+    const std::string folder = j.Home() + "photos/";
+    std::filesystem::create_directories(folder);
+    // Larger than the view: the photo fills it.
+    QImage picture(1600, 1200, QImage::Format_RGB32);
+    picture.fill(qRgb(0, 128, 128));
+    ASSERT_TRUE(picture.save(QString::fromStdString(folder + "a.jpg"), "JPEG"));
+    picture.fill(qRgb(200, 40, 0));
+    ASSERT_TRUE(picture.save(QString::fromStdString(folder + "b.mpo"), "JPEG"));
+
+    const FirstShown seen = StartOn(j, folder + "b.mpo");
+    EXPECT_EQ(seen.caption, "Quillo Image Viewer - b.mpo");
+    EXPECT_EQ(seen.said, "");
+    ASSERT_FALSE(seen.view.isNull());
+    EXPECT_TRUE(Near(MeanColour(seen.view, true), qRgb(200, 40, 0)))
+        << "b.mpo on screen: " << std::hex << MeanColour(seen.view, true);
+}
+
+// A photo of a kind the viewer does not read, in a folder whose first photo
+// is damaged: the window names the photo asked for and why, not the other.
+TEST(GlanceJourney, QuilloGlanceSaysWhyThePhotoItWasGivenCannotBeShown)
+{
+    journey::Journey j;
+    const std::string folder = j.Home() + "photos/";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder + "a.jpg", std::ios::binary) << std::string("\xFF\xD8\xFF\xE0\0\x10JFIF broken", 17);
+    std::ofstream(folder + "x.pbm") << "P1\n2 2\n0 1\n1 0\n";
+
+    const FirstShown seen = StartOn(j, folder + "x.pbm");
+    EXPECT_EQ(seen.caption, "Quillo Image Viewer - x.pbm");
+    EXPECT_EQ(seen.said, "Can not open file x.pbm: the file format is not supported.");
 }
 
 // A file to open that is not there, in a folder of no photos: said so too.
@@ -508,8 +569,9 @@ TEST(GlanceJourney, QuilloGlanceSettingsOnAReadOnlyHomeSayWhyTheirFolderIsMissin
 
     glance::FillGlanceTexts();
     j.MakeApp<glance::GlanceApp>();
-    j.OnDialog("", [&](journey::DialogDriver&) {
-        j.WaitUntil([&] { return !j.Messages().empty(); }, "the settings box");
+    // The settings are first written as the viewer closes.
+    j.OnDialog("", [&](journey::DialogDriver& viewer) {
+        j.WaitUntil([&] { return viewer.Caption().find("a.png") != std::string::npos; }, "the photo named in the title");
         j.Key(Qt::Key_Escape);
     });
     j.OnMessage(IDOK, "Can not save settings");
@@ -927,12 +989,7 @@ TEST(GlanceJourney, QuilloGlanceSecondStartBeforeTheViewerIsUpShowsItsPhoto)
     journey::Journey j;
     const std::string folder = TwoPhotos(j);
     const std::string program = ViewerCopy(j);
-    const std::string profile = glance::ViewerProfilePath(j.ProgramFolder());
-    const auto read = [&](const char* key) {
-        char text[4096] = {};
-        ::GetPrivateProfileString("Temp", key, "", text, sizeof text, profile.c_str());
-        return std::string(text);
-    };
+    const auto read = [](const char* key) { return glance::ReadHandOver(key); };
 
     const std::intptr_t first = _spawnl(_P_NOWAIT, program.c_str(), program.c_str(), (folder + "first.bmp").c_str(), nullptr);
     ASSERT_GT(first, 0);
@@ -942,7 +999,7 @@ TEST(GlanceJourney, QuilloGlanceSecondStartBeforeTheViewerIsUpShowsItsPhoto)
         return viewer && read("Handle") != "0" && !read("Handle").empty();
     }));
     // As before the viewer is up: no handle yet.
-    ::WritePrivateProfileString("Temp", "Handle", "0", profile.c_str());
+    glance::WriteHandOver("Handle", "0");
     std::atomic<bool> ended{false};
     std::atomic<int> code{-1};
     std::thread second([&] {
@@ -986,7 +1043,7 @@ bool ViewerLockHeld()
 }
 
 // How a pair's viewer ends: closed, or killed as a shell's kill ends it,
-// leaving its window's handle behind in the settings.
+// leaving its window's handle behind in the runtime folder.
 enum class ViewerEnd { Close, Kill };
 
 // Ends a pair's viewer as end says, and waits for every start of the pair
@@ -1053,6 +1110,45 @@ bool ShellPairEndsOnSecond(const std::string& program, const std::string& folder
     });
     EndPair(ViewerOf("second.bmp"), starts, end, pair);
     return second;
+}
+
+// On a home that cannot be written, without its settings folder: a second
+// start hands its photo to the running viewer, which shows it, and ends by
+// itself, showing neither a box nor a viewer of its own.
+TEST(GlanceJourney, QuilloGlanceSecondStartOnAReadOnlyHomeIsShownInTheFirstWindow)
+{
+    journey::Journey j;
+    std::ofstream(j.ProgramFolder() + "installed") << "laid out by cmake --install\n";
+    const std::string folder = TwoPhotos(j);
+    const std::string program = ViewerCopy(j);
+    const std::string home = j.Folder() + "home-read-only";
+    std::filesystem::create_directories(home);
+    ::setenv("HOME", home.c_str(), 1);
+    ::unsetenv("XDG_CONFIG_HOME");
+    std::optional<ReadOnlyFolder> closed;
+    if (MakeReadOnly(home, closed) == 0)
+        GTEST_SKIP() << "the home folder can not be made read-only here";
+
+    const std::intptr_t first =
+        _spawnl(_P_NOWAIT, program.c_str(), program.c_str(), (folder + "first.bmp").c_str(), nullptr);
+    ASSERT_GT(first, 0);
+    HWND viewer = nullptr;
+    EXPECT_TRUE(AwaitOtherProcess(
+        [&] { return (viewer = qlafx::FindWindowOfOtherProcess(nullptr, "Quillo Image Viewer - first.bmp")); }));
+    const std::intptr_t second =
+        _spawnl(_P_NOWAIT, program.c_str(), program.c_str(), (folder + "second.bmp").c_str(), nullptr);
+    EXPECT_GT(second, 0);
+    const auto gone = [](std::intptr_t pid) { return ::kill(static_cast<pid_t>(pid), 0) != 0; };
+    // A box (the program's name is its title) stops a start until answered.
+    const auto box = [] { return qlafx::FindWindowOfOtherProcess(nullptr, "QuilloGlance") != nullptr; };
+    EXPECT_TRUE(AwaitOtherProcess([&] { return gone(second) || box(); }));
+    EXPECT_TRUE(gone(second)) << "the second start ended by itself";
+    EXPECT_FALSE(box()) << "no settings box";
+    EXPECT_TRUE(AwaitOtherProcess([&] {
+        return viewer && qlafx::FindWindowOfOtherProcess(nullptr, "Quillo Image Viewer - second.bmp") == viewer;
+    })) << "the first window shows the second photo";
+    // Closing would say that the settings cannot be kept.
+    EndPair(viewer, {first, second}, ViewerEnd::Kill, 0);
 }
 
 // A second start right after the first has become the viewer: the viewer

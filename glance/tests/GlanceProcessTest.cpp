@@ -1,5 +1,6 @@
 // Two copies of the real program: the second hands its photo to the first.
 #include "GlanceTempDir.h"
+#include "glance/GlanceApp.h"
 #include "glance/GlanceTexts.h"
 #include "platform/afx/Ipc.h"
 #include "platform/afx/WinUser.h"
@@ -46,12 +47,7 @@ bool WaitFor(Done done, int ms = 20000)
     return done();
 }
 
-std::string Open()
-{
-    char buf[4096];
-    GetPrivateProfileString("Temp", "Open", "", buf, sizeof buf, Profile().c_str());
-    return buf;
-}
+std::string Open() { return glance::ReadHandOver("Open"); }
 
 int RunCopy(const std::string& arg)
 {
@@ -72,13 +68,13 @@ TEST(GlanceProcess, SecondCopyHandsItsPhotoOverAndEnds)
     photo.fill(Qt::darkCyan);
     ASSERT_TRUE(photo.save(QString::fromStdString(dir.Path() + "a.jpg")));
     ASSERT_TRUE(photo.save(QString::fromStdString(dir.Path() + "b.jpg")));
-    WritePrivateProfileString("Temp", "Handle", "0", Profile().c_str());
+    glance::WriteHandOver("Handle", "0");
     WritePrivateProfileString("Config", "Max", "0", Profile().c_str());
 
     const std::intptr_t first = _spawnl(_P_NOWAIT, Program().c_str(), Program().c_str(), (dir.Path() + "a.jpg").c_str(),
                                         nullptr);
     ASSERT_GT(first, 0);
-    ASSERT_TRUE(WaitFor([] { return GetPrivateProfileInt("Temp", "Handle", 0, Profile().c_str()) != 0; }));
+    ASSERT_TRUE(WaitFor([] { return std::atoll(glance::ReadHandOver("Handle").c_str()) != 0; }));
     ASSERT_TRUE(WaitFor([] { return qlafx::FindWindowOfOtherProcess(nullptr, "Quillo Image Viewer - a.jpg"); }));
 
     // Without a path: nothing changes.
@@ -93,7 +89,7 @@ TEST(GlanceProcess, SecondCopyHandsItsPhotoOverAndEnds)
     // its path and waits; once the handle is written it hands the path over.
     HWND viewer = qlafx::FindWindowOfOtherProcess(nullptr, "Quillo Image Viewer - b.jpg");
     ASSERT_TRUE(viewer);
-    WritePrivateProfileString("Temp", "Handle", "0", Profile().c_str());
+    glance::WriteHandOver("Handle", "0");
     std::atomic<int> code{-1};
     std::thread waiting([&] { code = RunCopy(dir.Path() + "a.jpg"); });
     EXPECT_TRUE(WaitFor([&] { return Open() == dir.Path() + "a.jpg" || code != -1; }));
@@ -108,7 +104,7 @@ TEST(GlanceProcess, SecondCopyHandsItsPhotoOverAndEnds)
     qlafx::PostToOtherProcess(viewer, WM_CLOSE, 0, 0);
     // _spawnl reaps the child itself: it is gone when it cannot be signalled.
     EXPECT_TRUE(WaitFor([&] { return ::kill(static_cast<pid_t>(first), 0) != 0; }));
-    EXPECT_EQ(GetPrivateProfileInt("Temp", "Handle", 7, Profile().c_str()), 0u);
+    EXPECT_EQ(glance::ReadHandOver("Handle"), "0");
     if (::kill(static_cast<pid_t>(first), 0) == 0)
         ::kill(static_cast<pid_t>(first), SIGKILL);
 }

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 using namespace glance;
@@ -73,6 +74,8 @@ protected:
         std::free(const_cast<char*>(s_app->m_pszProfileName));
         s_app->m_pszProfileName = strdup((dir.Path() + "QuilloView.ini").c_str());
         WritePrivateProfileString("Config", "Max", "0", s_app->m_pszProfileName);
+        // The viewer's handle in a runtime folder of the test's own.
+        ::setenv("XDG_RUNTIME_DIR", dir.Path().c_str(), 1);
     }
     // Opens the viewer modeless on path and waits for the photo.
     std::unique_ptr<GlanceDlg> Open(const std::string& path)

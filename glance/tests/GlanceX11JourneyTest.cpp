@@ -1,5 +1,5 @@
 // The viewer on a real screen, as its user meets it: a message it shows
-// while it starts stands above its window and takes the keys.
+// stands above its window and takes the keys.
 #include "glance/GlanceApp.h"
 #include "glance/GlanceTexts.h"
 #include "platform/afx/QtBridge.h"
@@ -37,9 +37,9 @@ std::vector<WId> Stacking()
 }
 
 // Its settings on a full disk: the viewer, maximised as it starts by
-// default, says it cannot keep them in a box that stands above it and is
-// the active window; Esc closes the box, and the viewer then takes the
-// keys (Esc closes it).
+// default, takes the keys (Esc closes it) and, as it writes its settings on
+// closing, says it cannot keep them in a box that stands above it and is
+// the active window; Esc closes the box.
 TEST(GlanceX11Journey, QuilloGlanceSettingsOnAFullDiskAreToldAboveTheViewer)
 {
     journey::Journey j;

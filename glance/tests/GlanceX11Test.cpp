@@ -1,6 +1,7 @@
 // The viewer's own frame under a real window manager: moving by the title
 // band, resizing by the corner, maximising by a double click, and a hand-over
 // bringing the window forward.
+#include "glance/GlanceApp.h"
 #include "glance/GlanceDlg.h"
 #include "glance/GlanceTexts.h"
 #include "glance/LoadingThread.h"
@@ -12,6 +13,8 @@
 #include "platform/win/Profile.h"
 
 #include <QImage>
+
+#include <cstdlib>
 
 using namespace glance;
 using x11test::XdoTool;
@@ -38,6 +41,8 @@ protected:
         std::free(const_cast<char*>(app.m_pszProfileName));
         app.m_pszProfileName = strdup((dir.Path() + "QuilloView.ini").c_str());
         WritePrivateProfileString("Config", "Max", "0", app.m_pszProfileName);
+        // The viewer's handle and the hand-over in a runtime folder of the test's own.
+        ::setenv("XDG_RUNTIME_DIR", dir.Path().c_str(), 1);
         QImage photo(800, 600, QImage::Format_RGB32);
         photo.fill(Qt::darkGreen);
         ASSERT_TRUE(photo.save(QString::fromStdString(dir.Path() + "a.jpg")));
@@ -122,9 +127,9 @@ TEST_F(GlanceX11Test, HandOverBringsTheWindowForward)
     x11test::WaitManaged(&other);
     other.activateWindow();
     ASSERT_TRUE(PumpUntil([&] { return other.isActiveWindow(); }));
-    AfxGetApp()->WriteProfileString("Temp", "Open", (dir.Path() + "b.jpg").c_str());
+    WriteHandOver("Open", dir.Path() + "b.jpg");
     dlg->SendMessage(WM_GLANCE_HANDOVER, 0, 0);
     EXPECT_TRUE(x11test::WaitActive(widget));
-    EXPECT_STREQ(AfxGetApp()->GetProfileString("Temp", "Open", "x").GetString(), "");
+    EXPECT_EQ(ReadHandOver("Open"), "");
     EXPECT_TRUE(PumpUntil([&] { return LoadingThread().m_folder.CurrentName() == "b.jpg"; }));
 }

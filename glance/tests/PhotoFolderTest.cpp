@@ -83,17 +83,45 @@ TEST_F(PhotoFolderTest, ListsPicturesInCaseInsensitiveOrderAndMatchesTheName)
     EXPECT_EQ(Shown(folder), "c.jpeg");
 }
 
-TEST_F(PhotoFolderTest, UnlistedOrMissingPathShowsTheFirstOrNothing)
+// The photo asked for is the one shown, whatever its extension, and stays
+// listed when the folder is listed again; one that is not there is listed
+// too (the window says why it cannot be shown), never another in its place.
+TEST_F(PhotoFolderTest, ThePhotoAskedForIsShownWhateverItsExtensionOrListedWhenMissing)
 {
-    Make({"b.jpg", "a.jpg", "notes.txt"});
+    Make({"b.jpg", "a.jpg", "notes.txt", "c.mpo"});
     PhotoFolder folder(decoder.Make());
-    folder.Open(dir.Path() + "notes.txt", notify);
+    const auto names = [&] {
+        std::string all;
+        for (const auto& r : folder.Records())
+            all += r.name + " ";
+        return all;
+    };
+    folder.Open(dir.Path() + "c.mpo", notify);
+    EXPECT_EQ(names(), "a.jpg b.jpg c.mpo ");
+    EXPECT_EQ(folder.CurrentName(), "c.mpo");
+    EXPECT_EQ(Shown(folder), "c.mpo");
+    folder.Next(notify);
     EXPECT_EQ(folder.CurrentName(), "a.jpg");
+    Make({"d.jpg"});
+    folder.Previous(notify);
+    EXPECT_EQ(names(), "a.jpg b.jpg c.mpo d.jpg ") << "listed again, the photo asked for among them";
+    folder.Previous(notify);
+    EXPECT_EQ(Shown(folder), "c.mpo");
+
+    folder.Open(dir.Path() + "gone.jpg", notify);
+    EXPECT_EQ(names(), "a.jpg b.jpg d.jpg gone.jpg ") << "the photo asked for before is listed no more";
+    EXPECT_EQ(folder.CurrentName(), "gone.jpg");
+    folder.Next(notify);
+    EXPECT_EQ(folder.CurrentName(), "a.jpg");
+
     folder.Open(dir.Path() + "missing/x.jpg", notify);
-    EXPECT_EQ(folder.CurrentName(), "");
+    EXPECT_EQ(folder.CurrentName(), "x.jpg");
     EXPECT_FALSE(folder.CanStep());
-    EXPECT_EQ(Shown(folder), "");
-    EXPECT_EQ(notices, 2);
+
+    // A folder is no photo: the first photo of the folder it is in.
+    std::filesystem::create_directories(dir.Path() + "album.jpg");
+    folder.Open(dir.Path() + "album.jpg", notify);
+    EXPECT_EQ(folder.CurrentName(), "a.jpg");
 }
 
 TEST_F(PhotoFolderTest, SteppingWrapsAndUsesTheDecodedNeighbours)

@@ -88,10 +88,13 @@ bool NextImage(GifFileType* gif, int* transparent)
     }
 }
 
-// The canvas: the union of the frames' rectangles, each clipped to the
-// logical screen when it has a size. The frames' data is skipped, not
-// decoded; a damaged or short later frame ends the walk (the first one is
-// what loads).
+// The canvas: the logical screen, each frame at its offset on it. A screen
+// larger than the whole file could fill at the 4096 pixels a byte that a
+// frame's data is held to below is not believed, so that a tiny file never
+// makes a huge picture: then, as for a screen without a size, the canvas is
+// the union of the frames' rectangles, each clipped to the screen when it
+// has a size. The frames' data is skipped, not decoded; a damaged or short
+// later frame ends the walk (the first one is what loads).
 bool Canvas(ByteReader& in, Rect& canvas)
 {
     SourceReader reader{&in, 0};
@@ -99,6 +102,7 @@ bool Canvas(ByteReader& in, Rect& canvas)
     if (!gif)
         return false;
     const bool screen = gif->SWidth > 0 && gif->SHeight > 0;
+    const bool onScreen = screen && ULONGLONG(gif->SWidth) * ULONGLONG(gif->SHeight) / 4096 <= in.Size();
     bool first = true;
     while (NextImage(gif.get(), nullptr)) {
         const GifImageDesc& d = gif->Image;
@@ -120,6 +124,10 @@ bool Canvas(ByteReader& in, Rect& canvas)
             if (first)
                 return false;
             break;
+        }
+        if (onScreen) {
+            canvas = {0, 0, ULONGLONG(gif->SWidth), ULONGLONG(gif->SHeight)};
+            return true;
         }
         first = false;
         if (d.Left >= 0 && d.Top >= 0 && d.Width > 0 && d.Height > 0) {

@@ -98,6 +98,17 @@ DWORD GetTempPath(DWORD size, LPSTR out)
     return static_cast<DWORD>(path.size());
 }
 
+std::string qlwin::RuntimeFolder()
+{
+    struct stat st {};
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        runtime && runtime[0] == '/' && ::stat(runtime, &st) == 0 && S_ISDIR(st.st_mode))
+        return std::string(runtime) + '/';
+    char temp[4096];
+    const DWORD n = GetTempPath(sizeof temp, temp);
+    return n == 0 || n >= sizeof temp ? std::string() : std::string(temp, n);
+}
+
 void _splitpath(const char* path, char* drive, char* dir, char* fname, char* ext)
 {
     const std::string_view p = path ? path : "";

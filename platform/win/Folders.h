@@ -1,7 +1,10 @@
-// The running program's path, the private temporary folder, and path splitting.
+// The running program's path, the private temporary and runtime folders, and
+// path splitting.
 #pragma once
 
 #include "platform/win/WinTypes.h"
+
+#include <string>
 
 // Component sizes _splitpath fills, terminating NUL included.
 inline constexpr int _MAX_DRIVE = 3;
@@ -19,6 +22,13 @@ DWORD GetModuleFileName(HMODULE module, LPSTR out, DWORD size);
 // needed (NUL included) when the buffer is too small, or 0 when the folder
 // cannot be made or is not a private directory of ours.
 DWORD GetTempPath(DWORD size, LPSTR out);
+
+namespace qlwin {
+// Where running programs leave what only running programs read (locks, the
+// state of a hand-over): $XDG_RUNTIME_DIR when it names a folder, else the
+// private temporary folder; with a trailing '/', "" when neither is there.
+std::string RuntimeFolder();
+} // namespace qlwin
 
 // Splits a '/' path into folder (trailing '/' kept), name and extension (with
 // its dot). drive is always empty. Any out pointer may be NULL; each part is

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/win/Folders.h"
@@ -158,18 +157,9 @@ KernelObject* Open(Kind kind, LPCSTR name, bool* existed)
 int LockProcessWide(const std::string& name, bool* heldElsewhere)
 {
     *heldElsewhere = false;
-    std::string folder;
-    struct stat st {};
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-        runtime && runtime[0] == '/' && ::stat(runtime, &st) == 0 && S_ISDIR(st.st_mode)) {
-        folder = std::string(runtime) + '/';
-    } else {
-        char temp[4096];
-        const DWORD n = GetTempPath(sizeof temp, temp);
-        if (n == 0 || n >= sizeof temp)
-            return -1;
-        folder = temp;
-    }
+    const std::string folder = qlwin::RuntimeFolder();
+    if (folder.empty())
+        return -1;
     std::string file = "quillo-mutex-" + name;
     for (char& c : file)
         if (c == '/' || c == '\\')

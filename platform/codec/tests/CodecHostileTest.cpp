@@ -772,7 +772,10 @@ TEST(CodecStream, CorpusThumbnailsMatchTheWholePictureShrunk)
     EXPECT_GT(seen, 100);
 }
 
-TEST(CodecGifCanvas, IsTheUnionOfTheFramesInsideTheScreen)
+// Every GIF comes out at its logical screen, the first frame at its offset
+// and transparent black around it; only a screen without a size, or one a
+// file of its size could not fill, gives way to the frames' union.
+TEST(CodecGifCanvas, IsTheLogicalScreenWithTheFirstFrameAtItsPlace)
 {
     struct Case {
         const char* name;
@@ -782,12 +785,14 @@ TEST(CodecGifCanvas, IsTheUnionOfTheFramesInsideTheScreen)
         UINT firstX, firstY, firstW, firstH; // where the first frame lands
     };
     const Case cases[] = {
+        {"small first frame at an offset", 20, 16, {Flat(5, 6, 4, 3, 1)}, 20, 16, 5, 6, 4, 3},
         {"one pixel in a huge screen", 65535, 16383, {Flat(30000, 8000, 1, 1, 2)}, 1, 1, 0, 0, 1, 1},
-        {"two frames", 100, 100, {Flat(10, 10, 4, 3, 1), Flat(20, 5, 2, 2, 3)}, 12, 8, 0, 5, 4, 3},
-        {"frame over the screen's edge", 10, 10, {Flat(8, 7, 4, 4, 1)}, 2, 3, 0, 0, 2, 3},
+        {"two frames", 100, 100, {Flat(10, 10, 4, 3, 1), Flat(20, 5, 2, 2, 3)}, 100, 100, 10, 10, 4, 3},
+        {"frame over the screen's edge", 10, 10, {Flat(8, 7, 4, 4, 1)}, 10, 10, 8, 7, 2, 3},
         {"screen without a size", 0, 0, {Flat(3, 4, 2, 2, 1)}, 2, 2, 0, 0, 2, 2},
         {"frame filling the screen", 5, 4, {Flat(0, 0, 5, 4, 3)}, 5, 4, 0, 0, 5, 4},
-        {"second frame outside the screen", 6, 6, {Flat(1, 1, 2, 2, 1), Flat(50, 50, 3, 3, 2)}, 2, 2, 0, 0, 2, 2},
+        {"second frame outside the screen", 6, 6, {Flat(1, 1, 2, 2, 1), Flat(50, 50, 3, 3, 2)}, 6, 6, 1, 1, 2, 2},
+        {"first frame outside the screen", 6, 6, {Flat(7, 1, 2, 2, 1)}, 6, 6, 0, 0, 0, 0},
     };
     TempDir dir;
     CQLImageCodec codec;
