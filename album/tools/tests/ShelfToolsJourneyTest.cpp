@@ -47,6 +47,18 @@ int ListCount(journey::DialogDriver& d, UINT id)
     return static_cast<int>(::SendMessage(d.Item(id), LB_GETCOUNT, 0, 0));
 }
 
+// A click at the middle of a list box's row, twice for a double click.
+void ClickRow(journey::Journey& j, journey::DialogDriver& d, UINT list, const std::string& text, bool twice)
+{
+    const HWND box = d.Item(list);
+    const int row = static_cast<int>(::SendMessage(box, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                                   reinterpret_cast<LPARAM>(text.c_str())));
+    ASSERT_GE(row, 0) << text;
+    RECT r{};
+    ::SendMessage(box, LB_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&r));
+    j.Click(box, {(r.left + r.right) / 2, (r.top + r.bottom) / 2}, twice);
+}
+
 // The batch run into folder out from its window, as chosen before; the
 // report the window keeps, "" when a clean run closed it.
 std::string RunBatchInto(journey::Journey& j, const std::string& out)
@@ -668,6 +680,40 @@ TEST_F(ShelfToolsJourney, ShelfJourneyTagsSayADeletedPhotoIsGone)
     EXPECT_STREQ(written.GetPrivateText(), "sea");
 }
 
+// Tags written onto a full disk: every photo is named with the system's
+// reason, as the editor and the batch name it, and each is kept whole. The
+// disk is mounted while the test is still one thread.
+TEST_F(ShelfToolsJourney, ShelfJourneyTagsOntoAFullDiskSayWhy)
+{
+    const std::string folder = Album();
+    const std::vector<std::string> names = {"a.jpg", "b.jpg", "c.jpg"};
+    if (!mounttest::MountFull(folder, [&] {
+            for (const std::string& name : names)
+                exiftest::JpegWithExif(folder + name, {exiftest::Text(272, "Cam")});
+        }))
+        GTEST_SKIP() << "no small file system can be made here";
+    std::vector<std::vector<BYTE>> before;
+    for (const std::string& name : names)
+        before.push_back(exiftest::FileBytes(folder + name));
+    Open("a.jpg", names.size());
+    ClickPhoto(0, true);
+    m_journey.OnDialog("Add/Edit Tags", [](journey::DialogDriver& d) {
+        d.Type(1126, "sea");
+        d.Click(1127);
+        d.Ok();
+    });
+    m_journey.OnMessage(IDOK, folder + "a.jpg");
+    ASSERT_TRUE(m_journey.Menu(32812));
+    ASSERT_TRUE(m_journey.WaitIdle());
+    m_journey.ExpectAllAnswered();
+    ASSERT_EQ(m_journey.Messages().size(), 1u);
+    const std::string text = MessageText(0);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        EXPECT_NE(text.find("\n" + folder + names[i] + ": No space left on device\n"), std::string::npos) << text;
+        EXPECT_EQ(exiftest::FileBytes(folder + names[i]), before[i]) << names[i];
+    }
+}
+
 // ---- the list of known tags in an installed suite ----
 
 constexpr UINT kTagsCommand = 32812;
@@ -984,18 +1030,6 @@ TEST_F(ShelfToolsJourney, ShelfJourneyGalleryPicturesOfTheCorpusStandUpright)
         for (int orientation = 2; orientation <= 8; ++orientation)
             ExpectGalleryPictures(site + "Web/", shape + ("_" + std::to_string(orientation)), reference, 40);
     }
-}
-
-// A click at the middle of a list box's row, twice for a double click.
-void ClickRow(journey::Journey& j, journey::DialogDriver& d, UINT list, const std::string& text, bool twice)
-{
-    const HWND box = d.Item(list);
-    const int row = static_cast<int>(::SendMessage(box, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
-                                                   reinterpret_cast<LPARAM>(text.c_str())));
-    ASSERT_GE(row, 0) << text;
-    RECT r{};
-    ::SendMessage(box, LB_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&r));
-    j.Click(box, {(r.left + r.right) / 2, (r.top + r.bottom) / 2}, twice);
 }
 
 // "Resize by long side" chosen by a double click and shown in the grid.
