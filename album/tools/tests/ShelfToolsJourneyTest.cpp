@@ -123,6 +123,52 @@ TEST_F(ShelfToolsJourney, ShelfJourneyBatchNamesFailedPhotosAndStaysOpen)
     EXPECT_TRUE(fs::is_regular_file(out + "d.jpg")) << "the picture is still saved to a new file";
 }
 
+// Twenty photos through "Auto level" on every core onto a disk that fills,
+// each result beside its photo: every photo ends in the report, each named
+// with the system's reason, and nothing is left on the disk. The disk is
+// mounted while the test is still one thread.
+TEST_F(ShelfToolsJourney, ShelfJourneyBatchOntoAFullDiskReportsEveryPhoto)
+{
+    const std::string folder = Album();
+    std::vector<std::string> names;
+    for (int i = 1; i <= 20; ++i)
+        names.push_back((i < 10 ? "P0" : "P") + std::to_string(i) + ".jpg");
+    if (!mounttest::MountFull(folder, [&] {
+            for (const std::string& name : names)
+                exiftest::JpegWithExif(folder + name, {exiftest::Text(272, "Cam")});
+        }))
+        GTEST_SKIP() << "no small file system can be made here";
+    Open(names.front(), names.size());
+    ClickPhoto(0, true);
+    m_journey.OnDialog("Select Files for Batch Processing", [](journey::DialogDriver& d) { d.Ok(); });
+    m_journey.OnMessage(IDOK, "Could not be saved:");
+    std::string status;
+    m_journey.OnDialog("Batch Edit", [&](journey::DialogDriver& d) {
+        ClickRow(m_journey, d, 1012, "Auto level", true);
+        d.Type(1022, folder);
+        d.Click(IDOK);
+        ASSERT_TRUE(m_journey.WaitUntil([&] { return d.Text(1011).find(" photos done") != std::string::npos; },
+                                        "the run's end"));
+        ASSERT_TRUE(m_journey.WaitIdle());
+        status = d.Text(1011);
+        d.Cancel();
+    });
+    ASSERT_TRUE(m_journey.Menu(kBatchCommand));
+    m_journey.ExpectAllAnswered();
+    EXPECT_EQ(status, "20 of 20 photos done; 20 could not be read, saved or moved.");
+    std::string expected = "Could not be saved:\n";
+    for (const std::string& name : names)
+        expected += "  " + folder + name.substr(0, 3) + "_2.jpg: No space left on device\n";
+    EXPECT_EQ(MessageText(0), expected);
+    std::vector<std::string> left;
+    for (const auto& item : fs::directory_iterator(folder))
+        left.push_back(item.path().filename().string());
+    names.push_back("ballast");
+    std::sort(left.begin(), left.end());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(left, names);
+}
+
 // A press photo through the batch's Save keeping its EXIF: its printer
 // profile of 25 segments and its trailers (a photo browser's, an agency's
 // IPTC with offsets counted from the file's start) come along, the offsets
