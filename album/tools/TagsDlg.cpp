@@ -152,7 +152,8 @@ void CTagsDlg::Finish()
         if (!m_report.failed.empty()) {
             message += std::string(theAlbumTexts.GetText(75)) + ":\n";
             for (std::size_t i = 0; i < m_report.failed.size(); ++i)
-                message += m_report.failed[i] + ": " + UnwritableReason(m_report.failed[i], m_report.failedErrors[i]) + "\n";
+                message += m_report.failed[i] + ": " +
+                           UnwritableReason(m_report.failed[i], m_report.failedErrors[i]) + "\n";
         }
         AfxMessageBox(message.c_str(), MB_OK | MB_ICONEXCLAMATION);
     }
