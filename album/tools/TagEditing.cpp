@@ -97,7 +97,8 @@ namespace {
 
 enum class TagOutcome : char { Done, Skipped, NotJpeg, Failed };
 
-TagOutcome TagOnePhoto(const std::string& path, const CTagSet& working, const CTagSet& opening)
+// error: the system's error of a failed write.
+TagOutcome TagOnePhoto(const std::string& path, const CTagSet& working, const CTagSet& opening, int& error)
 {
     // A photo gone since it was listed is typed by its name alone: said gone.
     if (::access(path.c_str(), F_OK) != 0)
@@ -120,7 +121,11 @@ TagOutcome TagOnePhoto(const std::string& path, const CTagSet& working, const CT
     char text[kMaxTagText + 1];
     tags.GetText(text, sizeof text);
     std::snprintf(exif.GetPrivateText(), 256, "%s", text);
-    return exif.WriteToFile(TRUE, path.c_str(), TRUE) ? TagOutcome::Done : TagOutcome::Failed;
+    errno = 0;
+    if (exif.WriteToFile(TRUE, path.c_str(), TRUE))
+        return TagOutcome::Done;
+    error = errno;
+    return TagOutcome::Failed;
 }
 
 } // namespace
@@ -142,6 +147,7 @@ TagWriteReport ApplyTags(const std::vector<std::string>& paths, const CTagSet& w
 {
     const int n = static_cast<int>(paths.size());
     std::vector<TagOutcome> outcomes(paths.size(), TagOutcome::Done);
+    std::vector<int> errors(paths.size(), 0);
     std::atomic<int> next{0};
     std::mutex progressMutex;
     int done = 0;
@@ -154,17 +160,22 @@ TagWriteReport ApplyTags(const std::vector<std::string>& paths, const CTagSet& w
         for (int i; (i = next++) < n;) {
             if (cancel && cancel->load())
                 break;
-            outcomes[static_cast<size_t>(i)] = TagOnePhoto(paths[static_cast<size_t>(i)], working, opening);
+            outcomes[static_cast<size_t>(i)] =
+                TagOnePhoto(paths[static_cast<size_t>(i)], working, opening, errors[static_cast<size_t>(i)]);
             mine.push_back(i);
             if (progress) {
                 std::lock_guard lock(progressMutex);
                 progress(done++ * 100 / n);
             }
         }
-        const std::vector<std::string> failed = batch.Commit();
+        std::vector<int> failedErrors;
+        const std::vector<std::string> failed = batch.Commit(&failedErrors);
         for (int i : mine)
-            if (std::find(failed.begin(), failed.end(), paths[static_cast<size_t>(i)]) != failed.end())
+            if (const auto at = std::find(failed.begin(), failed.end(), paths[static_cast<size_t>(i)]);
+                at != failed.end()) {
                 outcomes[static_cast<size_t>(i)] = TagOutcome::Failed;
+                errors[static_cast<size_t>(i)] = failedErrors[static_cast<size_t>(at - failed.begin())];
+            }
     };
     // Photos are written several at once: most of a write is waiting for the disk.
     std::vector<std::thread> writers;
@@ -183,6 +194,7 @@ TagWriteReport ApplyTags(const std::vector<std::string>& paths, const CTagSet& w
                                                                        : "");
         } else if (outcome == TagOutcome::Failed) {
             report.failed.push_back(paths[static_cast<size_t>(i)]);
+            report.failedErrors.push_back(errors[static_cast<size_t>(i)]);
         }
     }
     return report;

@@ -25,6 +25,8 @@ struct TagWriteReport {
     // Why each of skipped was, where it is not the tags: empty for those.
     std::vector<std::string> skippedWhy;
     std::vector<std::string> failed;  // the write failed
+    // The system's error that stopped each of failed (0 where it gave none).
+    std::vector<int> failedErrors;
 };
 
 // The album process keeps memory its writer threads free for their next

@@ -151,8 +151,9 @@ void CTagsDlg::Finish()
             message += "These files were left as they were:\n" + other;
         if (!m_report.failed.empty()) {
             message += std::string(theAlbumTexts.GetText(75)) + ":\n";
-            for (const auto& path : m_report.failed)
-                message += path + ": " + UnwritableReason(path) + "\n";
+            for (std::size_t i = 0; i < m_report.failed.size(); ++i)
+                message += m_report.failed[i] + ": " +
+                           UnwritableReason(m_report.failed[i], m_report.failedErrors[i]) + "\n";
         }
         AfxMessageBox(message.c_str(), MB_OK | MB_ICONEXCLAMATION);
     }

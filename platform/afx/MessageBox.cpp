@@ -54,6 +54,8 @@ constexpr UINT kTextId = 0xFFFF;
 // padding a window manager puts around the caption and between them.
 constexpr int kCaptionSquares = 5;
 constexpr UINT kIconId = 20;
+// Pixels a multi-line edit keeps between its sides and its text.
+constexpr int kScrollingTextMargin = 5;
 
 // The box's layout in dialog units, from the text measured in the dialog font.
 DialogTemplate MakeTemplate(const char* caption, const char* text, UINT type)
@@ -108,11 +110,25 @@ DialogTemplate MakeTemplate(const char* caption, const char* text, UINT type)
     DeleteDC(dc);
     DeleteObject(font);
 
+    const short bw = 50, bh = 14, gap = 4;
+    // A text taller than the work area leaves beside the title bar, the
+    // frame, the margins and the buttons scrolls in a read-only box of that
+    // height, a scroll bar wider.
+    const int titleH = std::max<int>(metrics.iCaptionHeight, GetSystemMetrics(SM_CYCAPTION)) + 4;
+    const int textRoomH = work.bottom - work.top - titleH - 2 * GetSystemMetrics(SM_CYFRAME) -
+                          (3 * margin + bh + 1) * base.cy / 8;
+    const bool scrolls = rc.bottom > std::max(textRoomH, 2 * base.cy);
+    if (scrolls) {
+        rc.bottom = std::max(textRoomH, 2 * base.cy);
+        // The box's own margins, as the text is laid out inside them.
+        rc.right = std::min(rc.right + GetSystemMetrics(SM_CXVSCROLL) + 2 * kScrollingTextMargin, textRoom);
+    }
+
     const short textW = std::max<short>(du_x(rc.right), 20);
-    const short textH = std::max<short>(du_y(rc.bottom), icon ? du_y(32) : 8);
+    const short textH = scrolls ? static_cast<short>(rc.bottom * 8 / base.cy)
+                                : std::max<short>(du_y(rc.bottom), icon ? du_y(32) : 8);
 
     const std::vector<ButtonSpec> buttons = ButtonsOf(type);
-    const short bw = 50, bh = 14, gap = 4;
     const short rowW = static_cast<short>(buttons.size() * bw + (buttons.size() - 1) * gap);
     t.cx = static_cast<short>(std::max<int>({textX + textW + margin, rowW + 2 * margin, du_x(captionNeed)}));
     const short by = static_cast<short>(margin + textH + margin);
@@ -120,8 +136,12 @@ DialogTemplate MakeTemplate(const char* caption, const char* text, UINT type)
 
     if (icon)
         t.items.push_back({"Static", "", kIconId, margin, margin, iconW, du_y(32), WS_VISIBLE | SS_ICON});
-    t.items.push_back({"Static", text, kTextId, textX, margin, textW, textH,
-                       WS_VISIBLE | SS_LEFT | SS_NOPREFIX | SS_EDITCONTROL});
+    if (scrolls)
+        t.items.push_back({"Edit", text, kTextId, textX, margin, textW, textH,
+                           WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_READONLY});
+    else
+        t.items.push_back({"Static", text, kTextId, textX, margin, textW, textH,
+                           WS_VISIBLE | SS_LEFT | SS_NOPREFIX | SS_EDITCONTROL});
     const UINT defIndex = std::min<UINT>((type & MB_DEFMASK) >> 8, static_cast<UINT>(buttons.size() - 1));
     short x = static_cast<short>((t.cx - rowW) / 2);
     for (size_t i = 0; i < buttons.size(); ++i) {

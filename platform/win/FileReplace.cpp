@@ -264,6 +264,7 @@ void ReplaceBatch::Complete(Queued& file)
 {
     int replaced = -1;
     const bool ok = complete(file, &replaced);
+    const int error = ok ? 0 : errno;
     std::unique_lock lock(m_mutex);
     if (replaced >= 0) {
         // Freeing the replaced file's blocks waits on the disk: the releaser
@@ -279,6 +280,7 @@ void ReplaceBatch::Complete(Queued& file)
     }
     if (!ok) {
         m_failed.push_back(file.path);
+        m_failedErrors.push_back(error);
         return;
     }
     const std::string folder = folderOf(file.target);
@@ -361,7 +363,7 @@ void ReplaceBatch::Queue(Queued file)
     m_room.wait(lock, [this] { return m_queued.size() < kMaxQueued; });
 }
 
-std::vector<std::string> ReplaceBatch::Commit()
+std::vector<std::string> ReplaceBatch::Commit(std::vector<int>* errors)
 {
     std::unique_lock lock(m_mutex);
     if (m_completer.joinable()) {
@@ -374,9 +376,12 @@ std::vector<std::string> ReplaceBatch::Commit()
     m_room.wait(lock, [this] { return m_released.empty() && m_releasing == 0; });
     const std::vector<std::string> folders = std::exchange(m_folders, {});
     std::vector<std::string> failed = std::exchange(m_failed, {});
+    std::vector<int> failedErrors = std::exchange(m_failedErrors, {});
     lock.unlock();
     for (const std::string& folder : folders)
         syncFolder(folder);
+    if (errors)
+        *errors = std::move(failedErrors);
     return failed;
 }
 

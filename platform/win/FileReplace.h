@@ -61,8 +61,9 @@ public:
     ReplaceBatch& operator=(const ReplaceBatch&) = delete;
 
     // Completes every queued replace; the paths, as given to WriteReplacing,
-    // of the replaces that failed since the last Commit (their files as they were).
-    std::vector<std::string> Commit();
+    // of the replaces that failed since the last Commit (their files as they
+    // were), and into errors, when given, the system's error of each.
+    std::vector<std::string> Commit(std::vector<int>* errors = nullptr);
 
     struct Queued {
         int fd;
@@ -94,6 +95,7 @@ private:
     std::thread m_releaser;
     std::vector<std::string> m_folders; // of the files renamed since the last Commit
     std::vector<std::string> m_failed;
+    std::vector<int> m_failedErrors;
 };
 
 // Writes all bytes to fd, retrying short writes.

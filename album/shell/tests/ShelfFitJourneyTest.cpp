@@ -2,18 +2,27 @@
 // screen of 1280 x 720, and the album on a screen scaled to fewer units:
 // the window and all its buttons lie on the screen.
 #include "album/shell/AlbumApp.h"
+#include "album/shell/ImportPhotosDlg.h"
 #include "album/shell/MainFrame.h"
 #include "album/tools/WebExportWizard.h"
+#include "editor/shell/tests/ExifTestSupport.h"
 #include "platform/afx/QtBridge.h"
 #include "platform/afx/tests/Journey.h"
+#include "platform/win/tests/PrivateMount.h"
 
+#include <QAbstractScrollArea>
+#include <QScreen>
+#include <QScrollBar>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include <sys/statvfs.h>
 
 namespace fs = std::filesystem;
 
@@ -166,6 +175,75 @@ TEST_F(ShelfFitJourney, ShelfJourneyEveryWindowFitsA1280x720Screen)
         ASSERT_TRUE(m_journey.WaitIdle());
     }
     m_journey.Close();
+}
+
+// An import of 300 photos onto a disk that fills after 16: the report,
+// a line for each photo left out, lies within the work area of a 1600 x
+// 1000 screen with its OK, and its lines scroll down to the last photo.
+// The disk is mounted while the test is still one thread.
+TEST(ShelfFitReportJourney, ShelfJourneyALongImportReportFitsTheScreenAndScrolls)
+{
+    journey::Journey journey;
+    const std::string album = journey.Home() + "album/";
+    const std::string card = journey.Home() + "card/";
+    fs::create_directories(album);
+    fs::create_directories(card);
+    constexpr std::size_t kPhotoBytes = 16 * 1024;
+    if (!mounttest::MountTmpfs(album, "size=1m"))
+        GTEST_SKIP() << "no file system of its own can be made here";
+    exiftest::JpegWithExif(album + "a.jpg", {exiftest::Text(306, "2021:05:06 07:08:09")});
+    // The disk keeps room for 16 photos.
+    struct statvfs disk{};
+    ASSERT_EQ(::statvfs(album.c_str(), &disk), 0);
+    const std::size_t room = static_cast<std::size_t>(disk.f_bavail) * disk.f_frsize;
+    ASSERT_GT(room, 16 * kPhotoBytes);
+    std::ofstream(album + "ballast") << std::string(room - 16 * kPhotoBytes, '\0');
+    std::vector<std::string> photos;
+    for (int i = 0; i < 300; ++i) {
+        photos.push_back(card + "IMG_" + std::to_string(1000 + i) + ".JPG");
+        std::ofstream(photos.back()) << std::string(kPhotoBytes, 'x');
+    }
+    UseScreen(journey, {1600, 1000});
+    journey.WriteProfile("[General]\nUserName=Tester\n[Project]\nLastVisit=" + album + "a.jpg\n");
+    journey.Hold<shelf::AlbumStartup>();
+    journey.MakeApp<shelf::CAlbumApp>();
+    ASSERT_TRUE(journey.Start());
+    ASSERT_TRUE(journey.WaitIdle());
+    ASSERT_EQ(1600, ::GetSystemMetrics(SM_CXSCREEN)) << "the screen of the case is in use";
+
+    RECT box{}, ok{};
+    QRect work;
+    std::string shown;
+    int scrollMaximum = 0;
+    journey.OnDialog("Import Photos", [](journey::DialogDriver& d) { d.Click(shelf::CImportPhotosDlg::kFromDisk); });
+    journey.OnFileDialog(photos);
+    journey.OnMessageBox("were not imported", [&](journey::DialogDriver& d) {
+        ::GetWindowRect(d.Hwnd(), &box);
+        ::GetWindowRect(d.Item(IDOK), &ok);
+        work = qlafx::WidgetOf(d.Hwnd())->screen()->availableGeometry();
+        const HWND text = d.Item(0xFFFF);
+        shown.resize(static_cast<std::size_t>(::GetWindowTextLength(text)) + 1);
+        shown.resize(static_cast<std::size_t>(::GetWindowText(text, shown.data(), static_cast<int>(shown.size()))));
+        if (auto* area = dynamic_cast<QAbstractScrollArea*>(qlafx::WidgetOf(text)))
+            if (area->verticalScrollBar()->isVisible())
+                scrollMaximum = area->verticalScrollBar()->maximum();
+        d.Click(IDOK);
+    });
+    ASSERT_TRUE(journey.Menu(32779));
+    ASSERT_TRUE(journey.WaitIdle());
+    journey.ExpectAllAnswered();
+    ASSERT_EQ(journey.Messages().size(), 1u);
+    const std::string& report = journey.Messages()[0].text;
+    const auto lines = std::count(report.begin(), report.end(), '\n');
+    EXPECT_GE(lines, 250) << "a line for each photo left out";
+    const QRect boxRect(QPoint(box.left, box.top), QPoint(box.right - 1, box.bottom - 1));
+    EXPECT_TRUE(work.contains(boxRect)) << "box " << Describe(box) << " in a work area of " << work.width() << " x "
+                                        << work.height();
+    EXPECT_TRUE(boxRect.contains(QRect(QPoint(ok.left, ok.top), QPoint(ok.right - 1, ok.bottom - 1))))
+        << "OK at " << Describe(ok);
+    EXPECT_GT(scrollMaximum, 0) << "the lines scroll";
+    EXPECT_NE(shown.find(photos.back() + ": No space left on device"), std::string::npos) << "down to the last photo";
+    journey.Close();
 }
 
 // A 1024 x 768 screen at scale 2 holds 512 x 384 units: the album made as

@@ -47,6 +47,18 @@ int ListCount(journey::DialogDriver& d, UINT id)
     return static_cast<int>(::SendMessage(d.Item(id), LB_GETCOUNT, 0, 0));
 }
 
+// A click at the middle of a list box's row, twice for a double click.
+void ClickRow(journey::Journey& j, journey::DialogDriver& d, UINT list, const std::string& text, bool twice)
+{
+    const HWND box = d.Item(list);
+    const int row = static_cast<int>(::SendMessage(box, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                                   reinterpret_cast<LPARAM>(text.c_str())));
+    ASSERT_GE(row, 0) << text;
+    RECT r{};
+    ::SendMessage(box, LB_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&r));
+    j.Click(box, {(r.left + r.right) / 2, (r.top + r.bottom) / 2}, twice);
+}
+
 // The batch run into folder out from its window, as chosen before; the
 // report the window keeps, "" when a clean run closed it.
 std::string RunBatchInto(journey::Journey& j, const std::string& out)
@@ -109,6 +121,52 @@ TEST_F(ShelfToolsJourney, ShelfJourneyBatchNamesFailedPhotosAndStaysOpen)
     EXPECT_TRUE(fs::is_regular_file(out + "a.jpg"));
     EXPECT_FALSE(fs::exists(out + "b.jpg"));
     EXPECT_TRUE(fs::is_regular_file(out + "d.jpg")) << "the picture is still saved to a new file";
+}
+
+// Twenty photos through "Auto level" on every core onto a disk that fills,
+// each result beside its photo: every photo ends in the report, each named
+// with the system's reason, and nothing is left on the disk. The disk is
+// mounted while the test is still one thread.
+TEST_F(ShelfToolsJourney, ShelfJourneyBatchOntoAFullDiskReportsEveryPhoto)
+{
+    const std::string folder = Album();
+    std::vector<std::string> names;
+    for (int i = 1; i <= 20; ++i)
+        names.push_back((i < 10 ? "P0" : "P") + std::to_string(i) + ".jpg");
+    if (!mounttest::MountFull(folder, [&] {
+            for (const std::string& name : names)
+                exiftest::JpegWithExif(folder + name, {exiftest::Text(272, "Cam")});
+        }))
+        GTEST_SKIP() << "no small file system can be made here";
+    Open(names.front(), names.size());
+    ClickPhoto(0, true);
+    m_journey.OnDialog("Select Files for Batch Processing", [](journey::DialogDriver& d) { d.Ok(); });
+    m_journey.OnMessage(IDOK, "Could not be saved:");
+    std::string status;
+    m_journey.OnDialog("Batch Edit", [&](journey::DialogDriver& d) {
+        ClickRow(m_journey, d, 1012, "Auto level", true);
+        d.Type(1022, folder);
+        d.Click(IDOK);
+        ASSERT_TRUE(m_journey.WaitUntil([&] { return d.Text(1011).find(" photos done") != std::string::npos; },
+                                        "the run's end"));
+        ASSERT_TRUE(m_journey.WaitIdle());
+        status = d.Text(1011);
+        d.Cancel();
+    });
+    ASSERT_TRUE(m_journey.Menu(kBatchCommand));
+    m_journey.ExpectAllAnswered();
+    EXPECT_EQ(status, "20 of 20 photos done; 20 could not be read, saved or moved.");
+    std::string expected = "Could not be saved:\n";
+    for (const std::string& name : names)
+        expected += "  " + folder + name.substr(0, 3) + "_2.jpg: No space left on device\n";
+    EXPECT_EQ(MessageText(0), expected);
+    std::vector<std::string> left;
+    for (const auto& item : fs::directory_iterator(folder))
+        left.push_back(item.path().filename().string());
+    names.push_back("ballast");
+    std::sort(left.begin(), left.end());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(left, names);
 }
 
 // A press photo through the batch's Save keeping its EXIF: its printer
@@ -668,6 +726,40 @@ TEST_F(ShelfToolsJourney, ShelfJourneyTagsSayADeletedPhotoIsGone)
     EXPECT_STREQ(written.GetPrivateText(), "sea");
 }
 
+// Tags written onto a full disk: every photo is named with the system's
+// reason, as the editor and the batch name it, and each is kept whole. The
+// disk is mounted while the test is still one thread.
+TEST_F(ShelfToolsJourney, ShelfJourneyTagsOntoAFullDiskSayWhy)
+{
+    const std::string folder = Album();
+    const std::vector<std::string> names = {"a.jpg", "b.jpg", "c.jpg"};
+    if (!mounttest::MountFull(folder, [&] {
+            for (const std::string& name : names)
+                exiftest::JpegWithExif(folder + name, {exiftest::Text(272, "Cam")});
+        }))
+        GTEST_SKIP() << "no small file system can be made here";
+    std::vector<std::vector<BYTE>> before;
+    for (const std::string& name : names)
+        before.push_back(exiftest::FileBytes(folder + name));
+    Open("a.jpg", names.size());
+    ClickPhoto(0, true);
+    m_journey.OnDialog("Add/Edit Tags", [](journey::DialogDriver& d) {
+        d.Type(1126, "sea");
+        d.Click(1127);
+        d.Ok();
+    });
+    m_journey.OnMessage(IDOK, folder + "a.jpg");
+    ASSERT_TRUE(m_journey.Menu(32812));
+    ASSERT_TRUE(m_journey.WaitIdle());
+    m_journey.ExpectAllAnswered();
+    ASSERT_EQ(m_journey.Messages().size(), 1u);
+    const std::string text = MessageText(0);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        EXPECT_NE(text.find("\n" + folder + names[i] + ": No space left on device\n"), std::string::npos) << text;
+        EXPECT_EQ(exiftest::FileBytes(folder + names[i]), before[i]) << names[i];
+    }
+}
+
 // ---- the list of known tags in an installed suite ----
 
 constexpr UINT kTagsCommand = 32812;
@@ -984,18 +1076,6 @@ TEST_F(ShelfToolsJourney, ShelfJourneyGalleryPicturesOfTheCorpusStandUpright)
         for (int orientation = 2; orientation <= 8; ++orientation)
             ExpectGalleryPictures(site + "Web/", shape + ("_" + std::to_string(orientation)), reference, 40);
     }
-}
-
-// A click at the middle of a list box's row, twice for a double click.
-void ClickRow(journey::Journey& j, journey::DialogDriver& d, UINT list, const std::string& text, bool twice)
-{
-    const HWND box = d.Item(list);
-    const int row = static_cast<int>(::SendMessage(box, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
-                                                   reinterpret_cast<LPARAM>(text.c_str())));
-    ASSERT_GE(row, 0) << text;
-    RECT r{};
-    ::SendMessage(box, LB_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&r));
-    j.Click(box, {(r.left + r.right) / 2, (r.top + r.bottom) / 2}, twice);
 }
 
 // "Resize by long side" chosen by a double click and shown in the grid.
