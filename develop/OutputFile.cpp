@@ -90,4 +90,13 @@ std::string ReadProblem(const std::string& path)
     return regular ? std::string() : kNotRegularFile;
 }
 
+std::string RawLoadProblem(const std::string& path)
+{
+    int error = 0;
+    const int failure = CQLImageCodec::GetLoadFailure(path.c_str(), &error);
+    if (failure == QL_LOAD_EMPTY || CQLImageCodec::GetFileType(path.c_str()) == QL_FILE_RAW)
+        return CQLImageCodec::LoadFailureText(failure, error);
+    return {};
+}
+
 } // namespace develop
