@@ -51,6 +51,9 @@ DownloadProgress ComputeProgress(std::int64_t bytes, double sizeKB, std::int64_t
 // "Receiveing data. Speed:%.2fKbps, Remain Time: %d:%d"
 std::string ProgressText(const DownloadProgress& p);
 
+// The most bytes a download announced at sizeKB may have: the update list
+// gives kilobytes rounded, so a few bytes more or less are the same file.
+std::int64_t MostDownloadBytes(double sizeKB);
 // Why a finished transfer is not the announced file; "" when it is.
 // sha256 empty: not announced (the size is still checked).
 std::string CheckDownload(const std::string& path, double sizeKB, const std::string& sha256);
@@ -69,14 +72,15 @@ void RemoveStaleParts(const std::string& programFolder);
 // holds: those of a program killed half-way.
 void RemoveStaleDownloads(const std::string& tempFolder);
 
-// The transfer of one download into path.
+// The transfer of one download announced at sizeKB into path. One that
+// brings more than MostDownloadBytes is stopped there and its file removed.
 struct DownloadOutcome {
     bool succeeded = false;
     bool cancelled = false;
     std::string message;  // to show the user; "" for none
 };
-DownloadOutcome RunDownload(const std::string& url, const std::string& path, const std::atomic<int>& cancel,
-                            const std::function<void(std::int64_t total)>& progress);
+DownloadOutcome RunDownload(const std::string& url, const std::string& path, double sizeKB,
+                            const std::atomic<int>& cancel, const std::function<void(std::int64_t total)>& progress);
 
 // The address of the forum named in a refusal.
 inline constexpr const char kForumAddress[] = "https://forum.quillo.invalid/";
