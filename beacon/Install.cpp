@@ -167,12 +167,13 @@ namespace {
 // What the list's kilobytes, rounded to a tenth, may be off by.
 constexpr double kSizeRounding = 52.0;
 
-}  // namespace
-
+// The most bytes a download announced at sizeKB may have.
 std::int64_t MostDownloadBytes(double sizeKB)
 {
     return static_cast<std::int64_t>(std::max(0.0, sizeKB * 1024.0) + kSizeRounding);
 }
+
+}  // namespace
 
 std::string CheckDownload(const std::string& path, double sizeKB, const std::string& sha256)
 {

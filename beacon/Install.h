@@ -51,9 +51,6 @@ DownloadProgress ComputeProgress(std::int64_t bytes, double sizeKB, std::int64_t
 // "Receiveing data. Speed:%.2fKbps, Remain Time: %d:%d"
 std::string ProgressText(const DownloadProgress& p);
 
-// The most bytes a download announced at sizeKB may have: the update list
-// gives kilobytes rounded, so a few bytes more or less are the same file.
-std::int64_t MostDownloadBytes(double sizeKB);
 // Why a finished transfer is not the announced file; "" when it is.
 // sha256 empty: not announced (the size is still checked).
 std::string CheckDownload(const std::string& path, double sizeKB, const std::string& sha256);
@@ -73,7 +70,8 @@ void RemoveStaleParts(const std::string& programFolder);
 void RemoveStaleDownloads(const std::string& tempFolder);
 
 // The transfer of one download announced at sizeKB into path. One that
-// brings more than MostDownloadBytes is stopped there and its file removed.
+// brings more than that (beyond the list's rounding) is stopped there and
+// its file removed.
 struct DownloadOutcome {
     bool succeeded = false;
     bool cancelled = false;

@@ -99,9 +99,9 @@ bool LeadsLikeTiff(const std::string& path)
     if (fd < 0)
         return false;
     char head[4] = {};
-    const bool read = ::pread(fd, head, sizeof head, 0) == static_cast<ssize_t>(sizeof head);
+    const bool whole = ::pread(fd, head, sizeof head, 0) == static_cast<ssize_t>(sizeof head);
     ::close(fd);
-    return read && (!std::memcmp(head, "II*\0", 4) || !std::memcmp(head, "MM\0*", 4) ||
+    return whole && (!std::memcmp(head, "II*\0", 4) || !std::memcmp(head, "MM\0*", 4) ||
                     !std::memcmp(head, "II+\0", 4) || !std::memcmp(head, "MM\0+", 4));
 }
 
