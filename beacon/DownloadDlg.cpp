@@ -65,7 +65,7 @@ BOOL CDownloadDlg::OnInitDialog()
     m_tempPath = DownloadTempPath(folder, DownloadName{m_fileName, m_fileExt});
     if (CDownloadThread* thread = DownloadThread()) {
         thread->m_notifyWindow = m_hWnd;
-        thread->StartDownload(m_pageUrl, m_tempPath);
+        thread->StartDownload(m_pageUrl, m_tempPath, m_sizeKB);
     }
     SetStatus("Connecting...");
     return TRUE;

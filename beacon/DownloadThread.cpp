@@ -39,13 +39,14 @@ void CDownloadThread::CancelAndWait()
     m_cancel = 0;
 }
 
-void CDownloadThread::StartDownload(const std::string& url, const std::string& path)
+void CDownloadThread::StartDownload(const std::string& url, const std::string& path, double sizeKB)
 {
     CancelAndWait();
     {
         std::lock_guard lock(m_lock);
         m_url = url;
         m_path = path;
+        m_sizeKB = sizeKB;
         m_failure.clear();
     }
     // Busy from the moment it is asked for, so a Cancel that comes before the
@@ -66,12 +67,14 @@ void CDownloadThread::OnStartDownload(WPARAM wParam, LPARAM)
     if (wParam != 0)
         return;
     std::string url, path;
+    double sizeKB = 0;
     {
         std::lock_guard lock(m_lock);
         url = m_url;
         path = m_path;
+        sizeKB = m_sizeKB;
     }
-    const DownloadOutcome out = RunDownload(url, path, m_cancel, [this](std::int64_t total) {
+    const DownloadOutcome out = RunDownload(url, path, sizeKB, m_cancel, [this](std::int64_t total) {
         if (HWND wnd = m_notifyWindow.load())
             ::PostMessage(wnd, WM_BEACON_DOWNLOAD, kDownloadProgress, static_cast<LPARAM>(total));
     });

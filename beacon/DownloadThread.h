@@ -24,8 +24,9 @@ public:
     CDownloadThread();
     BOOL InitInstance() override { return TRUE; }
 
-    // Cancels a running download (waiting for it), then starts this one.
-    void StartDownload(const std::string& url, const std::string& path);
+    // Cancels a running download (waiting for it), then starts this one,
+    // announced at sizeKB.
+    void StartDownload(const std::string& url, const std::string& path, double sizeKB);
     // Asks a running download to stop and waits, pumping the window
     // thread's messages so nothing stalls.
     void CancelAndWait();
@@ -45,6 +46,7 @@ protected:
 private:
     std::mutex m_lock;
     std::string m_url, m_path, m_failure;
+    double m_sizeKB = 0;
 };
 
 // The thread the download dialog uses; the main window sets it.

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -161,6 +162,19 @@ std::string ProgressText(const DownloadProgress& p)
     return text;
 }
 
+namespace {
+
+// What the list's kilobytes, rounded to a tenth, may be off by.
+constexpr double kSizeRounding = 52.0;
+
+// The most bytes a download announced at sizeKB may have.
+std::int64_t MostDownloadBytes(double sizeKB)
+{
+    return static_cast<std::int64_t>(std::max(0.0, sizeKB * 1024.0) + kSizeRounding);
+}
+
+}  // namespace
+
 std::string CheckDownload(const std::string& path, double sizeKB, const std::string& sha256)
 {
     std::error_code ec;
@@ -168,7 +182,7 @@ std::string CheckDownload(const std::string& path, double sizeKB, const std::str
     if (ec)
         return "The downloaded file can not be read.";
     const double expected = sizeKB * 1024.0;
-    if (std::fabs(static_cast<double>(size) - expected) > 52.0) {
+    if (std::fabs(static_cast<double>(size) - expected) > kSizeRounding) {
         char text[200];
         std::snprintf(text, sizeof text, "The download has %llu bytes, but %.0f were announced.",
                       static_cast<unsigned long long>(size), expected);
@@ -300,8 +314,8 @@ void RemoveStaleDownloads(const std::string& tempFolder)
     ::close(temp);
 }
 
-DownloadOutcome RunDownload(const std::string& url, const std::string& path, const std::atomic<int>& cancel,
-                            const std::function<void(std::int64_t)>& progress)
+DownloadOutcome RunDownload(const std::string& url, const std::string& path, double sizeKB,
+                            const std::atomic<int>& cancel, const std::function<void(std::int64_t)>& progress)
 {
     DownloadOutcome out;
     auto cannotWrite = [&path](int error) {
@@ -315,9 +329,11 @@ DownloadOutcome RunDownload(const std::string& url, const std::string& path, con
     CInternetSession session("QuilloBeacon");
     session.SetOption(INTERNET_OPTION_CONNECT_TIMEOUT, 5000);
     session.SetCancelCheck([&cancel] { return cancel.load() != 0; });
+    const std::int64_t most = MostDownloadBytes(sizeKB);
     std::int64_t total = 0;
     bool first = true;
     bool writeFailed = false;
+    bool tooLarge = false;
     int writeError = 0;
     try {
         std::unique_ptr<CHttpFile> file(session.OpenURL(url.c_str(), 1, INTERNET_FLAG_TRANSFER_BINARY));
@@ -348,6 +364,18 @@ DownloadOutcome RunDownload(const std::string& url, const std::string& path, con
                             out.message = "The transfer ended before the whole file had arrived.";
                         break;
                     }
+                    // Not the announced file: the rest would only fill the
+                    // temporary folder (memory where that is a tmpfs).
+                    if (total + n > most) {
+                        char text[200];
+                        std::snprintf(text, sizeof text,
+                                      "The download is larger than the %.0f bytes announced: it was stopped.\r\n"
+                                      "Nothing was installed.",
+                                      sizeKB * 1024.0);
+                        out.message = text;
+                        tooLarge = true;
+                        break;
+                    }
                     if (std::fwrite(buf, 1, n, f) != n) {
                         writeFailed = true;
                         writeError = errno;
@@ -367,7 +395,7 @@ DownloadOutcome RunDownload(const std::string& url, const std::string& path, con
         writeFailed = true;
         writeError = errno;
     }
-    if (writeFailed) {
+    if (writeFailed || tooLarge) {
         // What was written is of no use and may be what fills the folder.
         std::remove(path.c_str());
         out.succeeded = false;

@@ -69,14 +69,16 @@ void RemoveStaleParts(const std::string& programFolder);
 // holds: those of a program killed half-way.
 void RemoveStaleDownloads(const std::string& tempFolder);
 
-// The transfer of one download into path.
+// The transfer of one download announced at sizeKB into path. One that
+// brings more than that (beyond the list's rounding) is stopped there and
+// its file removed.
 struct DownloadOutcome {
     bool succeeded = false;
     bool cancelled = false;
     std::string message;  // to show the user; "" for none
 };
-DownloadOutcome RunDownload(const std::string& url, const std::string& path, const std::atomic<int>& cancel,
-                            const std::function<void(std::int64_t total)>& progress);
+DownloadOutcome RunDownload(const std::string& url, const std::string& path, double sizeKB,
+                            const std::atomic<int>& cancel, const std::function<void(std::int64_t total)>& progress);
 
 // The address of the forum named in a refusal.
 inline constexpr const char kForumAddress[] = "https://forum.quillo.invalid/";

@@ -245,8 +245,11 @@ BatchConverter::RowResult BatchConverter::ConvertRow(Worker& worker, int row, co
     if (Cancelled())
         return {};
     Stage(row, entry, 30, "interpolate", 30);
-    if (loaded == 0)
-        return Result(false, "notsupport");
+    if (loaded == 0) {
+        // A copy cut short is no unsupported format either.
+        const std::string problem = RawLoadProblem(entry.path);
+        return problem.empty() ? Result(false, "notsupport") : Result(false, nullptr, problem);
+    }
     bool developed;
     if (loaded == 2) {
         const bool processed = raw.Process();

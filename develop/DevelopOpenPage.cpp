@@ -137,7 +137,10 @@ BOOL DevelopOpenPage::OpenFile(const char* path)
         break;
     default:
         m_thumbnail.Free();
-        ShowProblem(m_parent, r == 1 ? "notsupport" : "exception", path);
+        if (const std::string problem = r == 1 ? RawLoadProblem(path) : std::string(); !problem.empty())
+            ShowProblem(m_parent, nullptr, std::string(path) + ": " + problem);
+        else
+            ShowProblem(m_parent, r == 1 ? "notsupport" : "exception", path);
         return FALSE;
     }
     LayoutToParent();
@@ -174,7 +177,9 @@ void DevelopOpenPage::OnNext()
     const LoadOutcome outcome = LoadRawStep(m_autoBalance, bar, State());
     if (outcome.loaded == 0) {
         // Nothing was loaded: the step stays, with the file still chosen.
-        const std::string problem = ReadProblem(State().rawPath);
+        std::string problem = ReadProblem(State().rawPath);
+        if (problem.empty())
+            problem = RawLoadProblem(State().rawPath);
         ShowProblem(m_parent, "exception",
                     State().rawPath + ": " + (problem.empty() ? "the sensor data could not be loaded" : problem));
         EnableNext(true);

@@ -90,4 +90,38 @@ std::string ReadProblem(const std::string& path)
     return regular ? std::string() : kNotRegularFile;
 }
 
+namespace {
+
+// The file begins as a TIFF does, as most RAW files do.
+bool LeadsLikeTiff(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    char head[4] = {};
+    const bool whole = ::pread(fd, head, sizeof head, 0) == static_cast<ssize_t>(sizeof head);
+    ::close(fd);
+    return whole && (!std::memcmp(head, "II*\0", 4) || !std::memcmp(head, "MM\0*", 4) ||
+                    !std::memcmp(head, "II+\0", 4) || !std::memcmp(head, "MM\0+", 4));
+}
+
+} // namespace
+
+std::string RawLoadProblem(const std::string& path)
+{
+    int error = 0;
+    const int failure = CQLImageCodec::GetLoadFailure(path.c_str(), &error);
+    if (failure == QL_LOAD_EMPTY)
+        return CQLImageCodec::LoadFailureText(failure, error);
+    if (failure != QL_LOAD_DAMAGED && failure != QL_LOAD_TOO_BIG)
+        return {};
+    // A RAW whose kind the library knows, or a TIFF inside under a RAW's
+    // name, that did not load is damaged or cut short; anything else under
+    // such a name is no RAW at all.
+    const char* file = path.c_str();
+    if (IsRawFile(file) || (CQLImageCodec::GetFileType(file) == QL_FILE_RAW && LeadsLikeTiff(path)))
+        return CQLImageCodec::LoadFailureText(failure, error);
+    return {};
+}
+
 } // namespace develop

@@ -26,6 +26,11 @@ inline constexpr const char kNotRegularFile[] = "Not a regular file";
 // Why path cannot be read ("" when it can); a missing one "The file does
 // not exist". Never waits: a FIFO, a device or a socket is refused unopened.
 std::string ReadProblem(const std::string& path);
+// Why a readable file the RAW library did not load is no photo, in the
+// editor's and the viewer's words: empty, or damaged or incomplete (a copy
+// cut short) when the library knows its kind or it is a TIFF inside under a
+// RAW's name. "" when it is simply no RAW format the library knows.
+std::string RawLoadProblem(const std::string& path);
 // The system's words for an error number.
 std::string SystemReason(int error);
 

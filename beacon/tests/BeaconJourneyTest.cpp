@@ -664,6 +664,46 @@ TEST(BeaconJourney, FullTemporaryFolderIsToldAndTheDownloadRemoved)
     EXPECT_FALSE(std::filesystem::exists(j.ProgramFolder() + "Frame/Autumn.frm"));
 }
 
+// A 4.3 KB colour theme whose download brings 2 GB: the download stops
+// once it passes the announced size and says so at once, its file never
+// larger than that (no file of this process may grow past 1 MiB here, so
+// one that did would be told as a write failure instead); nothing is
+// installed and nothing stays in the temporary folder.
+TEST(BeaconJourney, QuilloBeaconStopsADownloadLargerThanAnnouncedAndSaysSo)
+{
+    const std::string theme(4403, 't');
+    constexpr std::int64_t kTwoGB = std::int64_t{2} << 30;
+    std::atomic<std::int64_t> streamed{0};
+    inettest::LoopbackServer server([&](const std::string& line, inettest::Connection& c) {
+        if (line.find("/engupdate.aspx") != std::string::npos) {
+            c.Answer(200, "OK", "Warm theme,files/warm.cth,4.3,2026-3-2,7,4,Warm colours," +
+                                    qlinet::Sha256Hex(theme.data(), theme.size()) + "\r\n");
+            return;
+        }
+        c.Send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(kTwoGB) + "\r\nConnection: close\r\n\r\n");
+        const std::string piece(1 << 16, 't');
+        while (streamed < kTwoGB && c.Send(piece))
+            streamed += static_cast<std::int64_t>(piece.size());
+    });
+    journey::Journey j;
+    WriteSteadyProfile(j.ProgramFolder() + "Quillo.ini", std::time(nullptr), server.Base());
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit before{};
+    ::getrlimit(RLIMIT_FSIZE, &before);
+    rlimit small = before;
+    small.rlim_cur = 1 << 20;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    j.OnMessage(IDOK, "The download is larger than the 4403 bytes announced: it was stopped.");
+    InstallTheListedItem(j);
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    j.ExpectAllAnswered();
+    ASSERT_EQ(j.Messages().size(), 1u);
+    EXPECT_NE(j.Messages()[0].text.find("Nothing was installed."), std::string::npos) << j.Messages()[0].text;
+    EXPECT_LT(streamed.load(), kTwoGB / 8) << "the rest was not taken";
+    EXPECT_TRUE(FilesIn(TempFolder()).empty());
+    EXPECT_FALSE(std::filesystem::exists(j.ProgramFolder() + "ColorTheme/warm.cth"));
+}
+
 // A frame item whose content is no frame (random bytes with the announced
 // size and checksum): the user is told which item is not a frame template
 // and why, and nothing lands in the Frame folder.

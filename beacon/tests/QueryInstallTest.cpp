@@ -233,13 +233,15 @@ TEST_F(DownloadTest, TransferOutcomes)
         {"NotFound", [](Connection& c) { c.Answer(404, "Not Found", "x"); }, false, "", "404 Not Found"},
         {"Short", [](Connection& c) { c.Send("HTTP/1.1 200 OK\r\nContent-Length: 9000\r\n\r\n" + std::string(5000, 's')); },
          false, std::string(4096, 's'), ""},
+        {"Larger", [](Connection& c) { c.Answer(200, "OK", std::string(200000, 'l')); }, false, "",
+         "The download is larger than the 10000 bytes announced: it was stopped."},
     };
     for (const Case& c : cases) {
         LoopbackServer server([&](const std::string&, Connection& conn) { c.answer(conn); });
         std::atomic<int> cancel{0};
         std::int64_t last = 0;
         const std::string path = m_dir + "qlupdate.dat";
-        const auto out = beacon::RunDownload(server.Url("/EngDL.aspx?ID=1&Serial="), path, cancel,
+        const auto out = beacon::RunDownload(server.Url("/EngDL.aspx?ID=1&Serial="), path, 10000 / 1024.0, cancel,
                                              [&](std::int64_t total) {
                                                  EXPECT_GT(total, last);
                                                  last = total;
@@ -261,7 +263,7 @@ TEST_F(DownloadTest, CancelDuringADripStops)
         c.WaitRelease();
     });
     std::atomic<int> cancel{0};
-    const auto out = beacon::RunDownload(server.Url("/x"), m_dir + "qlupdate.dat", cancel,
+    const auto out = beacon::RunDownload(server.Url("/x"), m_dir + "qlupdate.dat", 100000 / 1024.0, cancel,
                                          [&](std::int64_t total) {
                                              if (total >= 8192)
                                                  cancel = 1;

@@ -386,7 +386,9 @@ TEST_F(DevelopJourney, DevelopBatchPageTakesSixtyRawFiles)
 }
 
 struct FailingBatch {
-    std::vector<std::string> inputs; // "gone.dng" is not written, "fifo.dng" is a FIFO
+    // "gone.dng" is not written, "fifo.dng" is a FIFO, "cut.dng" is cut to
+    // half its size (as an interrupted card copy leaves it), "empty.dng" is empty
+    std::vector<std::string> inputs;
     bool folderIsAFile;
     std::vector<std::string> said;   // "<input>: <reason>", the input's path below the case's folder
     std::vector<std::string> outputs;
@@ -410,8 +412,12 @@ protected:
         for (const std::string& name : c.inputs) {
             if (name == "fifo.dng") {
                 ASSERT_EQ(::mkfifo((in / name).c_str(), 0600), 0);
+            } else if (name == "empty.dng") {
+                std::ofstream(in / name).close();
             } else if (name != "gone.dng") {
                 ASSERT_TRUE(WriteRawTestDng((in / name).string(), RawTestDng{}));
+                if (name == "cut.dng")
+                    fs::resize_file(in / name, fs::file_size(in / name) / 2);
             }
             paths.push_back((in / name).string());
             before.push_back(IsFifo(in / name) ? std::string() : Content(in / name));
@@ -525,6 +531,25 @@ TEST_F(DevelopFailureJourney, FolderBatchWithAFifoSaysItIsNoRegularFileAndConver
     RunBatch({{"fifo.dng", "b.dng"}, false, {"in/fifo.dng: Not a regular file"}, {"b.jpg"}});
 }
 
+// A RAW file cut short by an interrupted copy and an empty one: their rows
+// say so in the editor's and the viewer's words, not that the camera's
+// format is unsupported, and the whole file converts.
+TEST_F(DevelopFailureJourney, QuilloDevelopFolderBatchSaysACutRawIsIncompleteAndAnEmptyOneEmpty)
+{
+    RunBatch({{"cut.dng", "empty.dng", "b.dng"},
+              false,
+              {"in/cut.dng: the file is damaged or incomplete.", "in/empty.dng: the file is empty."},
+              {"b.jpg"}},
+             [&](develop::DevelopWizardDlg& dlg) {
+                 const develop::DevelopFileList& list = dlg.m_batchPage.m_list;
+                 std::vector<std::string> rows;
+                 for (int row = 0; row < list.GetCount(); ++row)
+                     rows.push_back(list.GetItemText(row));
+                 EXPECT_EQ(rows, (std::vector<std::string>{"b.dng - OK", "cut.dng - the file is damaged or incomplete.",
+                                                           "empty.dng - the file is empty."}));
+             });
+}
+
 // The user's lake.jpg is in the output folder: lake.dng's row says under
 // which name it went, and once every row has its word the bars no longer
 // show a stage of the last file.
@@ -547,6 +572,22 @@ TEST_F(DevelopFailureJourney, CommandLineWithAMissingInputSaysItDoesNotExist)
 {
     const std::string missing = m_journey.Home() + "missing.dng";
     RunOne(missing, m_out + "a.jpg", missing + ": The file does not exist", false);
+}
+
+// The editor's conversion of a RAW file cut short, and of an empty one.
+TEST_F(DevelopFailureJourney, QuilloDevelopCommandLineWithACutRawSaysItIsIncomplete)
+{
+    const std::string raw = m_journey.Home() + "cut.dng";
+    ASSERT_TRUE(WriteRawTestDng(raw, RawTestDng{}));
+    fs::resize_file(raw, fs::file_size(raw) / 2);
+    RunOne(raw, m_out + "a.jpg", raw + ": the file is damaged or incomplete.", true);
+}
+
+TEST_F(DevelopFailureJourney, QuilloDevelopCommandLineWithAnEmptyRawSaysItIsEmpty)
+{
+    const std::string raw = m_journey.Home() + "empty.dng";
+    std::ofstream(raw).close();
+    RunOne(raw, m_out + "a.jpg", raw + ": the file is empty.", true);
 }
 
 TEST_F(DevelopFailureJourney, CommandLineIntoAFileSaysWhyTheOutputWasNotWritten)

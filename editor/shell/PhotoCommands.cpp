@@ -118,12 +118,14 @@ BOOL CMainFrame::ChangePhoto(const char* path, int saveFirst)
 {
     const std::string next = path;
     if (thePhotoDocument.m_history.IsModified() && saveFirst) {
-        // A file of deeper samples is not written over with 8-bit ones, and a
-        // developed RAW has no file of its own: the user saves elsewhere, or
-        // stays.
+        // A developed RAW has no file of its own and its RAW is never
+        // written, and a file of deeper samples is not written over with
+        // 8-bit ones: the user is told why, saves elsewhere, or stays.
         const char* own = thePhotoDocument.m_path;
-        const BOOL saved = !own[0] || DeeperThanPhoto(own) ? CSaveActions(this).SaveElsewhere()
-                                                           : SavePhotoBack(kChangePhotoQuality);
+        const BOOL saved =
+            !own[0] ? CSaveActions(this).SaveElsewhere(SaveRefusal(thePhotoDocument.m_developedFrom.path, kKindOfName))
+            : DeeperThanPhoto(own) ? CSaveActions(this).SaveElsewhere()
+                                   : SavePhotoBack(kChangePhotoQuality);
         if (!saved)
             return FALSE;
     }
@@ -224,8 +226,10 @@ void CMainFrame::GoToFolderPhoto(int step)
     FolderPhotoList& list = thePhotoDocument.m_folderList;
     if (!CanStepInFolder())
         return;
-    // Asked first, even when there is nothing to save.
-    const int answer = AskOverwrite();
+    // Asked first, even when there is nothing to save; but an edited RAW is
+    // never written over, so there is nothing to ask: it is saved elsewhere.
+    const CPhotoDocument& doc = thePhotoDocument;
+    const int answer = doc.m_history.IsModified() && !doc.m_path[0] ? 1 : AskOverwrite();
     if (answer > 0 && (step > 0 ? list.HasNext() : list.HasPrev()))
         ChangePhoto((std::string(list.GetFolder()) + list.GetEntry(list.GetIndex() + step)).c_str(), answer == 1);
 }

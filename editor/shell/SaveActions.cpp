@@ -347,10 +347,10 @@ BOOL CSaveActions::AcceptEightBits(const std::string& path, DWORD type)
                         MB_OKCANCEL | MB_ICONWARNING) == IDOK;
 }
 
-BOOL CSaveActions::SaveElsewhere()
+BOOL CSaveActions::SaveElsewhere(const std::string& why)
 {
-    ::MessageBox(m_owner ? m_owner->GetSafeHwnd() : nullptr, theUITextTable.GetText(12), "Error",
-                 MB_OK | MB_ICONERROR);
+    ::MessageBox(m_owner ? m_owner->GetSafeHwnd() : nullptr, why.empty() ? theUITextTable.GetText(12) : why.c_str(),
+                 "Error", MB_OK | MB_ICONERROR);
     return SaveCustom();
 }
 

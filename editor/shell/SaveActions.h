@@ -86,8 +86,8 @@ public:
     BOOL SaveCustom();
     // A JPEG copy made with a scheme's settings; the photo stays as it is.
     BOOL FastCopy(const JpegSlimSettings& scheme, const char* schemeName);
-    // Save back refused: UI text 12, then Custom saving.
-    BOOL SaveElsewhere();
+    // Save back refused: why (UI text 12 when not given), then Custom saving.
+    BOOL SaveElsewhere(const std::string& why = {});
 
     // Proposed file names.
     static std::string PrintName(const char* photoTitle, int sizeIndex);

@@ -225,8 +225,8 @@ INSTANTIATE_TEST_SUITE_P(Roads, EditorOriginalsRawSaveJourney, ::testing::Values
 
 // In a folder of a.jpg, b.tif (a DNG under a TIFF's name) and c.jpg, PgDown
 // from a.jpg develops b.tif and goes on to c.jpg, PgUp comes back the same
-// way; from the RAW edited, the step asks for a new name first (its RAW is
-// never written) and then goes on.
+// way; from the RAW edited, the step says why its RAW is never written and
+// asks for a new name first, then goes on.
 TEST(EditorOriginalsStepJourney, PgDownAndPgUpStepPastARaw)
 {
     journey::Journey j;
@@ -264,13 +264,60 @@ TEST(EditorOriginalsStepJourney, PgDownAndPgUpStepPastARaw)
     // Edited, the RAW is saved elsewhere before the step.
     ASSERT_TRUE(j.Menu(editorjourney::kRotateRight));
     const std::string saved = j.Folder() + "b-turned.png";
-    j.OnMessage(IDOK, "Please save to other file");
+    j.OnMessage(IDOK, kDevelopedFrom);
     j.OnFileDialog({saved});
     j.Key(Qt::Key_PageDown);
     j.ExpectAllAnswered();
     EXPECT_EQ(std::string(thePhotoDocument.m_path), c);
     EXPECT_EQ(QImage(QString::fromStdString(saved)).size(), QSize(80, 120)) << "the turned RAW";
     EXPECT_TRUE(editorjourney::ReadAll(b) == rawBytes) << "the RAW file is as the camera wrote it";
+    j.Close();
+}
+
+// A RAW (a DNG under a TIFF's name, as the folder lists only photo names)
+// opened, turned left, then PgDown with the overwrite warning on:
+// no question about overwriting the original comes, since the RAW is never
+// written; the step says so at once, naming it, and asks for a new name.
+// Without one the photo stays as it was; with one it is saved there and the
+// step goes on.
+TEST(EditorOriginalsStepJourney, PgDownFromAnEditedRawSaysWhyBeforeAnyOverwriteQuestion)
+{
+    journey::Journey j;
+    const std::string photos = j.Folder() + "photos/";
+    fs::create_directories(photos);
+    const std::string raw = photos + "a.tif", next = photos + "b.jpg";
+    RawTestDng dng;
+    dng.width = 120;
+    dng.height = 80;
+    ASSERT_TRUE(WriteRawTestDng(raw, dng));
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    ASSERT_TRUE(picture.save(QString::fromStdString(next), "JPEG"));
+    const std::string rawBytes = editorjourney::ReadAll(raw);
+    ASSERT_NE(editorjourney::StartEditor(j, {raw}), nullptr);
+    ASSERT_TRUE(j.Menu(editorjourney::kRotateLeft));
+    ASSERT_EQ(editorjourney::StepNames(), "Open File,Rotate Left");
+
+    // Any "OVERWRITED" question would be a modal window nobody expects.
+    j.OnMessage(IDOK, kDevelopedFrom);
+    j.OnFileDialog({});
+    j.Key(Qt::Key_PageDown);
+    j.ExpectAllAnswered();
+    ASSERT_EQ(j.Messages().size(), 1u);
+    EXPECT_NE(j.Messages()[0].text.find(raw), std::string::npos) << j.Messages()[0].text;
+    EXPECT_EQ(std::string(thePhotoDocument.m_path), "") << "still the RAW";
+    EXPECT_EQ(editorjourney::StepNames(), "Open File,Rotate Left");
+    EXPECT_TRUE(thePhotoDocument.m_history.IsModified());
+
+    const std::string saved = j.Folder() + "a-turned.png";
+    j.OnMessage(IDOK, kDevelopedFrom);
+    j.OnFileDialog({saved});
+    j.Key(Qt::Key_PageDown);
+    j.ExpectAllAnswered();
+    EXPECT_EQ(std::string(thePhotoDocument.m_path), next);
+    EXPECT_EQ(QImage(QString::fromStdString(saved)).size(), QSize(80, 120)) << "the turned RAW";
+    EXPECT_TRUE(editorjourney::ReadAll(raw) == rawBytes) << "the RAW file is as the camera wrote it";
+    EXPECT_EQ(j.Messages().size(), 2u);
     j.Close();
 }
 
