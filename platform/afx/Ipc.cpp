@@ -40,18 +40,10 @@ using ipc::Kind;
 
 std::string folder()
 {
-    std::string base;
+    const std::string base = qlwin::RuntimeFolder();
+    if (base.empty())
+        return {};
     struct stat st {};
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-        runtime && runtime[0] == '/' && ::stat(runtime, &st) == 0 && S_ISDIR(st.st_mode)) {
-        base = std::string(runtime) + '/';
-    } else {
-        char temp[4096];
-        const DWORD n = GetTempPath(sizeof temp, temp);
-        if (n == 0 || n >= sizeof temp)
-            return {};
-        base = temp;
-    }
     const std::string path = base + "quillo-windows";
     if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
         return {};
