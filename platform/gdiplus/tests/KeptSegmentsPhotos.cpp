@@ -36,6 +36,26 @@ Bytes MalformedExif()
     return Segment(0xE1, data);
 }
 
+// A block a camera writes: its make, and an orientation that asks for a
+// right turn (which the album's turn makes true).
+Bytes CameraExif()
+{
+    Bytes data;
+    Text(data, std::string("Exif\0\0MM\0\x2a\0\0\0\x08", 14));
+    Be(data, 2, 2);
+    Be(data, 271, 2); // make, by offset
+    Be(data, 2, 2);
+    Be(data, 4, 4);
+    Be(data, 8 + 2 + 2 * 12 + 4, 4);
+    Be(data, 274, 2); // orientation
+    Be(data, 3, 2);
+    Be(data, 1, 4);
+    Be(data, 6u << 16, 4);
+    Be(data, 0, 4);
+    Text(data, std::string("Cam\0", 4));
+    return Segment(0xE1, data);
+}
+
 Bytes Xmp()
 {
     std::string packet = "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>"
@@ -182,8 +202,7 @@ Bytes Photo(const Bytes& picture, Oddity oddity)
     for (; k < marks.size() && picture[marks[k].marker] >= 0xE0 && picture[marks[k].marker] <= 0xEF; ++k)
         out.insert(out.end(), picture.begin() + long(marks[k].at), picture.begin() + long(marks[k].end));
     std::vector<Bytes> added;
-    if (oddity == Oddity::MalformedExif)
-        added.push_back(MalformedExif());
+    added.push_back(oddity == Oddity::MalformedExif ? MalformedExif() : CameraExif());
     Bytes comment;
     Text(comment, "Taken at dawn");
     Bytes maker;
@@ -204,7 +223,12 @@ Bytes Photo(const Bytes& picture, Oddity oddity)
     return out;
 }
 
-std::vector<Bytes> MetadataSegments(const Bytes& jpeg)
+bool IsExif(const Bytes& segment)
+{
+    return segment.size() >= 10 && segment[1] == 0xE1 && std::memcmp(&segment[4], "Exif\0\0", 6) == 0;
+}
+
+std::vector<Bytes> MetadataSegments(const Bytes& jpeg, bool withExif)
 {
     std::vector<Mark> marks;
     if (!Marks(jpeg, marks))
@@ -212,18 +236,20 @@ std::vector<Bytes> MetadataSegments(const Bytes& jpeg)
     std::vector<Bytes> segments;
     for (const Mark& m : marks) {
         const std::uint8_t marker = jpeg[m.marker];
-        if ((marker >= 0xE0 && marker <= 0xEF) || marker == 0xFE)
-            segments.emplace_back(jpeg.begin() + long(m.marker - 1), jpeg.begin() + long(m.end));
+        Bytes segment(jpeg.begin() + long(m.marker - 1), jpeg.begin() + long(m.end));
+        if (((marker >= 0xE0 && marker <= 0xEF) || marker == 0xFE) && (withExif || !IsExif(segment)))
+            segments.push_back(std::move(segment));
     }
     return segments;
 }
 
-std::vector<std::string> ExifToolListing(const std::string& path)
+std::vector<std::string> ExifToolListing(const std::string& path, bool withExif)
 {
     std::vector<std::string> kept;
     for (const std::string& line : Lines(Output("exiftool -a -G1 -n '" + path + "' 2>&1"))) {
         const bool own = line.rfind("[System]", 0) == 0 || line.rfind("[File]", 0) == 0 ||
-                         line.rfind("[Composite]", 0) == 0 || line.rfind("[ExifTool]", 0) == 0;
+                         line.rfind("[Composite]", 0) == 0 || line.rfind("[ExifTool]", 0) == 0 ||
+                         (!withExif && (line.rfind("[IFD0]", 0) == 0 || line.rfind("[ExifIFD]", 0) == 0));
         if (!own)
             kept.push_back(line);
     }
