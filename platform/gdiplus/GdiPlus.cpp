@@ -418,8 +418,9 @@ void Cut(std::vector<BYTE>& bytes, const std::vector<std::pair<std::size_t, std:
 // False where the file is no JPEG, or is larger than kFirstRead and has no
 // XMP packet or ICC profile, or its segments are not all plain (a marker
 // without a length, a segment past the end) or run past kMaxHead: such files
-// are read as Exiv2 reads them. The segments and trailers are read whenever
-// they can be.
+// are read as Exiv2 reads them. With head.withoutExif the EXIF segments are
+// cut too (and the head made for them). The segments and trailers are read
+// whenever they can be.
 bool ReadJpegHead(const std::string& path, JpegHead& head)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -736,14 +737,6 @@ Exiv2::Image::AutoPtr ReadHidingXmp(const std::string& path, HiddenXmp& hidden)
     return file;
 }
 
-// The photo's metadata as Exiv2 reads it from path: a JPEG from memory,
-// with its XMP packet not decoded (nothing here uses more than the packet,
-// and the decoding costs a good part of the read): Exiv2 reads the segments
-// with the packet cut to one byte and without the ICC profile's, and the
-// packet is put back (the profile is head's); a TIFF or PNG with its packet
-// hidden in the same way. head and hidden keep what Exiv2 reads from; they
-// must outlive the image, and head says whether it was used. Null when the
-// file is of no known type.
 // The metadata of a JPEG's head as Exiv2 reads it, the packet put back;
 // null when Exiv2 takes it for no JPEG or finds another packet than the one
 // cut. Exiv2's errors go to the caller.
@@ -773,6 +766,14 @@ Exiv2::Image::AutoPtr ReadJpegHeadMetadata(JpegHead& head)
     return Exiv2::Image::AutoPtr();
 }
 
+// The photo's metadata as Exiv2 reads it from path: a JPEG from memory,
+// with its XMP packet not decoded (nothing here uses more than the packet,
+// and the decoding costs a good part of the read): Exiv2 reads the segments
+// with the packet cut to one byte and without the ICC profile's, and the
+// packet is put back (the profile is head's); a TIFF or PNG with its packet
+// hidden in the same way. head and hidden keep what Exiv2 reads from; they
+// must outlive the image, and head says whether it was used. Null when the
+// file is of no known type.
 Exiv2::Image::AutoPtr ReadMetadata(const std::string& path, JpegHead& head, HiddenXmp& hidden)
 {
     if (ReadJpegHead(path, head)) {
