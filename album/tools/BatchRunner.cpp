@@ -554,7 +554,9 @@ void BatchRunner::Describe(const char* path, Loaded& photo)
     }
     photo.type = CQLImageCodec::GetFileType(path);
     auto exif = std::make_unique<ExifInfo>();
-    if (exif->ReadFromFile(path))
+    // A damaged EXIF block gives no items, yet the photo's other metadata
+    // was read and goes along with it.
+    if (exif->ReadFromFile(path) || exif->HasSource())
         photo.exif = std::move(exif);
     else
         photo.exifUnreadable = photo.type == QL_FILE_JPEG || photo.type == QL_FILE_TIFF;

@@ -343,11 +343,14 @@ int ExifInfo::Read(const char* path, bool itemsOnly)
         std::memcpy(m_readProcessing, m_processing, sizeof m_processing);
         m_readOrientation = m_orientation;
     }
+    // An EXIF block that cannot be read gives no items; the photo's other
+    // metadata was read, and a write carries it with the block as it is.
+    const bool damaged = qlgdiplus::ExifBlockDamaged(image);
     if (result && !itemsOnly)
         m_source = image;
     else
         GdipDisposeImage(image);
-    return result;
+    return result && !damaged ? 1 : 0;
 }
 
 void ExifInfo::ReadItem(const PropertyItem& item)
@@ -582,10 +585,12 @@ int ExifInfo::WriteToFile(BOOL keepMakerNote, const char* path, BOOL always)
         return 0;
     const bool ready = PutItems(image, keepMakerNote);
     CLSID clsid{};
-    const bool saved =
-        ready && FindEncoder(mime, &clsid) >= 0 && GdipSaveImageToFile(image, widePath, &clsid, nullptr) == Ok;
+    const GpStatus status = !ready                              ? GenericError
+                            : FindEncoder(mime, &clsid) < 0     ? NotImplemented
+                                                                : GdipSaveImageToFile(image, widePath, &clsid, nullptr);
+    NoteDamagedBlock(image, status);
     GdipDisposeImage(image);
-    return saved ? 1 : 0;
+    return status == Ok ? 1 : 0;
 }
 
 int ExifInfo::WriteToMemory(BOOL keepMakerNote, const BYTE* file, std::size_t size, std::vector<BYTE>& out,
@@ -603,6 +608,7 @@ int ExifInfo::WriteToMemory(BOOL keepMakerNote, const BYTE* file, std::size_t si
     if (result == Ok) {
         result = PutItems(image, keepMakerNote, onePicture) ? qlgdiplus::SaveImageToMemory(image, file, size, out)
                                                             : GenericError;
+        NoteDamagedBlock(image, result);
         GdipDisposeImage(image);
     }
     if (result != Ok)
@@ -612,10 +618,19 @@ int ExifInfo::WriteToMemory(BOOL keepMakerNote, const BYTE* file, std::size_t si
     return result == Ok ? 1 : 0;
 }
 
+void ExifInfo::NoteDamagedBlock(const GpImage* image, GpStatus status)
+{
+    if (status == PropertyNotSupported && qlgdiplus::ExifBlockDamaged(image))
+        m_writeFailure = "the file's EXIF block is damaged, and the EXIF data changed cannot be written into it";
+}
+
 // The record's values that differ from those read, each in its own item;
-// an emptied value removes its item.
+// an emptied value removes its item. A block that cannot be read gets none
+// of the editor's own marks (they would replace it): only what the user
+// changed, which its write refuses.
 void ExifInfo::PutChangedItems(GpImage* image)
 {
+    const bool marks = !qlgdiplus::ExifBlockDamaged(image);
     const ExifFields& f = m_fields;
     const ExifFields& was = m_readFields;
     ItemWriter items(image);
@@ -648,7 +663,7 @@ void ExifInfo::PutChangedItems(GpImage* image)
     text(kTagDescription, f.description, was.description);
     text(kTagDateTime, f.dateTime, was.dateTime);
     text(kTagDateTimeOriginal, f.dateTime, was.dateTime);
-    if (m_writeSoftware) {
+    if (m_writeSoftware && marks) {
         if (f.software[0])
             items.Text(kTagSoftware, f.software);
         else
@@ -691,14 +706,15 @@ void ExifInfo::PutChangedItems(GpImage* image)
     // Orientation changes only where the pixels were turned upright.
     shortValue(kTagOrientation, static_cast<short>(m_orientation), static_cast<short>(m_readOrientation),
                m_orientation != 0);
-    if (m_writeSoftware) {
+    if (m_writeSoftware && marks) {
         items.Short(kTagEditedMark, 1);
         m_edited = TRUE;
     }
     text(kTagPrivateText, m_text, m_readText);
-    if (m_processing[0] && std::strcmp(m_processing, m_readProcessing) != 0)
+    if (marks && m_processing[0] && std::strcmp(m_processing, m_readProcessing) != 0)
         items.Text(kTagProcessing, m_processing);
-    items.Long(kTagExifIfd, 0);
+    if (marks)
+        items.Long(kTagExifIfd, 0);
 }
 
 int FindEncoder(const char* mimeType, CLSID* clsid)

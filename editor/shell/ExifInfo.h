@@ -56,7 +56,9 @@ public:
     ExifInfo(const ExifInfo&) = delete;
     ExifInfo& operator=(const ExifInfo&) = delete;
 
-    // 1 when the file could be opened and its items read, else 0.
+    // 1 when the file could be opened and its items read, else 0. A JPEG
+    // whose EXIF block cannot be read gives 0 too, yet its other metadata was
+    // read (HasSource): a write carries it, the block as it is.
     int ReadFromFile(const char* path);
     // The items alone, for a reader that shows them: the photo's other
     // metadata (XMP, a JPEG's segments) is not read, and a write carries none.
@@ -119,6 +121,8 @@ private:
     // false, with the reason in m_writeFailure, when one cannot be turned.
     bool TurnOtherPictures(GpImage* image);
     void PutChangedItems(GpImage* image);
+    // The reason of a write refused because it would replace a damaged EXIF block.
+    void NoteDamagedBlock(const GpImage* image, GpStatus status);
 
     WORD m_byteOrder = 0x4949; // "II"
     PropertyItem* m_items = nullptr;

@@ -561,10 +561,13 @@ private:
 };
 
 struct Marker {
-    std::size_t at;   // its first FF
+    std::size_t at;   // its first FF, fill bytes and all
     std::size_t data; // its length
     std::size_t end;  // past its data
     std::uint8_t code;
+    // The segment itself (marker, length, data), without the fill bytes.
+    std::size_t Segment() const { return data - 2; }
+    std::size_t SegmentSize() const { return end - Segment(); }
 };
 
 // The markers before the scan (the scan's own last); false when they cannot
@@ -661,6 +664,14 @@ bool PatchTiff(Bytes& tiff, const BlockEdits& edits, std::size_t maxSize, std::u
     return true;
 }
 
+bool ReadableExifSegment(const std::uint8_t* segment, std::size_t size)
+{
+    if (!IsExif(segment, size))
+        return false;
+    Bytes tiff(segment + 10, segment + size);
+    return PatchTiff(tiff, {}, kMaxTiff);
+}
+
 bool MetadataSegments(const std::uint8_t* jpeg, std::size_t size, std::vector<Bytes>& segments)
 {
     std::vector<Marker> markers;
@@ -669,7 +680,7 @@ bool MetadataSegments(const std::uint8_t* jpeg, std::size_t size, std::vector<By
     segments.clear();
     for (const Marker& m : markers)
         if (IsMetadata(m.code))
-            segments.emplace_back(jpeg + m.at, jpeg + m.end);
+            segments.emplace_back(jpeg + m.Segment(), jpeg + m.end);
     return true;
 }
 
@@ -732,15 +743,6 @@ void RestateJfifDensity(std::vector<Bytes>& segments, const BlockEdits& edits)
 
 namespace {
 
-// The markers of a file an encoder wrote: none with fill bytes before it.
-bool ReadEncodedMarkers(const std::uint8_t* jpeg, std::size_t size, std::vector<Marker>& markers)
-{
-    if (!ReadMarkers(jpeg, size, markers))
-        return false;
-    // Fill bytes before a marker: left to a writer that reads such files.
-    return std::all_of(markers.begin(), markers.end(), [](const Marker& m) { return m.data == m.at + 2; });
-}
-
 // The metadata segments a file of new pixels gets, in order: the photo's
 // (less a multi-picture index and the Adobe segment), then jpeg's own Adobe
 // segment, which tells how its pixels are coded.
@@ -752,8 +754,8 @@ std::vector<Bytes> NewFileSegments(const std::uint8_t* jpeg, const std::vector<M
         if (!IsIndexOrCoding(s.data(), s.size()))
             segments.push_back(s);
     for (const Marker& m : markers)
-        if (Begins(jpeg + m.at, m.end - m.at, 0xEE, "Adobe", 5))
-            segments.emplace_back(jpeg + m.at, jpeg + m.end);
+        if (Begins(jpeg + m.Segment(), m.SegmentSize(), 0xEE, "Adobe", 5))
+            segments.emplace_back(jpeg + m.Segment(), jpeg + m.end);
     RestateJfifDensity(segments, edits);
     return segments;
 }
@@ -783,6 +785,19 @@ void LayNewFile(const std::uint8_t* jpeg, std::size_t size, const std::vector<Ma
             out.insert(out.end(), jpeg + m.at, jpeg + (m.code == 0xDA ? size : m.end));
 }
 
+// A block patched, or kept as it is where it cannot be followed and no item
+// is set in it.
+bool PatchKeeping(const std::uint8_t* segment, std::size_t size, const BlockEdits& edits, Bytes& out,
+                  std::uint64_t after = 0)
+{
+    if (PatchSegment(segment, size, edits, out, after))
+        return true;
+    if (SetsItem(edits) || ReadableExifSegment(segment, size))
+        return false;
+    out.assign(segment, segment + size);
+    return true;
+}
+
 std::size_t FirstExif(const std::vector<Bytes>& segments)
 {
     for (std::size_t i = 0; i < segments.size(); ++i)
@@ -797,7 +812,7 @@ bool PatchJpeg(const std::uint8_t* jpeg, std::size_t size, const std::vector<Byt
                Bytes& out)
 {
     std::vector<Marker> markers;
-    if (!ReadEncodedMarkers(jpeg, size, markers))
+    if (!ReadMarkers(jpeg, size, markers))
         return false;
     if (carried) {
         if (!JpegFrameSize(jpeg, size, edits.width, edits.height))
@@ -808,7 +823,7 @@ bool PatchJpeg(const std::uint8_t* jpeg, std::size_t size, const std::vector<Byt
         Bytes patched;
         const bool insert = block == SIZE_MAX;
         if (!insert) {
-            if (!PatchSegment(segments[block].data(), segments[block].size(), edits, patched))
+            if (!PatchKeeping(segments[block].data(), segments[block].size(), edits, patched))
                 return false;
         } else if (SetsItem(edits)) {
             const Bytes empty = EmptyExifSegment();
@@ -822,12 +837,12 @@ bool PatchJpeg(const std::uint8_t* jpeg, std::size_t size, const std::vector<Byt
     // The file as it is, the block's segment alone changed.
     std::size_t block = SIZE_MAX;
     for (std::size_t i = 0; i < markers.size() && block == SIZE_MAX; ++i)
-        if (IsExif(jpeg + markers[i].at, markers[i].end - markers[i].at))
+        if (IsExif(jpeg + markers[i].Segment(), markers[i].SegmentSize()))
             block = i;
     Bytes patched;
     bool insert = false;
     if (block != SIZE_MAX) {
-        if (!PatchSegment(jpeg + markers[block].at, markers[block].end - markers[block].at, edits, patched,
+        if (!PatchKeeping(jpeg + markers[block].Segment(), markers[block].SegmentSize(), edits, patched,
                           size - markers[block].end))
             return false;
     } else if (SetsItem(edits)) {
@@ -835,7 +850,7 @@ bool PatchJpeg(const std::uint8_t* jpeg, std::size_t size, const std::vector<Byt
         if (!PatchSegment(empty.data(), empty.size(), edits, patched))
             return false;
         insert = true;
-        block = NewBlockPlace(jpeg + markers[0].at, markers.size());
+        block = NewBlockPlace(jpeg + markers[0].Segment(), markers.size());
     }
     out.clear();
     out.reserve(size + patched.size());
@@ -845,7 +860,7 @@ bool PatchJpeg(const std::uint8_t* jpeg, std::size_t size, const std::vector<Byt
         const Marker& m = markers[i];
         if (i == place)
             out.insert(out.end(), patched.begin(), patched.end());
-        const bool index = Begins(jpeg + m.at, m.end - m.at, 0xE2, "MPF", 4);
+        const bool index = Begins(jpeg + m.Segment(), m.SegmentSize(), 0xE2, "MPF", 4);
         if ((i == place && !insert) || (index && edits.dropPreviews))
             continue;
         out.insert(out.end(), jpeg + m.at, jpeg + (m.code == 0xDA ? size : m.end));
@@ -857,7 +872,7 @@ bool CarrySegments(const std::uint8_t* jpeg, std::size_t size, const std::vector
                    const BlockEdits& edits, const Bytes& exif, Bytes& out)
 {
     std::vector<Marker> markers;
-    if (!ReadEncodedMarkers(jpeg, size, markers))
+    if (!ReadMarkers(jpeg, size, markers))
         return false;
     std::vector<Bytes> segments = NewFileSegments(jpeg, markers, carried, edits);
     std::size_t block = FirstExif(segments);
@@ -1346,7 +1361,7 @@ constexpr std::uint16_t kTagMpCount = 0xB001, kTagMpEntries = 0xB002;
 std::size_t MpSegmentAt(const std::uint8_t* jpeg, const std::vector<Marker>& markers)
 {
     for (std::size_t i = 0; i < markers.size(); ++i)
-        if (Begins(jpeg + markers[i].at, markers[i].end - markers[i].at, 0xE2, "MPF", 4))
+        if (Begins(jpeg + markers[i].Segment(), markers[i].SegmentSize(), 0xE2, "MPF", 4))
             return i;
     return SIZE_MAX;
 }
@@ -1406,7 +1421,7 @@ bool InsertSegment(const Bytes& jpeg, const Bytes& segment, Bytes& out)
             out.insert(out.end(), segment.begin(), segment.end());
             placed = true;
         }
-        if (Begins(jpeg.data() + m.at, m.end - m.at, 0xE2, "MPF", 4))
+        if (Begins(jpeg.data() + m.Segment(), m.SegmentSize(), 0xE2, "MPF", 4))
             continue;
         out.insert(out.end(), jpeg.begin() + long(m.at), m.code == 0xDA ? jpeg.end() : jpeg.begin() + long(m.end));
     }
@@ -1441,11 +1456,11 @@ bool ReadMpIndex(const std::uint8_t* jpeg, std::size_t size, MpIndex& index)
     const std::size_t i = MpSegmentAt(jpeg, markers);
     if (i == SIZE_MAX)
         return false;
-    index.segment.assign(jpeg + markers[i].at, jpeg + markers[i].end);
+    index.segment.assign(jpeg + markers[i].Segment(), jpeg + markers[i].end);
     IndexPlaces p;
     if (!FindIndex(index.segment, p))
         return false;
-    const std::uint64_t base = markers[i].at + p.header;
+    const std::uint64_t base = markers[i].Segment() + p.header;
     for (std::size_t k = 0; k < p.n; ++k) {
         const std::uint8_t* e = &index.segment[p.entries + 16 * k];
         MpPicture picture;
@@ -1466,7 +1481,7 @@ Bytes MpSegment(const std::uint8_t* jpeg, std::size_t size)
     if (!ReadMarkers(jpeg, size, markers))
         return {};
     const std::size_t i = MpSegmentAt(jpeg, markers);
-    return i == SIZE_MAX ? Bytes{} : Bytes(jpeg + markers[i].at, jpeg + markers[i].end);
+    return i == SIZE_MAX ? Bytes{} : Bytes(jpeg + markers[i].Segment(), jpeg + markers[i].end);
 }
 
 bool PutMpSegment(const Bytes& jpeg, const Bytes& segment, Bytes& out)

@@ -41,6 +41,10 @@ using Bytes = std::vector<std::uint8_t>;
 // its directories cannot be followed.
 bool PatchTiff(Bytes& tiff, const BlockEdits& edits, std::size_t maxSize, std::uint64_t after = 0);
 
+// Whether an EXIF segment (marker, length, "Exif\0\0", block) holds a block
+// whose directories can be followed, which PatchJpeg can patch.
+bool ReadableExifSegment(const std::uint8_t* segment, std::size_t size);
+
 // The APPn and comment segments of a JPEG before its scan, each whole
 // (marker, length, data). False when the file's markers cannot be followed.
 bool MetadataSegments(const std::uint8_t* jpeg, std::size_t size, std::vector<Bytes>& segments);
@@ -51,8 +55,10 @@ bool MetadataSegments(const std::uint8_t* jpeg, std::size_t size, std::vector<By
 // in the new file, and the Adobe segment, which tells how pixels are coded:
 // jpeg's own stays) and the block is made true for the new pixels: the size
 // items restated and the previews dropped. Without an EXIF block one is made
-// when an item is set. False when the file or its block cannot be followed,
-// or the block would outgrow its segment.
+// when an item is set. A block that cannot be followed stays as it is when
+// no item is set (nothing else of it can be made true). False when the
+// file cannot be followed, an item is set in a block that cannot be, or the
+// block would outgrow its segment.
 bool PatchJpeg(const std::uint8_t* jpeg, std::size_t size, const std::vector<Bytes>* carried, BlockEdits edits,
                Bytes& out);
 

@@ -40,6 +40,9 @@ struct GpImage {
     struct stat file{};       // the file as it was when its items were read
     bool wantExifIfd = false; // item 34665 was set: the saved file gets an Exif IFD
     bool adopted = false;     // metadata of another photo: all of it is written, not only the EXIF
+    // A JPEG's EXIF block that no reader can follow: it has no items, goes
+    // along as it is, and takes none.
+    bool exifDamaged = false;
     // A JPEG's APPn and comment segments as read, which a write carries into
     // new pixels; and the items set and removed since, which a write patches
     // into the EXIF block where it lies.
@@ -306,6 +309,8 @@ struct JpegHead {
     std::vector<BYTE> trailer; // the trailers after the picture
     std::uint64_t trailerAt = 0;
     bool itemsOnly = false; // the segments and trailers are not kept
+    qlexif::Bytes exif;       // the first EXIF segment, whole
+    bool withoutExif = false; // Exiv2 reads the head without the EXIF segments
 };
 
 const char kXmpId[] = "http://ns.adobe.com/xap/1.0/"; // and its NUL: 29 bytes
@@ -413,8 +418,9 @@ void Cut(std::vector<BYTE>& bytes, const std::vector<std::pair<std::size_t, std:
 // False where the file is no JPEG, or is larger than kFirstRead and has no
 // XMP packet or ICC profile, or its segments are not all plain (a marker
 // without a length, a segment past the end) or run past kMaxHead: such files
-// are read as Exiv2 reads them. The segments and trailers are read whenever
-// they can be.
+// are read as Exiv2 reads them. With head.withoutExif the EXIF segments are
+// cut too (and the head made for them). The segments and trailers are read
+// whenever they can be.
 bool ReadJpegHead(const std::string& path, JpegHead& head)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -452,6 +458,7 @@ bool ReadJpegHead(const std::string& path, JpegHead& head)
     IccJoin icc;
     icc.keep = !head.itemsOnly;
     std::vector<std::pair<std::size_t, std::size_t>> iccSegments; // where the profile's segments lie
+    std::vector<std::pair<std::size_t, std::size_t>> exifSegments; // those cut with withoutExif
     bool ok = have(2) && bytes[0] == 0xFF && bytes[1] == 0xD8;
     while (ok) {
         // As Exiv2 goes to a marker: past padding, then past any fill bytes.
@@ -477,6 +484,15 @@ bool ReadJpegHead(const std::string& path, JpegHead& head)
         }
         if (marker == 0xE2 && icc.Take(&bytes[at], size))
             iccSegments.emplace_back(at - 2, at + size);
+        if (marker == 0xE1 && size >= 8 && std::memcmp(&bytes[at + 2], "Exif\0\0", 6) == 0) {
+            if (head.exif.empty()) {
+                head.exif = {0xFF, marker};
+                head.exif.insert(head.exif.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                                 bytes.begin() + static_cast<std::ptrdiff_t>(at + size));
+            }
+            if (head.withoutExif)
+                exifSegments.emplace_back(at - 2, at + size);
+        }
         if (!head.itemsOnly && ((marker >= 0xE0 && marker <= 0xEF) || marker == 0xFE)) {
             qlexif::Bytes segment = {0xFF, marker};
             segment.insert(segment.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at),
@@ -497,7 +513,7 @@ bool ReadJpegHead(const std::string& path, JpegHead& head)
     ::close(fd);
     head.segmentsRead = ok;
     // No packet to cut (or an empty one: nothing to decode) and no profile.
-    if (!ok || (xmpSize <= 31 && iccSegments.empty())) {
+    if (!ok || (xmpSize <= 31 && iccSegments.empty() && exifSegments.empty())) {
         if (!whole || bytes.size() < 2 || bytes[0] != 0xFF || bytes[1] != 0xD8)
             return false;
         head.bytes = std::move(bytes);
@@ -505,6 +521,8 @@ bool ReadJpegHead(const std::string& path, JpegHead& head)
     }
     bytes.resize(std::min(bytes.size(), at + 64)); // the scan's start: Exiv2 may read a little ahead
     std::vector<std::pair<std::size_t, std::size_t>> cuts = std::move(iccSegments);
+    cuts.insert(cuts.end(), exifSegments.begin(), exifSegments.end());
+    std::sort(cuts.begin(), cuts.end());
     if (xmpSize > 31) {
         head.xmpPacket.assign(reinterpret_cast<const char*>(&bytes[xmpAt + 31]), xmpSize - 31);
         // The segment keeps its place and id; its packet becomes one byte.
@@ -719,6 +737,35 @@ Exiv2::Image::AutoPtr ReadHidingXmp(const std::string& path, HiddenXmp& hidden)
     return file;
 }
 
+// The metadata of a JPEG's head as Exiv2 reads it, the packet put back;
+// null when Exiv2 takes it for no JPEG or finds another packet than the one
+// cut. Exiv2's errors go to the caller.
+Exiv2::Image::AutoPtr ReadJpegHeadMetadata(JpegHead& head)
+{
+    // As Exiv2 itself refuses it, without its joining the chunks first.
+    if (head.iccBad)
+        throw Exiv2::Error(Exiv2::kerInvalidIccProfile);
+    Exiv2::Image::AutoPtr file = Exiv2::ImageFactory::open(head.bytes.data(), static_cast<long>(head.bytes.size()));
+    if (!file.get() || file->mimeType() != "image/jpeg")
+        return Exiv2::Image::AutoPtr();
+    // Locked even with the packet cut: where Exiv2 finds another packet
+    // than the one cut, it decodes that one.
+    ReadMetadataLocked(*file);
+    // The packet as read, not encoded again from what was decoded.
+    file->writeXmpFromPacket(true);
+    if (!head.xmpCut) {
+        head.used = true;
+        return file;
+    }
+    // Only when Exiv2 took the cut packet for the file's XMP.
+    if (file->xmpPacket().size() == 1 && file->xmpPacket()[0] == kXmpStandIn) {
+        file->xmpPacket() = std::move(head.xmpPacket);
+        head.used = true;
+        return file;
+    }
+    return Exiv2::Image::AutoPtr();
+}
+
 // The photo's metadata as Exiv2 reads it from path: a JPEG from memory,
 // with its XMP packet not decoded (nothing here uses more than the packet,
 // and the decoding costs a good part of the read): Exiv2 reads the segments
@@ -730,30 +777,13 @@ Exiv2::Image::AutoPtr ReadHidingXmp(const std::string& path, HiddenXmp& hidden)
 Exiv2::Image::AutoPtr ReadMetadata(const std::string& path, JpegHead& head, HiddenXmp& hidden)
 {
     if (ReadJpegHead(path, head)) {
-        // As Exiv2 itself refuses it, without its joining the chunks first.
-        if (head.iccBad)
-            throw Exiv2::Error(Exiv2::kerInvalidIccProfile);
         try {
-            Exiv2::Image::AutoPtr file =
-                Exiv2::ImageFactory::open(head.bytes.data(), static_cast<long>(head.bytes.size()));
-            if (file.get() && file->mimeType() == "image/jpeg") {
-                // Locked even with the packet cut: where Exiv2 finds another
-                // packet than the one cut, it decodes that one.
-                ReadMetadataLocked(*file);
-                // The packet as read, not encoded again from what was decoded.
-                file->writeXmpFromPacket(true);
-                if (!head.xmpCut) {
-                    head.used = true;
-                    return file;
-                }
-                // Only when Exiv2 took the cut packet for the file's XMP.
-                if (file->xmpPacket().size() == 1 && file->xmpPacket()[0] == kXmpStandIn) {
-                    file->xmpPacket() = std::move(head.xmpPacket);
-                    head.used = true;
-                    return file;
-                }
-            }
+            Exiv2::Image::AutoPtr file = ReadJpegHeadMetadata(head);
+            if (file.get())
+                return file;
         } catch (const Exiv2::AnyError&) {
+            if (head.iccBad)
+                throw;
             // Read as Exiv2 reads it below, which says what is wrong.
         }
     } else {
@@ -849,7 +879,22 @@ GpStatus OpenImage(const WCHAR* filename, GpImage* image, bool itemsOnly)
     head.itemsOnly = itemsOnly;
     HiddenXmp hidden;
     hidden.withPacket = !itemsOnly;
-    const GpStatus status = TakeMetadataOf([&] { return ReadMetadata(image->path, head, hidden); }, *image);
+    GpStatus status = TakeMetadataOf([&] { return ReadMetadata(image->path, head, hidden); }, *image);
+    // An EXIF block that neither Exiv2 nor the patcher can follow: the rest
+    // of the photo's metadata is read without it, which goes along as it is.
+    if (!head.exif.empty() && (status != Ok || image->exif.empty()) &&
+        !qlexif::ReadableExifSegment(head.exif.data(), head.exif.size())) {
+        if (status != Ok) {
+            JpegHead again;
+            again.itemsOnly = itemsOnly;
+            again.withoutExif = true;
+            status = TakeMetadataOf(
+                [&] { return ReadJpegHead(image->path, again) ? ReadJpegHeadMetadata(again) : Exiv2::Image::AutoPtr(); },
+                *image);
+            head = std::move(again);
+        }
+        image->exifDamaged = status == Ok;
+    }
     if (itemsOnly)
         return status;
     if (status == Ok && head.used && head.iccCut)
@@ -1275,6 +1320,10 @@ GpStatus WithExif(const BYTE* file, std::size_t fileSize, GpImage& image, const 
             PlaceTrailer(image, file, fileSize, patched);
             return save(patched.data(), patched.size()) ? Ok : Win32Error;
         }
+        // Exiv2 would write a block of the items in its place: it is never
+        // replaced unasked.
+        if (jpeg && image.exifDamaged)
+            return PropertyNotSupported;
         if (std::strcmp(mime, "image/png") == 0 && PatchedPng(image, file, fileSize, patched))
             return save(patched.data(), patched.size()) ? Ok : Win32Error;
         if (std::strcmp(mime, "image/tiff") == 0 && CarriedTiff(image, file, fileSize, patched))
@@ -1435,6 +1484,7 @@ GpStatus GdipCloneImage(GpImage* image, GpImage** cloneImage)
         copy->file = image->file;
         copy->wantExifIfd = image->wantExifIfd;
         copy->adopted = image->adopted;
+        copy->exifDamaged = image->exifDamaged;
         copy->segments = image->segments;
         copy->segmentsRead = image->segmentsRead;
         copy->edits = image->edits;
@@ -1730,7 +1780,9 @@ std::size_t CarriedSegmentBytes(const GpImage* image)
             const auto is = [&](BYTE marker, const char* id, std::size_t n) {
                 return s.size() >= 4 + n && s[1] == marker && std::memcmp(&s[4], id, n) == 0;
             };
-            if (!is(0xE1, "Exif\0", 6) && !is(0xE0, "JFIF", 5) && !is(0xEE, "Adobe", 5) && !is(0xE2, "MPF", 4))
+            // A block no reader can follow goes along as it is, counted here.
+            const bool block = is(0xE1, "Exif\0", 6) && !image->exifDamaged;
+            if (!block && !is(0xE0, "JFIF", 5) && !is(0xEE, "Adobe", 5) && !is(0xE2, "MPF", 4))
                 total += s.size();
         }
     return total;
@@ -1746,6 +1798,11 @@ void SetOtherPictures(GpImage* image, std::vector<std::vector<BYTE>> pictures)
     if (pictures.empty())
         image->mpIndex = {};
     image->mpPictures = std::move(pictures);
+}
+
+bool ExifBlockDamaged(const GpImage* image)
+{
+    return image && image->exifDamaged;
 }
 
 bool IsUnchangedFile(const GpImage* image, const char* path)
@@ -1781,6 +1838,7 @@ GpStatus CopyMetadata(const GpImage* from, GpImage* to)
         to->comment = from->comment;
         to->wantExifIfd = to->wantExifIfd || from->wantExifIfd;
         to->adopted = true;
+        to->exifDamaged = from->exifDamaged;
         to->segmentsRead = from->segmentsRead && from->mime == "image/jpeg";
         to->segments = to->segmentsRead ? from->segments : std::vector<qlexif::Bytes>{};
         to->edits = from->edits;

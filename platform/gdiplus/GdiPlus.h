@@ -154,6 +154,12 @@ GpStatus LoadItemsFromFile(const WCHAR* filename, GpImage** image);
 // TIFF, beyond the tags that lay out its pixels), IPTC, XMP, a JPEG's
 // segments beyond those that say how its pixels are coded, or its trailers.
 bool HasMetadata(const GpImage* image);
+// Whether the image's file is a JPEG whose EXIF block no reader can follow.
+// Its other metadata was read; the block has no items, goes along byte for
+// byte in every save of the image and of metadata copied from it, and a save
+// that sets an item in it is refused (PropertyNotSupported) rather than
+// replacing it.
+bool ExifBlockDamaged(const GpImage* image);
 // Whether the file at path is the very file the image was read from, not
 // written since: its items are then the image's.
 bool IsUnchangedFile(const GpImage* image, const char* path);
