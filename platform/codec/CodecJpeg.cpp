@@ -444,8 +444,10 @@ bool EncodeJpeg(const CQLImage& image, int quality, int dpi, const unsigned int*
             return false;
     }
     const bool fullChroma = quality > 100;
-    int q = fullChroma ? quality - 100 : quality;
-    q = q < 1 ? 1 : (q > 100 ? 100 : q);
+    // Read after the error jump's set-up: volatile, so that it is not
+    // clobbered.
+    const int asked = fullChroma ? quality - 100 : quality;
+    volatile const int q = asked < 1 ? 1 : (asked > 100 ? 100 : asked);
 
     jpeg_compress_struct cinfo;
     ErrorManager err;
