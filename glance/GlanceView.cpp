@@ -3,11 +3,19 @@
 #include "editor/ui/SkinDrawing.h"
 #include "glance/GlanceButton.h"
 #include "glance/GlanceTexts.h"
+#include "imagecore/AlphaStrip.h"
 #include "platform/afx/PaintDC.h"
 #include "platform/afx/Resources.h"
 #include "platform/afx/WinApp.h"
 
 namespace glance {
+
+namespace {
+
+// Around the photo, and under its transparent pixels.
+constexpr COLORREF kBackground = RGB(64, 64, 64);
+
+} // namespace
 
 BEGIN_MESSAGE_MAP(GlanceView, CWnd)
     ON_WM_PAINT()
@@ -139,14 +147,14 @@ BOOL GlanceView::OnEraseBkgnd(CDC* pDC)
     CRect client;
     GetClientRect(&client);
     if (!HasPixels()) {
-        pDC->FillSolidRect(&client, RGB(64, 64, 64));
+        pDC->FillSolidRect(&client, kBackground);
         return TRUE;
     }
     const RECT& r = m_imageRect;
-    pDC->FillSolidRect(0, 0, client.Width(), r.top, RGB(64, 64, 64));
-    pDC->FillSolidRect(0, r.bottom, client.Width(), client.Height() - r.bottom, RGB(64, 64, 64));
-    pDC->FillSolidRect(0, r.top, r.left, r.bottom - r.top, RGB(64, 64, 64));
-    pDC->FillSolidRect(r.right, r.top, client.Width() - r.right, r.bottom - r.top, RGB(64, 64, 64));
+    pDC->FillSolidRect(0, 0, client.Width(), r.top, kBackground);
+    pDC->FillSolidRect(0, r.bottom, client.Width(), client.Height() - r.bottom, kBackground);
+    pDC->FillSolidRect(0, r.top, r.left, r.bottom - r.top, kBackground);
+    pDC->FillSolidRect(r.right, r.top, client.Width() - r.right, r.bottom - r.top, kBackground);
     return TRUE;
 }
 
@@ -156,7 +164,7 @@ void GlanceView::OnPaint()
     CRect client;
     GetClientRect(&client);
     if (!HasPixels()) {
-        dc.FillSolidRect(&client, RGB(64, 64, 64));
+        dc.FillSolidRect(&client, kBackground);
         if (!m_message.empty()) {
             dc.SetBkMode(TRANSPARENT);
             dc.SetTextColor(RGB(255, 255, 255));
@@ -167,12 +175,26 @@ void GlanceView::OnPaint()
         const int w = WidthOf(*m_photo), h = HeightOf(*m_photo);
         const RECT v = VisiblePart(m_origin.x, m_origin.y, client.Width(), client.Height(), w, h, m_zoom);
         const int rows = v.bottom - v.top;
-        const BITMAPINFO info = DibHeaderOf(*m_photo, rows);
-        const int oldMode = dc.SetStretchBltMode(HALFTONE);
-        ::StretchDIBits(dc.GetSafeHdc(), m_imageRect.left, m_imageRect.top, m_imageRect.right - m_imageRect.left,
-                        m_imageRect.bottom - m_imageRect.top, v.left, 0, v.right - v.left, rows,
-                        m_photo->GetBuffer(0, v.top), &info, DIB_RGB_COLORS, SRCCOPY);
-        dc.SetStretchBltMode(oldMode);
+        // A photo with transparency of its own is shown on the view's
+        // background: its visible part is laid onto it first.
+        const CQLImage* shown = m_photo;
+        int left = v.left, top = v.top;
+        if (imagecore::HasAlphaToBlend(*m_photo)) {
+            shown = imagecore::AlphaStrip(*m_photo, v.left, v.top, v.right - v.left, rows, kBackground, m_blended)
+                        ? &m_blended
+                        : nullptr;
+            left = top = 0;
+        }
+        if (shown) {
+            const BITMAPINFO info = DibHeaderOf(*shown, rows);
+            const int oldMode = dc.SetStretchBltMode(HALFTONE);
+            ::StretchDIBits(dc.GetSafeHdc(), m_imageRect.left, m_imageRect.top,
+                            m_imageRect.right - m_imageRect.left, m_imageRect.bottom - m_imageRect.top, left, 0,
+                            v.right - v.left, rows, shown->GetBuffer(0, top), &info, DIB_RGB_COLORS, SRCCOPY);
+            dc.SetStretchBltMode(oldMode);
+        } else {
+            dc.FillSolidRect(&m_imageRect, kBackground);
+        }
     }
     CBrush black;
     black.CreateSolidBrush(RGB(0, 0, 0));

@@ -56,6 +56,7 @@ private:
 
     int m_mode = 0;
     const CQLImage* m_photo = nullptr;
+    CQLImage m_blended; // the visible part of a photo with its own alpha, on the background
     double m_zoom = 0.5;
     POINT m_origin{0, 0};
     RECT m_imageRect{0, 0, 0, 0};

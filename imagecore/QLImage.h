@@ -67,7 +67,8 @@ public:
 
     // BMP files. Load: 0, 2 cannot open, 8 no memory, 9 not a BMP we read or
     // short/bad data (a refused header leaves the image as it was; a failed
-    // row read leaves it empty), or the Create error. Save (always 24-bit):
+    // row read leaves it empty), or the Create error. Save (always 24-bit;
+    // an image with alpha of its own is laid onto white):
     // 0, 2 cannot open or write (the partial file is removed), 8 no memory,
     // E_FAIL for an image without pixels (nothing written).
     LONG LoadFromFile(const char* path);

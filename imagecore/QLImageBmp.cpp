@@ -2,6 +2,7 @@
 // Every header field is read byte by byte (little-endian) and checked before
 // anything the size of the image is allocated.
 
+#include "imagecore/AlphaStrip.h"
 #include "imagecore/BmpHeader.h"
 #include "imagecore/ImageLimits.h"
 #include "imagecore/ParallelFor.h"
@@ -391,6 +392,9 @@ LONG CQLImage::SaveToFile(const char* path) const
         return fail(kCannotOpen);
 
     const int h = static_cast<int>(m_buf.height);
+    // These rows keep no alpha: a picture's own transparency is laid onto
+    // white, so the colour kept under it is never written.
+    const bool blend = imagecore::HasAlphaToBlend(*this);
     const std::size_t blockRows = BlockRows(rowBytes, h);
     // Zeroed once: the padding at the end of each row stays 0.
     std::unique_ptr<BYTE[]> block(new (std::nothrow) BYTE[blockRows * rowBytes]());
@@ -402,6 +406,14 @@ LONG CQLImage::SaveToFile(const char* path) const
             for (int i = i0; i < i1; ++i) {
                 const CPixel* src = PixelAt(0, h - 1 - (row + i)); // bottom row first
                 BYTE* dst = block.get() + static_cast<std::size_t>(i) * rowBytes;
+                if (blend) {
+                    for (UINT x = 0; x < m_buf.width; ++x, dst += 3) {
+                        dst[0] = imagecore::BlendOnto(255, src[x].b, src[x].a);
+                        dst[1] = imagecore::BlendOnto(255, src[x].g, src[x].a);
+                        dst[2] = imagecore::BlendOnto(255, src[x].r, src[x].a);
+                    }
+                    continue;
+                }
                 for (UINT x = 0; x < m_buf.width; ++x, dst += 3) {
                     dst[0] = src[x].b;
                     dst[1] = src[x].g;

@@ -1,6 +1,8 @@
 // CxImage: the alpha plane and the selection mask.
 #include "imagecore/XImage.h"
 
+#include "imagecore/AlphaStrip.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cmath>
@@ -133,7 +135,7 @@ bool CxImage::AlphaStrip()
     const LONG w = m_head.biWidth;
     const LONG h = m_head.biHeight;
     const int amax = m_info.nAlphaMax;
-    auto blend = [](BYTE back, BYTE c, int a) { return static_cast<BYTE>((back * (255 - a) + c * a) / 255); };
+    auto blend = [](BYTE back, BYTE c, int a) { return imagecore::BlendOnto(back, c, static_cast<unsigned>(a)); };
     CxImage tmp;
     if (!MakeTarget(tmp, GetWidth(), GetHeight(), 24))
         return false;

@@ -1,6 +1,7 @@
 #include "album/shell/AnalyseWork.h"
 
 #include "album/shell/FolderEntries.h"
+#include "imagecore/AlphaStrip.h"
 #include "platform/codec/QLImageCodec.h"
 #include "platform/win/FileFind.h"
 #include "platform/win/Timing.h"
@@ -87,6 +88,11 @@ void MakeThumbnail(CQLImageCodec& codec, const char* path, int mode, ThumbnailRe
         return;
     }
     out.made = true;
+    // The record keeps the thumbnail without alpha: a picture with
+    // transparency of its own is laid onto white, never showing the colours
+    // kept under its transparent pixels.
+    if (imagecore::HasAlphaToBlend(out.thumb))
+        imagecore::AlphaStrip(out.thumb, RGB(255, 255, 255));
     ComputeToneHistogram(out.thumb, out.histogram);
     SharpenThumbnail(&out.thumb);
 }

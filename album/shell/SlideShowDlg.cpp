@@ -1,6 +1,7 @@
 #include "album/shell/SlideShowDlg.h"
 
 #include "album/shell/AlbumTextTable.h"
+#include "imagecore/AlphaStrip.h"
 #include "platform/afx/DC.h"
 #include "platform/codec/QLImageCodec.h"
 
@@ -119,10 +120,13 @@ BOOL CSlideShowDlg::OnInitDialog()
 BOOL CSlideShowDlg::TakeImage(int index, CQLImage* image)
 {
     const std::string& path = m_paths[static_cast<std::size_t>(index)];
-    if (m_cache.GetImage(path.c_str(), image))
-        return TRUE;
     // A preload the worker has not begun yet is decoded here.
-    return m_cache.GetState() == PhotoPreloadCache::kRequested && m_decode(path.c_str(), image) != 0;
+    const bool taken = m_cache.GetImage(path.c_str(), image) ||
+                       (m_cache.GetState() == PhotoPreloadCache::kRequested && m_decode(path.c_str(), image) != 0);
+    // A photo with transparency of its own shows on the black screen.
+    if (taken && imagecore::HasAlphaToBlend(*image))
+        imagecore::AlphaStrip(*image, RGB(0, 0, 0));
+    return taken ? TRUE : FALSE;
 }
 
 // A photo that cannot be read is passed over: the show goes on with the

@@ -4,6 +4,7 @@
 #include "album/shell/AlbumTextTable.h"
 #include "album/shell/PhotoListView.h"
 #include "album/shell/TipsDlg.h"
+#include "imagecore/AlphaStrip.h"
 #include "platform/afx/DC.h"
 #include "platform/afx/MessageBox.h"
 #include "platform/afx/WinApp.h"
@@ -594,7 +595,11 @@ void CViewPhotoDlg::PaintInformation(CDC* dc)
     dc->FillSolidRect(&page, ::GetSysColor(COLOR_BTNFACE));
     const CQLImage* image = m_source.get();
     const int w = static_cast<int>(ImageWidth(image)), h = static_cast<int>(ImageHeight(image));
-    if (w > 0 && h > 0) {
+    // A photo with transparency of its own shows on the page.
+    CQLImage blended;
+    if (w > 0 && h > 0 && imagecore::HasAlphaToBlend(*image))
+        image = imagecore::AlphaStrip(*image, 0, 0, w, h, ::GetSysColor(COLOR_BTNFACE), blended) ? &blended : nullptr;
+    if (image && w > 0 && h > 0) {
         // The photo fitted into a 200 x 200 box, centred.
         const int bw = w >= h ? 200 : std::max(1, 200 * w / h);
         const int bh = w >= h ? std::max(1, 200 * h / w) : 200;

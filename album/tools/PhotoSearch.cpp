@@ -1,6 +1,7 @@
 #include "album/tools/PhotoSearch.h"
 
 #include "editor/shell/ExifInfo.h"
+#include "imagecore/AlphaStrip.h"
 #include "imagecore/ParallelFor.h"
 #include "platform/codec/QLImageCodec.h"
 #include "platform/win/FileFind.h"
@@ -908,6 +909,9 @@ bool PhotoSearch::TestFile(const Ahead& file, SearchResult& result, Scratch& scr
             scratch.codec.CreateThumbnail(path.c_str(), &result.thumb, kSearchThumbSize, &w, &h, 0);
         }
     }
+    // On white, as the album's own thumbnails.
+    if (imagecore::HasAlphaToBlend(result.thumb))
+        imagecore::AlphaStrip(result.thumb, RGB(255, 255, 255));
     return true;
 }
 

@@ -3,7 +3,6 @@
 #include "album/tools/FailureText.h"
 #include "algorithms/ResampleAlgorithm.h"
 #include "editor/shell/ExifInfo.h"
-#include "editor/shell/ExifUpright.h"
 #include "platform/codec/QLImageCodec.h"
 
 #include <algorithm>
@@ -293,7 +292,7 @@ void PrintArrangement::SaveSeparateFiles()
     for (int j = 0; j < count; ++j) {
         PrintJob& job = jobs[static_cast<std::size_t>(j)];
         CQLImageCodec codec;
-        if (!LoadUpright(job.path, m_printer->m_photo))
+        if (!m_printer->LoadPhoto(job.path))
             continue;
         std::snprintf(m_printer->m_lastPath, sizeof m_printer->m_lastPath, "%s", job.path);
         for (std::size_t c = 0; c < job.copySizes.size(); ++c) {

@@ -4,6 +4,7 @@
 #include "editor/shell/ImagePrinter.h"
 
 #include "algorithms/ResampleAlgorithm.h"
+#include "imagecore/AlphaStrip.h"
 #include "imagecore/ParallelFor.h"
 #include "platform/afx/Afx.h"
 #include "editor/shell/ExifUpright.h"
@@ -194,6 +195,16 @@ BOOL CImagePrinter::ResizeForPrint(CQLImage* src, CQLImage* dst, int left, int t
     return codec.Resample(src, dst, w, h, 1) != 0;
 }
 
+BOOL CImagePrinter::LoadPhoto(const char* path)
+{
+    // Prints show the photo upright, as it is shown everywhere else.
+    if (!LoadUpright(path, m_photo))
+        return FALSE;
+    if (imagecore::HasAlphaToBlend(m_photo))
+        imagecore::AlphaStrip(m_photo, RGB(255, 255, 255));
+    return TRUE;
+}
+
 BOOL CImagePrinter::PrintCell(const char* path, int left, int top, int right, int bottom, int cropLeft, int cropTop,
                               int cropRight, int cropBottom, CQLImage* pageImage)
 {
@@ -208,8 +219,7 @@ BOOL CImagePrinter::MakeCell(const char* path, int left, int top, int right, int
     // Only the very same path is the same photo: on Linux a name differing
     // in case is another file.
     if (std::strcmp(path, m_lastPath) != 0) {
-        // Prints show the photo upright, as it is shown everywhere else.
-        if (!LoadUpright(path, m_photo))
+        if (!LoadPhoto(path))
             return FALSE;
         std::snprintf(m_lastPath, sizeof m_lastPath, "%s", path);
     }

@@ -3,6 +3,7 @@
 #include "album/tools/PrintArrangement.h"
 #include "album/tools/PrintSizes.h"
 #include "editor/shell/ExifUpright.h"
+#include "imagecore/AlphaStrip.h"
 #include "editor/ui/SkinDrawing.h"
 #include "platform/afx/CommCtrl.h"
 #include "platform/afx/Controls.h"
@@ -78,7 +79,10 @@ void CPrintPage2::LoadPreviewPhotos()
             // Upright as it prints; one that cannot be read keeps an empty picture,
             // as the run leaves it out.
             if (!codec.CreateThumbnail(path.c_str(), &upright, kPreviewSide, &width, &height, 1) ||
-                !SetUpright(upright, ExifOrientation(path.c_str())) || !codec.Rotate(&upright, &photo->turned, -90.0f))
+                !SetUpright(upright, ExifOrientation(path.c_str())) ||
+                // On the paper's white, as it prints.
+                (imagecore::HasAlphaToBlend(upright) && !imagecore::AlphaStrip(upright, RGB(255, 255, 255))) ||
+                !codec.Rotate(&upright, &photo->turned, -90.0f))
                 photo = std::make_unique<PreviewPhoto>();
             photos.push_back(std::move(photo));
         }

@@ -1,6 +1,7 @@
 #include "album/tools/PrintSettingsPage.h"
 
 #include "editor/ui/SkinDrawing.h"
+#include "imagecore/AlphaStrip.h"
 #include "platform/afx/CommDlg.h"
 #include "platform/afx/Controls.h"
 #include "platform/afx/DataExchange.h"
@@ -63,6 +64,9 @@ std::unique_ptr<PrintItem> LoadItem(const std::string& path)
     auto item = std::make_unique<PrintItem>();
     if (!codec.Resample(&photo, &item->thumbnail, tw, th, 1))
         return nullptr;
+    // On the paper's white, as it prints.
+    if (imagecore::HasAlphaToBlend(item->thumbnail))
+        imagecore::AlphaStrip(item->thumbnail, RGB(255, 255, 255));
     std::snprintf(item->path, sizeof item->path, "%s", path.c_str());
     return item;
 }

@@ -2,6 +2,7 @@
 
 #include "editor/retouch/OverlayLayout.h"
 #include "editor/ui/AppSettings.h"
+#include "imagecore/AlphaStrip.h"
 #include "platform/afx/MsgMap.h"
 #include "platform/afx/PaintDC.h"
 
@@ -79,6 +80,9 @@ void CNavigatorWnd::DrawThumbnail(CDC* dc)
         for (int x = 0; x < tw; ++x)
             std::memcpy(out + x, row + static_cast<size_t>(static_cast<long long>(x) * w / tw) * 4, 4);
     }
+    // On the view's background, as the view shows it.
+    if (m_view->ShowsOwnAlpha())
+        imagecore::AlphaStrip(m_thumb, m_view->m_background);
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof info.bmiHeader;
     info.bmiHeader.biWidth = tw;

@@ -1,5 +1,7 @@
 #include "editor/shell/ImagePrinter.h"
 
+#include "imagecore/AlphaStrip.h"
+
 #include "platform/afx/Afx.h"
 
 #include <algorithm>
@@ -148,6 +150,8 @@ BOOL CImagePrinter::DrawImage(CQLImage* image, int left, int top, int right, int
     image->GetSize(&width, &height);
     if (width == 0 || height == 0)
         return FALSE;
+    if (imagecore::HasAlphaToBlend(*image))
+        imagecore::AlphaStrip(*image, RGB(255, 255, 255));
     // The header says bottom-up rows; the image holds them top-down.
     FlipImageRows(image);
     const auto* info = reinterpret_cast<const BITMAPINFO*>(MakeBitmapHeader(static_cast<int>(width), static_cast<int>(height)));

@@ -47,8 +47,9 @@ public:
     // The pages a print of the photo takes: a printer makes the copies
     // asked for itself, a file gets each copy as a page of its own.
     int PagesPerPrint() const;
-    // Flips the image's rows in place and stretches the whole image into
-    // the rectangle (device pixels); TRUE when drawn or without a DC.
+    // Flips the image's rows in place (and lays one with transparency of its
+    // own onto the paper's white) and stretches the whole image into the
+    // rectangle (device pixels); TRUE when drawn or without a DC.
     BOOL DrawImage(CQLImage* image, int left, int top, int right, int bottom);
     // The member header for a 32-bit bottom-up picture of this size.
     const BITMAPV5HEADER* MakeBitmapHeader(int width, int height);
@@ -70,6 +71,9 @@ public:
     BOOL CropToCell(CQLImage* out, int left, int top, int right, int bottom, int cropLeft, int cropTop, int cropRight,
                     int cropBottom) const;
     BOOL ResizeForPrint(CQLImage* src, CQLImage* dst, int left, int top, int right, int bottom) const;
+    // m_photo from path, upright as it prints; one with transparency of its
+    // own is laid onto the paper's white. FALSE when it cannot be read.
+    BOOL LoadPhoto(const char* path);
     BOOL PrintCell(const char* path, int left, int top, int right, int bottom, int cropLeft, int cropTop,
                    int cropRight, int cropBottom, CQLImage* pageImage);
     // PrintCell in two steps: the cell made from its photo (any thread),

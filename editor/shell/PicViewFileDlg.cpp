@@ -1,9 +1,17 @@
 #include "editor/shell/PicViewFileDlg.h"
 
 #include "editor/ui/SkinDrawing.h"
+#include "imagecore/AlphaStrip.h"
 #include "platform/codec/QLImageCodec.h"
 
 #include <algorithm>
+
+namespace {
+
+// Around the preview, and under a picture's transparent pixels.
+constexpr COLORREF kPreviewBackground = RGB(64, 64, 64);
+
+} // namespace
 
 BEGIN_MESSAGE_MAP(CPicViewFileDlg, CFileDialog)
     ON_WM_PAINT()
@@ -48,6 +56,9 @@ void CPicViewFileDlg::ShowThumbnailOf(const char* path)
         CQLImageCodec codec;
         if (!codec.CreateThumbnail(path, &m_thumbnail, std::max(r.Width(), r.Height()), &width, &height, 0))
             m_thumbnail.Free();
+        // A picture with transparency of its own shows on the preview's grey.
+        else if (imagecore::HasAlphaToBlend(m_thumbnail))
+            imagecore::AlphaStrip(m_thumbnail, kPreviewBackground);
     }
     m_previewDirty = TRUE;
 }
@@ -79,7 +90,7 @@ void CPicViewFileDlg::OnDrawItem(int nIDCtl, LPDRAWITEMSTRUCT lpDrawItemStruct)
     }
     CDC* dc = CDC::FromHandle(lpDrawItemStruct->hDC);
     const RECT r = lpDrawItemStruct->rcItem;
-    dc->FillSolidRect(&r, RGB(64, 64, 64));
+    dc->FillSolidRect(&r, kPreviewBackground);
     if (m_thumbnail.GetAreaByteSize() != 0)
-        DrawImageFitted(dc, r.left + 2, r.top + 2, r.right - 2, r.bottom - 2, &m_thumbnail, RGB(64, 64, 64), FALSE);
+        DrawImageFitted(dc, r.left + 2, r.top + 2, r.right - 2, r.bottom - 2, &m_thumbnail, kPreviewBackground, FALSE);
 }

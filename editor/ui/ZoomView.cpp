@@ -5,6 +5,7 @@
 #include "editor/ui/HintWnd.h"
 #include "editor/ui/SkinDrawing.h"
 #include "editor/shell/UITextTable.h"
+#include "imagecore/AlphaStrip.h"
 #include "kit/ComplexImageUtils.h"
 #include "platform/afx/QtBridge.h"
 #include "platform/afx/Resources.h"
@@ -445,6 +446,12 @@ void ZoomView::KeepScrollInRange()
     keep(&m_scrollY, GetImageHeight(), RectHeight(m_imageArea));
 }
 
+bool ZoomView::ShowsOwnAlpha()
+{
+    // The merged picture of the layered mode is not the image.
+    return m_image && GetBits() == m_image->GetBuffer(0, 0) && imagecore::HasAlphaToBlend(*m_image);
+}
+
 void ZoomView::PaintImage(CDC* dc)
 {
     const int w = GetImageWidth(), h = GetImageHeight();
@@ -488,32 +495,46 @@ void ZoomView::PaintImage(CDC* dc)
         dc->SetStretchBltMode(COLORONCOLOR);
     // 4. The image rows as a top-down DIB; its source y counts from the bottom row.
     if (RectWidth(source) > 0 && RectHeight(source) > 0) {
+        // The photo's part under the device pixels the destination fills,
+        // so that the picture keeps its exact scale (1:1 at 100 %); what
+        // lies past the photo's edge is clipped off in proportion.
+        const RECT under = ratio == 1 ? source : PhotoUnder(dest);
+        // A photo with transparency of its own is shown on the view's
+        // background: the part drawn is laid onto it first.
+        const BYTE* drawn = bits;
+        RECT part{0, 0, w, h};
+        if (ShowsOwnAlpha()) {
+            part = RECT{std::min(source.left, std::max<LONG>(under.left, 0)),
+                        std::min(source.top, std::max<LONG>(under.top, 0)),
+                        std::max(source.right, std::min<LONG>(under.right, w)),
+                        std::max(source.bottom, std::min<LONG>(under.bottom, h))};
+            if (!imagecore::AlphaStrip(*m_image, part.left, part.top, RectWidth(part), RectHeight(part),
+                                       m_background, m_blended))
+                part = RECT{0, 0, 0, 0};
+            drawn = part.right > part.left ? m_blended.GetBuffer(0, 0) : nullptr;
+        }
+        const int pw = RectWidth(part), ph = RectHeight(part);
         const BITMAPINFO info = [&] {
             BITMAPINFO bi{};
             bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-            bi.bmiHeader.biWidth = w;
-            bi.bmiHeader.biHeight = -h;
+            bi.bmiHeader.biWidth = pw;
+            bi.bmiHeader.biHeight = -ph;
             bi.bmiHeader.biPlanes = 1;
             bi.bmiHeader.biBitCount = 32;
             bi.bmiHeader.biCompression = BI_RGB;
             return bi;
         }();
-        if (m_zoom == 1.0 && ratio == 1) {
+        const RECT from = ratio == 1 ? source : under;
+        const int fx = from.left - part.left, fy = from.top - part.top;
+        if (!drawn) {
+            // No memory for the blended part: nothing is shown rather than
+            // the colours kept under transparent pixels.
+        } else if (m_zoom == 1.0 && ratio == 1) {
             // 1:1 needs no scaler: the visible rows are copied.
-            CopyDibRows(dc, dest.left, dest.top, RectWidth(source), RectHeight(source), source.left, source.top, bits,
-                        info, h);
-        } else if (ratio == 1) {
-            ::StretchDIBits(dc->GetSafeHdc(), dest.left, dest.top, RectWidth(dest), RectHeight(dest), source.left,
-                            h - source.top - RectHeight(source), RectWidth(source), RectHeight(source), bits, &info,
-                            DIB_RGB_COLORS, SRCCOPY);
+            CopyDibRows(dc, dest.left, dest.top, RectWidth(source), RectHeight(source), fx, fy, drawn, info, ph);
         } else {
-            // The photo's part under the device pixels the destination
-            // fills, so that the picture keeps its exact scale (1:1 at
-            // 100 %); what lies past the photo's edge is clipped off in
-            // proportion.
-            const RECT under = PhotoUnder(dest);
-            ::StretchDIBits(dc->GetSafeHdc(), dest.left, dest.top, RectWidth(dest), RectHeight(dest), under.left,
-                            h - under.top - RectHeight(under), RectWidth(under), RectHeight(under), bits, &info,
+            ::StretchDIBits(dc->GetSafeHdc(), dest.left, dest.top, RectWidth(dest), RectHeight(dest), fx,
+                            ph - fy - RectHeight(from), RectWidth(from), RectHeight(from), drawn, &info,
                             DIB_RGB_COLORS, SRCCOPY);
         }
     }

@@ -98,6 +98,9 @@ public:
     // and ratio and refits the selection from its width.
     void EditAspectLock();
 
+    // Whether the pixels shown are a photo with transparency of its own,
+    // which is laid onto m_background where it is drawn.
+    bool ShowsOwnAlpha();
     void RepaintNow();
     // Device pixels per logical unit of the view's screen.
     double DevicePixelRatio() const;
@@ -142,6 +145,7 @@ public:
     double m_savedZoom = 1.0;
     int m_savedScrollX = 0, m_savedScrollY = 0;
     CQLImage* m_image = nullptr;
+    CQLImage m_blended;  // the drawn part of a photo with its own alpha, on the background
     RECT m_imageArea{};
     RECT m_lastDest{}, m_lastSource{};
     RECT m_selectionClient{};

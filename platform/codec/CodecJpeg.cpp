@@ -9,6 +9,7 @@
 #include "platform/codec/CodecInternal.h"
 #include "platform/codec/QLImageCodec.h"
 
+#include "imagecore/AlphaStrip.h"
 #include "imagecore/ImageLimits.h"
 
 #include <csetjmp>
@@ -433,9 +434,20 @@ bool EncodeJpeg(const CQLImage& image, int quality, int dpi, const unsigned int*
     const UINT width = Width(image), height = Height(image);
     if (width > JPEG_MAX_DIMENSION || height > JPEG_MAX_DIMENSION)
         return false;
+    // JPEG has no alpha: a picture's own transparency is laid onto white,
+    // 16 rows at a time, so the colour kept under it is never written. Made
+    // before the error jump, which must not leave it behind.
+    std::unique_ptr<BYTE[]> blended;
+    if (imagecore::HasAlphaToBlend(image)) {
+        blended.reset(new (std::nothrow) BYTE[std::size_t{width} * 4 * 16]);
+        if (!blended)
+            return false;
+    }
     const bool fullChroma = quality > 100;
-    int q = fullChroma ? quality - 100 : quality;
-    q = q < 1 ? 1 : (q > 100 ? 100 : q);
+    // Read after the error jump's set-up: volatile, so that it is not
+    // clobbered.
+    const int asked = fullChroma ? quality - 100 : quality;
+    volatile const int q = asked < 1 ? 1 : (asked > 100 ? 100 : asked);
 
     jpeg_compress_struct cinfo;
     ErrorManager err;
@@ -492,8 +504,14 @@ bool EncodeJpeg(const CQLImage& image, int quality, int dpi, const unsigned int*
         JDIMENSION n = cinfo.image_height - first;
         if (n > 16)
             n = 16;
-        for (JDIMENSION i = 0; i < n; ++i)
+        for (JDIMENSION i = 0; i < n; ++i) {
             rows[i] = Row(image, first + i);
+            if (blended) {
+                BYTE* row = blended.get() + std::size_t{width} * 4 * i;
+                imagecore::BlendRowOnto(rows[i], row, width, RGB(255, 255, 255));
+                rows[i] = row;
+            }
+        }
         jpeg_write_scanlines(&cinfo, rows, n);
     }
     jpeg_finish_compress(&cinfo);

@@ -16,6 +16,8 @@
 
 #include "platform/codec/CodecInternal.h"
 
+#include "imagecore/AlphaStrip.h"
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -364,8 +366,14 @@ bool EncodePcx(const CQLImage& image, int fd)
     std::vector<BYTE> out(header, header + 128);
     out.reserve(128 + std::size_t{bpl} * 3 * h / 2);
     std::vector<BYTE> plane(bpl, 0);
+    // PCX keeps no alpha: a picture's own transparency is laid onto white.
+    std::vector<BYTE> blended(imagecore::HasAlphaToBlend(image) ? std::size_t{w} * 4 : 0);
     for (UINT y = 0; y < h; ++y) {
         const BYTE* s = Row(image, y);
+        if (!blended.empty()) {
+            imagecore::BlendRowOnto(s, blended.data(), w, RGB(255, 255, 255));
+            s = blended.data();
+        }
         for (int c = 2; c >= 0; --c) { // R, G, B planes
             for (UINT x = 0; x < w; ++x)
                 plane[x] = s[4 * x + static_cast<UINT>(c)];

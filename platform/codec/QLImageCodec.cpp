@@ -517,6 +517,9 @@ int CQLImageCodec::CreateThumbnail(const char* path, CQLImage* image, int maxSid
         image->Free();
         return 0;
     }
+    // As LoadFile marks it: the thumbnail of a picture with transparency is
+    // blended where it is shown.
+    image->SetOwnAlpha(AnyAlphaBelow255(*image));
     if (width)
         *width = static_cast<int>(fw);
     if (height)

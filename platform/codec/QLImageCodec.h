@@ -120,8 +120,9 @@ public:
     // through the same area average as they are decoded, so the picture is
     // never held whole (interlaced PNG and GIF, and TIFF strips too tall to
     // read in bands, are decoded whole first); PCX and TGA are decoded whole.
-    // Pictures over LoadFile's limit are refused. Non-zero on success; on
-    // failure the image is empty.
+    // Pictures over LoadFile's limit are refused. A thumbnail with some
+    // alpha below 255 is marked as having alpha of its own, as by LoadFile.
+    // Non-zero on success; on failure the image is empty.
     int CreateThumbnail(const char* path, CQLImage* image, int maxSide, int* width, int* height, int flag) override;
 
     // Turns by angle degrees, positive clockwise as seen on screen, into a
@@ -160,7 +161,9 @@ public:
     // store alpha (GIF a transparent index) only for an image with alpha of
     // its own (HasOwnAlpha) where some alpha is not 255; the fourth byte of
     // any other image is not the picture's and is dropped, as by the formats
-    // without alpha. Temporary file and rename, as SaveJpegFile. Non-zero on
+    // without alpha. JPEG, BMP and PCX lay an image with alpha of its own
+    // onto white, so the colour kept under a transparent pixel is not
+    // written. Temporary file and rename, as SaveJpegFile. Non-zero on
     // success.
     int SaveFile(const char* path, const CQLImage* image) override;
 

@@ -17,6 +17,7 @@
 #include "editor/retouch/PaintToolPanel.h"
 #include "editor/shell/PhotoDocument.h"
 #include "editor/shell/SaveModeDlg.h"
+#include "imagecore/AlphaStrip.h"
 #include "platform/afx/tests/Journey.h"
 #include "platform/codec/QLImageCodec.h"
 #include "platform/win/tests/PrivateMount.h"
@@ -750,7 +751,8 @@ class EditorSaveJourneyMoves : public EditorSaveJourney, public ::testing::WithP
 // A PNG whose own alpha is its blue, its pixels moved, saved as PNG: in the
 // file every pixel's alpha came from where its colour came from (alpha still
 // equal to blue, transparent where the picture is new), a black stroke's
-// pixels are opaque, and the colours are those the view showed.
+// pixels are opaque, and the colours are those the view showed on its
+// background.
 TEST_P(EditorSaveJourneyMoves, OwnTransparencyMovesWithItsPixels)
 {
     const PixelMove& move = GetParam();
@@ -782,8 +784,11 @@ TEST_P(EditorSaveJourneyMoves, OwnTransparencyMovesWithItsPixels)
             }
             POINT at{x, y};
             view.ImageToClient(&at);
+            // The view shows each colour laid onto its background by its alpha.
             const QRgb pixel = shown.pixel(at.x, at.y);
-            unlike += qRed(pixel) != p[0] || qGreen(pixel) != p[1] || qBlue(pixel) != p[2];
+            unlike += qRed(pixel) != imagecore::BlendOnto(GetRValue(view.m_background), p[0], p[3]) ||
+                      qGreen(pixel) != imagecore::BlendOnto(GetGValue(view.m_background), p[1], p[3]) ||
+                      qBlue(pixel) != imagecore::BlendOnto(GetBValue(view.m_background), p[2], p[3]);
             const BYTE* before = x < kPictureWidth && y < kPictureHeight ? original.GetBuffer(x, y) : nullptr;
             moved += !before || before[2] != p[0] || before[1] != p[1] || before[0] != p[2];
         }

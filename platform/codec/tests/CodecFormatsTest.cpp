@@ -1,5 +1,6 @@
 // Round trips through every format, thumbnails and shapes of every format,
 // and saving through a temporary file.
+#include "imagecore/AlphaStrip.h"
 #include "platform/codec/CodecInternal.h"
 #include "platform/codec/QLImageCodec.h"
 #include "platform/codec/tests/CodecTestSupport.h"
@@ -61,6 +62,10 @@ TEST(CodecFormats, LosslessRoundTrips)
             ASSERT_EQ(codec.LoadFile(path.c_str(), &loaded), 1);
             if (alpha && f.keepsAlpha) {
                 EXPECT_EQ(MaxDiff(original, loaded, true), 0);
+            } else if (alpha) {
+                // A format without alpha has the picture laid onto white.
+                ASSERT_TRUE(imagecore::AlphaStrip(original, RGB(255, 255, 255)));
+                ExpectOpaqueCopy(original, loaded);
             } else {
                 ExpectOpaqueCopy(original, loaded);
             }
