@@ -618,6 +618,40 @@ std::string FullExifPhoto(const std::string& path)
                                          exiftest::Text(33432, std::string(20000, 'c'))});
 }
 
+// A JPEG's EXIF segment as it lies in the file, empty when it has none.
+std::vector<BYTE> ExifSegment(const std::vector<BYTE>& jpeg)
+{
+    for (std::size_t at = 2; at + 4 <= jpeg.size() && jpeg[at] == 0xFF;) {
+        const std::size_t length = (std::size_t{jpeg[at + 2]} << 8) | jpeg[at + 3];
+        if (jpeg[at + 1] == 0xE1 && at + 10 <= jpeg.size() && std::equal(jpeg.begin() + at + 4, jpeg.begin() + at + 8, "Exif"))
+            return std::vector<BYTE>(jpeg.begin() + at, jpeg.begin() + std::min(jpeg.size(), at + 2 + length));
+        if (jpeg[at + 1] == 0xDA)
+            break;
+        at += 2 + length;
+    }
+    return {};
+}
+
+// A photo whose EXIF segment cannot be read keeps it as it is, over its
+// source and in a new file: nothing of it is lost, so nothing is told.
+TEST_F(BatchRunnerTest, ExifThatCannotBeReadGoesAlongAsItIs)
+{
+    for (const bool overwrite : {true, false}) {
+        const std::string name = overwrite ? "unreadable-over.jpg" : "unreadable-new.jpg";
+        SCOPED_TRACE(name);
+        const std::string photo = exiftest::JpegWithUnreadableExif(src + name);
+        const std::vector<BYTE> segment = ExifSegment(exiftest::FileBytes(photo));
+        ASSERT_FALSE(segment.empty());
+        shelf::BatchOutput o;
+        o.overwrite = overwrite;
+        auto runner = Runner({shelf::kSave}, {photo}, o);
+        ASSERT_EQ(runner->Start([] { return true; }), shelf::BatchCheck::Ok);
+        const shelf::BatchReport report = runner->Run();
+        EXPECT_TRUE(report.Clean());
+        EXPECT_TRUE(ExifSegment(exiftest::FileBytes(runner->Outputs()[0])) == segment);
+    }
+}
+
 // A photo whose EXIF cannot be kept is told; its source is never replaced
 // by a copy without it, while a new file still gets the picture.
 TEST_F(BatchRunnerTest, ExifThatCannotBeKeptIsToldAndLeavesTheSource)
@@ -628,7 +662,6 @@ TEST_F(BatchRunnerTest, ExifThatCannotBeKeptIsToldAndLeavesTheSource)
         const char* reason;
     } cases[] = {
         {"full", FullExifPhoto, "the EXIF data could not be written"},
-        {"unreadable", exiftest::JpegWithUnreadableExif, "the EXIF data could not be read"},
     };
     std::vector<std::string> sources, outputs;
     for (const auto& c : cases) {

@@ -82,9 +82,9 @@ std::string RunBatchInto(journey::Journey& j, const std::string& out)
     return status;
 }
 
-// Photos that cannot be read are named with the reason, as is one whose
-// EXIF cannot be kept, and the window keeps its report until the person
-// closes it.
+// Photos that cannot be read are named with the reason, and the window
+// keeps its report until the person closes it; a photo whose EXIF cannot be
+// read is saved with it as it is.
 TEST_F(ShelfToolsJourney, ShelfJourneyBatchNamesFailedPhotosAndStaysOpen)
 {
     Start({"a.jpg", "b.jpg", "c.jpg", "d.jpg"});
@@ -114,10 +114,9 @@ TEST_F(ShelfToolsJourney, ShelfJourneyBatchNamesFailedPhotosAndStaysOpen)
     ASSERT_TRUE(m_journey.Menu(kBatchCommand));
     m_journey.ExpectAllAnswered();
     EXPECT_TRUE(stayedOpen) << "the report stays until the person closes the window";
-    EXPECT_EQ(status, "4 of 4 photos done; 3 could not be read, saved or moved.");
+    EXPECT_EQ(status, "4 of 4 photos done; 2 could not be read, saved or moved.");
     EXPECT_EQ(MessageText(0), "Could not be read:\n  " + m_album + "b.jpg: not a photo this program can read, or damaged\n  " +
-                                  m_album + "c.jpg: No such file or directory\nEXIF could not be written:\n  " + out +
-                                  "d.jpg: the EXIF data could not be read\n");
+                                  m_album + "c.jpg: No such file or directory\n");
     EXPECT_TRUE(fs::is_regular_file(out + "a.jpg"));
     EXPECT_FALSE(fs::exists(out + "b.jpg"));
     EXPECT_TRUE(fs::is_regular_file(out + "d.jpg")) << "the picture is still saved to a new file";
