@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QSettings>
 #include <QThread>
 
 #include <cstdio>
@@ -38,6 +39,14 @@ void Restore(const char* name, const std::string& value)
 // The editor writes into its program folder (its text settings, its
 // frames' list): the process's own copy of the build's, made before a test
 // moves the temporary folder into its own.
+// The first test's own folder, where the process's history and Qt's
+// settings stay named.
+std::string& FirstFolder()
+{
+    static std::string folder;
+    return folder;
+}
+
 const std::string& ProgramFolder()
 {
     static const programfolder::Copy copy(QUILLO_PROGRAM_DIR, {}, "editor");
@@ -50,6 +59,10 @@ void ShellWindowsTest::SetUp()
 {
     ASSERT_FALSE(m_folder.Path().empty());
     ProgramFolder();
+    // Qt names its settings file once per process: in the home the tests
+    // run in, not in this test's folder, which goes with the test.
+    if (FirstFolder().empty())
+        QSettings(QSettings::UserScope, "QtProject");
     m_oldTmp = Env("TMPDIR");
     m_oldConfig = Env("XDG_CONFIG_HOME");
     std::filesystem::create_directories(m_folder.Path() + "tmp");
@@ -66,17 +79,17 @@ void ShellWindowsTest::SetUp()
     theAppSettings.LoadProfileAndSkin();
     thePhotoDocument.Clear();
     // The history names its file once per process, in the first test's
-    // temporary folder, which that test removed: made again for this test,
-    // and removed again with it.
-    if (const char* file = thePhotoDocument.m_history.GetFilePath(); file[0]) {
-        std::filesystem::path made = std::filesystem::path(file).parent_path();
-        if (!std::filesystem::exists(made)) {
-            while (!std::filesystem::exists(made.parent_path()))
-                made = made.parent_path();
-            m_historyFolder = made.string();
-            std::filesystem::create_directories(std::filesystem::path(file).parent_path());
-        }
+    // temporary folder, which that test removed: made again as it writes,
+    // and removed when the process ends.
+    if (FirstFolder().empty()) {
+        FirstFolder() = m_folder.Path();
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(FirstFolder(), ec);
+        });
     }
+    if (const char* file = thePhotoDocument.m_history.GetFilePath(); file[0])
+        std::filesystem::create_directories(std::filesystem::path(file).parent_path());
 }
 
 void ShellWindowsTest::TearDown()
@@ -87,10 +100,6 @@ void ShellWindowsTest::TearDown()
     Restore("TMPDIR", m_oldTmp);
     Restore("XDG_CONFIG_HOME", m_oldConfig);
     ::GetTempPath(sizeof theAppSettings.m_tempFolder, theAppSettings.m_tempFolder);
-    if (!m_historyFolder.empty()) {
-        std::error_code ec;
-        std::filesystem::remove_all(m_historyFolder, ec);
-    }
 }
 
 void ShellWindowsTest::WriteProfile(const std::string& text)

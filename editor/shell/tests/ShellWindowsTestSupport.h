@@ -31,8 +31,6 @@ protected:
     CWinApp m_app{"Quillo"};
     std::string m_profile;
     std::string m_oldTmp, m_oldConfig;
-    // The first test's folder, made again for the history (see SetUp).
-    std::string m_historyFolder;
 };
 
 // An image of w x h whose pixels come from colour(x, y).
