@@ -15,8 +15,11 @@ listing() {
         if [ -d "$folder" ]; then
             # Folders by name only: their times change with what passes through them.
             # The X servers' socket folders in the temporary folder are the
-            # system's, made by the first X server the tests start.
+            # system's, made by the first X server the tests start; the
+            # suite's own, which its programs make on first use and keep,
+            # counts only for what it holds.
             find "$folder" \( -path "$folder/.X11-unix" -o -path "$folder/.ICE-unix" \) -prune -o \
+                -path "$folder/quillo-$(id -u)" -o \
                 \( -type d -printf '%p/\n' \) -o -printf '%p %y %s %T@\n'
         else
             echo "$folder (none)"
