@@ -16,6 +16,11 @@ if [ "$1" = "--inside" ]; then
         tries=$((tries + 1))
     done
     rm -f "$ready"
+    # The server's lock file and the process it names: the caller waits
+    # until the server has removed it.
+    display=${DISPLAY#:}
+    lock=/tmp/.X${display%%.*}-lock
+    { echo "$lock"; cat "$lock"; } >"$QUILLO_XVFB_LOCK" 2>/dev/null
     LSAN_OPTIONS="suppressions=$(dirname "$0")/lsan-x11.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}" \
         QT_QPA_PLATFORM=xcb "$@"
     rc=$?
@@ -32,4 +37,17 @@ for tool in xvfb-run xauth Xvfb openbox xdotool; do
         exit 77
     fi
 done
-exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" "$0" --inside "$@"
+server=$(mktemp "${TMPDIR:-/tmp}/xvfb-lock.XXXXXX") || exit 1
+trap 'rm -f "$server"' EXIT
+QUILLO_XVFB_LOCK=$server xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" "$0" --inside "$@"
+rc=$?
+# xvfb-run ends without waiting for the server it stopped, whose lock in /tmp
+# goes only as it exits; the next test or the temporary folder's check would
+# find it. (The process itself may linger unreaped: the lock tells.)
+{ read -r lock; read -r pid; } <"$server"
+tries=0
+while [ -n "${lock:-}" ] && [ "$(tr -d ' \n' <"$lock" 2>/dev/null)" = "${pid:-}" ] && [ $tries -lt 600 ]; do
+    sleep 0.05
+    tries=$((tries + 1))
+done
+exit $rc
