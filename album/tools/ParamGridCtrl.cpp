@@ -30,12 +30,6 @@ void CParamGridCtrl::SetParamList(std::vector<EffectParam*> list)
     CloseEditor();
     m_params = std::move(list);
     ShowFromTop();
-    // A Tab stop only while it has a value to edit: an empty grid would
-    // take the keys and show nothing.
-    if (m_hWnd) {
-        const bool editable = NextEditableRow(-1, false) >= 0;
-        ModifyStyle(editable ? 0 : WS_TABSTOP, editable ? WS_TABSTOP : 0);
-    }
 }
 
 void CParamGridCtrl::OnSetFocus(CWnd* old)

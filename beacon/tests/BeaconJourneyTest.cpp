@@ -11,6 +11,7 @@
 #include "platform/inet/Internet.h"
 #include "platform/win/Folders.h"
 #include "platform/win/Profile.h"
+#include "platform/win/tests/FullDisk.h"
 
 #include <QTimer>
 
@@ -18,13 +19,11 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -645,16 +644,13 @@ TEST(BeaconJourney, FullTemporaryFolderIsToldAndTheDownloadRemoved)
     });
     journey::Journey j;
     WriteSteadyProfile(j.ProgramFolder() + "Quillo.ini", std::time(nullptr), server.Base());
-    // No file of this process may grow past 64 KiB: the download meets a full disk.
-    ::signal(SIGXFSZ, SIG_IGN);
-    rlimit before{};
-    ::getrlimit(RLIMIT_FSIZE, &before);
-    rlimit small = before;
-    small.rlim_cur = 64 * 1024;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
     j.OnMessage(IDOK, "Can not write the downloaded file");
-    InstallTheListedItem(j);
-    ::setrlimit(RLIMIT_FSIZE, &before);
+    {
+        // No file of this process may grow past 64 KiB: the download meets a full disk.
+        FullDisk full(64 * 1024);
+        ASSERT_TRUE(full.active());
+        InstallTheListedItem(j);
+    }
     j.ExpectAllAnswered();
     ASSERT_EQ(j.Messages().size(), 1u);
     const std::string& text = j.Messages()[0].text;
@@ -687,15 +683,12 @@ TEST(BeaconJourney, QuilloBeaconStopsADownloadLargerThanAnnouncedAndSaysSo)
     });
     journey::Journey j;
     WriteSteadyProfile(j.ProgramFolder() + "Quillo.ini", std::time(nullptr), server.Base());
-    ::signal(SIGXFSZ, SIG_IGN);
-    rlimit before{};
-    ::getrlimit(RLIMIT_FSIZE, &before);
-    rlimit small = before;
-    small.rlim_cur = 1 << 20;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
     j.OnMessage(IDOK, "The download is larger than the 4403 bytes announced: it was stopped.");
-    InstallTheListedItem(j);
-    ::setrlimit(RLIMIT_FSIZE, &before);
+    {
+        FullDisk full(1 << 20);
+        ASSERT_TRUE(full.active());
+        InstallTheListedItem(j);
+    }
     j.ExpectAllAnswered();
     ASSERT_EQ(j.Messages().size(), 1u);
     EXPECT_NE(j.Messages()[0].text.find("Nothing was installed."), std::string::npos) << j.Messages()[0].text;

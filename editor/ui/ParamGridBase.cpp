@@ -75,6 +75,12 @@ void CParamGridBase::ShowFromTop()
     m_selected = -1;
     UpdateScrollBar();
     Invalidate(FALSE);
+    // A Tab stop only while it has a value to edit: an empty grid would
+    // take the keys and show nothing.
+    if (m_hWnd) {
+        const bool editable = NextEditableRow(-1, false) >= 0;
+        ModifyStyle(editable ? 0 : WS_TABSTOP, editable ? WS_TABSTOP : 0);
+    }
 }
 
 void CParamGridBase::UpdateScrollBar()

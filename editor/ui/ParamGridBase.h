@@ -58,7 +58,8 @@ protected:
     int NextEditableRow(int row, bool back) const;
     // Opens the row's editor with the keys, scrolled into sight.
     void EditRow(int row);
-    // After a new list: the top row first, nothing selected.
+    // After a new list: the top row first, nothing selected, and a Tab stop
+    // only while a row takes an editor.
     void ShowFromTop();
     void CloseEditor();
     CFont* ParentFont() const;

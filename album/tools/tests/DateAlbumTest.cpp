@@ -98,70 +98,73 @@ TEST(DateAlbum, FollowingTheDiskKeepsTheLinksOfAFolderThatIsAway)
     EXPECT_EQ(linksIn(time + "Y2005-M06"), 1) << "the link into the card";
 }
 
-// A photo filed again after its file changed keeps one link, under the month
-// of its date now: its links elsewhere go, an old month left empty with them
-// (its property file too), and the links of another photo of its name stay.
-TEST(DateAlbum, RefilingKeepsOneLinkUnderTheNewMonth)
-{
+// Two photos of one name in two folders, a/p.jpg and b/p.jpg, and a
+// program folder whose date albums file them.
+class DateAlbumTwoNames : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fs::create_directories(a);
+        fs::create_directories(b);
+        fs::create_directory(program.Path() + "FolderSet");
+        WriteBytes(a + "p.jpg", "x");
+        WriteBytes(b + "p.jpg", "x");
+    }
+    void File(const std::string& photo, const ExifFields& fields)
+    {
+        shelf::AddToVirtualDateAlbum(program.Path(), photo.c_str(), &fields);
+    }
+    // The photo a link names; "" when it cannot be read.
+    static std::string Target(const std::string& link)
+    {
+        CQLLinkFile read;
+        return read.Read(link.c_str()) ? std::string(read.GetOrgFile()) : std::string();
+    }
+
     ScratchFolder program;
     const std::string time = program.Path() + "FolderSet/Virtual/Time/";
     const std::string a = program.Path() + "a/", b = program.Path() + "b/";
-    fs::create_directories(a);
-    fs::create_directories(b);
-    fs::create_directory(program.Path() + "FolderSet");
-    WriteBytes(a + "p.jpg", "x");
-    WriteBytes(b + "p.jpg", "x");
-    const ExifFields may = withDate("2008:05:30 15:56:01"), july = withDate("2019:07:04 10:20:30"),
-                     none = withDate("0000:00:00 00:00:00");
-    shelf::AddToVirtualDateAlbum(program.Path(), (b + "p.jpg").c_str(), &may);
-    shelf::AddToVirtualDateAlbum(program.Path(), (a + "p.jpg").c_str(), &may);
-    shelf::AddToVirtualDateAlbum(program.Path(), (a + "p.jpg").c_str(), &july); // left by an earlier run
+    const ExifFields may = withDate("2008:05:30 15:56:01"), july = withDate("2019:07:04 10:20:30");
+};
+
+// A photo filed again after its file changed keeps one link, under the month
+// of its date now: its links elsewhere go, an old month left empty with them
+// (its property file too), and the links of another photo of its name stay.
+TEST_F(DateAlbumTwoNames, RefilingKeepsOneLinkUnderTheNewMonth)
+{
+    const ExifFields none = withDate("0000:00:00 00:00:00");
+    File(b + "p.jpg", may);
+    File(a + "p.jpg", may);
+    File(a + "p.jpg", july); // left by an earlier run
     WriteBytes(time + "Y2019-M07/" + shelf::kPropertyFileName, "");
-    const auto target = [&](const std::string& link) {
-        CQLLinkFile read;
-        return read.Read(link.c_str()) ? std::string(read.GetOrgFile()) : std::string();
-    };
 
     shelf::RefileInDateAlbums(program.Path(), (a + "p.jpg").c_str(), &none);
     EXPECT_FALSE(fs::exists(time + "Y2019-M07")) << "the month it alone kept";
     ASSERT_EQ(linksIn(time + "Y2008-M05"), 1);
-    EXPECT_EQ(target(time + "Y2008-M05/p.jpg.qlk"), b + "p.jpg");
+    EXPECT_EQ(Target(time + "Y2008-M05/p.jpg.qlk"), b + "p.jpg");
     ASSERT_EQ(linksIn(time + "Y0-M00"), 1);
-    EXPECT_EQ(target(time + "Y0-M00/p.jpg.qlk"), a + "p.jpg");
+    EXPECT_EQ(Target(time + "Y0-M00/p.jpg.qlk"), a + "p.jpg");
 
     shelf::RefileInDateAlbums(program.Path(), (a + "p.jpg").c_str(), &may);
     EXPECT_FALSE(fs::exists(time + "Y0-M00"));
     ASSERT_EQ(linksIn(time + "Y2008-M05"), 2);
-    EXPECT_EQ(target(time + "Y2008-M05/p.jpg (2).qlk"), a + "p.jpg");
+    EXPECT_EQ(Target(time + "Y2008-M05/p.jpg (2).qlk"), a + "p.jpg");
 }
 
 // A photo renamed by the album: its link in its month names it by its new
 // path; a link left to the new path goes, and the month it alone kept; the
 // links of another photo of its old name stay.
-TEST(DateAlbum, RenamingMovesThePhotosLinksToItsNewName)
+TEST_F(DateAlbumTwoNames, RenamingMovesThePhotosLinksToItsNewName)
 {
-    ScratchFolder program;
-    const std::string time = program.Path() + "FolderSet/Virtual/Time/";
-    const std::string a = program.Path() + "a/", b = program.Path() + "b/";
-    fs::create_directories(a);
-    fs::create_directories(b);
-    fs::create_directory(program.Path() + "FolderSet");
-    WriteBytes(a + "p.jpg", "x");
-    WriteBytes(b + "p.jpg", "x");
-    const ExifFields may = withDate("2008:05:30 15:56:01"), july = withDate("2019:07:04 10:20:30");
-    shelf::AddToVirtualDateAlbum(program.Path(), (a + "p.jpg").c_str(), &may);
-    shelf::AddToVirtualDateAlbum(program.Path(), (b + "p.jpg").c_str(), &may);
-    shelf::AddToVirtualDateAlbum(program.Path(), (a + "q.jpg").c_str(), &july); // a photo moved away unseen
+    File(a + "p.jpg", may);
+    File(b + "p.jpg", may);
+    File(a + "q.jpg", july); // a photo moved away unseen
     fs::rename(a + "p.jpg", a + "q.jpg");
     shelf::RenameInDateAlbums(program.Path(), a + "p.jpg", a + "q.jpg");
-    const auto target = [&](const std::string& link) {
-        CQLLinkFile read;
-        return read.Read(link.c_str()) ? std::string(read.GetOrgFile()) : std::string();
-    };
     EXPECT_FALSE(fs::exists(time + "Y2019-M07")) << "the month of the stale link";
     ASSERT_EQ(linksIn(time + "Y2008-M05"), 2);
-    EXPECT_EQ(target(time + "Y2008-M05/q.jpg.qlk"), a + "q.jpg");
-    EXPECT_EQ(target(time + "Y2008-M05/p.jpg (2).qlk"), b + "p.jpg");
+    EXPECT_EQ(Target(time + "Y2008-M05/q.jpg.qlk"), a + "q.jpg");
+    EXPECT_EQ(Target(time + "Y2008-M05/p.jpg (2).qlk"), b + "p.jpg");
 }
 
 namespace {
