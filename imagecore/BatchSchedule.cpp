@@ -114,4 +114,10 @@ int BatchSchedule::PeakInHand() const
     return m_peak;
 }
 
+int BatchSchedule::Started() const
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_next;
+}
+
 } // namespace imagecore

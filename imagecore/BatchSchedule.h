@@ -51,6 +51,8 @@ public:
 
     // The most photos in hand at once so far.
     int PeakInHand() const;
+    // How many photos have started: always the first ones of the list.
+    int Started() const;
 
 private:
     mutable std::mutex m_lock;

@@ -331,6 +331,7 @@ std::string BatchReportText(const BatchReport& report)
         {"Could not be moved:", &report.moveFailures},
         {"Skipped:", &report.skipped},
         {"Saved under a free name, as theirs was taken:", &report.renamed},
+        {"Not processed:", &report.notProcessed},
     };
     for (const auto& [title, files] : lists) {
         std::vector<std::string> lines;
@@ -999,6 +1000,14 @@ void BatchRunner::Reshuffle(BatchReport& report)
             Progress(0, ++m_filesDone);
         }
     }
+    for (int i = 0; i < n; ++i)
+        if (!done[i])
+            NotProcessed(i, report);
+}
+
+void BatchRunner::NotProcessed(int index, BatchReport& report) const
+{
+    report.notProcessed.push_back({m_files[static_cast<std::size_t>(index)], "the batch was cancelled"});
 }
 
 void BatchRunner::RenameOne(int index, const std::string& from, BatchReport& report) const
@@ -1078,6 +1087,11 @@ BatchReport BatchRunner::Run()
     imagecore::BatchSchedule::RunThreads(lanes, [&](std::size_t k) { RunLane(lane[k], schedule); });
     m_peakInHand = schedule.order.PeakInHand();
     BatchReport& report = schedule.report;
+    // A cancel starts no more photos; those are named too. (A failed action
+    // ends the run, and the report says where.)
+    if (!report.algorithmFailed)
+        for (int i = schedule.order.Started(); i < n; ++i)
+            NotProcessed(i, report);
     report.filesDone = m_filesDone;
     report.cancelled = !report.algorithmFailed && m_cancel.load() && m_filesDone < n;
     m_lastReport = report;

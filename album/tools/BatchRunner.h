@@ -76,6 +76,8 @@ struct BatchReport {
     // Photos written under a free name, as theirs was taken: the photo, then
     // the name its result went to.
     std::vector<BatchFailure> renamed;
+    // Photos a cancel kept from starting.
+    std::vector<BatchFailure> notProcessed;
 
     bool Clean() const
     {
@@ -184,6 +186,8 @@ private:
     BatchFailure Skip(int index, const std::string& target) const;
     // "Rename only": every photo to its output, no file replaced.
     void Reshuffle(BatchReport& report);
+    // Photo index was not started, as the run was cancelled.
+    void NotProcessed(int index, BatchReport& report) const;
     // Photo index renamed from path from to its output.
     void RenameOne(int index, const std::string& from, BatchReport& report) const;
     // Photo index moved aside to a free temporary name beside it; "" when

@@ -913,7 +913,8 @@ TEST_F(BatchRunnerTest, PhotosSideBySideWriteTheSameBytesAsOneAtATime)
 }
 
 // A cancel finishes the photos in hand and starts no other: the files written
-// are the first ones, as many as the report counts.
+// are the first ones, as many as the report counts, and the report names
+// every other photo as not processed.
 TEST_F(BatchRunnerTest, CancelFinishesThePhotosInHandOnly)
 {
     Param<shelf::IntParam>(shelf::kResizeByLongSide, "Long side").number = 100;
@@ -932,11 +933,41 @@ TEST_F(BatchRunnerTest, CancelFinishesThePhotosInHandOnly)
     const shelf::BatchReport report = runner->Run();
     EXPECT_TRUE(report.cancelled);
     EXPECT_GE(report.filesDone, 1);
-    EXPECT_LT(report.filesDone, 24);
+    ASSERT_LT(report.filesDone, 24);
     std::vector<std::string> expected;
     for (int k = 0; k < report.filesDone; ++k)
         expected.push_back("p" + std::to_string(100 + k) + ".jpg");
     EXPECT_EQ(shelftest::FileNamesIn(out), expected);
+    std::vector<shelf::BatchFailure> left;
+    for (int k = report.filesDone; k < 24; ++k)
+        left.push_back({files[static_cast<std::size_t>(k)], "the batch was cancelled"});
+    EXPECT_EQ(report.notProcessed, left);
+    EXPECT_TRUE(report.Clean()) << "a cancel is no failure";
+    EXPECT_NE(shelf::BatchReportText(report).find("Not processed:\n  " + left.front().path + ": the batch was cancelled\n"),
+              std::string::npos);
+}
+
+// A cancel of "Rename only" renames no more photos, and the report names
+// those it left under their own names.
+TEST_F(BatchRunnerTest, CancelledRenamesNameThePhotosLeft)
+{
+    Param<shelf::EnumParam>(shelf::kSave, "Rename only").index = 1;
+    std::vector<std::string> files;
+    for (const char* name : {"a.png", "b.png", "c.png"})
+        files.push_back(WritePhoto(src + name, 8, 8));
+    shelf::BatchOutput o;
+    o.folder = src;
+    o.text = "_new";
+    auto runner = Runner({shelf::kSave}, files, o);
+    shelf::BatchRunner* r = runner.get();
+    runner->SetProgressHook([r](int, int) { r->Cancel(); });
+    ASSERT_EQ(runner->Start(nullptr), shelf::BatchCheck::Ok);
+    const shelf::BatchReport report = runner->Run();
+    EXPECT_TRUE(report.cancelled);
+    EXPECT_EQ(report.filesDone, 1);
+    EXPECT_EQ(shelftest::FileNamesIn(src), (std::vector<std::string>{"a_new.png", "b.png", "c.png"}));
+    EXPECT_EQ(report.notProcessed, (std::vector<shelf::BatchFailure>{{files[1], "the batch was cancelled"},
+                                                                      {files[2], "the batch was cancelled"}}));
 }
 
 // "Rename only" onto names that photos of the batch hold: every photo ends

@@ -23,6 +23,7 @@
 #include <QFileDialog>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -416,6 +417,61 @@ TEST_F(ShelfToolsJourney, ShelfJourneyBatchRenameNeverReplacesAnotherPhoto)
                                        m_album + "b.jpg: a file of that name is already there (_0002keep_.jpg)\n"});
     for (std::size_t i = 0; i < names.size(); ++i)
         EXPECT_EQ(exiftest::FileBytes(m_album + names[i]), before[i]) << names[i];
+}
+
+// The batch's worker held at its first rename until the window's Cancel
+// has been pressed.
+std::atomic<bool> s_atRename{false}, s_goOn{false};
+void HoldAtRename()
+{
+    s_atRename = true;
+    s_goOn.wait(false);
+}
+
+// "Rename only" over three photos, cancelled at the first rename, which a
+// file outside the batch refuses: the report names that photo with its
+// reason and the two the cancel left, and the window closes after it.
+TEST_F(ShelfToolsJourney, ShelfJourneyCancelledBatchNamesThePhotosItLeft)
+{
+    const std::vector<std::string> names = {"a.jpg", "a_new.jpg", "b.jpg", "c.jpg"};
+    for (const std::string& name : names)
+        exiftest::JpegWithExif(Album() + name, {exiftest::Text(272, name)});
+    Open("a.jpg", names.size());
+    ASSERT_TRUE(shelfjourney::ChoosePhotos(m_journey, List(), {"a.jpg", "b.jpg", "c.jpg"}));
+    m_journey.OnDialog("Select Files for Batch Processing", [](journey::DialogDriver& d) { d.Ok(); });
+    m_journey.OnMessage(IDOK, "Skipped:");
+    bool closed = false;
+    g_renameStep = HoldAtRename;
+    m_journey.OnDialog("Batch Edit", [&](journey::DialogDriver& d) {
+        auto* batch = dynamic_cast<CBatchEditDlg*>(d.Dialog());
+        ASSERT_NE(batch, nullptr);
+        static_cast<EnumParam*>(FindAction(batch->Table(), kSave)->Find("Rename only"))->index = 1;
+        d.Type(1022, m_album);
+        SetNaming(d, {"_new", true, false, false});
+        d.Click(IDOK);
+        const bool held = m_journey.WaitUntil([] { return s_atRename.load(); }, "the first rename");
+        if (held)
+            d.Cancel();
+        s_goOn = true;
+        s_goOn.notify_all();
+        ASSERT_TRUE(held);
+        closed = m_journey.WaitUntil([&] { return !::IsWindow(d.Hwnd()) || !::IsWindowVisible(d.Hwnd()); },
+                                     "the window closed after the report");
+    });
+    ASSERT_TRUE(m_journey.Menu(kBatchCommand));
+    g_renameStep = nullptr;
+    m_journey.ExpectAllAnswered();
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(m_journey.MessageTexts(),
+              std::vector<std::string>{"Skipped:\n  " + m_album + "a.jpg: a file of that name is already there (a_new.jpg)\n" +
+                                       "Not processed:\n  " + m_album + "b.jpg: the batch was cancelled\n  " + m_album +
+                                       "c.jpg: the batch was cancelled\n"});
+    std::vector<std::string> left;
+    for (const auto& item : fs::directory_iterator(m_album))
+        if (item.path().extension() == ".jpg")
+            left.push_back(item.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, names);
 }
 
 // The name text is a name: one that leaves the chosen folder, makes a
