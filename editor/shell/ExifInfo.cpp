@@ -528,7 +528,7 @@ bool ExifInfo::PutItems(GpImage* image, BOOL keepMakerNote, bool onePicture)
         else if (ready)
             ready = TurnOtherPictures(image);
     }
-    if (ready)
+    if (ready && !m_asRead)
         PutChangedItems(image);
     GdipRemovePropertyItem(image, kTagSensingMethod);
     if (!keepMakerNote)
@@ -616,6 +616,14 @@ int ExifInfo::WriteToMemory(BOOL keepMakerNote, const BYTE* file, std::size_t si
     if (status)
         *status = result;
     return result == Ok ? 1 : 0;
+}
+
+int ExifInfo::WriteAsReadToMemory(BOOL keepMakerNote, const BYTE* file, std::size_t size, std::vector<BYTE>& out)
+{
+    m_asRead = true;
+    const int written = WriteToMemory(keepMakerNote, file, size, out, TRUE);
+    m_asRead = false;
+    return written;
 }
 
 void ExifInfo::NoteDamagedBlock(const GpImage* image, GpStatus status)

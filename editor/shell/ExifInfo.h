@@ -106,6 +106,10 @@ public:
     // the web), none of the others its file held.
     int WriteToMemory(BOOL keepMakerNote, const BYTE* file, std::size_t size, std::vector<BYTE>& out,
                       BOOL always = FALSE, GpStatus* status = nullptr, bool onePicture = false);
+    // The same with the photo's metadata as it was read and none of the
+    // record's changes: for a new file whose metadata would otherwise be
+    // lost because the changes could not be written.
+    int WriteAsReadToMemory(BOOL keepMakerNote, const BYTE* file, std::size_t size, std::vector<BYTE>& out);
     const std::string& GetWriteFailure() const { return m_writeFailure; }
 
 private:
@@ -136,6 +140,7 @@ private:
     WORD m_focal35 = 0;
     WORD m_orientation = 0;
     int m_turns = 0;
+    bool m_asRead = false; // a write puts none of the record's changes
     std::string m_writeFailure;
 
     // The photo as read: its whole metadata, and the record's values then.

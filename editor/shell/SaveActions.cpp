@@ -84,14 +84,21 @@ int FileBytes(const char* path)
 // A slimmed copy is never larger than this.
 constexpr std::size_t kMaxCopyBytes = std::size_t{1} << 30;
 
-// known: the writer's own reason, where its status cannot tell it.
+// Why the metadata writer failed; known: its own reason, where its status
+// cannot tell it.
+std::string MetadataReason(GpStatus status, const std::string& known)
+{
+    if (!known.empty())
+        return known;
+    return status == OutOfMemory                                        ? std::strerror(ENOMEM)
+           : status == NotImplemented || status == UnknownImageFormat ? "the file's format cannot hold it"
+           : status == ValueOverflow                                  ? "they do not fit in the file's EXIF block"
+                                                                      : "the metadata writer refused it";
+}
+
 std::string MetadataFailure(GpStatus status, const std::string& known = {})
 {
-    const char* why = status == OutOfMemory                                        ? std::strerror(ENOMEM)
-                      : status == NotImplemented || status == UnknownImageFormat ? "the file's format cannot hold it"
-                      : status == ValueOverflow ? "they do not fit in the file's EXIF block"
-                                                : "the metadata writer refused it";
-    return "The photo's EXIF, IPTC and XMP could not be written: " + (known.empty() ? why : known) + ".";
+    return "The photo's EXIF, IPTC and XMP could not be written: " + MetadataReason(status, known) + ".";
 }
 
 // The whole file at path by one replace; what result says so far stays.
@@ -138,11 +145,20 @@ PhotoWrite WritePhoto(const std::string& path, const CQLImage& image, ExifInfo& 
     if (type == QL_FILE_JPEG || type == QL_FILE_PNG || type == QL_FILE_TIFF) {
         std::vector<BYTE> withMetadata;
         GpStatus status = Ok;
-        if (!exif.WriteToMemory(TRUE, reinterpret_cast<const BYTE*>(bytes.data()), bytes.size(), withMetadata, TRUE,
-                                &status)) {
+        const BYTE* encoded = reinterpret_cast<const BYTE*>(bytes.data());
+        if (!exif.WriteToMemory(TRUE, encoded, bytes.size(), withMetadata, TRUE, &status)) {
             result.failure = MetadataFailure(status, exif.GetWriteFailure());
             if (!bareOnMetadataFailure)
                 return result;
+            // A new file keeps the photo's metadata as it was read (a damaged
+            // EXIF block as it is) rather than none, when only the changes
+            // could not go in.
+            const std::string why = MetadataReason(status, exif.GetWriteFailure());
+            if (exif.WriteAsReadToMemory(TRUE, encoded, bytes.size(), withMetadata) && !withMetadata.empty()) {
+                result.failure = "The photo was saved with its metadata as it was read, without the EXIF data "
+                                 "changed: " + why + ".";
+                bytes.assign(reinterpret_cast<const char*>(withMetadata.data()), withMetadata.size());
+            }
         } else if (!withMetadata.empty()) {
             bytes.assign(reinterpret_cast<const char*>(withMetadata.data()), withMetadata.size());
         }

@@ -3,7 +3,8 @@
 // the saved file keeps the photo's XMP, Photoshop block, profile, other APPn
 // segments and comment byte for byte, the damaged EXIF segment as it was,
 // and nothing is said. Changed EXIF fields cannot go into a damaged block:
-// the user is told, and the file stays as it was.
+// the user is told, and the file stays as it was, or a new file gets the
+// metadata as it was read.
 #include "editor/shell/EditExifDlg.h"
 #include "editor/shell/JpegOptimizeDlg.h"
 #include "platform/afx/tests/Journey.h"
@@ -144,6 +145,47 @@ TEST(EditorKeptSegmentsJourney, ChangedExifForADamagedBlockIsRefusedWithAWord)
                   "EXIF data changed cannot be written into it.");
     EXPECT_TRUE(previewphotos::FileBytes(photo) == made) << "the photo's file as it was";
     j.OnMessage(IDNO, "save it before close");
+    j.Close();
+}
+
+// The same change saved by Custom saving into a new file: the copy keeps the
+// photo's metadata as it was read, the damaged block and every other
+// segment byte for byte, and the user is told the change was not written.
+TEST(EditorKeptSegmentsJourney, ChangedExifForADamagedBlockGoesToACopyWithTheMetadataAsRead)
+{
+    journey::Journey j;
+    const std::string photo = j.Home() + "edited.jpg", copy = j.Home() + "edited copy.jpg";
+    const Bytes made = keptphotos::Photo(previewphotos::Picture(200, 200), Oddity::MalformedExif);
+    previewphotos::WriteBytes(photo, made);
+    const bool exifTool = previewphotos::HasExifTool();
+    const std::vector<std::string> listing = exifTool ? keptphotos::ExifToolListing(photo, true) : std::vector<std::string>{};
+
+    ASSERT_NE(editorjourney::StartEditor(j, {photo}), nullptr);
+    ASSERT_TRUE(j.Menu(editorjourney::kRotateRight));
+    ASSERT_TRUE(j.WaitIdle());
+    j.OnDialog("Edit EXIF data", [](journey::DialogDriver& d) {
+        d.Type(IDC_EXIF_AUTHOR, "Ann Lee");
+        d.Ok();
+    });
+    ASSERT_TRUE(j.Menu(editorjourney::kEditExifCommand));
+    ASSERT_TRUE(j.WaitIdle());
+    j.OnMessage(IDOK, "without the EXIF data changed");
+    Save(j, Road::CustomSaving, copy);
+    j.ExpectAllAnswered();
+    EXPECT_EQ(j.MessageTexts(),
+              std::vector<std::string>{copy + "\nThe photo was saved with its metadata as it was read, without the EXIF "
+                                              "data changed: the file's EXIF block is damaged, and the EXIF data changed "
+                                              "cannot be written into it."});
+    EXPECT_TRUE(previewphotos::FileBytes(photo) == made) << "the photo's file as it was";
+    const std::vector<Bytes> segments = keptphotos::MetadataSegments(previewphotos::FileBytes(copy), true);
+    const std::vector<Bytes> was = keptphotos::MetadataSegments(made, true);
+    ASSERT_EQ(segments.size(), was.size());
+    for (std::size_t k = 0; k < was.size(); ++k) {
+        EXPECT_TRUE(segments[k] == was[k]) << "segment " << k << " byte for byte";
+    }
+    if (exifTool) {
+        EXPECT_EQ(keptphotos::ExifToolListing(copy, true), listing);
+    }
     j.Close();
 }
 
