@@ -28,8 +28,6 @@ public:
 
     // Not owned; the dialog keeps the records while the grid shows them.
     void SetParamList(std::vector<EffectParam*> list);
-    // Writes the open editor's value into the selected record.
-    bool Commit() { return CommitEditor(); }
 
     std::vector<EffectParam*> m_params;
 

@@ -120,6 +120,11 @@ void CEffectDlg::OnOK()
 {
     if (waitingForResult)
         return;
+    // A value typed and left by a click on OK counts, as Return would take it.
+    const std::string shown = FormatEffectValues(params);
+    grid.Commit();
+    if (FormatEffectValues(params) != shown)
+        UpdatePreview();
     if (WaitForFinalResult() != 0 || result.GetAreaByteSize() == 0) {
         MessageBox(theUITextTable.GetText(kTextUnexpectedError), nullptr, MB_OK | MB_ICONERROR);
         return;

@@ -24,6 +24,9 @@ public:
     void SetLabelWidth(int width) { m_labelWidth = width; }
     // Opens the in-place editor of a row, as a click on it does.
     void SelectRow(int row);
+    // Takes the value the open editor holds, as Return does; false when it
+    // could not be taken.
+    bool Commit() { return CommitEditor(); }
 
     CScrollBar m_scrollBar;
     CEdit m_edit;

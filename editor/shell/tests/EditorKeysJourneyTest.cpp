@@ -582,6 +582,38 @@ TEST_F(EditorJourneyKeys, ParameterGridIsWorkedByKeys)
     m_journey.Close();
 }
 
+// A choice typed into the grid and left by a mouse click on OK, without
+// Return: the effect is applied with it, not with the value shown before.
+TEST_F(EditorJourneyKeys, ParameterGridTakesATypedChoiceWhenOkIsClicked)
+{
+    ASSERT_TRUE(StartEditor({MakePhoto(m_journey.Folder() + "grid.png", 120, 90)}));
+    const UINT sciFi = editorjourney::PluginCommand("Sci-fi");
+    if (!sciFi)
+        GTEST_SKIP() << "the Sci-fi plug-in is not built";
+    QImage before;
+    m_journey.OnDialog("Sci-fi", [&](journey::DialogDriver& d) {
+        auto* effect = dynamic_cast<CEffectDlg*>(d.Dialog());
+        ASSERT_NE(effect, nullptr);
+        CParamGridCtrl& grid = effect->grid;
+        const std::string values = "'Radius'='64';'Amount'='50';'process color'='0';";
+        ASSERT_TRUE(m_journey.WaitUntil(
+            [&] { return effect->valueText == values && !effect->JobPending() && !effect->rerunPending; },
+            "the preview of " + values));
+        before = journey::PictureOf(effect->result);
+        const CRect label = grid.LabelRect(2);
+        m_journey.Click(grid.m_hWnd, {(label.left + label.right) / 2, (label.top + label.bottom) / 2});
+        ASSERT_EQ(::GetFocus(), grid.m_combo.m_hWnd) << "a click on process color opened its list";
+        m_journey.Type("f");
+        d.Click(IDOK);
+    });
+    m_journey.Command(sciFi);
+    m_journey.ExpectAllAnswered();
+    EXPECT_EQ(editorjourney::StepNames(), "Open File,Sci-fi");
+    EXPECT_NE(journey::PictureOf(thePhotoDocument.m_image), before) << "the photo took the typed choice";
+    m_journey.OnMessage(IDNO);
+    m_journey.Close();
+}
+
 // Digital Beauty's versions are chosen by keys: in step 2 Tab reaches
 // "More bright" (the dotted frame shows on it) and Space chooses it, Right
 // goes on to "More pink" and Return chooses that; Tab and Return go on. In
