@@ -70,14 +70,7 @@ public:
             d.Type(1027, text);
             d.Check(1130, asPrefix);
             d.Click(IDOK);
-            const auto closed = [&] { return !::IsWindow(d.Hwnd()) || !::IsWindowVisible(d.Hwnd()); };
-            ASSERT_TRUE(m_journey.WaitUntil(
-                [&] { return closed() || d.Text(1011).find(" photos done") != std::string::npos; }, "the run's end"));
-            ASSERT_TRUE(m_journey.WaitIdle());
-            if (!closed()) {
-                status = d.Text(1011);
-                d.Cancel();
-            }
+            status = shelftools::BatchEnd(d);
         });
         EXPECT_TRUE(m_journey.Menu(kBatchCommand));
         return status;

@@ -58,14 +58,8 @@ protected:
             d.Check(1025, true);
             d.Check(1026, false);
             d.Click(IDOK);
-            const auto closed = [&] { return !::IsWindow(d.Hwnd()) || !::IsWindowVisible(d.Hwnd()); };
-            ASSERT_TRUE(m_journey.WaitUntil(
-                [&] { return closed() || d.Text(1011).find(" photos done") != std::string::npos; }, "the run's end"));
-            ASSERT_TRUE(m_journey.WaitIdle());
-            if (!closed()) {
-                ADD_FAILURE() << d.Text(1011);
-                d.Cancel();
-            }
+            if (const std::string status = shelftools::BatchEnd(d); !status.empty())
+                ADD_FAILURE() << status;
         });
         ASSERT_TRUE(m_journey.Menu(kBatchCommand));
         ASSERT_TRUE(m_journey.WaitIdle());

@@ -30,6 +30,22 @@
 
 namespace shelftools {
 
+// After Start Now! in Batch Edit (d): waits for the run's end. The window's
+// summary, the window then closed; "" when it closed by itself, as it does
+// when nothing failed.
+inline std::string BatchEnd(journey::DialogDriver& d)
+{
+    const auto closed = [&] { return !::IsWindow(d.Hwnd()) || !::IsWindowVisible(d.Hwnd()); };
+    EXPECT_TRUE(d.journey().WaitUntil(
+        [&] { return closed() || d.Text(1011).find(" photos done") != std::string::npos; }, "the run's end"));
+    EXPECT_TRUE(d.journey().WaitIdle());
+    if (closed())
+        return {};
+    const std::string status = d.Text(1011);
+    d.Cancel();
+    return status;
+}
+
 class ShelfToolsJourney : public ::testing::Test {
 protected:
     // The album starts on m_album holding these camera photos.

@@ -68,15 +68,7 @@ std::string RunBatchInto(journey::Journey& j, const std::string& out)
     j.OnDialog("Batch Edit", [&](journey::DialogDriver& d) {
         d.Type(1022, out);
         d.Click(IDOK);
-        // A clean run closes the window; one with failures keeps its report.
-        const auto closed = [&] { return !::IsWindow(d.Hwnd()) || !::IsWindowVisible(d.Hwnd()); };
-        ASSERT_TRUE(j.WaitUntil([&] { return closed() || d.Text(1011).find(" photos done") != std::string::npos; },
-                                "the run's end"));
-        ASSERT_TRUE(j.WaitIdle());
-        if (!closed()) {
-            status = d.Text(1011);
-            d.Cancel();
-        }
+        status = shelftools::BatchEnd(d);
     });
     EXPECT_TRUE(j.Menu(kBatchCommand));
     j.ExpectAllAnswered();
